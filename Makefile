@@ -1,0 +1,30 @@
+# The two commands of the README:
+#   make run   builds a release build and starts the application
+#   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
+JOBS ?= $(shell nproc)
+
+.PHONY: run test bootstrap bench clean
+
+bootstrap:
+	@bash scripts/bootstrap
+
+build/release/build.ninja:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF
+
+build/debug/build.ninja:
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_SANITIZE=ON
+
+run: bootstrap build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target kimbet
+	./build/release/core/src/kimbet
+
+test: bootstrap build/debug/build.ninja
+	cmake --build build/debug -j $(JOBS)
+	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+bench: bootstrap
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,21 @@
+# Every library the core stands on, as imported targets named kimbet::dep::<name>.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET uchardet)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+
+if(KIMBET_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(KIMBET_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,65 @@
+# kimbet_module(NAME SOURCES <globs relative to core/src> DEPS <modules or targets>)
+#
+# One static library per module of the core, so that a module's tests link only what
+# it stands on. A module whose globs match no source yet is an interface library.
+function(kimbet_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  set(files)
+  foreach(pattern IN LISTS M_SOURCES)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(APPEND files ${found})
+  endforeach()
+  set(target kimbet_${name})
+  if(files)
+    add_library(${target} STATIC ${files})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/core/src)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/core/src)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  add_library(kimbet::${name} ALIAS ${target})
+endfunction()
+
+# kimbet_test(MODULE [DEPS extra targets]): the GoogleTest suite in core/tests/<MODULE>,
+# registered with CTest as one test per executable.
+function(kimbet_test module)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  if(NOT files)
+    return()
+  endif()
+  set(target test_${module})
+  add_executable(${target} ${files})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE
+    KIMBET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    KIMBET_DATA="${PROJECT_SOURCE_DIR}/core/data")
+  target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${module} COMMAND ${target})
+endfunction()
+
+# kimbet_embed(TARGET SYMBOL FILE): links the bytes of FILE into TARGET, visible to C++ as
+#   extern "C" const char SYMBOL[];  extern "C" const unsigned long SYMBOL_size;
+# (the bytes are followed by one NUL, not counted in the size).
+function(kimbet_embed target symbol file)
+  set(asm ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.S)
+  file(WRITE ${asm}
+    "    .section .rodata\n"
+    "    .global ${symbol}\n"
+    "    .global ${symbol}_size\n"
+    "    .balign 16\n"
+    "${symbol}:\n"
+    "    .incbin \"${file}\"\n"
+    "${symbol}_end:\n"
+    "    .byte 0\n"
+    "    .balign 8\n"
+    "${symbol}_size:\n"
+    "    .quad ${symbol}_end - ${symbol}\n"
+    "    .section .note.GNU-stack,\"\",@progbits\n")
+  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${file})
+  target_sources(${target} PRIVATE ${asm})
+endfunction()
