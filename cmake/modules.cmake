@@ -1,13 +1,20 @@
-# kimbet_module(NAME SOURCES <globs relative to core/src> DEPS <modules or targets>)
+# kimbet_module(NAME SOURCES <globs relative to core/src, one folder level each>
+#               [EXCLUDE <globs>] DEPS <modules or targets>)
 #
 # One static library per module of the core, so that a module's tests link only what
 # it stands on. A module whose globs match no source yet is an interface library.
 function(kimbet_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
   set(files)
   foreach(pattern IN LISTS M_SOURCES)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
     list(APPEND files ${found})
+  endforeach()
+  foreach(pattern IN LISTS M_EXCLUDE)
+    file(GLOB excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    if(excluded)
+      list(REMOVE_ITEM files ${excluded})
+    endif()
   endforeach()
   set(target kimbet_${name})
   if(files)
