@@ -1,0 +1,231 @@
+// Opening the database: folders, schema, migrations, connection settings, the lock.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+
+namespace kimbet::database {
+namespace {
+
+using testing::DataFolder;
+
+// A second, raw connection to the same file, as another process would have.
+class Raw {
+ public:
+  explicit Raw(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &handle_), SQLITE_OK);
+  }
+  ~Raw() { sqlite3_close(handle_); }
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "") << " in " << sql;
+    sqlite3_free(message);
+  }
+  // The first column of every row, as text.
+  std::vector<std::string> column(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(statement, 0);
+      out.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    sqlite3_finalize(statement);
+    return out;
+  }
+  std::string one(const std::string& sql) {
+    auto rows = column(sql);
+    return rows.empty() ? "" : rows.front();
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+using Columns = std::vector<std::string>;
+
+Columns columns(Raw& raw, const std::string& table) {
+  return raw.column("SELECT name FROM pragma_table_info('" + table + "')");
+}
+
+Status exec(Database& database, std::string_view sql) {
+  return database.with([&](Connection& connection) { return connection.execute(sql); });
+}
+
+TEST_F(DataFolder, OpenCreatesFoldersTablesIndexesAndVersion) {
+  {
+    auto database = open();
+    EXPECT_EQ(database.recovery_folder(), data / "recovery");
+    EXPECT_EQ(database.conflict_log(), data / "conflicts.log");
+    EXPECT_FALSE(*database.has_settings());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(data / "recovery"));
+  Raw raw(data / "kimbet.sqlite3");
+  EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY name"),
+            (Columns{"ai_catalog", "ai_settings", "authorship", "edits", "files", "history_blobs",
+                     "history_versions", "publish_recent", "recent", "recovery", "settings",
+                     "window_sessions"}));
+  EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name"),
+            (Columns{"history_versions_hash", "history_versions_path_at", "history_versions_path_id"}));
+  EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
+  EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
+  EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship"}));
+  EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
+}
+
+// Files written by earlier releases: user_version 0 lacked all three added columns, later
+// ones lacked fewer. Rows survive and only the missing columns are added.
+TEST_F(DataFolder, OpenMigratesEveryOlderFile) {
+  struct Older {
+    int version;
+    bool edits_at, recovery_authorship, publish_folder;
+  };
+  for (const Older older : {Older{0, false, false, false}, Older{1, true, false, false},
+                            Older{2, true, true, false}, Older{3, true, true, true}}) {
+    SCOPED_TRACE(older.version);
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    {
+      Raw raw(data / "kimbet.sqlite3");
+      raw.exec("CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL" +
+               std::string(older.recovery_authorship ? ", authorship TEXT" : "") + ")");
+      raw.exec("CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, "
+               "changes TEXT NOT NULL" + std::string(older.edits_at ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
+      raw.exec("CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
+               "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" + std::string(older.publish_folder ? ", folder TEXT" : "") + ")");
+      raw.exec("INSERT INTO recovery(id,metadata) VALUES('doc','{}')");
+      raw.exec("INSERT INTO edits(id,revision,changes) VALUES('doc',1,'[]')");
+      raw.exec("INSERT INTO publish_recent(path,preset,image_strategy,at) VALUES('/p','wechat','inline',5)");
+      raw.exec("PRAGMA user_version=" + std::to_string(older.version));
+    }
+    for (int round = 0; round < 2; ++round) {
+      { auto database = open(); }
+      Raw raw(data / "kimbet.sqlite3");
+      EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
+      EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship"}));
+      EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
+      EXPECT_EQ(raw.one("SELECT id||revision||changes||coalesce(at,'-') FROM edits"), "doc1[]-");
+      EXPECT_EQ(raw.one("SELECT coalesce(authorship,'-') FROM recovery"), "-");
+      EXPECT_EQ(raw.one("SELECT path||coalesce(folder,'-') FROM publish_recent"), "/p-");
+      EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
+    }
+  }
+}
+
+TEST_F(DataFolder, CommittedRowsAreSeenByASecondConnection) {
+  auto database = open();
+  ASSERT_TRUE(exec(database, "INSERT INTO recent VALUES('/a.md','file',1)"));
+  Raw raw(data / "kimbet.sqlite3");
+  EXPECT_EQ(raw.one("SELECT path FROM recent"), "/a.md");
+  EXPECT_EQ(database.with([](Connection& connection) -> Result<std::int64_t> {
+              auto statement = KIMBET_TRY(connection.prepare("PRAGMA synchronous"));
+              KIMBET_TRY(statement.step());
+              return statement.integer(0);
+            }).value(),
+            2);  // FULL
+}
+
+TEST_F(DataFolder, DataFolderThatIsAFileFailsWithIo) {
+  std::ofstream(data) << "x";
+  auto opened = Database::open(data);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().is(error::Kind::Io)) << opened.error().debug();
+}
+
+TEST_F(DataFolder, CorruptFileFailsWithDatabase) {
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "kimbet.sqlite3") << std::string(4096, 'x');
+  auto opened = Database::open(data);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().is(error::Kind::Database));
+  EXPECT_EQ(opened.error().text(), "file is not a database");
+}
+
+TEST_F(DataFolder, ConstraintsHold) {
+  auto database = open();
+  ASSERT_TRUE(exec(database, "INSERT INTO recovery(id,metadata) VALUES('d','{}');"
+                             "INSERT INTO edits(id,revision,changes) VALUES('d',1,'[]'),('d',2,'[]');"
+                             "DELETE FROM recovery WHERE id='d'"));
+  Raw raw(data / "kimbet.sqlite3");
+  EXPECT_EQ(raw.one("SELECT count(*) FROM edits"), "0");  // cascade
+
+  auto orphan = exec(database, "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) "
+                               "VALUES('/a',1,1,'edit','nohash',0,0,0)");
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error(), error::Error::database("FOREIGN KEY constraint failed"));
+
+  for (const char* table : {"settings", "ai_settings", "ai_catalog"}) {
+    auto second = exec(database, std::string("INSERT INTO ") + table + "(id,value) VALUES(2,'{}')");
+    ASSERT_FALSE(second) << table;
+    EXPECT_TRUE(second.error().is(error::Kind::Database));
+    EXPECT_NE(second.error().text().find("CHECK constraint failed"), std::string::npos) << second.error().text();
+  }
+}
+
+TEST_F(DataFolder, StatementRefusesWhatItCannotBindOrRead) {
+  auto database = open();
+  auto oversized = database.with([](Connection& connection) -> Status {
+    auto statement = KIMBET_TRY(connection.prepare("INSERT INTO recent VALUES(?1,'file',?2)"));
+    statement.bind(1, "/a").bind(2, std::numeric_limits<std::uint64_t>::max());
+    return statement.run();
+  });
+  ASSERT_FALSE(oversized);
+  EXPECT_TRUE(oversized.error().is(error::Kind::Database));
+
+  auto mistyped = database.with([](Connection& connection) -> Result<std::string> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT 5"));
+    KIMBET_TRY(statement.step());
+    return statement.text(0);
+  });
+  ASSERT_FALSE(mistyped);
+  EXPECT_EQ(mistyped.error(), error::Error::database("invalid column type Integer at index 0, name 5"));
+}
+
+TEST_F(DataFolder, TransactionRollsBackOnFailure) {
+  auto database = open();
+  auto failed = database.with([](Connection& connection) {
+    return connection.transaction([&]() -> Status {
+      KIMBET_TRY(connection.execute("INSERT INTO recent VALUES('/a','file',1)"));
+      return connection.execute("INSERT INTO recent VALUES('/a','file',1)");  // duplicate key
+    });
+  });
+  ASSERT_FALSE(failed);
+  Raw raw(data / "kimbet.sqlite3");
+  EXPECT_EQ(raw.one("SELECT count(*) FROM recent"), "0");
+  EXPECT_FALSE(database.with([](Connection& connection) { return connection.in_transaction(); }));
+}
+
+// Each caller's statements run together: two threads opening explicit transactions
+// would meet "cannot start a transaction within a transaction" without the lock.
+TEST_F(DataFolder, CallsFromTwoThreadsDoNotInterleave) {
+  auto database = open();
+  auto work = [&](int thread) {
+    for (int i = 0; i < 200; ++i) {
+      auto done = database.with([&](Connection& connection) {
+        return connection.transaction([&]() -> Status {
+          auto statement = KIMBET_TRY(connection.prepare("INSERT INTO files VALUES(?1,?2,?3)"));
+          statement.bind(1, std::to_string(thread)).bind(2, std::to_string(i)).bind(3, i);
+          return statement.run();
+        });
+      });
+      EXPECT_TRUE(done) << done.error().debug();
+    }
+  };
+  std::thread first(work, 1), second(work, 2);
+  first.join();
+  second.join();
+  Raw raw(data / "kimbet.sqlite3");
+  EXPECT_EQ(raw.one("SELECT count(*) FROM files"), "400");
+}
+
+}  // namespace
+}  // namespace kimbet::database
