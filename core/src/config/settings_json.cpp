@@ -1,0 +1,212 @@
+// The three JSON forms of the settings record: the stored text, the reply value and the
+// request member, all with the same field encodings.
+
+#include <array>
+#include <concepts>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/fields.h"
+#include "config/settings.h"
+#include "support/json_text.h"
+
+namespace kimbet::config {
+namespace {
+
+using support::json::Value;
+
+constexpr std::string_view kExpected = "struct Settings";
+
+// Reading one field's value, by the field's type.
+
+Status read_value(const ValueReader& reader, const Value& value, std::string& out) {
+  out = KIMBET_TRY(reader.string(value));
+  return {};
+}
+
+Status read_value(const ValueReader& reader, const Value& value, bool& out) {
+  out = KIMBET_TRY(reader.boolean(value));
+  return {};
+}
+
+template <std::unsigned_integral N>
+  requires(!std::same_as<N, bool>)
+Status read_value(const ValueReader& reader, const Value& value, N& out) {
+  out = KIMBET_TRY(reader.template unsigned_number<N>(value));
+  return {};
+}
+
+template <Enumeration E>
+Status read_value(const ValueReader& reader, const Value& value, E& out) {
+  out = KIMBET_TRY(read<E>(reader, value));
+  return {};
+}
+
+// A binding, or null for a removed shortcut.
+Status read_value(const ValueReader& reader, const Value& value, std::optional<std::string>& out) {
+  if (value.is_null()) {
+    out.reset();
+    return {};
+  }
+  out = KIMBET_TRY(reader.string(value));
+  return {};
+}
+
+// A map member repeated inside the object keeps its last value.
+template <class V>
+Status read_value(const ValueReader& reader, const Value& value, std::map<std::string, V>& out) {
+  if (!value.is_object()) return reader.invalid_type(value, "a map");
+  std::map<std::string, V> entries;
+  for (const Value::Member* member : reader.members(value)) {
+    V entry{};
+    KIMBET_TRY(read_value(reader, member->value, entry));
+    entries.insert_or_assign(member->key, std::move(entry));
+  }
+  out = std::move(entries);
+  return {};
+}
+
+Status read_field(const ValueReader& reader, Settings& settings, std::size_t index,
+                  const Value& value) {
+  Status status;
+  fields::visit(settings, index, [&](auto& member) { status = read_value(reader, value, member); });
+  return status;
+}
+
+Result<Settings> read_object(const ValueReader& reader, const Value& object) {
+  Settings settings = Settings::defaults();
+  std::array<bool, fields::kCount> seen{};
+  for (const Value::Member* member : reader.members(object)) {
+    const auto index = fields::index_of(member->key);
+    if (!index) continue;  // unknown members are dropped
+    if (seen[*index]) {
+      return reader.fail_at(fmt::format("duplicate field `{}`", member->key), member->key_end);
+    }
+    seen[*index] = true;
+    KIMBET_TRY(read_field(reader, settings, *index, member->value));
+  }
+  return settings;
+}
+
+Result<Settings> read_array(const ValueReader& reader, const Value& array) {
+  Settings settings = Settings::defaults();
+  const std::size_t given = array.items.size();
+  for (std::size_t i = 0; i < given && i < fields::kCount; ++i) {
+    KIMBET_TRY(read_field(reader, settings, i, array.items[i]));
+  }
+  if (given > fields::kCount) {
+    if (reader.form() == Form::Stored) return reader.fail("trailing characters", array.items[fields::kCount]);
+    return reader.fail(
+        fmt::format("invalid length {}, expected {} elements in sequence", given, fields::kCount),
+        array);
+  }
+  return settings;
+}
+
+Result<Settings> read_record(const ValueReader& reader, const Value& value) {
+  if (value.is_object()) return read_object(reader, value);
+  if (value.is_array()) return read_array(reader, value);
+  return reader.invalid_type(value, kExpected);
+}
+
+// Writing one field's value into the stored text.
+
+void write_value(std::string& out, const std::string& text) { support::json::append_string(out, text); }
+void write_value(std::string& out, bool flag) { out += flag ? "true" : "false"; }
+
+template <std::unsigned_integral N>
+  requires(!std::same_as<N, bool>)
+void write_value(std::string& out, N number) {
+  out += std::to_string(number);
+}
+
+template <Enumeration E>
+void write_value(std::string& out, E value) {
+  write(out, value);
+}
+
+void write_value(std::string& out, const std::optional<std::string>& binding) {
+  if (binding) write_value(out, *binding);
+  else out += "null";
+}
+
+template <class V>
+void write_value(std::string& out, const std::map<std::string, V>& entries) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, entry] : entries) {
+    if (!first) out += ',';
+    first = false;
+    support::json::append_string(out, key);
+    out += ':';
+    write_value(out, entry);
+  }
+  out += '}';
+}
+
+// The same encodings as reply values.
+template <class T>
+nlohmann::json reply_value(const T& member) {
+  if constexpr (Enumeration<T>) {
+    return std::string(spelling(member));
+  } else if constexpr (std::is_same_v<T, std::map<std::string, std::optional<std::string>>>) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, binding] : member) {
+      out[key] = binding ? nlohmann::json(*binding) : nlohmann::json(nullptr);
+    }
+    return out;
+  } else {
+    return member;
+  }
+}
+
+}  // namespace
+
+std::optional<std::size_t> fields::index_of(std::string_view key) {
+  static const std::array<std::string_view, kCount> keys = [] {
+    std::array<std::string_view, kCount> out{};
+    std::size_t at = 0;
+    const Settings sample;
+    for_each(sample, [&](std::string_view name, const auto&) { out[at++] = name; });
+    return out;
+  }();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (keys[i] == key) return i;
+  }
+  return std::nullopt;
+}
+
+Result<Settings> Settings::from_json(std::string_view text) {
+  const Value value = KIMBET_TRY(support::json::parse(text));
+  return read_record(ValueReader(Form::Stored), value);
+}
+
+Result<Settings> Settings::deserialize(const Value& value) {
+  return read_record(ValueReader(Form::Request), value);
+}
+
+std::string Settings::to_json() const {
+  std::string out = "{";
+  bool first = true;
+  fields::for_each(*this, [&](std::string_view key, const auto& member) {
+    if (!first) out += ',';
+    first = false;
+    support::json::append_string(out, key);
+    out += ':';
+    write_value(out, member);
+  });
+  out += '}';
+  return out;
+}
+
+nlohmann::json Settings::to_value() const {
+  nlohmann::json out = nlohmann::json::object();
+  fields::for_each(*this, [&](std::string_view key, const auto& member) {
+    out[std::string(key)] = reply_value(member);
+  });
+  return out;
+}
+
+}  // namespace kimbet::config
