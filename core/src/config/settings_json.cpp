@@ -113,6 +113,14 @@ Result<Settings> read_record(const ValueReader& reader, const Value& value) {
 
 // Writing one field's value into the stored text.
 
+// Starts the member `key` of an object: a "," before all but the first, the key and ":".
+void begin_member(std::string& out, bool& first, std::string_view key) {
+  if (!first) out += ',';
+  first = false;
+  support::json::append_string(out, key);
+  out += ':';
+}
+
 void write_value(std::string& out, const std::string& text) { support::json::append_string(out, text); }
 void write_value(std::string& out, bool flag) { out += flag ? "true" : "false"; }
 
@@ -137,10 +145,7 @@ void write_value(std::string& out, const std::map<std::string, V>& entries) {
   out += '{';
   bool first = true;
   for (const auto& [key, entry] : entries) {
-    if (!first) out += ',';
-    first = false;
-    support::json::append_string(out, key);
-    out += ':';
+    begin_member(out, first, key);
     write_value(out, entry);
   }
   out += '}';
@@ -191,10 +196,7 @@ std::string Settings::to_json() const {
   std::string out = "{";
   bool first = true;
   fields::for_each(*this, [&](std::string_view key, const auto& member) {
-    if (!first) out += ',';
-    first = false;
-    support::json::append_string(out, key);
-    out += ':';
+    begin_member(out, first, key);
     write_value(out, member);
   });
   out += '}';
