@@ -171,12 +171,8 @@ std::vector<std::uint32_t> characters(std::string_view text) {
   std::vector<std::uint32_t> tokens;
   tokens.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    // A lead byte and up to three continuation bytes, packed: for well-formed UTF-8 one
-    // token per scalar value, distinct exactly when the characters are.
     std::uint32_t token = static_cast<unsigned char>(text[i++]);
-    for (int taken = 1; taken < 4 && i < text.size() &&
-                        (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-         ++taken) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
       token = (token << 8) | static_cast<unsigned char>(text[i++]);
     }
     tokens.push_back(token);

@@ -40,8 +40,11 @@ struct Run {
 std::vector<Run> runs(std::span<const std::uint32_t> old_tokens,
                       std::span<const std::uint32_t> new_tokens, Clock::time_point deadline);
 
-// One token per Unicode scalar value of UTF-8 text (ill-formed bytes are grouped the way a
-// lead byte and its continuation bytes would be, so any input gives tokens).
+// One token per character of UTF-8 text: a token begins at the first byte and at every byte
+// that is not a continuation byte (10xxxxxx), and takes the continuation bytes after it.
+// For well-formed text that is one token per Unicode scalar value, equal exactly when the
+// characters are; ill-formed bytes still give tokens (runs of more than three continuation
+// bytes are told apart by their last bytes only).
 std::vector<std::uint32_t> characters(std::string_view text);
 
 // Gives every distinct text its own token, for differences of lines or blocks. The texts
