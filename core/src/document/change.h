@@ -5,16 +5,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
-
-#include "support/result.h"
-
-namespace kimbet::support::json {
-class Value;
-}
 
 namespace kimbet::document {
 
@@ -37,18 +30,12 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-// The JSON objects {"from","to","insert"} and {"from","to","at"}.
+// The JSON values of replies: {"from","to","insert"} and {"from","to","at"} (members in
+// byte order of their keys, like every reply). The stored forms and the reader of stored
+// span lists are the database's (database/records.h).
 nlohmann::json to_json(const Change& change);
 nlohmann::json to_json(const Span& span);
 // A JSON array of span objects.
 nlohmann::json to_json(const std::vector<Span>& spans);
-
-// Reads a stored list of spans: a JSON array of objects, each with all of "from", "to"
-// and "at" (other keys skipped). Fails as a whole (Invalid, with the position) on a
-// syntax error, a value of the wrong type ("invalid type: {found}, expected ..."), a
-// missing key ("missing field `at`") or a key given twice ("duplicate field `from`").
-Result<std::vector<Span>> read_spans(std::string_view json_text);
-// The same over an already parsed value.
-Result<std::vector<Span>> read_spans(const support::json::Value& list);
 
 }  // namespace kimbet::document

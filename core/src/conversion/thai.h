@@ -1,0 +1,20 @@
+#pragma once
+// Thai word boundaries. Thai runs its words together, so line breaks and word counts need
+// a dictionary: this is the dictionary procedure of ICU's Thai break engine over the same
+// built-in word list (core/data/thai/thaidict.txt), so that the core finds the boundaries
+// the front end's ICU word breaker finds.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace kimbet::conversion::thai {
+
+// The boundaries inside the Thai runs of `text` (U+0E01-U+0E3A, U+0E40-U+0E4E), ascending,
+// as character indices: a boundary p lies between characters p - 1 and p. Never at the
+// start or end of a run, except after a run's leading marks when the run does not follow a
+// letter or figure. `after_word` says whether the text before `text` ends with a letter or
+// figure. The word list is built on first use and shared by all threads. Never fails.
+std::vector<std::size_t> breaks_after(std::u32string_view text, bool after_word);
+
+}  // namespace kimbet::conversion::thai
