@@ -1,0 +1,54 @@
+#pragma once
+// Folders of the workspace: creating one under a free name, listing one a page at a time
+// for the file tree, and moving paths to the Trash.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/result.h"
+
+namespace kimbet::filesystem {
+
+// Entries per page of a listing.
+inline constexpr std::size_t kPageSize = 200;
+// Names of the folders a replacing move parks the replaced item in.
+inline constexpr std::string_view kReplacedPrefix = ".kimbet-replaced-";
+
+// One row of the file tree.
+struct Entry {
+  std::string name;             // the file name, invalid UTF-8 replaced by U+FFFD
+  std::filesystem::path path;   // the listed folder's canonical path joined with the name
+  bool directory = false;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+struct Page {
+  std::vector<Entry> entries;        // at most kPageSize
+  std::optional<std::uint64_t> next; // raw position of the next page; none at the end
+};
+
+// Creates the folder (not its parents); when the name is taken, the first free of
+// "name 2" ... "name 999". Fails with "backend.ioFailure" (operation "ui.newFolder") for
+// a system failure and "backend.nameTaken" when all 999 names are taken.
+Result<std::filesystem::path> create_directory(const std::filesystem::path& path);
+
+// One page of `folder`, which must lie inside `root` once both are canonical
+// ("backend.invalid", subject "ui.workspace"). Skips `offset` raw entries, then lists
+// folders and Markdown files (and listed text files when `text_shown`) in the system's
+// order, leaving out links, hidden names, "target" and "node_modules". Fails with Io.
+Result<Page> list(const std::filesystem::path& root, const std::filesystem::path& folder,
+                  std::uint64_t offset, bool text_shown);
+
+// Moves the path to the freedesktop Trash, then tidies its holding folder. Fails with
+// "backend.ioFailure" (operation "ui.delete") carrying the Trash's own description.
+Status trash(const std::filesystem::path& path);
+
+// Removes the path's parent when it is an empty holding folder (".kimbet-replaced-...").
+// Every failure is ignored.
+void tidy(const std::filesystem::path& path);
+
+}  // namespace kimbet::filesystem

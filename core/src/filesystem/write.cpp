@@ -1,0 +1,310 @@
+#include "filesystem/write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include <fmt/core.h>
+
+#include "filesystem/conflict_log.h"
+#include "filesystem/status.h"
+#include "filesystem/write_ops.h"
+#include "support/sha256.h"
+#include "support/utf8.h"
+
+namespace kimbet::filesystem {
+namespace {
+
+constexpr std::size_t kWriteBuffer = 8'192;
+constexpr std::size_t kCopyPiece = 8'192;
+constexpr int kNameAttempts = 100;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+error::Error last_error() { return error::Error::from_errno(errno); }
+
+// Writes every byte, retrying interrupted and partial writes; a write that accepts
+// nothing fails.
+Status write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write_ops().write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return last_error();
+    if (wrote == 0) return error::Error::from_errno(EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return {};
+}
+
+Status sync(int fd) {
+  while (write_ops().fsync(fd) != 0)
+    if (errno != EINTR) return last_error();
+  return {};
+}
+
+Status change_mode(int fd, mode_t mode) {
+  while (::fchmod(fd, mode) != 0)
+    if (errno != EINTR) return last_error();
+  return {};
+}
+
+std::string random_name() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string name = ".tmp";
+  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
+  return name;
+}
+
+// The temporary file of one write: deleted when dropped unless it was moved into place.
+class Temporary {
+ public:
+  static Result<Temporary> create(const std::filesystem::path& folder) {
+    for (int attempt = 0;; ++attempt) {
+      std::filesystem::path path = folder / random_name();
+      const int fd = write_ops().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return Temporary(Descriptor(fd), std::move(path));
+      if (errno != EEXIST || attempt + 1 == kNameAttempts) return last_error();
+    }
+  }
+  Temporary(Temporary&&) = default;
+  ~Temporary() {
+    if (!placed_ && file_) ::unlink(path_.c_str());
+  }
+
+  int fd() const { return file_.get(); }
+  const std::filesystem::path& path() const { return path_; }
+  Status place(const std::filesystem::path& target) {
+    if (write_ops().rename(path_.c_str(), target.c_str()) != 0) return last_error();
+    placed_ = true;
+    return {};
+  }
+
+ private:
+  Temporary(Descriptor file, std::filesystem::path path) : file_(std::move(file)), path_(std::move(path)) {}
+  Descriptor file_;
+  std::filesystem::path path_;
+  bool placed_ = false;
+};
+
+// The bytes of one write through an 8 KiB buffer, hashed as they go out. Encoder sinks
+// cannot fail, so the first failure is kept and later bytes are dropped.
+class Output {
+ public:
+  Output(int fd, bool hash) : fd_(fd) {
+    buffer_.reserve(kWriteBuffer);
+    if (hash) sha_.emplace();
+  }
+  void put(std::string_view bytes) {
+    if (!status_) return;
+    if (sha_) sha_->update(bytes);
+    if (buffer_.size() + bytes.size() > kWriteBuffer) spill();
+    if (bytes.size() >= kWriteBuffer) {
+      if (status_) status_ = write_fully(fd_, bytes);
+    } else {
+      buffer_ += bytes;
+    }
+  }
+  Status flush() {
+    spill();
+    return status_;
+  }
+  const Status& status() const { return status_; }
+  std::optional<std::string> digest() { return sha_ ? std::optional(sha_->finish_hex()) : std::nullopt; }
+
+ private:
+  void spill() {
+    if (status_ && !buffer_.empty()) status_ = write_fully(fd_, buffer_);
+    buffer_.clear();
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::optional<support::Sha256> sha_;
+  Status status_;
+};
+
+messages::Message unencodable(const support::encoding::Encoding& encoding, char32_t character) {
+  std::string text;
+  support::utf8::append(text, character);
+  return messages::Message("backend.unencodable")
+      .value("encoding", encoding.name)
+      .value("character", std::move(text));
+}
+
+// One piece of text through `encoder` as one run (or as it is, for UTF-8), with every LF
+// written as CR LF when `crlf` is set.
+Status put_piece(Output& out, support::encoding::Encoder* encoder,
+                 const support::encoding::Encoding& encoding, std::string_view piece, bool crlf) {
+  const support::encoding::Sink sink = [&](std::string_view bytes) { out.put(bytes); };
+  const auto emit = [&](std::string_view text, bool last) -> Status {
+    if (!encoder) {
+      out.put(text);
+    } else if (const auto refused = encoder->feed(text, last, sink)) {
+      return unencodable(encoding, *refused);
+    }
+    return out.status();
+  };
+  while (crlf) {
+    const auto lf = piece.find('\n');
+    if (lf == std::string_view::npos) break;
+    KIMBET_TRY(emit(piece.substr(0, lf), false));
+    KIMBET_TRY(emit("\r\n", false));
+    piece.remove_prefix(lf + 1);
+  }
+  return emit(piece, true);
+}
+
+std::string stamp_text(const std::optional<Stamp>& stamp) { return stamp ? stamp->text() : "none"; }
+
+Status verify(const std::filesystem::path& path, const Expected& expected, std::string_view moment) {
+  auto current = stamp(path);
+  const std::optional<Stamp> found = current ? std::optional(*current) : std::nullopt;
+  if (found && expected.stamp && *found == *expected.stamp) return {};
+  if (!found && !expected.stamp) return {};
+  std::string_view reason;
+  if (found && expected.stamp && expected.digest) {
+    const auto disk = digest(path);
+    if (disk && *disk && **disk == *expected.digest) return {};
+    reason = "the bytes differ";
+  } else if (expected.digest) {
+    reason = "the file appeared or went away";
+  } else {
+    reason = "no digest to compare";
+  }
+  const std::string line = fmt::format(
+      "Save conflict {} for {}: expected {}, found {}; {}", moment, support::utf8::path_text(path),
+      expected.stamp ? expected.stamp->text() : "none", stamp_text(found), reason);
+  fmt::print(stderr, "{}\n", line);
+  if (expected.log) log_conflict(*expected.log, line);
+  return error::Error::conflict();
+}
+
+std::size_t total_size(Pieces text) {
+  std::size_t total = 0;
+  for (const auto piece : text) total += piece.size();
+  return total;
+}
+
+// Makes the rename durable. The file is already in place, so a failure only goes to
+// standard error: answering it as a failed save would make the next save a false conflict.
+void sync_folder(const std::filesystem::path& folder) {
+  const Descriptor directory(write_ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  const Status synced = directory ? sync(directory.get()) : Status(last_error());
+  if (!synced)
+    fmt::print(stderr, "Save: could not flush the folder {}: {}\n", support::utf8::path_text(folder),
+               synced.error().display());
+}
+
+}  // namespace
+
+WriteOps& write_ops() {
+  static WriteOps ops{system_open, ::write, ::fsync, ::rename};
+  return ops;
+}
+
+Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out) {
+  support::encoding::Encoder encoder(encoding);
+  const auto refused = encoder.feed(text, true, [&](std::string_view bytes) { out += bytes; });
+  if (refused) return unencodable(encoding, *refused);
+  return {};
+}
+
+Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bool bom,
+                              std::string_view eol, std::string_view encoding_label,
+                              const Expected& expected) {
+  KIMBET_TRY(verify(path, expected, "before writing"));
+
+  mode_t mode = 0600;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode))
+      return messages::Message("backend.invalid").label("subject", "backend.path");
+    if ((status.st_mode & 0222) == 0) return messages::Message("backend.readonlyFile").value("path", path);
+    mode = status.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return last_error();
+  }
+
+  if (!path.has_relative_path() || !path.has_filename())
+    return messages::Message("backend.invalid").label("subject", "backend.path");
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+
+  Temporary temporary = KIMBET_TRY(Temporary::create(folder));
+  KIMBET_TRY(change_mode(temporary.fd(), mode));
+
+  const support::encoding::Encoding* encoding = support::encoding::for_label(encoding_label);
+  if (!encoding) encoding = &support::encoding::utf8();
+  std::optional<support::encoding::Encoder> encoder;
+  if (encoding != &support::encoding::utf8()) encoder.emplace(*encoding);
+
+  Output out(temporary.fd(), total_size(text) <= kDigestLimit);
+  const bool crlf = eol == "CRLF";
+  if (bom) KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, *encoding, kByteOrderMark, false));
+  for (const auto piece : text)
+    KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, *encoding, piece, crlf));
+  KIMBET_TRY(out.flush());
+  KIMBET_TRY(sync(temporary.fd()));
+
+  KIMBET_TRY(verify(path, expected, "before replacing"));
+  KIMBET_TRY(temporary.place(path));
+
+  Written written;
+  written.digest = out.digest();
+  struct stat placed {};
+  if (::fstat(temporary.fd(), &placed) == 0) written.stamp = stamp_of(placed);
+  else written.stamp = KIMBET_TRY(stamp(path));
+  sync_folder(folder);
+  return written;
+}
+
+Result<Written> write_encoded(const std::filesystem::path& path, Pieces text, bool bom,
+                              std::string_view eol, std::string_view encoding_label) {
+  const auto current = stamp(path);
+  Expected expected;
+  if (current) expected.stamp = &*current;
+  return write_checked(path, text, bom, eol, encoding_label, expected);
+}
+
+Status atomic_write(const std::filesystem::path& path, std::string_view text, bool bom) {
+  const std::string_view pieces[] = {text};
+  KIMBET_TRY(write_encoded(path, pieces, bom, "LF", "UTF-8"));
+  return {};
+}
+
+Status copy_synced(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  const Descriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!from) return last_error();
+  struct stat status {};
+  if (::fstat(from.get(), &status) != 0) return last_error();
+  if (!S_ISREG(status.st_mode)) return error::Error::from_errno(EINVAL);
+  Descriptor to(write_ops().open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!to) return last_error();
+  const auto copy = [&]() -> Status {
+    KIMBET_TRY(change_mode(to.get(), status.st_mode & 07777));
+    std::string piece(kCopyPiece, '\0');
+    for (;;) {
+      const ssize_t got = ::read(from.get(), piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return last_error();
+      if (got == 0) break;
+      KIMBET_TRY(write_fully(to.get(), std::string_view(piece.data(), static_cast<std::size_t>(got))));
+    }
+    return sync(to.get());
+  };
+  Status copied = copy();
+  if (!copied) {
+    to.reset();
+    ::unlink(destination.c_str());
+  }
+  return copied;
+}
+
+}  // namespace kimbet::filesystem

@@ -1,0 +1,74 @@
+#pragma once
+// Safe writing: every file the core replaces is written to a temporary file in the same
+// folder, flushed to the device and renamed over the target, so the target holds either
+// its old bytes or all of the new ones. Document files are first checked against the
+// stamp and digest remembered from the last read or write, so a file another program
+// changed meanwhile is never overwritten.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "filesystem/stamp.h"
+#include "support/encoding.h"
+#include "support/result.h"
+
+namespace kimbet::filesystem {
+
+// What the disk is verified against; every member is optional and borrowed.
+struct Expected {
+  const Stamp* stamp = nullptr;            // none: no file existed when it was read
+  std::optional<std::string_view> digest;  // none: the file was over kDigestLimit
+  const std::filesystem::path* log = nullptr;  // the conflict log; none: no log line
+};
+
+// What a write leaves on disk.
+struct Written {
+  // SHA-256 of the bytes written; none when the text was over kDigestLimit bytes.
+  std::optional<std::string> digest;
+  // The stamp of the file written, taken from its descriptor right after the rename (the
+  // rename itself sets the status-change time), so a later write by another program is
+  // never mistaken for this one.
+  Stamp stamp;
+};
+
+// A text as the pieces a rope holds it in; each piece is valid UTF-8 of whole characters.
+using Pieces = std::span<const std::string_view>;
+
+// Replaces `path` with `text`: checks the disk against `expected` ("before writing"),
+// refuses a target that is not a regular file ("backend.invalid", subject
+// "backend.path") or has no write permission bit ("backend.readonlyFile"), writes a
+// temporary ".tmp" + 6 random letters or digits beside it (the target's permission bits,
+// 0600 for a new file), with U+FEFF first when `bom`, every LF as CR LF when eol is
+// "CRLF", in the encoding `encoding_label` names (UTF-8 for a label the WHATWG standard
+// does not define); flushes it, checks the disk again ("before replacing"), renames it
+// over the target and flushes the folder. A changed disk fails with Conflict after one
+// "Save conflict ..." line on standard error and in the log; a character the encoding
+// cannot hold fails with "backend.unencodable"; system failures with Io. On failure the
+// target is untouched and no temporary file stays behind. A failed flush of the folder
+// after the rename is reported on standard error only: the file is already replaced.
+Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bool bom,
+                              std::string_view eol, std::string_view encoding_label,
+                              const Expected& expected);
+
+// write_checked guarding only against a change between its own start and the rename:
+// expected is the path's stamp taken now (none without a file), with no digest or log.
+Result<Written> write_encoded(const std::filesystem::path& path, Pieces text, bool bom,
+                              std::string_view eol, std::string_view encoding_label);
+
+// write_encoded of UTF-8 text with LF line ends.
+Status atomic_write(const std::filesystem::path& path, std::string_view text, bool bom);
+
+// Appends `text` encoded in `encoding` to `out` with a fresh encoder (a stateful encoding
+// ends in its initial state). Fails with "backend.unencodable", values "encoding" (its
+// name) and "character", at the first character the encoding cannot represent.
+Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out);
+
+// Copies `source` to `destination`, which must not exist, with the source's permission
+// bits, and flushes the copy to the device. On failure a half-made copy is removed; an
+// existing destination is never touched. Fails with Io.
+Status copy_synced(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+}  // namespace kimbet::filesystem

@@ -1,0 +1,19 @@
+#pragma once
+// The system calls under the write path, gathered in one table so that a test can make
+// each of them fail in turn and check that no failure leaves a mixed or stray file.
+
+#include <sys/types.h>
+
+namespace kimbet::filesystem {
+
+struct WriteOps {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+
+// The table in use; starts with the system's own calls.
+WriteOps& write_ops();
+
+}  // namespace kimbet::filesystem

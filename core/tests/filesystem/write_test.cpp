@@ -1,0 +1,353 @@
+#include "filesystem/write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <fmt/core.h>
+
+#include "filesystem/conflict_log.h"
+#include "filesystem/scratch.h"
+#include "filesystem/stamp.h"
+#include "filesystem/write_ops.h"
+#include "support/sha256.h"
+
+namespace kimbet::filesystem {
+namespace {
+
+using testing::put;
+using testing::take;
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
+}
+
+Result<Written> write(const std::filesystem::path& path, std::string_view text, const Expected& expected = {},
+                      bool bom = false, std::string_view eol = "LF", std::string_view encoding = "UTF-8") {
+  const std::string_view pieces[] = {text};
+  return write_checked(path, pieces, bom, eol, encoding, expected);
+}
+
+// A file as a document remembers it after reading: its stamp and digest.
+struct Remembered {
+  explicit Remembered(const std::filesystem::path& path)
+      : stamp(*filesystem::stamp(path)), digest(**filesystem::digest(path)) {}
+  Expected expected(const std::filesystem::path* log = nullptr) const { return {&stamp, digest, log}; }
+  Stamp stamp;
+  std::string digest;
+};
+
+void set_mtime(const std::filesystem::path& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class Writing : public ::testing::Test {
+ protected:
+  testing::Scratch scratch;
+  std::filesystem::path doc = scratch / "doc.md";
+  std::filesystem::path log = scratch / "conflicts.log";
+};
+
+TEST_F(Writing, TouchedFileWithTheSameBytesStillSaves) {
+  put(doc, "old text");
+  const Remembered read(doc);
+  set_mtime(doc, 1'000'000);
+  ASSERT_NE(*filesystem::stamp(doc), read.stamp);
+  const auto written = write(doc, "new text", read.expected(&log));
+  ASSERT_TRUE(written.ok()) << written.error().debug();
+  EXPECT_EQ(take(doc), "new text");
+  EXPECT_EQ(written->digest, support::sha256_hex("new text"));
+  EXPECT_EQ(written->stamp, *filesystem::stamp(doc));
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST_F(Writing, ChangedBytesConflictWithOneLogLine) {
+  put(doc, "old text");
+  const Remembered read(doc);
+  put(doc, "OLD TEXT");
+  const Stamp found = *filesystem::stamp(doc);
+  ::testing::internal::CaptureStderr();
+  const auto written = write(doc, "mine", read.expected(&log));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().serialize_text(), R"({"code":"Conflict"})");
+  const std::string line = "Save conflict before writing for " + doc.string() + ": expected " +
+                           read.stamp.text() + ", found " + found.text() + "; the bytes differ";
+  EXPECT_EQ(err, line + "\n");
+  const std::string logged = take(log);
+  ASSERT_EQ(logged.size(), 26 + line.size()) << logged;  // "YYYY-MM-DDTHH:MM:SS.mmmZ " + line + LF
+  EXPECT_EQ(logged.substr(24), " " + line + "\n");
+  EXPECT_EQ(take(doc), "OLD TEXT");
+  EXPECT_EQ(testing::names_in(scratch.root()), (std::vector<std::string>{"conflicts.log", "doc.md"}));
+}
+
+TEST_F(Writing, AFileThatWentAwayOrAppearedConflicts) {
+  put(doc, "text");
+  const Remembered read(doc);
+  std::filesystem::remove(doc);
+  ::testing::internal::CaptureStderr();
+  const auto gone = write(doc, "mine", read.expected());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; the file appeared or went away"), std::string::npos);
+  EXPECT_TRUE(gone.error().is(error::Kind::Conflict));
+  EXPECT_FALSE(std::filesystem::exists(doc));
+
+  // Nothing expected and nothing there: a new file.
+  EXPECT_TRUE(write(doc, "first", {}).ok());
+  // Nothing expected but a file appeared meanwhile: no digest to compare.
+  ::testing::internal::CaptureStderr();
+  const auto appeared = write(doc, "second", {});
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; no digest to compare"), std::string::npos);
+  EXPECT_TRUE(appeared.error().is(error::Kind::Conflict));
+  EXPECT_EQ(take(doc), "first");
+}
+
+TEST_F(Writing, LineEndsMarksAndEncodingsAreWrittenByteExact) {
+  const struct {
+    std::vector<std::string_view> pieces;
+    bool bom;
+    std::string_view eol, encoding;
+    std::string bytes;
+  } cases[] = {
+      {{"a\nb", "\n", "c\n"}, false, "CRLF", "UTF-8", "a\r\nb\r\nc\r\n"},
+      {{"a\r\nb"}, false, "LF", "UTF-8", "a\r\nb"},
+      {{"x"}, true, "LF", "utf-8", "\xEF\xBB\xBFx"},
+      {{"ab\n"}, true, "CRLF", "UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10)},
+      {{"a\U0001F600"}, true, "LF", "UTF-16BE", std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8)},
+      {{"日本\n", "語"}, false, "CRLF", "Shift_JIS", "\x93\xfa\x96\x7b\r\n\x8c\xea"},
+      {{"caf\u00e9"}, false, "LF", "no-such-encoding", "caf\u00e9"},
+  };
+  for (const auto& c : cases) {
+    const auto written = write_checked(doc, c.pieces, c.bom, c.eol, c.encoding, {});
+    ASSERT_TRUE(written.ok()) << c.encoding << " " << written.error().debug();
+    EXPECT_EQ(take(doc), c.bytes) << c.encoding;
+    EXPECT_EQ(written->digest, support::sha256_hex(c.bytes)) << c.encoding;
+    std::filesystem::remove(doc);
+  }
+}
+
+TEST_F(Writing, NewFilesGetOwnerOnlyModeAndReplacedOnesKeepTheirs) {
+  ::umask(022);
+  ASSERT_TRUE(atomic_write(doc, "new", false).ok());
+  EXPECT_EQ(mode_of(doc), 0600u);
+  ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
+  ASSERT_TRUE(atomic_write(doc, "again", false).ok());
+  EXPECT_EQ(mode_of(doc), 0640u);
+  // Write permission for the owner alone is enough.
+  ASSERT_EQ(::chmod(doc.c_str(), 0200), 0);
+  ASSERT_TRUE(atomic_write(doc, "third", false).ok());
+  EXPECT_EQ(mode_of(doc), 0200u);
+}
+
+TEST_F(Writing, RefusalsLeaveTheTargetAndNoTemporaryFile) {
+  put(doc, "kept");
+  ASSERT_EQ(::chmod(doc.c_str(), 0444), 0);
+  auto refused = atomic_write(doc, "new", false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), error::Error(messages::Message("backend.readonlyFile").value("path", doc)));
+  ASSERT_EQ(::chmod(doc.c_str(), 0644), 0);
+
+  ASSERT_TRUE(atomic_write(doc, "ok \U0001F600", false).ok());
+  const std::string_view pieces[] = {"ok \U0001F600"};
+  const auto unencodable = write_encoded(doc, pieces, false, "LF", "Shift_JIS");
+  ASSERT_FALSE(unencodable.ok());
+  EXPECT_EQ(unencodable.error(), error::Error(messages::Message("backend.unencodable")
+                                                  .value("encoding", "Shift_JIS")
+                                                  .value("character", "\U0001F600")));
+  EXPECT_EQ(take(doc), "ok \U0001F600");
+
+  // Something that is not a regular file is refused before anything is opened: a FIFO
+  // would block the write's checks for ever.
+  const auto fifo = scratch / "pipe.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto not_regular = messages::Message("backend.invalid").label("subject", "backend.path");
+  EXPECT_EQ(atomic_write(fifo, "x", false).error(), error::Error(not_regular));
+  EXPECT_EQ(atomic_write(scratch.root(), "x", false).error(), error::Error(not_regular));
+  EXPECT_EQ(atomic_write("/", "x", false).error(), error::Error(not_regular));
+  EXPECT_EQ(testing::names_in(scratch.root()), (std::vector<std::string>{"doc.md", "pipe.md"}));
+}
+
+TEST_F(Writing, StampsAndDigests) {
+  put(doc, "abc");
+  const Stamp stamp = *filesystem::stamp(doc);
+  EXPECT_EQ(stamp.size, 3u);
+  EXPECT_TRUE(stamp.file_id().has_value());
+  EXPECT_EQ(**filesystem::digest(doc), support::sha256_hex("abc"));
+  EXPECT_TRUE(filesystem::stamp(scratch / "missing").error().is(error::Kind::Io));
+
+  const auto big = scratch / "big";
+  std::filesystem::resize_file((put(big, ""), big), kDigestLimit);
+  EXPECT_TRUE(filesystem::digest(big)->has_value());
+  std::filesystem::resize_file(big, kDigestLimit + 1);
+  EXPECT_FALSE(filesystem::digest(big)->has_value());
+
+  const struct {
+    std::string id;
+    std::optional<FileId> parsed;
+  } ids[] = {{"66306:1234:1700000000:5", FileId{66306, 1234}},
+             {"+1:+2", FileId{1, 2}},
+             {"1", std::nullopt},
+             {"1:-2:0:0", std::nullopt},
+             {"1:x:0:0", std::nullopt},
+             {":2", std::nullopt},
+             {"18446744073709551616:1", std::nullopt}};
+  for (const auto& c : ids) EXPECT_EQ((Stamp{0, c.id, 0}.file_id()), c.parsed) << c.id;
+  EXPECT_EQ((Stamp{(unsigned __int128)1 << 64, "1:2:3:4", 7}.text()), "7:18446744073709551616:1:2:3:4");
+}
+
+TEST_F(Writing, CopySyncedNeverTouchesAnExistingDestination) {
+  put(doc, "source");
+  ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
+  const auto copy = scratch / "copy.md";
+  ASSERT_TRUE(copy_synced(doc, copy).ok());
+  EXPECT_EQ(take(copy), "source");
+  EXPECT_EQ(mode_of(copy), 0640u);
+  put(copy, "theirs");
+  EXPECT_TRUE(copy_synced(doc, copy).error().is(error::Kind::Io));
+  EXPECT_EQ(take(copy), "theirs");
+}
+
+TEST(ConflictLog, IsCutToItsLast200LinesOncePast65536Bytes) {
+  testing::Scratch scratch;
+  const auto log = scratch / "conflicts.log";
+  const auto fill = [&](std::size_t total) {
+    std::string text;
+    for (int i = 0; text.size() < total; ++i) text += fmt::format("line {:06}\n", i);
+    text.resize(total - 1);
+    text += '\n';
+    put(log, text);
+    return text;
+  };
+  const std::string exact = fill(65'536);
+  log_conflict(log, "at the limit");
+  EXPECT_EQ(take(log).substr(0, exact.size()), exact);
+
+  fill(65'537);
+  log_conflict(log, "new\r\nline");
+  const std::string cut = take(log);
+  EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 200);
+  EXPECT_TRUE(cut.ends_with(" new  line\n")) << cut.substr(cut.size() - 40);
+  EXPECT_EQ(cut.find("line 000000"), std::string::npos);
+}
+
+TEST(ConflictLog, TimestampsAreUtcWithMilliseconds) {
+  using namespace std::chrono;
+  EXPECT_EQ(timestamp(system_clock::time_point(seconds(-5))), "1970-01-01T00:00:00.000Z");
+  const auto at = sys_days(year(2026) / 1 / 31) + hours(9) + minutes(5) + seconds(7) + microseconds(42'999);
+  EXPECT_EQ(timestamp(at), "2026-01-31T09:05:07.042Z");
+  EXPECT_EQ(timestamp(sys_days(year(2000) / 2 / 29) + hours(23) + minutes(59) + seconds(59)),
+            "2000-02-29T23:59:59.000Z");
+}
+
+// The write path's system calls, failing, ending the process, or (writes only) taking
+// half of what they are given at the n-th call.
+struct Injection {
+  enum class Mode { Fail, Crash, ShortWrite };
+  static inline Mode mode = Mode::Fail;
+  static inline int calls = 0, at = 0;
+  static bool hit(bool is_write) {
+    if (mode == Mode::ShortWrite && !is_write) return false;
+    if (++calls != at) return false;
+    if (mode == Mode::Crash) ::_exit(0);
+    errno = EIO;
+    return true;
+  }
+  static int open(const char* path, int flags, mode_t mode) { return hit(false) ? -1 : ::open(path, flags, mode); }
+  static ssize_t write(int fd, const void* bytes, size_t count) {
+    if (!hit(true)) return ::write(fd, bytes, count);
+    return mode == Mode::ShortWrite ? ::write(fd, bytes, count / 2) : -1;
+  }
+  static int fsync(int fd) { return hit(false) ? -1 : ::fsync(fd); }
+  static int rename(const char* from, const char* to) { return hit(false) ? -1 : ::rename(from, to); }
+};
+
+class FaultInjection : public Writing {
+ protected:
+  void SetUp() override {
+    saved_ = write_ops();
+    write_ops() = {Injection::open, Injection::write, Injection::fsync, Injection::rename};
+    for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", new_text_ += "new text\n", crlf_ += "new text\r\n";
+  }
+  void TearDown() override { write_ops() = saved_; }
+
+  // One save of a document that was read as old_text_, with the n-th call injected
+  // (none for 0).
+  Result<Written> attempt(Injection::Mode mode, int at) {
+    put(doc, old_text_);
+    const Remembered read(doc);
+    Injection::mode = mode;
+    Injection::calls = 0;
+    Injection::at = at;
+    return write(doc, new_text_, read.expected(&log), false, "CRLF");
+  }
+  // The calls a save makes when nothing goes wrong.
+  int calls_of_one_save(Injection::Mode mode) {
+    EXPECT_TRUE(attempt(mode, 0).ok());
+    return Injection::calls;
+  }
+
+  WriteOps saved_{};
+  std::string old_text_, new_text_, crlf_;
+};
+
+TEST_F(FaultInjection, EveryFailingCallLeavesTheOldBytesOrTheNewAndNoTemporaryFile) {
+  const int total = calls_of_one_save(Injection::Mode::Fail);
+  ASSERT_GE(total, 8);  // temporary open, 4 writes, fsync, rename, folder open and fsync
+  for (int at = 1; at <= total; ++at) {
+    ::testing::internal::CaptureStderr();
+    const auto written = attempt(Injection::Mode::Fail, at);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const bool after_rename = at > total - 2;  // the folder's open or flush
+    if (after_rename) {
+      // Reported, but the save stands: the file is already in place.
+      ASSERT_TRUE(written.ok()) << at;
+      EXPECT_EQ(take(doc), crlf_) << at;
+      EXPECT_EQ(written->stamp, *filesystem::stamp(doc));
+      EXPECT_NE(err.find("could not flush the folder"), std::string::npos) << at;
+    } else {
+      ASSERT_FALSE(written.ok()) << at;
+      EXPECT_TRUE(written.error().is(error::Kind::Io)) << at << " " << written.error().debug();
+      EXPECT_EQ(take(doc), old_text_) << "failure at call " << at;
+    }
+    EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
+  }
+}
+
+TEST_F(FaultInjection, ShortWritesAreCompleted) {
+  const int writes = calls_of_one_save(Injection::Mode::ShortWrite);
+  for (int at = 1; at <= writes; ++at) {
+    const auto written = attempt(Injection::Mode::ShortWrite, at);
+    ASSERT_TRUE(written.ok()) << at;
+    EXPECT_EQ(take(doc), crlf_);
+    EXPECT_EQ(written->digest, support::sha256_hex(crlf_));
+  }
+}
+
+TEST_F(FaultInjection, AProcessKilledAtAnyCallLeavesTheOldBytesOrTheNew) {
+  const int total = calls_of_one_save(Injection::Mode::Fail);
+  for (int at = 1; at <= total; ++at) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)attempt(Injection::Mode::Crash, at);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string disk = take(doc);
+    EXPECT_TRUE(disk == old_text_ || disk == crlf_) << "stopped at call " << at;
+    for (const auto& name : testing::names_in(scratch.root()))
+      if (name.starts_with(".tmp")) std::filesystem::remove(scratch / name);
+    put(doc, old_text_);
+  }
+}
+
+}  // namespace
+}  // namespace kimbet::filesystem
