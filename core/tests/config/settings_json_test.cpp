@@ -178,28 +178,46 @@ TEST(SettingsStoredText, RepeatedMapKeyKeepsLastValue) {
   EXPECT_EQ(read->export_vertical, (std::map<std::string, bool>{{"ja", false}}));
 }
 
-TEST(SettingsStoredText, EnumerationForms) {
-  const std::vector<Case> cases = {
-      {R"("split")", "ok"},
-      {R"({"split":null})", "ok"},
-      {R"( { "split" : null } )", "ok"},
-      {R"({"split":1})", "invalid type: integer `1`, expected unit"},
-      {R"({"split":{}})", "invalid type: map, expected unit"},
-      {R"({"split":null,"source":null})", "expected value"},
-      {R"({})", "expected value"},
-      {R"(5)", "expected value"},
-      {R"(null)", "expected value"},
-      {R"(["split"])", "expected value"},
-      {R"("Writing")", "unknown variant `Writing`, expected one of `writing`, `split`, `source`"},
-      {R"({"Split":null})", "unknown variant `Split`, expected one of `writing`, `split`, `source`"},
+// The mode member in both forms: stored text and request value.
+TEST(SettingsEnumerations, StringAndOneMemberObjectForms) {
+  struct Form {
+    const char* value;
+    const char* stored;
+    const char* request;
+  };
+  constexpr const char* kUnknown =
+      "unknown variant `Split`, expected one of `writing`, `split`, `source`";
+  const std::vector<Form> cases = {
+      {R"("split")", "ok", "ok"},
+      {R"({"split":null})", "ok", "ok"},
+      {R"( { "split" : null } )", "ok", "ok"},
+      {R"({"split":{}})", "invalid type: map, expected unit", "ok"},
+      {R"({"split":1})", "invalid type: integer `1`, expected unit",
+       "invalid type: integer `1`, expected unit"},
+      {R"({"split":{"a":null}})", "invalid type: map, expected unit",
+       "invalid type: map, expected unit"},
+      {R"({"split":null,"source":null})", "expected value",
+       "invalid value: map, expected map with a single key"},
+      {R"({})", "expected value", "invalid value: map, expected map with a single key"},
+      {R"(5)", "expected value", "invalid type: integer `5`, expected string or map"},
+      {R"(null)", "expected value", "invalid type: unit value, expected string or map"},
+      {R"(["split"])", "expected value", "invalid type: sequence, expected string or map"},
+      {R"("Split")", kUnknown, kUnknown},
+      {R"({"Split":null})", kUnknown, kUnknown},
   };
   for (const auto& c : cases) {
-    const std::string text = R"({"mode":)" + c.member + "}";
-    EXPECT_EQ(stored_reason(text), c.outcome) << text;
-    if (c.outcome == "ok") {
+    const std::string text = R"({"mode":)" + std::string(c.value) + "}";
+    EXPECT_EQ(stored_reason(text), c.stored) << text;
+    EXPECT_EQ(request(text), c.request) << text;
+    if (std::string_view(c.stored) == "ok") {
       EXPECT_EQ(Settings::from_json(text)->mode, EditorMode::Split);
     }
   }
+}
+
+TEST(SettingsEnumerations, RefusalsListEverySpelling) {
+  EXPECT_EQ(stored_reason(R"({"mode":"Writing"})"),
+            "unknown variant `Writing`, expected one of `writing`, `split`, `source`");
   EXPECT_EQ(stored_reason(R"({"focusUnit":"line"})"),
             "unknown variant `line`, expected `paragraph` or `sentence`");
   EXPECT_EQ(stored_reason(R"({"codeFont":"mono"})"),
@@ -249,23 +267,7 @@ TEST(SettingsRequestValue, MembersInKeyOrderLastRepeatWins) {
   EXPECT_EQ(decoded->mode, EditorMode::Split);
 }
 
-TEST(SettingsRequestValue, EnumerationForms) {
-  const std::vector<Case> cases = {
-      {R"("split")", "ok"},
-      {R"({"split":null})", "ok"},
-      {R"({"split":{}})", "ok"},
-      {R"({"split":1})", "invalid type: integer `1`, expected unit"},
-      {R"({"split":{"a":null}})", "invalid type: map, expected unit"},
-      {R"({})", "invalid value: map, expected map with a single key"},
-      {R"({"split":null,"source":null})", "invalid value: map, expected map with a single key"},
-      {R"(5)", "invalid type: integer `5`, expected string or map"},
-      {R"(null)", "invalid type: unit value, expected string or map"},
-      {R"({"Split":null})", "unknown variant `Split`, expected one of `writing`, `split`, `source`"},
-  };
-  for (const auto& c : cases) {
-    const std::string text = R"({"mode":)" + c.member + "}";
-    EXPECT_EQ(request(text), c.outcome) << text;
-  }
+TEST(SettingsEnumerations, ReadersAndWriterStandAlone) {
   // The readers serve other records on their own.
   EXPECT_EQ(*read_request<SelectionToolbar>(*tree(R"({"never":{}})")), SelectionToolbar::Never);
   EXPECT_EQ(*read_stored<EditorMode>(*tree(R"("source")")), EditorMode::Source);

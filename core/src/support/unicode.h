@@ -1,0 +1,38 @@
+#pragma once
+// Unicode character classes and case mapping (ICU), for code that must follow Unicode's
+// own properties rather than ASCII: word counting, anchors, sorting, search.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kimbet::support::unicode {
+
+// The general categories by their two-letter names; Cn also stands for values beyond U+10FFFF.
+enum class Category : std::uint8_t {
+  Lu, Ll, Lt, Lm, Lo,          // letters
+  Mn, Mc, Me,                  // marks
+  Nd, Nl, No,                  // numbers
+  Pc, Pd, Ps, Pe, Pi, Pf, Po,  // punctuation
+  Sm, Sc, Sk, So,              // symbols
+  Zs, Zl, Zp,                  // separators
+  Cc, Cf, Cs, Co, Cn,          // other
+};
+
+Category category(char32_t c);
+
+bool is_alphabetic(char32_t c);    // the Alphabetic property
+bool is_numeric(char32_t c);       // general category Nd, Nl or No
+bool is_alphanumeric(char32_t c);  // Alphabetic or numeric
+bool is_uppercase(char32_t c);     // the Uppercase property
+bool is_white_space(char32_t c);   // the White_Space property
+
+// The ISO 15924 code of the character's Script property: "Latn", "Thai", "Hani", "Zyyy"
+// (common), "Zinh" (inherited), "Zzzz" (unknown, also for values beyond U+10FFFF).
+std::string_view script(char32_t c);
+
+// Full default lower-casing of UTF-8 text (one character may become several, final sigma
+// in context, no language-specific rules). Ill-formed bytes are copied as they stand.
+std::string to_lower(std::string_view text);
+
+}  // namespace kimbet::support::unicode
