@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,23 +37,17 @@ TEST(UnicodeClasses, WhiteSpaceIsTheUnicodeSet) {
 }
 
 TEST(UnicodeClasses, GeneralCategoriesAndUppercase) {
-  EXPECT_EQ(category(U'A'), Category::Lu);
-  EXPECT_EQ(category(U'a'), Category::Ll);
-  EXPECT_EQ(category(U'ǅ'), Category::Lt);
-  EXPECT_EQ(category(U'中'), Category::Lo);
-  EXPECT_EQ(category(U'\u0301'), Category::Mn);
-  EXPECT_EQ(category(U'_'), Category::Pc);
-  EXPECT_EQ(category(U'—'), Category::Pd);
-  EXPECT_EQ(category(U'«'), Category::Pi);
-  EXPECT_EQ(category(U'€'), Category::Sc);
-  EXPECT_EQ(category(U'\u3000'), Category::Zs);
-  EXPECT_EQ(category(U'\u2029'), Category::Zp);
-  EXPECT_EQ(category(U'\t'), Category::Cc);
-  EXPECT_EQ(category(U'\u200B'), Category::Cf);
-  EXPECT_EQ(category(char32_t{0xE000}), Category::Co);
-  EXPECT_EQ(category(char32_t{0xD800}), Category::Cs);
-  EXPECT_EQ(category(char32_t{0x0378}), Category::Cn);
-  EXPECT_EQ(category(char32_t{0x110000}), Category::Cn);
+  const std::pair<char32_t, Category> cases[] = {
+      {U'A', Category::Lu},      {U'a', Category::Ll},          {U'ǅ', Category::Lt},
+      {U'中', Category::Lo},     {U'\u0301', Category::Mn},     {U'_', Category::Pc},
+      {U'—', Category::Pd},      {U'«', Category::Pi},          {U'€', Category::Sc},
+      {U'\u3000', Category::Zs}, {U'\u2029', Category::Zp},      {U'\t', Category::Cc},
+      {U'\u200B', Category::Cf}, {0xE000, Category::Co},        {0xD800, Category::Cs},
+      {0x0378, Category::Cn},    {0x110000, Category::Cn},
+  };
+  for (const auto& [c, expected] : cases) {
+    EXPECT_EQ(category(c), expected) << std::hex << static_cast<unsigned>(c);
+  }
   EXPECT_TRUE(is_uppercase(U'Ä'));
   EXPECT_TRUE(is_uppercase(U'Ⅻ'));  // Other_Uppercase
   EXPECT_FALSE(is_uppercase(U'ǅ'));  // titlecase is not Uppercase
