@@ -1,0 +1,135 @@
+#include "filesystem/folders.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "filesystem/paths.h"
+#include "filesystem/scratch.h"
+
+namespace kimbet::filesystem {
+namespace {
+
+using testing::put;
+
+TEST(Folders, CreateDirectoryNumbersTakenNames) {
+  testing::Scratch scratch;
+  const auto wanted = scratch / "New folder";
+  EXPECT_EQ(*filesystem::create_directory(wanted), wanted);
+  EXPECT_EQ(*filesystem::create_directory(wanted), scratch / "New folder 2");
+  EXPECT_EQ(*filesystem::create_directory(wanted), scratch / "New folder 3");
+  EXPECT_TRUE(std::filesystem::is_directory(scratch / "New folder 3"));
+
+  const auto deep = scratch / "missing/child";
+  EXPECT_EQ(filesystem::create_directory(deep).error(),
+            error::Error::io_at("ui.newFolder", deep, std::make_error_code(std::errc::no_such_file_or_directory)));
+
+  const auto full = scratch / "full";
+  std::filesystem::create_directory(full);
+  for (int n = 2; n <= 999; ++n) std::filesystem::create_directory(scratch / ("full " + std::to_string(n)));
+  EXPECT_EQ(filesystem::create_directory(full).error(), error::Error(messages::Message("backend.nameTaken").value("name", "full")));
+}
+
+TEST(Folders, ListingPagesThroughAFolderAndFiltersIt) {
+  testing::Scratch scratch;
+  const auto root = *filesystem::canonical(scratch.root());
+  const auto folder = root / "big";
+  std::filesystem::create_directory(folder);
+  for (int i = 0; i < 440; ++i) put(folder / ("n" + std::to_string(i) + ".md"), "");
+  for (int i = 0; i < 10; ++i) std::filesystem::create_directory(folder / ("sub" + std::to_string(i)));
+  // Never listed: hidden names, build folders, links, unlisted files; text only when shown.
+  put(folder / ".hidden.md", "");
+  std::filesystem::create_directory(folder / "node_modules");
+  std::filesystem::create_directory(folder / "target");
+  std::filesystem::create_symlink(folder / "n0.md", folder / "link.md");
+  put(folder / "image.png", "");
+  put(folder / "notes.txt", "");
+
+  std::set<std::string> seen;
+  std::vector<std::size_t> sizes;
+  std::uint64_t offset = 0;
+  for (;;) {
+    const auto page = list(root, folder, offset, false);
+    ASSERT_TRUE(page.ok()) << page.error().debug();
+    sizes.push_back(page->entries.size());
+    for (const auto& entry : page->entries) {
+      EXPECT_EQ(entry.path, folder / entry.name);
+      EXPECT_EQ(entry.directory, entry.name.starts_with("sub")) << entry.name;
+      seen.insert(entry.name);
+    }
+    if (!page->next) break;
+    offset = *page->next;
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
+  EXPECT_EQ(seen.size(), 450u);
+  for (const auto* never : {".hidden.md", "node_modules", "target", "link.md", "image.png", "notes.txt"})
+    EXPECT_EQ(seen.count(never), 0u) << never;
+
+  bool text_listed = false;
+  for (offset = 0;;) {
+    const auto page = list(root, folder, offset, true);
+    for (const auto& entry : page->entries) text_listed |= entry.name == "notes.txt";
+    if (!page->next) break;
+    offset = *page->next;
+  }
+  EXPECT_TRUE(text_listed);
+
+  const auto past = list(root, folder, 10'000, false);
+  EXPECT_TRUE(past->entries.empty());
+  EXPECT_FALSE(past->next);
+}
+
+TEST(Folders, ListingStaysInsideTheWorkspace) {
+  testing::Scratch scratch;
+  std::filesystem::create_directory(scratch / "work");
+  std::filesystem::create_directory(scratch / "outside");
+  std::filesystem::create_directory_symlink(scratch / "outside", scratch / "work/escape");
+  std::filesystem::create_directory_symlink(scratch / "work", scratch / "alias");
+  const auto refused = error::Error(messages::Message("backend.invalid").label("subject", "ui.workspace"));
+  EXPECT_EQ(list(scratch / "work", scratch / "work/escape", 0, false).error(), refused);
+  EXPECT_EQ(list(scratch / "work", scratch / "outside", 0, false).error(), refused);
+  EXPECT_TRUE(list(scratch / "work", scratch / "alias", 0, false).ok());
+  EXPECT_TRUE(list(scratch / "work", scratch / "work/missing", 0, false).error().is(error::Kind::Io));
+}
+
+TEST(Folders, TrashMovesThePathAndTidiesAnEmptyHolder) {
+  testing::Scratch scratch;
+  // The freedesktop Trash of this test lives beside its files, on the same file system.
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  const auto holder = scratch / ".kimbet-replaced-1234";
+  std::filesystem::create_directory(holder);
+  put(holder / "a.md", "a");
+  put(holder / "b.md", "b");
+
+  ASSERT_TRUE(trash(holder / "a.md").ok());
+  EXPECT_FALSE(std::filesystem::exists(holder / "a.md"));
+  EXPECT_TRUE(std::filesystem::exists(holder));  // b.md is still in it
+  ASSERT_TRUE(trash(holder / "b.md").ok());
+  EXPECT_FALSE(std::filesystem::exists(holder));
+
+  const auto missing = scratch / "missing.md";
+  const auto failed = trash(missing);
+  ASSERT_FALSE(failed.ok());
+  const auto* message = failed.error().message();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->key(), "backend.ioFailure");
+  EXPECT_EQ(message->labels().at("operation"), "ui.delete");
+  EXPECT_EQ(message->values().at("path"), missing.string());
+  EXPECT_FALSE(message->values().at("detail").empty());
+}
+
+TEST(Folders, TidyLeavesOrdinaryAndFullFoldersAlone) {
+  testing::Scratch scratch;
+  std::filesystem::create_directory(scratch / "ordinary");
+  tidy(scratch / "ordinary/gone.md");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "ordinary"));
+  std::filesystem::create_directory(scratch / ".kimbet-replaced-x");
+  put(scratch / ".kimbet-replaced-x/kept.md", "");
+  tidy(scratch / ".kimbet-replaced-x/gone.md");
+  EXPECT_TRUE(std::filesystem::exists(scratch / ".kimbet-replaced-x/kept.md"));
+}
+
+}  // namespace
+}  // namespace kimbet::filesystem
