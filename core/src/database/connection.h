@@ -9,8 +9,7 @@
 // carrying SQLite's (or this layer's) description.
 //
 //   return database.with([&](database::Connection& connection) -> Result<std::optional<Row>> {
-//     auto statement = KIMBET_TRY(connection.prepare("SELECT a,b FROM t WHERE k=?1"));
-//     statement.bind(1, key);
+//     auto statement = KIMBET_TRY(connection.prepare("SELECT a,b FROM t WHERE k=?1", key));
 //     if (!KIMBET_TRY(statement.step())) return std::nullopt;  // no row
 //     return Row{KIMBET_TRY(statement.text(0)), KIMBET_TRY(statement.integer(1))};
 //   });
@@ -100,6 +99,19 @@ class Connection {
 
   // Prepares one statement of a fixed text.
   Result<Statement> prepare(std::string_view sql);
+  // Prepares it with `values` bound to ?1, ?2, ... in order.
+  template <class... Values>
+  Result<Statement> prepare(std::string_view sql, const Values&... values) {
+    auto statement = KIMBET_TRY(prepare(sql));
+    int index = 0;
+    (statement.bind(++index, values), ...);
+    return statement;
+  }
+  // Prepares, binds and runs one statement to its end.
+  template <class... Values>
+  Status run(std::string_view sql, const Values&... values) {
+    return KIMBET_TRY(prepare(sql, values...)).run();
+  }
   // Runs a fixed batch of statements without parameters (schema, "ROLLBACK", ...).
   Status execute(std::string_view sql);
   // Rows changed by the last INSERT, UPDATE or DELETE.

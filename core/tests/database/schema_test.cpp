@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -54,10 +53,6 @@ using Columns = std::vector<std::string>;
 
 Columns columns(Raw& raw, const std::string& table) {
   return raw.column("SELECT name FROM pragma_table_info('" + table + "')");
-}
-
-Status exec(Database& database, std::string_view sql) {
-  return database.with([&](Connection& connection) { return connection.execute(sql); });
 }
 
 TEST_F(DataFolder, OpenCreatesFoldersTablesIndexesAndVersion) {

@@ -1,0 +1,81 @@
+#pragma once
+// The records that rows of the database hold, and the stored JSON forms of the
+// columns that keep them as text. Readers follow one set of rules: unknown members are
+// skipped, a member given twice is refused with "duplicate field `{}`", a missing
+// required one with "missing field `{}`", a value of the wrong type with "invalid type:
+// {found}, expected {what}"; refusals are Invalid "{reason} at line {l} column {c}".
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/change.h"
+#include "support/result.h"
+
+namespace kimbet::database {
+
+// "UTF-8": the encoding of a recovery record that names none.
+inline constexpr std::string_view utf8 = "UTF-8";
+
+// What kind of document a journal belongs to ("markdown" or "text").
+enum class DocumentKind : std::uint8_t { Markdown, Text };
+
+// One entry of the recent list.
+struct Recent {
+  std::string path;
+  std::string kind;      // "file" or "workspace", as it was noted
+  bool missing = false;  // the path could not be examined on disk when it was listed
+
+  bool operator==(const Recent&) const = default;
+};
+
+// The description of a document with unsaved edits (the `metadata` of a recovery row).
+struct Recovery {
+  std::string id;  // the document's id, also the name of its copy in the recovery folder
+  std::optional<std::filesystem::path> path;
+  std::string name;
+  bool bom = false;
+  std::string eol;  // "LF" or "CRLF"
+  DocumentKind kind = DocumentKind::Markdown;
+  std::string encoding = std::string(utf8);
+  std::optional<std::int64_t> edited;  // Unix seconds of the newest logged batch
+
+  // Compact object, keys "id", "path", "name", "bom", "eol", "kind", "encoding",
+  // "edited" in that order. A path that is not valid UTF-8 fails with Invalid "path
+  // contains invalid UTF-8 characters".
+  Result<std::string> to_json() const;
+  // Reads an object ("id", "name", "bom" and "eol" required; "path" and "edited" may be
+  // null; "kind" a string or {"markdown":null}; "encoding" defaults to "UTF-8") or an
+  // array of the eight values in order.
+  static Result<Recovery> from_json(std::string_view text);
+
+  bool operator==(const Recovery&) const = default;
+};
+
+// The AI authorship saved with a recovery journal (its `authorship` column).
+struct Kept {
+  std::uint64_t revision = 0;  // the document revision the spans belong to
+  std::vector<document::Span> ranges;
+
+  // {"ranges":[{"at","from","to"}...],"revision":n}.
+  std::string to_json() const;
+  // Both keys required, every span with all three of its keys.
+  static Result<Kept> from_json(std::string_view text);
+
+  bool operator==(const Kept&) const = default;
+};
+
+// An edit batch as the journal keeps it: [{"from","to","insert"}...], keys in that order.
+std::string write_changes(const std::vector<document::Change>& batch);
+// Every change needs all three keys.
+Result<std::vector<document::Change>> read_changes(std::string_view text);
+
+// Spans as files and versions keep them: [{"from","to","at"}...], keys in that order.
+std::string write_spans(const std::vector<document::Span>& spans);
+// An array of objects, each with all of "from", "to" and "at".
+Result<std::vector<document::Span>> read_spans(std::string_view text);
+
+}  // namespace kimbet::database
