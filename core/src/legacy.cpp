@@ -50,8 +50,11 @@ void adopt(const fs::path& data) {
 }
 
 void theme(std::string& id) {
-  if (id == "github") id = "sky";
-  else if (id == "plenk") id = "kimbet";
+  if (id == "github") {
+    id = "sky";
+  } else if (id == "plenk") {
+    id = "kimbet";
+  }
 }
 
 }  // namespace kimbet::legacy

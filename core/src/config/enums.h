@@ -19,7 +19,13 @@ enum class FocusUnit : std::uint8_t { Paragraph, Sentence };
 enum class SelectionToolbar : std::uint8_t { Auto, Always, Never };
 enum class InterfaceFont : std::uint8_t { System, NotoSans, Inter };
 enum class WritingFont : std::uint8_t {
-  System, NotoSans, Inter, NotoSerif, Mono, Atkinson, Pretendard
+  System,
+  NotoSans,
+  Inter,
+  NotoSerif,
+  Mono,
+  Atkinson,
+  Pretendard
 };
 enum class CodeFont : std::uint8_t { System, JetbrainsMono };
 

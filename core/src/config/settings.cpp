@@ -9,8 +9,8 @@ namespace kimbet::config {
 namespace {
 
 constexpr std::array<std::string_view, 17> kLanguages = {
-    "auto", "en", "ja", "ko", "ru", "es", "fr", "vi", "ms", "id",
-    "th",   "de", "ar", "tr", "zh-CN", "zh-TW", "pt-BR"};
+    "auto", "en", "ja", "ko", "ru", "es",    "fr",    "vi",   "ms",
+    "id",   "th", "de", "ar", "tr", "zh-CN", "zh-TW", "pt-BR"};
 
 bool ascii_alnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

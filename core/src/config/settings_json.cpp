@@ -31,10 +31,12 @@ Status read_value(const ValueReader& reader, const Value& value, bool& out) {
   return {};
 }
 
-template <std::unsigned_integral N>
-  requires(!std::same_as<N, bool>)
+template <class N>
+concept Number = std::unsigned_integral<N> && !std::same_as<N, bool>;
+
+template <Number N>
 Status read_value(const ValueReader& reader, const Value& value, N& out) {
-  out = KIMBET_TRY(reader.template unsigned_number<N>(value));
+  out = KIMBET_TRY(reader.unsigned_number<N>(value));
   return {};
 }
 
@@ -97,7 +99,9 @@ Result<Settings> read_array(const ValueReader& reader, const Value& array) {
     KIMBET_TRY(read_field(reader, settings, i, array.items[i]));
   }
   if (given > fields::kCount) {
-    if (reader.form() == Form::Stored) return reader.fail("trailing characters", array.items[fields::kCount]);
+    if (reader.form() == Form::Stored) {
+      return reader.fail("trailing characters", array.items[fields::kCount]);
+    }
     return reader.fail(
         fmt::format("invalid length {}, expected {} elements in sequence", given, fields::kCount),
         array);
@@ -121,11 +125,14 @@ void begin_member(std::string& out, bool& first, std::string_view key) {
   out += ':';
 }
 
-void write_value(std::string& out, const std::string& text) { support::json::append_string(out, text); }
-void write_value(std::string& out, bool flag) { out += flag ? "true" : "false"; }
+void write_value(std::string& out, const std::string& text) {
+  support::json::append_string(out, text);
+}
+void write_value(std::string& out, bool flag) {
+  out += flag ? "true" : "false";
+}
 
-template <std::unsigned_integral N>
-  requires(!std::same_as<N, bool>)
+template <Number N>
 void write_value(std::string& out, N number) {
   out += std::to_string(number);
 }
@@ -136,8 +143,11 @@ void write_value(std::string& out, E value) {
 }
 
 void write_value(std::string& out, const std::optional<std::string>& binding) {
-  if (binding) write_value(out, *binding);
-  else out += "null";
+  if (!binding) {
+    out += "null";
+    return;
+  }
+  write_value(out, *binding);
 }
 
 template <class V>

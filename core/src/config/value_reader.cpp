@@ -18,8 +18,9 @@ error::Error ValueReader::fail_at(std::string_view reason, support::json::Positi
 }
 
 error::Error ValueReader::invalid_type(const Value& found, std::string_view expected) const {
-  return fail(fmt::format("invalid type: {}, expected {}", support::json::describe(found), expected),
-              found);
+  return fail(
+      fmt::format("invalid type: {}, expected {}", support::json::describe(found), expected),
+      found);
 }
 
 std::vector<const Value::Member*> ValueReader::members(const Value& object) const {

@@ -66,10 +66,12 @@ class ValueReader {
  private:
   template <class N>
   static constexpr std::string_view unsigned_word() {
-    if constexpr (sizeof(N) == 1) return "u8";
-    else if constexpr (sizeof(N) == 2) return "u16";
-    else if constexpr (sizeof(N) == 4) return "u32";
-    else return "u64";
+    switch (sizeof(N)) {
+      case 1: return "u8";
+      case 2: return "u16";
+      case 4: return "u32";
+      default: return "u64";
+    }
   }
   Result<std::uint64_t> whole_number(const Value& value, std::uint64_t max,
                                      std::string_view word) const;

@@ -26,8 +26,8 @@ void append_lower(std::string& out, std::string_view piece) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     out.resize(start + static_cast<std::size_t>(capacity));
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t written = icu::CaseMap::utf8ToLower("", 0, piece.data(), length, out.data() + start,
-                                                      capacity, nullptr, status);
+    const int32_t written = icu::CaseMap::utf8ToLower(
+        "", 0, piece.data(), length, out.data() + start, capacity, nullptr, status);
     if (U_SUCCESS(status)) {
       out.resize(start + static_cast<std::size_t>(written));
       return;
@@ -42,6 +42,7 @@ void append_lower(std::string& out, std::string_view piece) {
 
 }  // namespace
 
+// clang-format off
 Category category(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_UPPERCASE_LETTER: return Category::Lu;
@@ -76,17 +77,24 @@ Category category(char32_t c) {
     default: return Category::Cn;
   }
 }
+// clang-format on
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool is_numeric(char32_t c) {
   const Category found = category(c);
   return found == Category::Nd || found == Category::Nl || found == Category::No;
 }
 
-bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+bool is_alphanumeric(char32_t c) {
+  return is_alphabetic(c) || is_numeric(c);
+}
 
-bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool is_uppercase(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
 
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);

@@ -9,6 +9,7 @@
 namespace kimbet::support::unicode {
 
 // The general categories by their two-letter names; Cn also stands for values beyond U+10FFFF.
+// clang-format off
 enum class Category : std::uint8_t {
   Lu, Ll, Lt, Lm, Lo,          // letters
   Mn, Mc, Me,                  // marks
@@ -18,6 +19,7 @@ enum class Category : std::uint8_t {
   Zs, Zl, Zp,                  // separators
   Cc, Cf, Cs, Co, Cn,          // other
 };
+// clang-format on
 
 Category category(char32_t c);
 

@@ -68,7 +68,9 @@ TEST_F(LegacyAdopt, ExistingDataFolderIsNeverReplaced) {
 TEST_F(LegacyAdopt, CurrentDatabaseKeepsFormerFilesBeside) {
   fs::create_directories(data_);
   write(data_ / "kimbet.sqlite3", "new");
-  for (const char* name : {"plenk.sqlite3", "plenk.sqlite3-wal", "plenk.sqlite3-shm"}) write(data_ / name, name);
+  for (const char* name : {"plenk.sqlite3", "plenk.sqlite3-wal", "plenk.sqlite3-shm"}) {
+    write(data_ / name, name);
+  }
   legacy::adopt(data_);
   EXPECT_EQ(read(data_ / "kimbet.sqlite3"), "new");
   for (const char* name : {"plenk.sqlite3", "plenk.sqlite3-wal", "plenk.sqlite3-shm"}) {
@@ -108,9 +110,13 @@ TEST_F(LegacyAdopt, MissingEverythingDoesNothing) {
 }
 
 TEST(LegacyTheme, RetiredIdsOnly) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"github", "sky"}, {"plenk", "kimbet"}, {"GitHub", "GitHub"}, {"github ", "github "},
-      {"sky", "sky"},    {"kimbet", "kimbet"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"github", "sky"},
+                                                       {"plenk", "kimbet"},
+                                                       {"GitHub", "GitHub"},
+                                                       {"github ", "github "},
+                                                       {"sky", "sky"},
+                                                       {"kimbet", "kimbet"},
+                                                       {"", ""}};
   for (const auto& [given, expected] : cases) {
     std::string id = given;
     legacy::theme(id);

@@ -36,7 +36,9 @@ std::string stored_reason(std::string_view text) {
   return full.substr(0, full.find(" at line "));
 }
 
-Result<support::json::Value> tree(std::string_view text) { return support::json::parse(text); }
+Result<support::json::Value> tree(std::string_view text) {
+  return support::json::parse(text);
+}
 
 std::string request(std::string_view text) {
   auto value = tree(text);
@@ -51,7 +53,9 @@ Settings sample();
 nlohmann::json field_values(const Settings& settings) {
   const auto object = nlohmann::ordered_json::parse(settings.to_json());
   nlohmann::json values = nlohmann::json::array();
-  for (const auto& [key, value] : object.items()) values.push_back(nlohmann::json::parse(value.dump()));
+  for (const auto& [key, value] : object.items()) {
+    values.push_back(nlohmann::json::parse(value.dump()));
+  }
   return values;
 }
 
@@ -167,9 +171,11 @@ TEST(SettingsStoredText, FieldTypes) {
 }
 
 TEST(SettingsStoredText, RefusalsPointAtTheValue) {
-  EXPECT_EQ(stored(R"({"spacing":300})"), "invalid value: integer `300`, expected u8 at line 1 column 14");
+  EXPECT_EQ(stored(R"({"spacing":300})"),
+            "invalid value: integer `300`, expected u8 at line 1 column 14");
   EXPECT_EQ(stored("{\"a\":1,\n\"mode\":\"Writing\"}"),
-            "unknown variant `Writing`, expected one of `writing`, `split`, `source` at line 2 column 16");
+            "unknown variant `Writing`, expected one of `writing`, `split`, `source` at line 2 "
+            "column 16");
 }
 
 TEST(SettingsStoredText, RepeatedMapKeyKeepsLastValue) {

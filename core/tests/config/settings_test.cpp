@@ -24,7 +24,9 @@ std::string with(const std::function<void(Settings&)>& change) {
   return outcome(settings);
 }
 
-TEST(SettingsValidate, DefaultsPass) { EXPECT_EQ(outcome(Settings::defaults()), "ok"); }
+TEST(SettingsValidate, DefaultsPass) {
+  EXPECT_EQ(outcome(Settings::defaults()), "ok");
+}
 
 TEST(SettingsValidate, LanguageIsCheckedFirst) {
   for (const char* language : {"auto", "en", "ja", "th", "zh-CN", "zh-TW", "pt-BR"}) {
@@ -67,7 +69,8 @@ TEST(SettingsValidate, NumericBounds) {
       {"measure 1", [](Settings& s) { s.measure = 1; }, false},
       {"measure 59", [](Settings& s) { s.measure = 59; }, false},
       {"measure 81", [](Settings& s) { s.measure = 81; }, false},
-      {"screenshot Super+Shift+4", [](Settings& s) { s.screenshot_shortcut = "Super+Shift+4"; }, true},
+      {"screenshot Super+Shift+4", [](Settings& s) { s.screenshot_shortcut = "Super+Shift+4"; },
+       true},
       {"screenshot Shift+S", [](Settings& s) { s.screenshot_shortcut = "Shift+S"; }, false},
       {"screenshot empty", [](Settings& s) { s.screenshot_shortcut = ""; }, false},
   };
@@ -84,8 +87,8 @@ TEST(SettingsValidate, ShortcutBindings) {
                            "shift+ctrl+tab", "mod+ctrl+alt+shift+arrowright", "mod+~", "alt+!"}) {
     EXPECT_EQ(binding(good), "ok") << good;
   }
-  for (const char* bad : {"shift+k", "mod+mod+k", "mod+K", "Mod+k", "mod+f5", "mod+", "k", "",
-                          "+k", "mod++", "mod+ ", "mod+\xc3\xa9", "meta+k", "mod+shift+shift+k"}) {
+  for (const char* bad : {"shift+k", "mod+mod+k", "mod+K", "Mod+k", "mod+f5", "mod+", "k", "", "+k",
+                          "mod++", "mod+ ", "mod+\xc3\xa9", "meta+k", "mod+shift+shift+k"}) {
     EXPECT_EQ(binding(bad), "backend.settings") << bad;
   }
   // A removed shortcut needs nothing more; the command id is still checked.
@@ -93,7 +96,8 @@ TEST(SettingsValidate, ShortcutBindings) {
   EXPECT_EQ(with([](Settings& s) { s.shortcuts["app find"] = std::nullopt; }), "backend.settings");
   EXPECT_EQ(with([](Settings& s) { s.shortcuts[""] = std::nullopt; }), "backend.settings");
   EXPECT_EQ(with([](Settings& s) { s.shortcuts[std::string(64, 'a')] = "mod+k"; }), "ok");
-  EXPECT_EQ(with([](Settings& s) { s.shortcuts[std::string(65, 'a')] = "mod+k"; }), "backend.settings");
+  EXPECT_EQ(with([](Settings& s) { s.shortcuts[std::string(65, 'a')] = "mod+k"; }),
+            "backend.settings");
 }
 
 TEST(SettingsValidate, MapSizes) {
@@ -119,7 +123,8 @@ TEST(SettingsValidate, MapSizes) {
 TEST(SettingsValidate, ExportMaps) {
   EXPECT_EQ(with([](Settings& s) { s.export_templates["zh-CN"] = "a|b_c-1"; }), "ok");
   EXPECT_EQ(with([](Settings& s) { s.export_templates["en"] = std::string(32, 't'); }), "ok");
-  EXPECT_EQ(with([](Settings& s) { s.export_templates["en"] = std::string(33, 't'); }), "backend.settings");
+  EXPECT_EQ(with([](Settings& s) { s.export_templates["en"] = std::string(33, 't'); }),
+            "backend.settings");
   EXPECT_EQ(with([](Settings& s) { s.export_templates["en"] = ""; }), "backend.settings");
   EXPECT_EQ(with([](Settings& s) { s.export_templates["\xc3\xa9n"] = "t"; }), "backend.settings");
   EXPECT_EQ(with([](Settings& s) { s.export_vertical["zh-TW"] = true; }), "ok");

@@ -28,9 +28,12 @@ TEST(UnicodeClasses, AlphabeticAndNumeric) {
 }
 
 TEST(UnicodeClasses, WhiteSpaceIsTheUnicodeSet) {
-  const std::vector<char32_t> spaces = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
-                                        0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  for (char32_t c : spaces) EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  const std::vector<char32_t> spaces = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,
+                                        0x85,   0xA0,   0x1680, 0x2000, 0x200A, 0x2028,
+                                        0x2029, 0x202F, 0x205F, 0x3000};
+  for (char32_t c : spaces) {
+    EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  }
   for (char32_t c : {0x200B, 0xFEFF, 0x180E, 0x1C, 0x00}) {
     EXPECT_FALSE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
   }
@@ -38,18 +41,18 @@ TEST(UnicodeClasses, WhiteSpaceIsTheUnicodeSet) {
 
 TEST(UnicodeClasses, GeneralCategoriesAndUppercase) {
   const std::pair<char32_t, Category> cases[] = {
-      {U'A', Category::Lu},      {U'a', Category::Ll},          {U'ǅ', Category::Lt},
-      {U'中', Category::Lo},     {U'\u0301', Category::Mn},     {U'_', Category::Pc},
-      {U'—', Category::Pd},      {U'«', Category::Pi},          {U'€', Category::Sc},
-      {U'\u3000', Category::Zs}, {U'\u2029', Category::Zp},      {U'\t', Category::Cc},
-      {U'\u200B', Category::Cf}, {0xE000, Category::Co},        {0xD800, Category::Cs},
+      {U'A', Category::Lu},      {U'a', Category::Ll},      {U'ǅ', Category::Lt},
+      {U'中', Category::Lo},     {U'\u0301', Category::Mn}, {U'_', Category::Pc},
+      {U'—', Category::Pd},      {U'«', Category::Pi},      {U'€', Category::Sc},
+      {U'\u3000', Category::Zs}, {U'\u2029', Category::Zp}, {U'\t', Category::Cc},
+      {U'\u200B', Category::Cf}, {0xE000, Category::Co},    {0xD800, Category::Cs},
       {0x0378, Category::Cn},    {0x110000, Category::Cn},
   };
   for (const auto& [c, expected] : cases) {
     EXPECT_EQ(category(c), expected) << std::hex << static_cast<unsigned>(c);
   }
   EXPECT_TRUE(is_uppercase(U'Ä'));
-  EXPECT_TRUE(is_uppercase(U'Ⅻ'));  // Other_Uppercase
+  EXPECT_TRUE(is_uppercase(U'Ⅻ'));   // Other_Uppercase
   EXPECT_FALSE(is_uppercase(U'ǅ'));  // titlecase is not Uppercase
   EXPECT_FALSE(is_uppercase(U'1'));
 }
@@ -86,7 +89,7 @@ TEST(UnicodeLower, GrowthBeyondTheFirstGuess) {
 }
 
 TEST(UnicodeLower, IllFormedBytesAreKept) {
-  EXPECT_EQ(to_lower("A\xff" "B\xc3"), "a\xff" "b\xc3");
+  EXPECT_EQ(to_lower(std::string("A\xff") + "B\xc3"), std::string("a\xff") + "b\xc3");
 }
 
 }  // namespace
