@@ -37,6 +37,7 @@ class Message {
   Message value(std::string name, std::string_view text) && { return std::move(*this).value(std::move(name), std::string(text)); }
   Message value(std::string name, const char* text) && { return std::move(*this).value(std::move(name), std::string(text)); }
   template <std::integral N>
+    requires(!std::same_as<N, bool> && !std::same_as<N, char>)
   Message value(std::string name, N number) && {
     return std::move(*this).value(std::move(name), std::to_string(number));
   }

@@ -129,10 +129,10 @@ class Parser {
       if (negative) {
         std::int64_t n = 0;
         auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), n);
-        if (ec == std::errc() && ptr == lexeme.data() + lexeme.size()) {
-          out.type = n == 0 ? Value::Type::Unsigned : Value::Type::Signed;
+        // "-0" is a float, as it is for the usual readers.
+        if (ec == std::errc() && ptr == lexeme.data() + lexeme.size() && n != 0) {
+          out.type = Value::Type::Signed;
           out.signed_number = n;
-          out.unsigned_number = 0;
           return {};
         }
       } else {

@@ -50,6 +50,7 @@ TEST(JsonReader, KeepsRepeatsOrderAndNumberKinds) {
   EXPECT_EQ(v->find("b")->type, Value::Type::Float);
   EXPECT_EQ(v->find("s")->string, "\xc3\xa9\xf0\x9f\x98\x80");
   EXPECT_EQ(parse("18446744073709551616")->type, Value::Type::Float);
+  EXPECT_EQ(parse("-0")->type, Value::Type::Float);
   EXPECT_EQ(parse("18446744073709551615")->unsigned_number, 18446744073709551615ull);
 }
 
