@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 
 #include "database/database.h"
 #include "platform/recent.h"
+
+namespace kimbet::error {
+inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
+}  // namespace kimbet::error
 
 namespace kimbet::database::testing {
 

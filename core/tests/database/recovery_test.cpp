@@ -1,0 +1,189 @@
+// The recovery journal: descriptions, batches, listing, clearing and saved authorship.
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace kimbet::database {
+namespace {
+
+using Journal = testing::DataFolder;
+using document::Change;
+using document::Span;
+
+Recovery described(std::string id, std::string name = "a.md") {
+  Recovery recovery;
+  recovery.id = std::move(id);
+  recovery.path = "/docs/" + name;
+  recovery.name = std::move(name);
+  recovery.eol = "LF";
+  return recovery;
+}
+
+void stored_at(Database& database, const std::string& id, std::uint64_t revision, std::int64_t at) {
+  ASSERT_TRUE(database.with([&](Connection& connection) {
+    return connection.run("UPDATE edits SET at=?3 WHERE id=?1 AND revision=?2", id, revision, at);
+  }));
+}
+
+TEST_F(Journal, BeginKeepsTheFirstDescription) {
+  auto database = open();
+  ASSERT_TRUE(database.begin_recovery(described("d1", "first.md")));
+  ASSERT_TRUE(database.begin_recovery(described("d1", "second.md")));
+  const auto listed = database.recoveries().value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0], described("d1", "first.md"));
+}
+
+TEST_F(Journal, AppendRefusesAClashingRevisionAndKeepsTheFirstBatch) {
+  auto database = open();
+  ASSERT_TRUE(database.begin_recovery(described("d1")));
+  const std::vector<Change> first{{0, 0, "a\"\n"}}, second{{0, 1, "b"}};
+  EXPECT_TRUE(database.append("d1", 5, first).value());
+  EXPECT_FALSE(database.append("d1", 5, second).value());
+  EXPECT_EQ(database.changes("d1").value(), (std::vector<std::vector<Change>>{first}));
+
+  ASSERT_TRUE(database.reset_edits("d1"));
+  EXPECT_TRUE(database.append("d1", 5, second).value());
+  EXPECT_EQ(database.changes("d1").value(), (std::vector<std::vector<Change>>{second}));
+
+  auto orphan = database.append("no-journal", 1, first);
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error(), error::Error::database("FOREIGN KEY constraint failed"));
+}
+
+TEST_F(Journal, BatchesComeBackInRevisionOrder) {
+  auto database = open();
+  ASSERT_TRUE(database.begin_recovery(described("d1")));
+  EXPECT_EQ(database.last_revision("d1").value(), std::nullopt);
+  for (std::uint64_t revision : {4, 2, 3}) {
+    ASSERT_TRUE(database.append("d1", revision, {{revision, revision, std::to_string(revision)}}).value());
+  }
+  EXPECT_EQ(database.last_revision("d1").value(), 4u);
+  const auto batches = database.changes("d1").value();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0][0].insert, "2");
+  EXPECT_EQ(batches[2][0].insert, "4");
+  EXPECT_EQ(database.changes("other").value().size(), 0u);
+
+  ASSERT_TRUE(exec(database, "UPDATE edits SET changes='[{\"from\":1,\"to\":2}]' WHERE revision=3"));
+  auto broken = database.changes("d1");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), error::Error::invalid("missing field `insert` at line 1 column 18"));
+}
+
+TEST_F(Journal, RecoveriesTakeEditedFromTheNewestBatch) {
+  auto database = open();
+  auto stale = described("busy");
+  stale.edited = 7;  // a stored time is never what is listed
+  ASSERT_TRUE(database.begin_recovery(stale));
+  ASSERT_TRUE(database.begin_recovery(described("idle")));
+  ASSERT_TRUE(database.append("busy", 1, {}).value());
+  ASSERT_TRUE(database.append("busy", 2, {}).value());
+  stored_at(database, "busy", 1, 2000);
+  stored_at(database, "busy", 2, 1000);
+  const auto listed = database.recoveries().value();
+  for (const Recovery& recovery : listed) {
+    EXPECT_EQ(recovery.edited, recovery.id == "busy" ? std::optional<std::int64_t>(2000) : std::nullopt);
+  }
+}
+
+// One damaged description must not hide the other documents' unsaved work.
+TEST_F(Journal, RecoveriesSkipADescriptionThatDoesNotRead) {
+  auto database = open();
+  ASSERT_TRUE(exec(database,
+                   R"(INSERT INTO recovery(id,metadata) VALUES)"
+                   R"(('a','{"id":"a","path":null,"name":"A","bom":false,"eol":"LF"}'),)"
+                   R"(('b','{"id":"b","name":"B","bom":true}'),)"
+                   R"(('c','{"id":"c","path":"/c.txt","name":"C","bom":false,"eol":"CRLF","kind":{"text":null},"encoding":"gb18030"}'))"));
+  ::testing::internal::CaptureStderr();
+  const auto listed = database.recoveries();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Recovery: missing field `eol` at line 1 column 32\n");
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  const Recovery& a = (*listed)[0].id == "a" ? (*listed)[0] : (*listed)[1];
+  const Recovery& c = (*listed)[0].id == "c" ? (*listed)[0] : (*listed)[1];
+  EXPECT_EQ(a.kind, DocumentKind::Markdown);
+  EXPECT_EQ(a.encoding, "UTF-8");
+  EXPECT_EQ(a.path, std::nullopt);
+  EXPECT_EQ(c.kind, DocumentKind::Text);
+  EXPECT_EQ(c.encoding, "gb18030");
+  EXPECT_EQ(c.path, std::filesystem::path("/c.txt"));
+}
+
+TEST_F(Journal, ClearRemovesRowsBatchesAndTheCopy) {
+  auto database = open();
+  for (const char* id : {"with-copy", "without-copy"}) {
+    ASSERT_TRUE(database.begin_recovery(described(id)));
+    ASSERT_TRUE(database.append(id, 1, {}).value());
+  }
+  const auto copy = database.recovery_folder() / "with-copy";
+  std::ofstream(copy) << "base";
+  ASSERT_TRUE(database.clear_recovery("with-copy"));
+  ASSERT_TRUE(database.clear_recovery("without-copy"));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(database.recoveries().value().empty());
+  EXPECT_TRUE(database.changes("with-copy").value().empty());
+}
+
+// A journal id never names a file outside the recovery folder.
+TEST_F(Journal, ClearTouchesNothingOutsideTheRecoveryFolder) {
+  auto database = open();
+  const auto outside = file("data/kimbet-note");
+  ASSERT_TRUE(database.clear_recovery("../kimbet-note"));
+  EXPECT_TRUE(std::filesystem::exists(outside));
+}
+
+TEST_F(Journal, AuthorshipIsKeptOnlyWithAJournal) {
+  auto database = open();
+  ASSERT_TRUE(database.set_recovery_authorship("none", 3, {{1, 2, 3}}));
+  EXPECT_EQ(database.recovery_authorship("none").value(), std::nullopt);
+
+  ASSERT_TRUE(database.begin_recovery(described("d1")));
+  EXPECT_EQ(database.recovery_authorship("d1").value(), std::nullopt);
+  ASSERT_TRUE(database.set_recovery_authorship("d1", 9, {}));
+  EXPECT_EQ(database.recovery_authorship("d1").value(), (Kept{9, {}}));
+  ASSERT_TRUE(database.set_recovery_authorship("d1", 10, {{1, 4, -5}, {6, 8, 1700000000}}));
+  EXPECT_EQ(database.recovery_authorship("d1").value(), (Kept{10, {{1, 4, -5}, {6, 8, 1700000000}}}));
+}
+
+TEST(RecoveryRecords, StoredForms) {
+  Recovery recovery = described("id-1");
+  recovery.bom = true;
+  recovery.kind = DocumentKind::Text;
+  EXPECT_EQ(recovery.to_json().value(),
+            R"({"id":"id-1","path":"/docs/a.md","name":"a.md","bom":true,"eol":"LF","kind":"text","encoding":"UTF-8","edited":null})");
+  EXPECT_EQ(Recovery::from_json(recovery.to_json().value()).value(), recovery);
+  EXPECT_EQ(Recovery::from_json(R"(["id-1","/docs/a.md","a.md",true,"LF","text"])").value(), recovery);
+
+  recovery.path = std::filesystem::path("/docs/\xff.md");
+  EXPECT_EQ(recovery.to_json().error(), error::Error::invalid("path contains invalid UTF-8 characters"));
+
+  EXPECT_EQ((Kept{3, {{1, 2, 3}}}.to_json()), R"({"ranges":[{"at":3,"from":1,"to":2}],"revision":3})");
+  EXPECT_EQ(write_changes({{1, 2, "x"}, {0, 0, ""}}), R"([{"from":1,"to":2,"insert":"x"},{"from":0,"to":0,"insert":""}])");
+  EXPECT_EQ(write_changes({}), "[]");
+}
+
+TEST(RecoveryRecords, RefusalsOfTheStoredForms) {
+  struct Case {
+    const char* text;
+    const char* refusal;
+  };
+  for (const Case& c : {
+           Case{R"({"id":"a","id":"b","name":"","bom":false,"eol":"LF"})", "duplicate field `id` at line 1 column 14"},
+           Case{R"({"id":"a","name":"","bom":false,"eol":"LF","kind":"pdf"})",
+                "unknown variant `pdf`, expected `markdown` or `text` at line 1 column 55"},
+           Case{R"({"id":"a","name":"","bom":0,"eol":"LF"})", "invalid type: integer `0`, expected a boolean at line 1 column 27"},
+           Case{R"(["a",null,"n"])", "invalid length 3, expected struct Recovery with 8 elements at line 1 column 14"},
+           Case{R"("text")", "invalid type: string \"text\", expected struct Recovery at line 1 column 6"},
+       }) {
+    EXPECT_EQ(Recovery::from_json(c.text).error(), error::Error::invalid(c.refusal)) << c.text;
+  }
+  EXPECT_EQ(Kept::from_json(R"({"ranges":[]})").error(), error::Error::invalid("missing field `revision` at line 1 column 13"));
+  EXPECT_EQ(read_changes(R"([{"from":-1,"to":0,"insert":""}])").error(),
+            error::Error::invalid("invalid value: integer `-1`, expected u64 at line 1 column 11"));
+}
+
+}  // namespace
+}  // namespace kimbet::database
