@@ -7,8 +7,7 @@
 #include <string>
 #include <utility>
 
-#include <unicode/uchar.h>
-
+#include "support/unicode.h"
 #include "support/utf8.h"
 
 // The word list, linked in by kimbet_embed.
@@ -28,8 +27,6 @@ constexpr std::size_t kLookahead = 3;        // words looked at ahead
 constexpr char32_t kPaiyannoi = 0x0E2F;
 constexpr char32_t kMaiyamok = 0x0E46;
 
-bool thai_character(char32_t c) { return (c >= 0x0E01 && c <= 0x0E3A) || (c >= 0x0E40 && c <= 0x0E4E); }
-
 // The non-spacing vowels and tone marks.
 bool mark(char32_t c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E); }
 
@@ -42,11 +39,6 @@ bool word_end(char32_t c) {
 bool word_begin(char32_t c) { return (c >= 0x0E01 && c <= 0x0E2E) || (c >= 0x0E40 && c <= 0x0E44); }
 
 bool suffix(char32_t c) { return c == kPaiyannoi || c == kMaiyamok; }
-
-bool letter_or_figure(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
-         (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
-}
 
 // One node of the dictionary trie; node 0 is the root.
 struct Letter {
@@ -255,7 +247,7 @@ std::vector<std::size_t> breaks_after(std::u32string_view text, bool after_word)
     }
     std::size_t e = s;
     while (e < text.size() && thai_character(text[e])) ++e;
-    const bool follows_word = s > 0 ? letter_or_figure(text[s - 1]) : after_word;
+    const bool follows_word = s > 0 ? support::unicode::is_alphanumeric(text[s - 1]) : after_word;
     std::size_t start = s;
     if (!follows_word) {
       // Leading marks belong to nothing; the segmentation starts after them.

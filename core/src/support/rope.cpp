@@ -395,9 +395,8 @@ std::string Rope::to_string() const {
 }
 
 std::string Rope::slice(std::size_t from, std::size_t to) const {
-  if (from >= to) return {};
   std::string out;
-  for_each_chunk(byte_of_char(from), byte_of_char(to), [&](std::string_view piece) { out.append(piece); });
+  for_each_chunk_of_chars(from, to, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

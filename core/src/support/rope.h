@@ -62,6 +62,11 @@ class Rope {
   // pieces are whole characters when the bounds are character boundaries.
   template <class Visit>
   void for_each_chunk(std::size_t from, std::size_t to, Visit&& visit) const;
+  // The same for the characters [from, to).
+  template <class Visit>
+  void for_each_chunk_of_chars(std::size_t from, std::size_t to, Visit&& visit) const {
+    if (from < to) for_each_chunk(byte_of_char(from), byte_of_char(to), visit);
+  }
 
   // Edits. The rope changes; copies taken before keep their text. `text` must be valid
   // UTF-8.
