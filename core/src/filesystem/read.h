@@ -1,0 +1,69 @@
+#pragma once
+// Reading files the writer works with: document files as text with everything needed to
+// write them back the way they were found (encoding, byte-order mark, line ending,
+// digest), dropped files to insert as text, and pictures as data URLs.
+//
+// Only regular files are read (links followed): a FIFO would block for ever and a device
+// would never end, so anything else is refused with the refusal of the function asked.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "filesystem/stamp.h"
+#include "support/result.h"
+#include "support/rope.h"
+
+namespace kimbet::filesystem {
+
+// The first bytes of a file on which the text tests run.
+inline constexpr std::size_t kSampleBytes = 8'192;
+// The largest dropped file read_text accepts, and the largest picture image accepts.
+inline constexpr std::uint64_t kDroppedLimit = 262'144;
+inline constexpr std::uint64_t kImageLimit = 8'388'608;
+
+// A file read as document text.
+struct Loaded {
+  support::Rope text;    // decoded, without a byte-order mark, every CR LF pair one LF
+  std::string encoding;  // the WHATWG name: "UTF-8", "UTF-16LE", "Shift_JIS", "gb18030", ...
+  bool bom = false;      // the file began with a byte-order mark
+  std::string eol;       // "CRLF" when the file held a CR LF pair, else "LF"
+  // SHA-256 of the bytes as stored (mark included); none above kDigestLimit bytes.
+  std::optional<std::string> digest;
+};
+
+// Reads a document file. UTF-8 (the common case) is read once, streamed into the rope
+// while its digest is computed; anything else is read whole and decoded. Fails with Io
+// for a system failure and Localized "backend.notText" (value "name": the file name) for
+// bytes that are not text and for anything but a regular file.
+Result<Loaded> read(const std::filesystem::path& path);
+
+// Reads a dropped file of at most kDroppedLimit bytes as text with LF line ends (CR LF
+// and lone CR both become LF). Fails with Io; "backend.invalid" (label "subject" =
+// "backend.path") for a folder or another file that is not regular; "ui.dropTooLarge"
+// above the limit; "ui.dropBinary" when the bytes are not text.
+Result<std::string> read_text(const std::filesystem::path& path);
+
+// The picture a document refers to as "data:{mime};base64,{bytes}". A reference that does
+// not begin with "/" is joined, unnormalised, to the folder of the document's path.
+// Fails with "backend.relativeImages" for a relative reference without a document folder,
+// Io, "ui.imageLimit" above kImageLimit bytes, and "backend.imageFormats" for anything
+// that is not a PNG, JPEG, GIF or WebP picture in a regular file.
+Result<std::string> image(const std::optional<std::filesystem::path>& document, std::string_view reference);
+
+struct DecodedText {
+  std::string text;  // UTF-8, the byte-order mark left out
+  bool bom = false;
+  std::string encoding;
+};
+
+// The character set decision over all bytes of a file: byte-order marks, the UTF-16
+// zero-byte test, the NUL and control-byte tests on the first kSampleBytes, UTF-8 when all
+// bytes are valid, else the detector for unlabelled legacy text (GBK reported as gb18030);
+// then the text is refused when more than 1 in 100 characters are U+FFFD or more than 1
+// in 20 are control characters. None when the bytes are not text.
+std::optional<DecodedText> decode(std::string_view bytes);
+
+}  // namespace kimbet::filesystem
