@@ -2,8 +2,6 @@
 
 #include <unicode/uchar.h>
 
-#include <nlohmann/json.hpp>
-
 #include "messages.h"
 #include "support/utf8.h"
 
@@ -119,12 +117,6 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
   if (!document.path) return missing();
   const std::string old_text = KIMBET_TRY(version_text(database, *document.path, version));
   return cache.comparison(version, old_text, document.text);
-}
-
-nlohmann::json to_json(const Restored& restored) {
-  return {{"revision", restored.revision},
-          {"change", restored.change ? document::to_json(*restored.change) : nlohmann::json(nullptr)},
-          {"authorship", document::to_json(restored.authorship)}};
 }
 
 Result<Restored> restore(database::Database& database, const Current& document,

@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "database/database.h"
 #include "document/change.h"
 #include "history/diff.h"
@@ -78,7 +76,9 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
                                                         std::int64_t version);
 
 // A restore: the change to make against `revision` (none when there is nothing to change)
-// and the authorship spans the text carries once it is made.
+// and the authorship spans the text carries once it is made. Its reply is {"authorship",
+// "change" (null for none), "revision"}, written with document::to_json by the dispatcher
+// (the document module stands on this one).
 struct Restored {
   std::uint64_t revision = 0;
   std::optional<document::Change> change;
@@ -86,9 +86,6 @@ struct Restored {
 
   bool operator==(const Restored&) const = default;
 };
-
-// {"authorship": [...], "change": {...} or null, "revision": n}.
-nlohmann::json to_json(const Restored& restored);
 
 // Restores a whole version: records the current text as "restore:<version>", then answers
 // the change to the version's text with the version's spans. A document without a file is
