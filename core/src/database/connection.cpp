@@ -92,6 +92,12 @@ Statement& Statement::bind_blob(int index, std::string_view bytes) {
                                                SQLITE_TRANSIENT));
 }
 
+void Statement::reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+  failure_.reset();
+}
+
 Result<bool> Statement::step() {
   if (failure_) return *failure_;
   switch (sqlite3_step(statement_)) {

@@ -57,6 +57,10 @@ class Statement {
   }
   Statement& bind_blob(int index, std::string_view bytes);
 
+  // Makes the statement ready to run again: back before its first step, every parameter
+  // NULL and any binding failure forgotten.
+  void reset();
+
   // One step: true when a row is ready to be read, false when the statement is done.
   Result<bool> step();
   // Steps to the end (rows, if any, are not read).

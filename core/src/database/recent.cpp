@@ -104,10 +104,12 @@ Status Database::clear_index(std::string_view workspace) {
 Status Database::index_batch(std::string_view workspace, const std::vector<IndexEntry>& entries) {
   return with([&](Connection& connection) {
     return connection.transaction([&]() -> Status {
+      auto statement = KIMBET_TRY(connection.prepare(
+          "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET bytes=excluded.bytes"));
       for (const IndexEntry& entry : entries) {
-        KIMBET_TRY(connection.run(
-            "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET bytes=excluded.bytes",
-            workspace, entry.path, entry.bytes));
+        statement.reset();
+        statement.bind(1, workspace).bind(2, entry.path).bind(3, entry.bytes);
+        KIMBET_TRY(statement.run());
       }
       return {};
     });

@@ -1,0 +1,168 @@
+// The per-keystroke cost of the recovery journal and the cost of one file-index batch,
+// beside the same inserts through bare sqlite3 with the same pragmas, in the same run.
+// Every commit is synced (WAL, synchronous=FULL), so the syncs should dominate both.
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "database/database.h"
+
+namespace {
+
+using kimbet::database::Database;
+
+constexpr int kBatch = 256;
+
+// A temporary data folder for one benchmark, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+Database open(const std::filesystem::path& folder) {
+  auto database = Database::open(folder);
+  if (!database) {
+    std::cerr << database.error().debug() << '\n';
+    std::abort();
+  }
+  return std::move(database).value();
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::cerr << what << " failed\n";
+    std::abort();
+  }
+}
+
+void BM_RecoveryAppend(benchmark::State& state) {
+  Folder folder;
+  auto database = open(folder.path);
+  kimbet::database::Recovery recovery;
+  recovery.id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
+  recovery.name = "draft.md";
+  recovery.eol = "LF";
+  check(database.begin_recovery(recovery).ok(), "begin_recovery");
+  const std::vector<kimbet::document::Change> keystroke{{1200, 1200, "e"}};
+  std::uint64_t revision = 0;
+  for (auto _ : state) check(database.append(recovery.id, ++revision, keystroke).value(), "append");
+}
+BENCHMARK(BM_RecoveryAppend)->UseRealTime();
+
+void BM_IndexBatch(benchmark::State& state) {
+  Folder folder;
+  auto database = open(folder.path);
+  std::vector<Database::IndexEntry> entries;
+  for (int i = 0; i < kBatch; ++i) entries.push_back({fmt::format("/home/writer/notes/chapter-{:03}.md", i), 4096});
+  int round = 0;
+  for (auto _ : state) check(database.index_batch(fmt::format("/home/writer/notes/{}", ++round), entries).ok(), "index_batch");
+}
+BENCHMARK(BM_IndexBatch)->UseRealTime();
+
+// Bare sqlite3 on a file with the same pragmas, table and statement text: one statement,
+// prepared once and reused, bound without copies.
+class Raw {
+ public:
+  Raw(const std::filesystem::path& file, const char* schema, const char* insert) {
+    check(sqlite3_open(file.c_str(), &handle_) == SQLITE_OK, "open");
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    exec(schema);
+    check(sqlite3_prepare_v2(handle_, insert, -1, &insert_, nullptr) == SQLITE_OK, insert);
+  }
+  ~Raw() {
+    sqlite3_finalize(insert_);
+    sqlite3_close(handle_);
+  }
+  void exec(const char* sql) { check(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+  // Runs the insert with ?1 and ?2 texts and ?3 a number.
+  void insert(const std::string& first, const std::string& second, std::int64_t number) {
+    sqlite3_bind_text(insert_, 1, first.data(), static_cast<int>(first.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 2, second.data(), static_cast<int>(second.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert_, 3, number);
+    check(sqlite3_step(insert_) == SQLITE_DONE, "insert");
+    sqlite3_reset(insert_);
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+};
+
+void BM_RawInsert(benchmark::State& state) {
+  Folder folder;
+  Raw raw(folder.path / "raw.sqlite3",
+          "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
+          "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL,"
+          " changes TEXT NOT NULL, at INTEGER, PRIMARY KEY(id,revision));"
+          "INSERT INTO recovery VALUES('0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e','{}')",
+          "INSERT OR IGNORE INTO edits(id,changes,revision,at) VALUES(?1,?2,?3,unixepoch())");
+  const std::string id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
+  const std::string keystroke = R"([{"from":1200,"to":1200,"insert":"e"}])";
+  std::int64_t revision = 0;
+  for (auto _ : state) raw.insert(id, keystroke, ++revision);
+}
+BENCHMARK(BM_RawInsert)->UseRealTime();
+
+void BM_RawBatch(benchmark::State& state) {
+  Folder folder;
+  Raw raw(folder.path / "raw.sqlite3",
+          "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL,"
+          " PRIMARY KEY(workspace,path))",
+          "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET bytes=excluded.bytes");
+  std::vector<std::string> paths;
+  for (int i = 0; i < kBatch; ++i) paths.push_back(fmt::format("/home/writer/notes/chapter-{:03}.md", i));
+  int round = 0;
+  for (auto _ : state) {
+    const std::string workspace = fmt::format("/home/writer/notes/{}", ++round);
+    raw.exec("BEGIN DEFERRED");
+    for (const auto& path : paths) raw.insert(workspace, path, 4096);
+    raw.exec("COMMIT");
+  }
+}
+BENCHMARK(BM_RawBatch)->UseRealTime();
+
+// Keeps the real time per iteration of every benchmark (the mean when repeated) for the
+// ratios printed at the end.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  const auto ratio = [&](const char* ours, const char* raw) {
+    const auto a = recorder.times.find(ours), b = recorder.times.find(raw);
+    if (a == recorder.times.end() || b == recorder.times.end() || b->second == 0) return;
+    std::cout << fmt::format("{} / {}: {:.2f}\n", ours, raw, a->second / b->second);
+  };
+  ratio("BM_RecoveryAppend", "BM_RawInsert");
+  ratio("BM_IndexBatch", "BM_RawBatch");
+  benchmark::Shutdown();
+}
