@@ -154,8 +154,8 @@ class Utf16Appender {
   explicit Utf16Appender(std::string& out) : out_(out) {}
   void add(std::u16string_view units) {
     for (const char16_t unit : units) {
-      if (pending_) {
-        const char16_t high = *std::exchange(pending_, std::nullopt);
+      if (pending_ != 0) {
+        const char16_t high = std::exchange(pending_, 0);
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
           utf8::append(out_, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00));
           continue;
@@ -169,7 +169,7 @@ class Utf16Appender {
   }
   // Ends the input; answers whether any of it was malformed.
   bool finish() {
-    if (std::exchange(pending_, std::nullopt)) lone();
+    if (std::exchange(pending_, 0) != 0) lone();
     return malformed_;
   }
 
@@ -179,7 +179,7 @@ class Utf16Appender {
     utf8::append(out_, utf8::kReplacement);
   }
   std::string& out_;
-  std::optional<char16_t> pending_;
+  char16_t pending_ = 0;  // a high surrogate waiting for its low half, or 0
   bool malformed_ = false;
 };
 
