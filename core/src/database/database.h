@@ -12,11 +12,8 @@
 // `with`, which hands them the connection under that lock:
 //
 //   Status history::store::seal(database::Database& database, const fs::path& path) {
-//     return database.with([&](database::Connection& connection) -> Status {
-//       auto statement = KIMBET_TRY(connection.prepare(
-//           "UPDATE history_versions SET sealed=1 WHERE path=?1 AND sealed=0"));
-//       statement.bind(1, path);
-//       return statement.run();
+//     return database.with([&](database::Connection& connection) {
+//       return connection.run("UPDATE history_versions SET sealed=1 WHERE path=?1 AND sealed=0", path);
 //     });
 //   }
 //

@@ -1,0 +1,100 @@
+// Building the Engine on a data folder and looking documents up.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine.h"
+
+namespace kimbet {
+namespace {
+
+class EngineStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-engine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    data = root / "app.kimbet";
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  Result<std::shared_ptr<Engine>> start() {
+    return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>());
+  }
+
+  std::filesystem::path root;
+  std::filesystem::path data;
+};
+
+TEST_F(EngineStart, FirstStartMakesTheFoldersAndNotesAFirstRun) {
+  auto engine = start();
+  ASSERT_TRUE(engine) << engine.error().debug();
+  EXPECT_TRUE((*engine)->first_run);
+  EXPECT_EQ((*engine)->data, data);
+  EXPECT_TRUE(std::filesystem::is_directory(data / "themes"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(data / "kimbet.sqlite3"));
+  EXPECT_EQ((*engine)->coordinator.lock()->focused, "main");
+  EXPECT_EQ((*engine)->events->queue.last, 0u);
+}
+
+TEST_F(EngineStart, ASecondStartKeepsTheData) {
+  {
+    auto engine = start();
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE((*engine)->database.set_settings(config::Settings::defaults()));
+    ASSERT_TRUE((*engine)->database.remember("/notes", "workspace"));
+    EXPECT_TRUE((*engine)->first_run);  // stays as it was at start
+  }
+  auto again = start();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE((*again)->first_run);
+  EXPECT_EQ((*again)->database.recent().value().at(0).path, "/notes");
+}
+
+TEST_F(EngineStart, TakesOverTheFormerDataFolder) {
+  const auto former = root / "app.plenk.markdown";
+  std::filesystem::create_directories(former);
+  std::ofstream(former / "marker") << "x";
+  auto engine = start();
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(std::filesystem::exists(data / "marker"));
+}
+
+TEST_F(EngineStart, AThemesFolderThatCannotBeMadeIsNoFailure) {
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "themes") << "a file where the folder would go";
+  EXPECT_TRUE(start());
+}
+
+TEST_F(EngineStart, ACorruptDatabaseFailsTheStart) {
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "kimbet.sqlite3") << std::string(8192, '#');
+  auto engine = start();
+  ASSERT_FALSE(engine);
+  EXPECT_EQ(engine.error(), error::Error::database("file is not a database"));
+  EXPECT_EQ(engine.error().serialize_text(), R"({"code":"Database","message":"file is not a database"})");
+}
+
+TEST_F(EngineStart, DocumentsAreFoundUntilTheyAreClosed) {
+  auto engine = start();
+  ASSERT_TRUE(engine);
+  const std::string id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
+  auto handle = std::make_shared<Locked<document::Document>>();
+  handle->lock()->id = id;
+  (*engine)->documents.lock()->emplace(id, handle);
+  auto found = (*engine)->document(id);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, handle);
+
+  (*engine)->documents.lock()->erase(id);
+  auto closed = (*engine)->document(id);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), messages::Message("backend.closed"));
+}
+
+}  // namespace
+}  // namespace kimbet
