@@ -60,8 +60,9 @@ Statement& Statement::check_bind(int index, int code) {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-  return check_bind(index, sqlite3_bind_text64(statement_, index, text.data(), text.size(),
-                                               SQLITE_TRANSIENT, SQLITE_UTF8));
+  // A null pointer would bind NULL: an empty view still binds the empty text.
+  return check_bind(index, sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(),
+                                               text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Statement& Statement::bind(int index, const std::filesystem::path& path) {
@@ -88,8 +89,8 @@ Statement& Statement::bind_unsigned(int index, std::uint64_t number) {
 }
 
 Statement& Statement::bind_blob(int index, std::string_view bytes) {
-  return check_bind(index, sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(),
-                                               SQLITE_TRANSIENT));
+  return check_bind(index, sqlite3_bind_blob64(statement_, index, bytes.empty() ? "" : bytes.data(),
+                                               bytes.size(), SQLITE_TRANSIENT));
 }
 
 void Statement::reset() {

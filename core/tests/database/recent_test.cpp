@@ -11,7 +11,7 @@
 namespace kimbet::database {
 namespace {
 
-using testing::DataFolder;
+using RecentRows = testing::DataFolder;
 using Paths = std::vector<std::string>;
 
 Paths paths_of(const std::vector<Recent>& entries) {
@@ -36,7 +36,7 @@ void note_at(Database& database, const std::string& path, std::int64_t opened) {
   }));
 }
 
-TEST_F(DataFolder, RememberKeepsOneRowWithTheLatestKind) {
+TEST_F(RecentRows, RememberKeepsOneRowWithTheLatestKind) {
   auto database = open();
   ASSERT_TRUE(database.remember("/notes", "file"));
   ASSERT_TRUE(database.remember("/notes", "workspace"));
@@ -47,7 +47,7 @@ TEST_F(DataFolder, RememberKeepsOneRowWithTheLatestKind) {
   EXPECT_FALSE(database.remembers("/other").value());
 }
 
-TEST_F(DataFolder, RecentListsTheNewestTwentyWithTiesByInsertion) {
+TEST_F(RecentRows, RecentListsTheNewestTwentyWithTiesByInsertion) {
   auto database = open();
   for (int i = 0; i < 25; ++i) note_at(database, "/f" + std::to_string(i), i < 5 ? 100 : 200 + i);
   note_at(database, "/tie-first", 1000);
@@ -60,7 +60,7 @@ TEST_F(DataFolder, RecentListsTheNewestTwentyWithTiesByInsertion) {
   EXPECT_EQ(listed[19], "/f7");
 }
 
-TEST_F(DataFolder, RecentMarksPathsThatAreGone) {
+TEST_F(RecentRows, RecentMarksPathsThatAreGone) {
   auto database = open();
   const auto kept = file("kept.md"), gone = file("gone.md");
   ASSERT_TRUE(database.remember(kept, "file"));
@@ -72,7 +72,7 @@ TEST_F(DataFolder, RecentMarksPathsThatAreGone) {
   }
 }
 
-TEST_F(DataFolder, OnlyExistingMarkdownFilesReachTheSystemList) {
+TEST_F(RecentRows, OnlyExistingMarkdownFilesReachTheSystemList) {
   auto database = open();
   const auto folder = root / "folder.md";
   std::filesystem::create_directories(folder);
@@ -86,7 +86,7 @@ TEST_F(DataFolder, OnlyExistingMarkdownFilesReachTheSystemList) {
   EXPECT_EQ(system_list->items, (Paths{(root / "two.md").string()}));
 }
 
-TEST_F(DataFolder, ForgetAndClearResyncTheSystemList) {
+TEST_F(RecentRows, ForgetAndClearResyncTheSystemList) {
   auto database = open();
   const auto a = file("a.md"), b = file("b.md"), c = file("c.md");
   note_at(database, a, 1);
@@ -99,7 +99,7 @@ TEST_F(DataFolder, ForgetAndClearResyncTheSystemList) {
   EXPECT_TRUE(database.recent().value().empty());
 }
 
-TEST_F(DataFolder, RelocateFollowsComponentsNotText) {
+TEST_F(RecentRows, RelocateFollowsComponentsNotText) {
   auto database = open();
   for (const char* path : {"/a", "/a/x/y.md", "/ab/z.md", "/b/x/y.md", "/a/"}) note_at(database, path, 1);
   ASSERT_TRUE(database.with([](Connection& connection) { return connection.run("UPDATE recent SET kind='workspace' WHERE path='/a/x/y.md'"); }));
@@ -113,7 +113,7 @@ TEST_F(DataFolder, RelocateFollowsComponentsNotText) {
   EXPECT_EQ(system_list->clears, 1);
 }
 
-TEST_F(DataFolder, RelocateWithoutRecentRowsStillMovesAuthorship) {
+TEST_F(RecentRows, RelocateWithoutRecentRowsStillMovesAuthorship) {
   auto database = open();
   ASSERT_TRUE(database.set_authorship("/docs/a.md", "d", {{1, 2, 3}}));
   ASSERT_TRUE(database.relocate("/docs", "/archive/docs"));
@@ -121,7 +121,7 @@ TEST_F(DataFolder, RelocateWithoutRecentRowsStillMovesAuthorship) {
   EXPECT_TRUE(database.authorship("/archive/docs/a.md").value().has_value());
 }
 
-TEST_F(DataFolder, RelocatedPaths) {
+TEST_F(RecentRows, RelocatedPaths) {
   struct Case {
     const char *stored, *from, *to, *moved;
   };
@@ -139,7 +139,7 @@ TEST_F(DataFolder, RelocatedPaths) {
   }
 }
 
-TEST_F(DataFolder, IndexBatchIsAllOrNothing) {
+TEST_F(RecentRows, IndexBatchIsAllOrNothing) {
   auto database = open();
   ASSERT_TRUE(database.index_batch("/w", {{"/w/a.md", 1}, {"/w/b.md", 2}}));
   ASSERT_TRUE(database.index_batch("/v", {{"/w/a.md", 9}}));
@@ -157,7 +157,7 @@ TEST_F(DataFolder, IndexBatchIsAllOrNothing) {
   EXPECT_EQ(column(database, "SELECT workspace||' '||path FROM files").value(), (Paths{"/w /w/a.md"}));
 }
 
-TEST_F(DataFolder, SettingsRowReadsNormalisedAndWritesValidated) {
+TEST_F(RecentRows, SettingsRowReadsNormalisedAndWritesValidated) {
   auto database = open();
   EXPECT_EQ(database.settings().value(), config::Settings::defaults());
 

@@ -13,7 +13,7 @@
 namespace kimbet::database {
 namespace {
 
-using testing::DataFolder;
+using Opening = testing::DataFolder;
 
 // A second, raw connection to the same file, as another process would have.
 class Raw {
@@ -55,7 +55,7 @@ Columns columns(Raw& raw, const std::string& table) {
   return raw.column("SELECT name FROM pragma_table_info('" + table + "')");
 }
 
-TEST_F(DataFolder, OpenCreatesFoldersTablesIndexesAndVersion) {
+TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
   {
     auto database = open();
     EXPECT_EQ(database.recovery_folder(), data / "recovery");
@@ -79,7 +79,7 @@ TEST_F(DataFolder, OpenCreatesFoldersTablesIndexesAndVersion) {
 
 // Files written by earlier releases: user_version 0 lacked all three added columns, later
 // ones lacked fewer. Rows survive and only the missing columns are added.
-TEST_F(DataFolder, OpenMigratesEveryOlderFile) {
+TEST_F(Opening, OpenMigratesEveryOlderFile) {
   struct Older {
     int version;
     bool edits_at, recovery_authorship, publish_folder;
@@ -116,7 +116,7 @@ TEST_F(DataFolder, OpenMigratesEveryOlderFile) {
   }
 }
 
-TEST_F(DataFolder, CommittedRowsAreSeenByASecondConnection) {
+TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
   auto database = open();
   ASSERT_TRUE(exec(database, "INSERT INTO recent VALUES('/a.md','file',1)"));
   Raw raw(data / "kimbet.sqlite3");
@@ -129,14 +129,14 @@ TEST_F(DataFolder, CommittedRowsAreSeenByASecondConnection) {
             2);  // FULL
 }
 
-TEST_F(DataFolder, DataFolderThatIsAFileFailsWithIo) {
+TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
   std::ofstream(data) << "x";
   auto opened = Database::open(data);
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is(error::Kind::Io)) << opened.error().debug();
 }
 
-TEST_F(DataFolder, CorruptFileFailsWithDatabase) {
+TEST_F(Opening, CorruptFileFailsWithDatabase) {
   std::filesystem::create_directories(data);
   std::ofstream(data / "kimbet.sqlite3") << std::string(4096, 'x');
   auto opened = Database::open(data);
@@ -145,7 +145,7 @@ TEST_F(DataFolder, CorruptFileFailsWithDatabase) {
   EXPECT_EQ(opened.error().text(), "file is not a database");
 }
 
-TEST_F(DataFolder, ConstraintsHold) {
+TEST_F(Opening, ConstraintsHold) {
   auto database = open();
   ASSERT_TRUE(exec(database, "INSERT INTO recovery(id,metadata) VALUES('d','{}');"
                              "INSERT INTO edits(id,revision,changes) VALUES('d',1,'[]'),('d',2,'[]');"
@@ -166,7 +166,7 @@ TEST_F(DataFolder, ConstraintsHold) {
   }
 }
 
-TEST_F(DataFolder, StatementRefusesWhatItCannotBindOrRead) {
+TEST_F(Opening, StatementRefusesWhatItCannotBindOrRead) {
   auto database = open();
   auto oversized = database.with([](Connection& connection) -> Status {
     auto statement = KIMBET_TRY(connection.prepare("INSERT INTO recent VALUES(?1,'file',?2)"));
@@ -175,6 +175,13 @@ TEST_F(DataFolder, StatementRefusesWhatItCannotBindOrRead) {
   });
   ASSERT_FALSE(oversized);
   EXPECT_TRUE(oversized.error().is(error::Kind::Database));
+
+  auto empty = database.with([](Connection& connection) -> Result<std::string> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT ?1", std::string_view()));
+    KIMBET_TRY(statement.step());
+    return statement.text(0);  // the empty text, not NULL
+  });
+  EXPECT_EQ(empty.value(), "");
 
   auto mistyped = database.with([](Connection& connection) -> Result<std::string> {
     auto statement = KIMBET_TRY(connection.prepare("SELECT 5"));
@@ -185,7 +192,7 @@ TEST_F(DataFolder, StatementRefusesWhatItCannotBindOrRead) {
   EXPECT_EQ(mistyped.error(), error::Error::database("invalid column type Integer at index 0, name 5"));
 }
 
-TEST_F(DataFolder, TransactionRollsBackOnFailure) {
+TEST_F(Opening, TransactionRollsBackOnFailure) {
   auto database = open();
   auto failed = database.with([](Connection& connection) {
     return connection.transaction([&]() -> Status {
@@ -201,7 +208,7 @@ TEST_F(DataFolder, TransactionRollsBackOnFailure) {
 
 // Each caller's statements run together: two threads opening explicit transactions
 // would meet "cannot start a transaction within a transaction" without the lock.
-TEST_F(DataFolder, CallsFromTwoThreadsDoNotInterleave) {
+TEST_F(Opening, CallsFromTwoThreadsDoNotInterleave) {
   auto database = open();
   auto work = [&](int thread) {
     for (int i = 0; i < 200; ++i) {
