@@ -18,27 +18,34 @@ namespace kimbet::conversion::thai {
 namespace {
 
 // The constants of ICU's Thai engine.
-constexpr std::size_t kMinSpan = 5;          // characters needed to segment a run at all
-constexpr std::size_t kRootCombine = 3;      // shorter words absorb a following non-word
-constexpr std::size_t kPrefixCombine = 3;    // a shared prefix this long keeps a stretch apart
-constexpr std::size_t kMaxCandidates = 20;   // word lengths kept per position
-constexpr std::size_t kLookahead = 3;        // words looked at ahead
+constexpr std::size_t kMinSpan = 5;         // characters needed to segment a run at all
+constexpr std::size_t kRootCombine = 3;     // shorter words absorb a following non-word
+constexpr std::size_t kPrefixCombine = 3;   // a shared prefix this long keeps a stretch apart
+constexpr std::size_t kMaxCandidates = 20;  // word lengths kept per position
+constexpr std::size_t kLookahead = 3;       // words looked at ahead
 
 constexpr char32_t kPaiyannoi = 0x0E2F;
 constexpr char32_t kMaiyamok = 0x0E46;
 
 // The non-spacing vowels and tone marks.
-bool mark(char32_t c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E); }
+bool mark(char32_t c) {
+  return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+}
 
 // Characters a word may end with: all but MAI HAN-AKAT and the leading vowels.
 bool word_end(char32_t c) {
-  return (c >= 0x0E01 && c <= 0x0E30) || (c >= 0x0E32 && c <= 0x0E3A) || (c >= 0x0E45 && c <= 0x0E4E);
+  return (c >= 0x0E01 && c <= 0x0E30) || (c >= 0x0E32 && c <= 0x0E3A) ||
+         (c >= 0x0E45 && c <= 0x0E4E);
 }
 
 // Characters a word may begin with: the consonants and the leading vowels.
-bool word_begin(char32_t c) { return (c >= 0x0E01 && c <= 0x0E2E) || (c >= 0x0E40 && c <= 0x0E44); }
+bool word_begin(char32_t c) {
+  return (c >= 0x0E01 && c <= 0x0E2E) || (c >= 0x0E40 && c <= 0x0E44);
+}
 
-bool suffix(char32_t c) { return c == kPaiyannoi || c == kMaiyamok; }
+bool suffix(char32_t c) {
+  return c == kPaiyannoi || c == kMaiyamok;
+}
 
 // One node of the dictionary trie; node 0 is the root.
 struct Letter {
@@ -47,8 +54,9 @@ struct Letter {
 };
 
 std::optional<std::uint32_t> edge(const Letter& letter, char32_t c) {
-  const auto found = std::lower_bound(letter.next.begin(), letter.next.end(), c,
-                                      [](const auto& entry, char32_t key) { return entry.first < key; });
+  const auto found =
+      std::lower_bound(letter.next.begin(), letter.next.end(), c,
+                       [](const auto& entry, char32_t key) { return entry.first < key; });
   if (found == letter.next.end() || found->first != c) return std::nullopt;
   return found->second;
 }
@@ -56,7 +64,9 @@ std::optional<std::uint32_t> edge(const Letter& letter, char32_t c) {
 std::string_view trimmed(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
+  const auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+  };
   while (!line.empty() && space(line.front())) line.remove_prefix(1);
   while (!line.empty() && space(line.back())) line.remove_suffix(1);
   return line;
@@ -78,7 +88,8 @@ std::vector<Letter> build(std::string_view list) {
       }
       const auto child = static_cast<std::uint32_t>(trie.size());
       auto& next = trie[node].next;
-      next.insert(std::lower_bound(next.begin(), next.end(), std::pair(c, std::uint32_t{0})), {c, child});
+      next.insert(std::lower_bound(next.begin(), next.end(), std::pair(c, std::uint32_t{0})),
+                  {c, child});
       trie.emplace_back();
       node = child;
     }
@@ -88,7 +99,8 @@ std::vector<Letter> build(std::string_view list) {
 }
 
 const std::vector<Letter>& dictionary() {
-  static const std::vector<Letter> trie = build(std::string_view(kimbet_thai_words, kimbet_thai_words_size));
+  static const std::vector<Letter> trie =
+      build(std::string_view(kimbet_thai_words, kimbet_thai_words_size));
   return trie;
 }
 
@@ -98,7 +110,7 @@ struct Candidates {
   std::optional<std::size_t> offset;
   std::array<std::size_t, kMaxCandidates> lengths{};  // ascending
   std::size_t count = 0;
-  std::size_t prefix = 0;   // characters the match examined, the first that matched nothing included
+  std::size_t prefix = 0;  // characters the match examined, the first that matched nothing included
   std::size_t current = 0;  // the candidate being tried
   std::size_t mark = 0;     // the candidate chosen
 
@@ -165,7 +177,8 @@ void choose(States& states, std::size_t found, std::u32string_view text, std::si
 }
 
 // Records the word boundaries of [start, end) after the last word of the range.
-void segment(std::u32string_view text, std::size_t start, std::size_t end, std::vector<std::size_t>& breaks) {
+void segment(std::u32string_view text, std::size_t start, std::size_t end,
+             std::vector<std::size_t>& breaks) {
   States states;
   std::size_t found = 0;
   std::size_t pos = start;

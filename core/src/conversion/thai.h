@@ -11,12 +11,15 @@
 namespace kimbet::conversion::thai {
 
 // The characters of Thai runs: U+0E01-U+0E3A and U+0E40-U+0E4E.
-constexpr bool thai_character(char32_t c) { return (c >= 0x0E01 && c <= 0x0E3A) || (c >= 0x0E40 && c <= 0x0E4E); }
+constexpr bool thai_character(char32_t c) {
+  return (c >= 0x0E01 && c <= 0x0E3A) || (c >= 0x0E40 && c <= 0x0E4E);
+}
 
 // The boundaries inside the Thai runs of `text`, ascending, as character indices: a
 // boundary p lies between characters p - 1 and p. Never at the start or end of a run,
-// except after a run's leading marks when the run does not follow a letter or figure. `after_word` says whether the text before `text` ends with a letter or
-// figure. The word list is built on first use and shared by all threads. Never fails.
+// except after a run's leading marks when the run does not follow a letter or figure. `after_word`
+// says whether the text before `text` ends with a letter or figure. The word list is built on first
+// use and shared by all threads. Never fails.
 std::vector<std::size_t> breaks_after(std::u32string_view text, bool after_word);
 
 }  // namespace kimbet::conversion::thai

@@ -30,8 +30,10 @@ class LineEnds {
     if (text.empty()) return;
     if (pending_cr_) {
       pending_cr_ = false;
-      if (text.front() == '\n') crlf_ = true;
-      else out_.append("\r");
+      if (text.front() == '\n')
+        crlf_ = true;
+      else
+        out_.append("\r");
     }
     for (;;) {
       const std::size_t cr = text.find('\r');
@@ -44,8 +46,10 @@ class LineEnds {
         pending_cr_ = true;
         return;
       }
-      if (text[cr + 1] == '\n') crlf_ = true;
-      else out_.append("\r");
+      if (text[cr + 1] == '\n')
+        crlf_ = true;
+      else
+        out_.append("\r");
       text.remove_prefix(cr + 1);
     }
   }
@@ -79,7 +83,8 @@ class Utf8Stream {
     if (digest_) sha_.update(bytes);
     if (!carry_.empty()) {
       // Complete the sequence the last read cut.
-      const std::size_t need = sequence_length(static_cast<unsigned char>(carry_[0])) - carry_.size();
+      const std::size_t need =
+          sequence_length(static_cast<unsigned char>(carry_[0])) - carry_.size();
       const std::size_t taken = std::min(need, bytes.size());
       carry_.append(bytes.substr(0, taken));
       bytes.remove_prefix(taken);
@@ -90,8 +95,11 @@ class Utf8Stream {
     }
     // Hold back an incomplete last sequence.
     std::size_t lead = bytes.size();
-    while (lead > 0 && bytes.size() - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead > 0 && lead - 1 + sequence_length(static_cast<unsigned char>(bytes[lead - 1])) > bytes.size()) {
+    while (lead > 0 && bytes.size() - lead < 3 &&
+           (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+      --lead;
+    if (lead > 0 &&
+        lead - 1 + sequence_length(static_cast<unsigned char>(bytes[lead - 1])) > bytes.size()) {
       carry_.assign(bytes.substr(lead - 1));
       bytes.remove_suffix(bytes.size() - (lead - 1));
     }
@@ -171,12 +179,17 @@ Result<Loaded> read_decoded(int file, const std::filesystem::path& path) {
 Result<Loaded> read(const std::filesystem::path& path) {
   const reading::OpenFile open = KIMBET_TRY(reading::open_regular(path, not_text(path)));
   const int file = open.file.get();
-  const std::string sample = KIMBET_TRY(reading::read_up_to(file, std::min<std::uint64_t>(open.size, kSampleBytes)));
+  const std::string sample =
+      KIMBET_TRY(reading::read_up_to(file, std::min<std::uint64_t>(open.size, kSampleBytes)));
   std::string_view tested = sample;
   switch (reading::classify(sample)) {
-    case reading::Form::Utf8Mark: tested.remove_prefix(3); break;
-    case reading::Form::Unmarked: break;
-    default: return read_decoded(file, path);
+    case reading::Form::Utf8Mark:
+      tested.remove_prefix(3);
+      break;
+    case reading::Form::Unmarked:
+      break;
+    default:
+      return read_decoded(file, path);
   }
   if (!reading::looks_like_text(tested)) return not_text(path);
   std::optional<Loaded> streamed = KIMBET_TRY(stream_utf8(file, sample, open.size <= kDigestLimit));
@@ -186,8 +199,8 @@ Result<Loaded> read(const std::filesystem::path& path) {
 
 Result<std::string> read_text(const std::filesystem::path& path) {
   const auto too_large = messages::Message("ui.dropTooLarge");
-  const reading::OpenFile open =
-      KIMBET_TRY(reading::open_regular(path, messages::Message("backend.invalid").label("subject", "backend.path")));
+  const reading::OpenFile open = KIMBET_TRY(reading::open_regular(
+      path, messages::Message("backend.invalid").label("subject", "backend.path")));
   if (open.size > kDroppedLimit) return too_large;
   const std::string bytes = KIMBET_TRY(reading::read_up_to(open.file.get(), kDroppedLimit + 1));
   if (bytes.size() > kDroppedLimit) return too_large;
@@ -197,8 +210,10 @@ Result<std::string> read_text(const std::filesystem::path& path) {
   text.reserve(decoded->text.size());
   for (std::size_t i = 0; i < decoded->text.size(); ++i) {
     const char c = decoded->text[i];
-    if (c != '\r') text += c;
-    else if (i + 1 == decoded->text.size() || decoded->text[i + 1] != '\n') text += '\n';
+    if (c != '\r')
+      text += c;
+    else if (i + 1 == decoded->text.size() || decoded->text[i + 1] != '\n')
+      text += '\n';
   }
   return text;
 }

@@ -51,7 +51,8 @@ Result<std::string> read_text(const std::filesystem::path& path);
 // Fails with "backend.relativeImages" for a relative reference without a document folder,
 // Io, "ui.imageLimit" above kImageLimit bytes, and "backend.imageFormats" for anything
 // that is not a PNG, JPEG, GIF or WebP picture in a regular file.
-Result<std::string> image(const std::optional<std::filesystem::path>& document, std::string_view reference);
+Result<std::string> image(const std::optional<std::filesystem::path>& document,
+                          std::string_view reference);
 
 struct DecodedText {
   std::string text;  // UTF-8, the byte-order mark left out

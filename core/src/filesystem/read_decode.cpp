@@ -15,8 +15,8 @@ namespace encoding = support::encoding;
 // The detector's guess for unlabelled legacy text, by its WHATWG name; GBK is reported
 // as gb18030, which decodes everything GBK does.
 const encoding::Encoding& detect(std::string_view bytes) {
-  const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                          uchardet_delete);
+  const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+      uchardet_new(), uchardet_delete);
   uchardet_handle_data(detector.get(), bytes.data(), bytes.size());
   uchardet_data_end(detector.get());
   const encoding::Encoding* found = encoding::for_label(uchardet_get_charset(detector.get()));
@@ -49,10 +49,18 @@ std::optional<DecodedText> decode(std::string_view bytes) {
       mark = 3;
       if (!reading::looks_like_text(window.substr(mark))) return std::nullopt;
       break;
-    case reading::Form::Utf16LeMark: mark = 2; [[fallthrough]];
-    case reading::Form::Utf16Le: chosen = &encoding::utf16le(); break;
-    case reading::Form::Utf16BeMark: mark = 2; [[fallthrough]];
-    case reading::Form::Utf16Be: chosen = &encoding::utf16be(); break;
+    case reading::Form::Utf16LeMark:
+      mark = 2;
+      [[fallthrough]];
+    case reading::Form::Utf16Le:
+      chosen = &encoding::utf16le();
+      break;
+    case reading::Form::Utf16BeMark:
+      mark = 2;
+      [[fallthrough]];
+    case reading::Form::Utf16Be:
+      chosen = &encoding::utf16be();
+      break;
     case reading::Form::Unmarked:
       if (!reading::looks_like_text(window)) return std::nullopt;
       if (!support::utf8::valid(bytes)) chosen = &detect(bytes);

@@ -11,16 +11,19 @@ std::optional<std::string_view> mime_type(std::string_view bytes) {
   if (bytes.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
   if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
   if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return "image/gif";
-  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+    return "image/webp";
   return std::nullopt;
 }
 
 }  // namespace
 
-Result<std::string> image(const std::optional<std::filesystem::path>& document, std::string_view reference) {
+Result<std::string> image(const std::optional<std::filesystem::path>& document,
+                          std::string_view reference) {
   std::filesystem::path path(reference);
   if (!reference.starts_with('/')) {
-    if (!document || !document->has_parent_path()) return messages::Message("backend.relativeImages");
+    if (!document || !document->has_parent_path())
+      return messages::Message("backend.relativeImages");
     path = document->parent_path() / path;
   }
   const auto not_a_picture = messages::Message("backend.imageFormats");

@@ -15,14 +15,16 @@
 namespace kimbet::script {
 namespace {
 
-constexpr std::size_t kWordLetters = 9;  // longer words are in no list
+constexpr std::size_t kWordLetters = 9;    // longer words are in no list
 constexpr std::size_t kListCounters = 16;  // index of the first stop-word counter in fields()
 
-bool latin_range(char32_t c) { return (c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF); }
+bool latin_range(char32_t c) {
+  return (c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF);
+}
 
 bool vietnamese(char32_t c) {
-  return c == 0x102 || c == 0x103 || c == 0x110 || c == 0x111 || c == 0x1A0 || c == 0x1A1 || c == 0x1AF ||
-         c == 0x1B0 || (c >= 0x1EA0 && c <= 0x1EF9);
+  return c == 0x102 || c == 0x103 || c == 0x110 || c == 0x111 || c == 0x1A0 || c == 0x1A1 ||
+         c == 0x1AF || c == 0x1B0 || (c >= 0x1EA0 && c <= 0x1EF9);
 }
 
 bool turkish(char32_t c) {
@@ -35,10 +37,13 @@ bool arabic_range(char32_t c) {
 }
 
 bool urdu(char32_t c) {
-  return c == 0x679 || c == 0x688 || c == 0x691 || c == 0x6BA || c == 0x6BE || c == 0x6C1 || c == 0x6D2;
+  return c == 0x679 || c == 0x688 || c == 0x691 || c == 0x6BA || c == 0x6BE || c == 0x6C1 ||
+         c == 0x6D2;
 }
 
-bool jawi(char32_t c) { return c == 0x6A0 || c == 0x6A4 || c == 0x6BD || c == 0x6CF || c == 0x762; }
+bool jawi(char32_t c) {
+  return c == 0x6A0 || c == 0x6A4 || c == 0x6BD || c == 0x6CF || c == 0x762;
+}
 
 bool persian(char32_t c) {
   return c == 0x67E || c == 0x686 || c == 0x698 || c == 0x6A9 || c == 0x6AF || c == 0x6CC;
@@ -144,7 +149,9 @@ class Counter {
   std::size_t length_ = 0;
 };
 
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::string_view trim_start(std::string_view text) {
   while (!text.empty()) {
@@ -237,12 +244,14 @@ std::optional<std::string> field_in(Lines& lines, std::string_view key) {
 }
 
 bool ascii_letters(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
 }
 
 bool ascii_alphanumeric(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); });
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  });
 }
 
 std::string lowered(std::string_view text) {
@@ -267,7 +276,8 @@ std::optional<std::string> normalised_tag(std::string_view value) {
     if (cut == std::string_view::npos) break;
     value.remove_prefix(cut + 1);
   }
-  if (subtags[0].size() < 2 || subtags[0].size() > 3 || !ascii_letters(subtags[0])) return std::nullopt;
+  if (subtags[0].size() < 2 || subtags[0].size() > 3 || !ascii_letters(subtags[0]))
+    return std::nullopt;
   std::string tag = lowered(subtags[0]);
   bool after_singleton = false;
   for (std::size_t i = 1; i < subtags.size(); ++i) {
@@ -322,11 +332,12 @@ Lines lines_of(const support::Rope& text) {
 
 const std::array<std::uint64_t Letters::*, 24>& Letters::fields() {
   static constexpr std::array<std::uint64_t Letters::*, 24> kFields = {
-      &Letters::cjk,     &Letters::kana,       &Letters::hangul,  &Letters::traditional, &Letters::simplified,
-      &Letters::latin,   &Letters::cyrillic,   &Letters::arabic,  &Letters::urdu,        &Letters::jawi,
-      &Letters::persian, &Letters::hebrew,     &Letters::thai,    &Letters::other,       &Letters::vietnamese,
-      &Letters::turkish, &Letters::en,         &Letters::de,      &Letters::fr,          &Letters::es,
-      &Letters::pt_br,   &Letters::id_ms,      &Letters::id,      &Letters::ms};
+      &Letters::cjk,        &Letters::kana,  &Letters::hangul,     &Letters::traditional,
+      &Letters::simplified, &Letters::latin, &Letters::cyrillic,   &Letters::arabic,
+      &Letters::urdu,       &Letters::jawi,  &Letters::persian,    &Letters::hebrew,
+      &Letters::thai,       &Letters::other, &Letters::vietnamese, &Letters::turkish,
+      &Letters::en,         &Letters::de,    &Letters::fr,         &Letters::es,
+      &Letters::pt_br,      &Letters::id_ms, &Letters::id,         &Letters::ms};
   return kFields;
 }
 
@@ -335,7 +346,8 @@ void Letters::add_assign(const Letters& more) {
 }
 
 void Letters::sub_assign(const Letters& less) {
-  for (const auto field : fields()) this->*field = this->*field > less.*field ? this->*field - less.*field : 0;
+  for (const auto field : fields())
+    this->*field = this->*field > less.*field ? this->*field - less.*field : 0;
 }
 
 std::optional<std::string> Letters::language(std::uint64_t other_words) const {
@@ -352,8 +364,9 @@ std::optional<std::string> Letters::language(std::uint64_t other_words) const {
   enum class Script { Latin, Cyrillic, Arabic, Hebrew, Thai };
   Script winner = Script::Latin;
   std::uint64_t most = latin;
-  for (const auto& [script, count] : {std::pair{Script::Cyrillic, cyrillic}, std::pair{Script::Arabic, arabic},
-                                     std::pair{Script::Hebrew, hebrew}, std::pair{Script::Thai, thai}}) {
+  for (const auto& [script, count] :
+       {std::pair{Script::Cyrillic, cyrillic}, std::pair{Script::Arabic, arabic},
+        std::pair{Script::Hebrew, hebrew}, std::pair{Script::Thai, thai}}) {
     if (!(most > count)) {
       winner = script;
       most = count;
@@ -361,15 +374,19 @@ std::optional<std::string> Letters::language(std::uint64_t other_words) const {
   }
   if (most == 0 || other >= most) return "und";
   switch (winner) {
-    case Script::Cyrillic: return "ru";
-    case Script::Hebrew: return "he";
-    case Script::Thai: return "th";
+    case Script::Cyrillic:
+      return "ru";
+    case Script::Hebrew:
+      return "he";
+    case Script::Thai:
+      return "th";
     case Script::Arabic:
       if (urdu * 100 >= arabic) return "ur";
       if (jawi * 100 >= arabic) return "ms-Arab";
       if (persian * 50 >= arabic) return "fa";
       return "ar";
-    case Script::Latin: break;
+    case Script::Latin:
+      break;
   }
 
   if (vietnamese * 100 >= latin) return "vi";

@@ -17,7 +17,7 @@ class Rope;
 namespace kimbet::script {
 
 struct Letters {
-  std::uint64_t cjk = 0;          // the whole CJK class (Han, kana, hangul syllables)
+  std::uint64_t cjk = 0;  // the whole CJK class (Han, kana, hangul syllables)
   std::uint64_t kana = 0;
   std::uint64_t hangul = 0;
   std::uint64_t traditional = 0;  // Han characters of the traditional table
@@ -25,14 +25,14 @@ struct Letters {
   std::uint64_t latin = 0;        // ASCII letters, U+00C0-U+024F and U+1E00-U+1EFF letters
   std::uint64_t cyrillic = 0;
   std::uint64_t arabic = 0;
-  std::uint64_t urdu = 0;         // also counted in arabic
-  std::uint64_t jawi = 0;         // also counted in arabic
-  std::uint64_t persian = 0;      // also counted in arabic
+  std::uint64_t urdu = 0;     // also counted in arabic
+  std::uint64_t jawi = 0;     // also counted in arabic
+  std::uint64_t persian = 0;  // also counted in arabic
   std::uint64_t hebrew = 0;
   std::uint64_t thai = 0;
-  std::uint64_t other = 0;        // every other letter above U+00A9
-  std::uint64_t vietnamese = 0;   // also counted in latin
-  std::uint64_t turkish = 0;      // also counted in latin
+  std::uint64_t other = 0;       // every other letter above U+00A9
+  std::uint64_t vietnamese = 0;  // also counted in latin
+  std::uint64_t turkish = 0;     // also counted in latin
   // Words found in each stop-word list (see kListLanguages).
   std::uint64_t en = 0, de = 0, fr = 0, es = 0, pt_br = 0, id_ms = 0, id = 0, ms = 0;
 

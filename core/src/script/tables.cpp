@@ -75,8 +75,9 @@ StopWords::StopWords(std::span<const std::string_view> lists) {
       entries_.push_back({std::string(word), static_cast<std::uint8_t>(index)});
     }
   }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) { return std::tie(a.word, a.list) < std::tie(b.word, b.list); });
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.word, a.list) < std::tie(b.word, b.list);
+  });
 }
 
 std::size_t StopWords::bit(char32_t first, char32_t last, std::size_t length) {

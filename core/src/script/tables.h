@@ -16,7 +16,7 @@ namespace kimbet::script {
 
 // The languages of the stop-word lists, by list index. "id|ms" holds the words
 // Indonesian and Malay share; "id" and "ms" the words that tell them apart.
-inline constexpr std::array<std::string_view, 8> kListLanguages = {"en", "de", "fr", "es",
+inline constexpr std::array<std::string_view, 8> kListLanguages = {"en",    "de",    "fr", "es",
                                                                    "pt-BR", "id|ms", "id", "ms"};
 
 class StopWords {

@@ -30,15 +30,14 @@ struct Summary {
 Summary join(const Summary& a, const Summary& b) {
   if (a.bytes == 0) return b;
   if (b.bytes == 0) return a;
-  return {a.bytes + b.bytes,
-          a.chars + b.chars,
-          a.utf16 + b.utf16,
-          a.breaks + b.breaks - (a.ends_cr && b.starts_lf ? 1 : 0),
-          a.starts_lf,
-          b.ends_cr};
+  return {a.bytes + b.bytes, a.chars + b.chars,
+          a.utf16 + b.utf16, a.breaks + b.breaks - (a.ends_cr && b.starts_lf ? 1 : 0),
+          a.starts_lf,       b.ends_cr};
 }
 
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::size_t sequence_length(char lead) {
   const auto b = static_cast<unsigned char>(lead);
@@ -84,8 +83,8 @@ std::size_t boundary_before(std::string_view text, std::size_t at) {
 
 struct Rope::Node {
   Summary sum;
-  std::size_t height = 0;              // 0 for a leaf
-  std::string text;                    // a leaf's text, whole characters
+  std::size_t height = 0;                             // 0 for a leaf
+  std::string text;                                   // a leaf's text, whole characters
   std::vector<std::shared_ptr<const Node>> children;  // a branch's children, all of one height
 };
 
@@ -243,9 +242,12 @@ enum class Metric { Bytes, Chars, Utf16 };
 
 std::size_t measure(const Summary& s, Metric metric) {
   switch (metric) {
-    case Metric::Bytes: return s.bytes;
-    case Metric::Chars: return s.chars;
-    case Metric::Utf16: return s.utf16;
+    case Metric::Bytes:
+      return s.bytes;
+    case Metric::Chars:
+      return s.chars;
+    case Metric::Utf16:
+      return s.utf16;
   }
   return 0;
 }
@@ -315,10 +317,18 @@ Rope::Rope(std::string_view text) {
   *this = builder.finish();
 }
 
-std::size_t Rope::bytes() const { return root_ ? root_->sum.bytes : 0; }
-std::size_t Rope::chars() const { return root_ ? root_->sum.chars : 0; }
-std::size_t Rope::utf16() const { return root_ ? root_->sum.utf16 : 0; }
-std::size_t Rope::breaks() const { return root_ ? root_->sum.breaks : 0; }
+std::size_t Rope::bytes() const {
+  return root_ ? root_->sum.bytes : 0;
+}
+std::size_t Rope::chars() const {
+  return root_ ? root_->sum.chars : 0;
+}
+std::size_t Rope::utf16() const {
+  return root_ ? root_->sum.utf16 : 0;
+}
+std::size_t Rope::breaks() const {
+  return root_ ? root_->sum.breaks : 0;
+}
 
 std::size_t Rope::byte_of_char(std::size_t index) const {
   return locate(root_, Metric::Chars, index).before.bytes;

@@ -17,8 +17,10 @@ enum class Ascii : unsigned char { Other, Space, LetterOrDigit };
 constexpr std::array<Ascii, 128> ascii_classes() {
   std::array<Ascii, 128> classes{};
   for (char32_t c = 0; c < 128; ++c) {
-    if ((c >= 0x09 && c <= 0x0D) || c == ' ') classes[c] = Ascii::Space;
-    else if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) classes[c] = Ascii::LetterOrDigit;
+    if ((c >= 0x09 && c <= 0x0D) || c == ' ')
+      classes[c] = Ascii::Space;
+    else if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+      classes[c] = Ascii::LetterOrDigit;
   }
   return classes;
 }
@@ -36,9 +38,16 @@ class Counter {
         if (!thai_.empty()) close_thai();
         ++at;
         switch (kAscii[byte]) {
-          case Ascii::Space: end_run(); previous_letter_ = false; break;
-          case Ascii::LetterOrDigit: run_has_letter_ = previous_letter_ = true; break;
-          case Ascii::Other: previous_letter_ = false; break;
+          case Ascii::Space:
+            end_run();
+            previous_letter_ = false;
+            break;
+          case Ascii::LetterOrDigit:
+            run_has_letter_ = previous_letter_ = true;
+            break;
+          case Ascii::Other:
+            previous_letter_ = false;
+            break;
         }
         continue;
       }
@@ -89,7 +98,9 @@ class Counter {
   std::u32string thai_;  // the pending Thai run
 };
 
-bool breaks_runs(char32_t c) { return support::unicode::is_white_space(c) || cjk(c); }
+bool breaks_runs(char32_t c) {
+  return support::unicode::is_white_space(c) || cjk(c);
+}
 
 }  // namespace
 
@@ -115,7 +126,8 @@ Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
   return counter.finish();
 }
 
-std::pair<std::size_t, std::size_t> span(const support::Rope& text, std::size_t start, std::size_t end) {
+std::pair<std::size_t, std::size_t> span(const support::Rope& text, std::size_t start,
+                                         std::size_t end) {
   support::Rope::Cursor back(text, start);
   while (const auto c = back.prev()) {
     if (breaks_runs(*c)) {

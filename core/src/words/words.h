@@ -33,6 +33,7 @@ Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to);
 
 // The characters an edit of [start, end) can change the count of: the range widened on
 // both sides to the run of characters that are neither white space nor CJK.
-std::pair<std::size_t, std::size_t> span(const support::Rope& text, std::size_t start, std::size_t end);
+std::pair<std::size_t, std::size_t> span(const support::Rope& text, std::size_t start,
+                                         std::size_t end);
 
 }  // namespace kimbet::words

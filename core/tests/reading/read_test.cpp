@@ -14,12 +14,15 @@ namespace {
 
 using testing::put;
 
-messages::Message not_text(std::string name) { return messages::Message("backend.notText").value("name", name); }
+messages::Message not_text(std::string name) {
+  return messages::Message("backend.notText").value("name", name);
+}
 
 std::string encoded(std::string_view label, std::string_view text) {
   std::string bytes;
   support::encoding::Encoder encoder(*support::encoding::for_label(label));
-  EXPECT_EQ(encoder.feed(text, true, [&](std::string_view piece) { bytes.append(piece); }), std::nullopt);
+  EXPECT_EQ(encoder.feed(text, true, [&](std::string_view piece) { bytes.append(piece); }),
+            std::nullopt);
   return bytes;
 }
 
@@ -220,7 +223,8 @@ TEST_F(Reading, ReadsPicturesAsDataUrls) {
   EXPECT_TRUE(image(document, "./../c.webp").value().starts_with("data:image/webp;base64,"));
 
   EXPECT_EQ(image(std::nullopt, "a.jpg").error(), messages::Message("backend.relativeImages"));
-  EXPECT_EQ(image(std::filesystem::path("doc.md"), "a.jpg").error(), messages::Message("backend.relativeImages"));
+  EXPECT_EQ(image(std::filesystem::path("doc.md"), "a.jpg").error(),
+            messages::Message("backend.relativeImages"));
   put(scratch_ / "text.png", "not a picture");
   EXPECT_EQ(image(document, "../text.png").error(), messages::Message("backend.imageFormats"));
   EXPECT_EQ(image(document, "none.png").error().kind(), error::Kind::Io);
@@ -228,7 +232,8 @@ TEST_F(Reading, ReadsPicturesAsDataUrls) {
   put(scratch_ / "limit.png", png + std::string(kImageLimit - png.size(), '\0'));
   EXPECT_TRUE(image(std::nullopt, (scratch_ / "limit.png").string()).ok());
   put(scratch_ / "over.png", png + std::string(kImageLimit + 1 - png.size(), '\0'));
-  EXPECT_EQ(image(std::nullopt, (scratch_ / "over.png").string()).error(), messages::Message("ui.imageLimit"));
+  EXPECT_EQ(image(std::nullopt, (scratch_ / "over.png").string()).error(),
+            messages::Message("ui.imageLimit"));
 }
 
 }  // namespace

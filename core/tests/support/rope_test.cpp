@@ -93,8 +93,8 @@ void expect_agrees(const Rope& rope, const Model& model, std::mt19937& random) {
 }
 
 std::u32string random_text(std::mt19937& random, std::size_t length) {
-  static constexpr char32_t kAlphabet[] = {U'a', U'b', U' ', U'é', U'中', U'😀', U'\r', U'\n',
-                                           0x0B, 0x0C, 0x85, 0x2028, 0x2029, U'z', U'y', U'ß'};
+  static constexpr char32_t kAlphabet[] = {U'a', U'b', U' ', U'é',   U'中',  U'😀', U'\r', U'\n',
+                                           0x0B, 0x0C, 0x85, 0x2028, 0x2029, U'z', U'y',  U'ß'};
   std::u32string text;
   for (std::size_t i = 0; i < length; ++i) text += kAlphabet[random() % std::size(kAlphabet)];
   return text;
@@ -110,7 +110,8 @@ TEST(Rope, AgreesWithAPlainStringUnderRandomEdits) {
     const std::size_t from = random() % (n + 1);
     const std::size_t to = std::min(n, from + (random() % 3 == 0 ? random() % 3000 : random() % 4));
     // Mostly typing-sized edits, now and then a large paste, more often while short.
-    const std::size_t length = random() % 5 == 0 ? random() % (n < 20000 ? 6000 : 1500) : random() % 3;
+    const std::size_t length =
+        random() % 5 == 0 ? random() % (n < 20000 ? 6000 : 1500) : random() % 3;
     const std::u32string inserted = random_text(random, length);
     rope.replace(from, to, utf8_of(inserted));
     model.text.replace(from, to - from, inserted);

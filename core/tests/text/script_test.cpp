@@ -64,7 +64,8 @@ TEST(Script, StopWordTable) {
   for (const StopWords::Entry& entry : table.entries()) {
     EXPECT_TRUE(words.insert(entry.word).second) << entry.word << " is in two lists";
     std::u32string letters;
-    for (std::size_t at = 0; at < entry.word.size();) letters += support::utf8::next(entry.word, at);
+    for (std::size_t at = 0; at < entry.word.size();)
+      letters += support::utf8::next(entry.word, at);
     EXPECT_TRUE(table.may_hold(letters.front(), letters.back(), letters.size())) << entry.word;
   }
   EXPECT_EQ(han_tables().traditional.size(), 246u);

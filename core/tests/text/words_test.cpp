@@ -62,8 +62,8 @@ TEST(Words, SpanWidensToWholeRuns) {
 // A local recount around each edit (subtract the widened range before, add it after)
 // must equal a full recount, for words and letters alike.
 TEST(Words, LocalRecountsMatchFullCounts) {
-  static const char* const kPieces[] = {"the ", "und", " ", "中", "かな", "สวัสดี", "ครับ", "x", "2",
-                                        "-", "\n", "ß", "İ", "😀", "é"};
+  static const char* const kPieces[] = {"the ", "und", " ",  "中", "かな", "สวัสดี", "ครับ", "x",
+                                        "2",    "-",   "\n", "ß",  "İ",    "😀",    "é"};
   std::mt19937 random(42);
   const auto random_text = [&](std::size_t pieces) {
     std::string text;

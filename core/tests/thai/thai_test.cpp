@@ -16,7 +16,8 @@ namespace {
 std::u32string code_points(const std::string& text) {
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   std::u32string out;
-  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1)) out += static_cast<char32_t>(unicode.char32At(i));
+  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1))
+    out += static_cast<char32_t>(unicode.char32At(i));
   return out;
 }
 
@@ -24,7 +25,8 @@ std::u32string code_points(const std::string& text) {
 // is in the Basic Multilingual Plane, so its UTF-16 offsets are character indices).
 std::vector<std::size_t> icu_boundaries(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale("th"), status));
+  std::unique_ptr<icu::BreakIterator> words(
+      icu::BreakIterator::createWordInstance(icu::Locale("th"), status));
   EXPECT_TRUE(U_SUCCESS(status));
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   words->setText(unicode);
@@ -36,9 +38,9 @@ std::vector<std::size_t> icu_boundaries(const std::string& text) {
 }
 
 TEST(ThaiBreaks, AgreeWithIcusWordBreaker) {
-  for (const std::string text : {"ภาษาไทยเป็นภาษาที่สวยงาม", "สวัสดีครับ", "กินข้าว",
-                                 "ประเทศไทยมีประวัติศาสตร์ยาวนานและวัฒนธรรมที่หลากหลาย",
-                                 "คนไทยชอบกินอาหารรสจัดและผลไม้ตามฤดูกาล"}) {
+  for (const std::string text :
+       {"ภาษาไทยเป็นภาษาที่สวยงาม", "สวัสดีครับ", "กินข้าว",
+        "ประเทศไทยมีประวัติศาสตร์ยาวนานและวัฒนธรรมที่หลากหลาย", "คนไทยชอบกินอาหารรสจัดและผลไม้ตามฤดูกาล"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(breaks_after(code_points(text), false), icu_boundaries(text));
   }
