@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace kimbet::support::diff {
@@ -14,6 +15,52 @@ using Tokens = std::span<const std::uint32_t>;
 // entries; such inputs are answered coarsely.
 constexpr std::size_t kMaxTokens = std::numeric_limits<std::int32_t>::max() / 2;
 
+// Collects runs in order from equal and changed stretches, joining neighbours of a kind.
+class Builder {
+ public:
+  void equal(std::size_t count) {
+    if (count == 0) return;
+    if (runs_.empty() || runs_.back().kind != Kind::Equal) {
+      runs_.push_back({Kind::Equal, old_at_, old_at_, new_at_, new_at_});
+    }
+    runs_.back().old_to += count;
+    runs_.back().new_to += count;
+    old_at_ += count;
+    new_at_ += count;
+  }
+
+  // `removed` old and `inserted` new tokens that differ, joined to a change before.
+  void change(std::size_t removed, std::size_t inserted) {
+    if (removed == 0 && inserted == 0) return;
+    if (runs_.empty() || runs_.back().kind == Kind::Equal) {
+      runs_.push_back({Kind::Equal, old_at_, old_at_, new_at_, new_at_});
+    }
+    Run& run = runs_.back();
+    run.old_to += removed;
+    run.new_to += inserted;
+    old_at_ += removed;
+    new_at_ += inserted;
+    const bool deletes = run.old_to > run.old_from, inserts = run.new_to > run.new_from;
+    run.kind = deletes && inserts ? Kind::Replace : deletes ? Kind::Delete : Kind::Insert;
+  }
+
+  // Old token `i` matches new token `j`; everything since the last match differs.
+  void match(std::size_t i, std::size_t j) {
+    change(i - old_at_, j - new_at_);
+    equal(1);
+  }
+
+  // Everything up to `old_end` and `new_end` not matched so far differs.
+  void finish(std::size_t old_end, std::size_t new_end) { change(old_end - old_at_, new_end - new_at_); }
+
+  std::vector<Run> take() && { return std::move(runs_); }
+
+ private:
+  std::vector<Run> runs_;
+  std::size_t old_at_ = 0;  // tokens emitted so far on each side
+  std::size_t new_at_ = 0;
+};
+
 class Myers {
  public:
   Myers(Tokens old_tokens, Tokens new_tokens, Clock::time_point deadline)
@@ -21,11 +68,11 @@ class Myers {
 
   std::vector<Run> solve() && {
     if (a_.size() + b_.size() > kMaxTokens) {
-      emit_change(a_.size(), b_.size());
+      out_.change(a_.size(), b_.size());
     } else {
       solve(0, a_.size(), 0, b_.size());
     }
-    return std::move(runs_);
+    return std::move(out_).take();
   }
 
  private:
@@ -40,7 +87,7 @@ class Myers {
     while (a0 < a1 && b0 < b1 && a_[a0] == b_[b0]) ++a0, ++b0, ++prefix;
     std::size_t suffix = 0;
     while (a0 < a1 && b0 < b1 && a_[a1 - 1] == b_[b1 - 1]) --a1, --b1, ++suffix;
-    emit_equal(prefix);
+    out_.equal(prefix);
     const std::size_t n = a1 - a0, m = b1 - b0;
     std::optional<Split> split;
     if (n > 0 && m > 0 && n + m > 2 && Clock::now() <= deadline_) split = bisect(a0, n, b0, m);
@@ -49,9 +96,9 @@ class Myers {
       solve(a0, a0 + split->x, b0, b0 + split->y);
       solve(a0 + split->x, a1, b0 + split->y, b1);
     } else {
-      emit_change(n, m);
+      out_.change(n, m);
     }
-    emit_equal(suffix);
+    out_.equal(suffix);
   }
 
   // The middle snake of a_[a0, a0+n) against b_[b0, b0+m): a point on an optimal path where
@@ -122,39 +169,10 @@ class Myers {
     return std::nullopt;
   }
 
-  void emit_equal(std::size_t count) {
-    if (count == 0) return;
-    if (!runs_.empty() && runs_.back().kind == Kind::Equal) {
-      runs_.back().old_to += count;
-      runs_.back().new_to += count;
-      return;
-    }
-    runs_.push_back({Kind::Equal, old_at_, old_at_ + count, new_at_, new_at_ + count});
-    old_at_ += count;
-    new_at_ += count;
-  }
-
-  // Emits `removed` old and `inserted` new tokens as changed, joined to a change before.
-  void emit_change(std::size_t removed, std::size_t inserted) {
-    if (removed == 0 && inserted == 0) return;
-    if (runs_.empty() || runs_.back().kind == Kind::Equal) {
-      runs_.push_back({Kind::Equal, old_at_, old_at_, new_at_, new_at_});
-    }
-    Run& run = runs_.back();
-    run.old_to += removed;
-    run.new_to += inserted;
-    old_at_ += removed;
-    new_at_ += inserted;
-    const bool deletes = run.old_to > run.old_from, inserts = run.new_to > run.new_from;
-    run.kind = deletes && inserts ? Kind::Replace : deletes ? Kind::Delete : Kind::Insert;
-  }
-
   Tokens a_;
   Tokens b_;
   Clock::time_point deadline_;
-  std::vector<Run> runs_;
-  std::size_t old_at_ = 0;  // tokens emitted so far on each side
-  std::size_t new_at_ = 0;
+  Builder out_;
   // The path arrays of `bisect`, kept across calls: a call is done with them before the
   // recursion that follows it.
   std::vector<std::int32_t> forward_;
@@ -164,7 +182,45 @@ class Myers {
 }  // namespace
 
 std::vector<Run> runs(Tokens old_tokens, Tokens new_tokens, Clock::time_point deadline) {
-  return Myers(old_tokens, new_tokens, deadline).solve();
+  std::size_t prefix = 0;
+  while (prefix < old_tokens.size() && prefix < new_tokens.size() &&
+         old_tokens[prefix] == new_tokens[prefix]) {
+    ++prefix;
+  }
+  std::size_t old_end = old_tokens.size(), new_end = new_tokens.size();
+  while (old_end > prefix && new_end > prefix && old_tokens[old_end - 1] == new_tokens[new_end - 1]) {
+    --old_end, --new_end;
+  }
+
+  // A token that the other side lacks can never be matched: dropping such tokens keeps every
+  // common subsequence (so the difference stays minimal) and often leaves little to search,
+  // as when most of a text's blocks are new.
+  const auto present = [](Tokens tokens) {
+    return std::unordered_set<std::uint32_t>(tokens.begin(), tokens.end());
+  };
+  const Tokens old_middle = old_tokens.subspan(prefix, old_end - prefix);
+  const Tokens new_middle = new_tokens.subspan(prefix, new_end - prefix);
+  const auto in_old = present(old_middle), in_new = present(new_middle);
+  std::vector<std::uint32_t> old_kept, new_kept;
+  std::vector<std::size_t> old_at, new_at;  // where each kept token stands
+  for (std::size_t i = 0; i < old_middle.size(); ++i) {
+    if (in_new.contains(old_middle[i])) old_kept.push_back(old_middle[i]), old_at.push_back(prefix + i);
+  }
+  for (std::size_t j = 0; j < new_middle.size(); ++j) {
+    if (in_old.contains(new_middle[j])) new_kept.push_back(new_middle[j]), new_at.push_back(prefix + j);
+  }
+
+  Builder out;
+  out.equal(prefix);
+  for (const Run& run : Myers(old_kept, new_kept, deadline).solve()) {
+    if (run.kind != Kind::Equal) continue;
+    for (std::size_t k = 0; k < run.old_to - run.old_from; ++k) {
+      out.match(old_at[run.old_from + k], new_at[run.new_from + k]);
+    }
+  }
+  out.finish(old_end, new_end);
+  out.equal(old_tokens.size() - old_end);
+  return std::move(out).take();
 }
 
 std::vector<std::uint32_t> characters(std::string_view text) {

@@ -175,32 +175,36 @@ TEST(HistoryDiff, PlacementPutsBlocksBack) {
   }
 }
 
-// Markdown-like text of about `bytes` bytes from a seeded generator.
+// About `bytes` bytes of Markdown drawn in a seeded order from one pool of 64 blocks, so
+// that two such texts share every block but in no useful order: the hardest case for the
+// block search.
 std::string generated_markdown(std::size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
+  std::mt19937 random(0);
   std::uniform_int_distribution<int> letter('a', 'z'), length(1, 9), words(5, 40), shape(0, 9);
-  std::string text;
-  while (text.size() < bytes) {
-    const int kind = shape(random);
-    if (kind == 0) text += "## ";
-    if (kind == 1) text += "- ";
+  std::vector<std::string> pool;
+  for (int n = 0; n < 64; ++n) {
+    std::string block = shape(random) == 0 ? "## " : shape(random) == 1 ? "- " : "";
     for (int w = words(random); w > 0; --w) {
-      for (int l = length(random); l > 0; --l) text.push_back(static_cast<char>(letter(random)));
-      text.push_back(' ');
+      for (int l = length(random); l > 0; --l) block.push_back(static_cast<char>(letter(random)));
+      block.push_back(' ');
     }
-    text += "\n\n";
+    pool.push_back(block + "\n\n");
   }
+  std::mt19937 order(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::string text;
+  while (text.size() < bytes) text += pool[pick(order)];
   return text;
 }
 
 TEST(HistoryDiff, CharacterBudgetsGiveCoarserRemovedCharacters) {
-  const auto fine = compare("abcXdefYghi", "abcZdefWghi");
+  const auto fine = compare("abcXdefYghi", "abcYdefXghi");
   ASSERT_EQ(fine.blocks.size(), 1u);
   EXPECT_EQ(fine.blocks[0].removed_chars, (std::vector<Range>{{3, 4}, {7, 8}}));
   using std::chrono::milliseconds;
   for (const Budget budget : {Budget{milliseconds(1000), milliseconds(0), milliseconds(1000)},
                               Budget{milliseconds(1000), milliseconds(200), milliseconds(0)}}) {
-    const auto coarse = compare("abcXdefYghi", "abcZdefWghi", budget);
+    const auto coarse = compare("abcXdefYghi", "abcYdefXghi", budget);
     ASSERT_EQ(coarse.blocks.size(), 1u);
     EXPECT_EQ(coarse.blocks[0].removed_chars, (std::vector<Range>{{3, 8}}));
   }

@@ -99,16 +99,24 @@ TEST(Diff, RandomSequencesAreMinimal) {
 }
 
 TEST(Diff, PassedDeadlineGivesCoarseButCorrectRuns) {
-  Tokens a, b;
-  for (std::uint32_t i = 0; i < 5000; ++i) a.push_back(i % 7), b.push_back(100 + i % 5);
-  a.insert(a.begin(), 42);
-  b.insert(b.begin(), 42);
+  Tokens a{42}, b{42};
+  for (std::uint32_t i = 0; i < 5000; ++i) a.push_back(i % 7), b.push_back((i + 3) % 5);
+  EXPECT_GT(runs(a, b, far_future()).size(), 100u);
   const auto found = runs(a, b, Clock::now() - std::chrono::seconds(1));
   check_runs(a, b, found);
   // The common first token is still found; the rest is one replaced stretch.
-  ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front(), (diff::Run{Kind::Equal, 0, 1, 0, 1}));
-  EXPECT_LE(found.size(), 3u);
+  EXPECT_EQ(found, (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1}, {Kind::Replace, 1, 5001, 1, 5001}}));
+}
+
+TEST(Diff, TokensOnlyOneSideHasAreNeverSearched) {
+  // Every middle token is new: the answer is immediate and exact even with no time at all.
+  Tokens a{1, 10, 11, 2, 12, 3}, b{1, 20, 2, 21, 22, 3};
+  EXPECT_EQ(runs(a, b, Clock::now() - std::chrono::seconds(1)),
+            (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1},
+                                    {Kind::Replace, 1, 3, 1, 2},
+                                    {Kind::Equal, 3, 4, 2, 3},
+                                    {Kind::Replace, 4, 5, 3, 5},
+                                    {Kind::Equal, 5, 6, 5, 6}}));
 }
 
 TEST(Diff, CharacterTokensAndInterner) {

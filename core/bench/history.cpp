@@ -1,0 +1,185 @@
+// Version history: recording a save (character difference, zstd, commit) of a 100 KB and a
+// 2 MB document with a small edit, and the block comparison of two 2 MB Markdown texts with
+// 1% and 50% of their blocks changed, beside GNU diff on the same two files in the same run.
+// Prints the ratio of each comparison to GNU diff at the end.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "database/database.h"
+#include "history/diff.h"
+#include "history/record.h"
+#include "history/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kimbet;
+
+// Markdown of about `bytes` bytes: headings, paragraphs, list items and code fences, each
+// block a numbered line of its own so that changed blocks are easy to pick.
+std::string markdown(std::size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> letter('a', 'z'), length(2, 9), words(8, 60), shape(0, 9);
+  std::string text;
+  for (int block = 0; text.size() < bytes; ++block) {
+    const int kind = shape(random);
+    if (kind == 0) text += "## Section ";
+    if (kind == 1) text += "- ";
+    if (kind == 2) text += "```\ncode ";
+    text += std::to_string(block) + ' ';
+    for (int w = words(random); w > 0; --w) {
+      for (int l = length(random); l > 0; --l) text.push_back(static_cast<char>(letter(random)));
+      text.push_back(w % 12 == 0 && kind > 2 ? '\n' : ' ');
+    }
+    if (kind == 2) text += "\n```";
+    text += "\n\n";
+  }
+  return text;
+}
+
+// The text with one word changed in `percent` of its blocks, spread evenly.
+std::string with_changed_blocks(const std::string& text, int percent) {
+  std::string out;
+  std::size_t block = 0, start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\n\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    std::string piece = text.substr(start, end - start);
+    if (block++ * percent % 100 < static_cast<std::size_t>(percent)) {
+      const std::size_t space = piece.find(' ');
+      if (space != std::string::npos) piece.insert(space + 1, "changed ");
+    }
+    out += piece;
+    start = end;
+  }
+  return out;
+}
+
+struct Scratch {
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "kimbet-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = pattern;
+  }
+  ~Scratch() { fs::remove_all(root); }
+  fs::path root;
+};
+
+Scratch& scratch() {
+  static Scratch instance;
+  return instance;
+}
+
+void record_save(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const fs::path data = scratch().root / ("data-" + std::to_string(bytes));
+  auto database = database::Database::open(data);
+  if (!database) {
+    state.SkipWithError(database.error().display().c_str());
+    return;
+  }
+  const fs::path path = scratch().root / "doc.md";
+  std::string text = markdown(bytes, 7);
+  text.resize(bytes - 4'096);  // room for the edits, below the recording limit
+  std::int64_t now = 0;
+  auto recorded = history::store::record(*database, path, text, now, "edit", std::nullopt,
+                                         history::kPause, history::kSpan);
+  for (auto _ : state) {
+    // A small edit in the middle; each save a new version against the one before.
+    text.insert(text.size() / 2, "x");
+    now += 1'000;
+    recorded = history::store::record(*database, path, text, now, "edit", std::nullopt,
+                                      history::kPause, history::kSpan);
+    if (!recorded) state.SkipWithError(recorded.error().display().c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(record_save)->Arg(100 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+struct Pair {
+  std::string old_text;
+  std::string new_text;
+  fs::path old_file;
+  fs::path new_file;
+};
+
+const Pair& pair(int percent) {
+  static std::map<int, Pair> pairs;
+  auto [found, fresh] = pairs.try_emplace(percent);
+  if (fresh) {
+    Pair& p = found->second;
+    p.old_text = markdown(2 << 20, 11);
+    p.new_text = with_changed_blocks(p.old_text, percent);
+    p.old_file = scratch().root / ("old-" + std::to_string(percent) + ".md");
+    p.new_file = scratch().root / ("new-" + std::to_string(percent) + ".md");
+    std::ofstream(p.old_file, std::ios::binary) << p.old_text;
+    std::ofstream(p.new_file, std::ios::binary) << p.new_text;
+  }
+  return found->second;
+}
+
+void compare(benchmark::State& state) {
+  const Pair& p = pair(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto comparison = history::diff::compare(p.old_text, p.new_text);
+    benchmark::DoNotOptimize(comparison);
+  }
+  const auto comparison = history::diff::compare(p.old_text, p.new_text);
+  state.counters["changed"] = static_cast<double>(comparison.summary.changed);
+  state.counters["same"] = static_cast<double>(comparison.summary.same);
+}
+BENCHMARK(compare)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// GNU diff on the same files, its output thrown away.
+void gnu_diff(benchmark::State& state) {
+  const Pair& p = pair(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      ::execlp("diff", "diff", p.old_file.c_str(), p.new_file.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) state.SkipWithError("GNU diff did not run");
+  }
+}
+BENCHMARK(gnu_diff)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's real time per iteration, to print the ratios after the table.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const int percent : {1, 50}) {
+    const auto ours = reporter.times.find("compare/" + std::to_string(percent));
+    const auto theirs = reporter.times.find("gnu_diff/" + std::to_string(percent));
+    if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
+    std::printf("compare of 2 MB with %d%% of blocks changed: %.2fx the time of GNU diff\n", percent,
+                ours->second / theirs->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
