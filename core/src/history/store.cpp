@@ -197,6 +197,10 @@ Result<Stats> stats(Database& database) {
   });
 }
 
+nlohmann::json to_json(const Stats& stats) {
+  return {{"files", stats.files}, {"versions", stats.versions}, {"bytes", stats.bytes}};
+}
+
 Status forget(Database& database, const std::filesystem::path& path) {
   return database.with([&](Connection& connection) {
     return connection.transaction([&]() -> Status {

@@ -74,6 +74,8 @@ struct Stats {
   std::int64_t bytes = 0;     // compressed size of all texts
 };
 Result<Stats> stats(database::Database& database);
+// The historyStats reply: {"bytes", "files", "versions"}.
+nlohmann::json to_json(const Stats& stats);
 
 // Deletes the path's versions and the texts only they used.
 Status forget(database::Database& database, const std::filesystem::path& path);

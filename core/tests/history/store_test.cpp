@@ -74,6 +74,10 @@ TEST_F(Store, StatsAndClearing) {
   EXPECT_EQ(stats->bytes, 0);
   at(0, "one");
   const auto last = at(1000, "two").version;
+  stats = store::stats(*database);
+  EXPECT_EQ(to_json(*stats), nlohmann::json::parse(R"({"files": 1, "versions": 2, "bytes": )" +
+                                                    std::to_string(stats->bytes) + "}"));
+  EXPECT_GT(stats->bytes, 0);
   ASSERT_TRUE(store::clear_all(*database).ok());
   EXPECT_TRUE(versions().empty());
   EXPECT_EQ(blobs(), 0);
