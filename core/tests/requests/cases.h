@@ -27,3 +27,16 @@ inline void expect_cases(std::initializer_list<Case> cases) {
 }
 
 }  // namespace kimbet::commands
+
+namespace kimbet::commands {
+
+// `text` with its first `from` replaced by `to`: a decoded record that differs from the
+// defaults in one place.
+inline std::string with(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace kimbet::commands

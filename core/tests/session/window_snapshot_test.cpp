@@ -82,8 +82,10 @@ TEST(WindowSnapshotDecode, Refusals) {
        "invalid value: integer `-1`, expected u64"},
       {R"({"tabs":[)" + tab + R"(,"location":{"sourceAnchor":2.5}}]})",
        "invalid type: floating point `2.5`, expected u64"},
-      {R"({"tabs":[)" + tab_at + R"(,"readOnly":null}]})", "invalid type: unit value, expected a boolean"},
-      {R"({"tabs":[)" + tab_at + R"(,"path":5}]})", "invalid type: integer `5`, expected path string"},
+      {R"({"tabs":[)" + tab_at + R"(,"readOnly":null}]})",
+       "invalid type: unit value, expected a boolean"},
+      {R"({"tabs":[)" + tab_at + R"(,"path":5}]})",
+       "invalid type: integer `5`, expected path string"},
       {R"({"tabs":[{"key":"k","name":"n","mode":"Writing","location":{}}]})",
        "unknown variant `Writing`, expected one of `writing`, `split`, `source`"},
       {R"({"tabs":[{"key":"k","name":"n","mode":{"split":1},"location":{}}]})",
@@ -243,13 +245,14 @@ TEST(WindowSnapshotValidate, LimitsInOrder) {
   const struct {
     double width, height;
     bool ok;
-  } sizes[] = {{420, 320, true},   {20000, 20000, true}, {419, 860, false}, {1320, 319, false},
+  } sizes[] = {{420, 320, true},    {20000, 20000, true}, {419, 860, false}, {1320, 319, false},
                {20001, 860, false}, {1320, 20001, false}, {nan, 860, false}, {1320, nan, false}};
   for (const auto& size : sizes) {
     WindowSnapshot sized;
     sized.width = size.width;
     sized.height = size.height;
-    EXPECT_EQ(subject(sized), size.ok ? "ok" : "ui.restoreSession") << size.width << "x" << size.height;
+    EXPECT_EQ(subject(sized), size.ok ? "ok" : "ui.restoreSession")
+        << size.width << "x" << size.height;
   }
 
   s = with_tabs(2);
