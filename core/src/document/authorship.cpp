@@ -18,4 +18,23 @@ std::vector<Span> fitting(const support::Rope& text, std::span<const Span> spans
   return kept;
 }
 
+void note_authorship(Document& document, database::Database& database, std::span<const Span> spans) {
+  std::vector<Span> fitted = fitting(document.text, spans);
+  (void)database.set_recovery_authorship(document.id, document.revision, fitted);
+  document.authorship = Authorship{document.revision, std::move(fitted)};
+}
+
+void load_authorship(Document& document, database::Database& database) {
+  if (!document.path || !document.digest) return;
+  auto stored = database.authorship(*document.path);
+  if (!stored || !*stored) return;
+  const database::Database::Authorship& row = **stored;
+  if (row.digest == *document.digest) {
+    document.authorship = Authorship{document.revision, fitting(document.text, row.spans)};
+    return;
+  }
+  (void)database.forget_authorship(*document.path);
+  document.authorship_cleared = true;
+}
+
 }  // namespace kimbet::document

@@ -8,7 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "database/database.h"
 #include "document/change.h"
+#include "document/document.h"
 #include "support/rope.h"
 
 namespace kimbet::document {
@@ -20,5 +22,17 @@ inline constexpr std::size_t kMostSpans = 20'000;
 // last kept one (touching it is fine), not empty, within the text and on character
 // boundaries. Spans that do not fit are dropped, not refused.
 std::vector<Span> fitting(const support::Rope& text, std::span<const Span> spans);
+
+// Takes the spans an edit carried (after it applied): fitted to the text, they become the
+// document's authorship at its current revision and are stored with its recovery journal
+// when it has one. An empty list is kept as such: it tells the next save that the spans
+// are gone.
+void note_authorship(Document& document, database::Database& database, std::span<const Span> spans);
+
+// At open: the spans stored for the document's file, when they were stored for exactly the
+// bytes read (same digest), become its authorship at its revision; spans stored for other
+// bytes are forgotten and `authorship_cleared` is raised, to be reported once. Nothing
+// happens for a document without a path or digest.
+void load_authorship(Document& document, database::Database& database);
 
 }  // namespace kimbet::document

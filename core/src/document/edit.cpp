@@ -1,5 +1,7 @@
 #include "document/edit.h"
 
+#include "document/save.h"
+#include "filesystem/write.h"
 #include "support/utf8.h"
 
 namespace kimbet::document {
@@ -26,6 +28,42 @@ struct Counted {
     if (letters) letters->add_assign(script::count_slice(text, from, to));
   }
 };
+
+// Writes the text as it stands as the journal's base copy.
+Status write_base(const Document& document, const database::Database& database) {
+  const std::vector<std::string_view> text = pieces(document.text);
+  auto written = filesystem::write_encoded(database.recovery_folder() / document.id, text, false, "LF", "UTF-8");
+  if (!written) return std::move(written).error();
+  return {};
+}
+
+database::Recovery recovery_of(Document& document) {
+  database::Recovery recovery;
+  recovery.id = document.id;
+  recovery.path = document.path;
+  recovery.name = document.info().name;
+  recovery.bom = document.bom;
+  recovery.eol = document.eol;
+  recovery.kind = document.kind == Kind::Text ? database::DocumentKind::Text : database::DocumentKind::Markdown;
+  recovery.encoding = document.encoding;
+  return recovery;
+}
+
+// Logs the batch under the revision it produces, starting the journal again once when an
+// earlier journal of the same id already holds that revision.
+Status journal(Document& document, database::Database& database, const std::vector<Change>& changes) {
+  if (!document.journaled) {
+    KIMBET_TRY(write_base(document, database));
+    KIMBET_TRY(database.begin_recovery(recovery_of(document)));
+    document.journaled = true;
+  }
+  const std::uint64_t produced = document.revision + 1;
+  if (KIMBET_TRY(database.append(document.id, produced, changes))) return {};
+  KIMBET_TRY(write_base(document, database));
+  KIMBET_TRY(database.reset_edits(document.id));
+  if (KIMBET_TRY(database.append(document.id, produced, changes))) return {};
+  return error::Error::revision();
+}
 
 }  // namespace
 
@@ -60,6 +98,19 @@ Status splice(support::Rope& text, std::span<const Change> changes, words::Tally
     }
   }
   return {};
+}
+
+Result<DocumentInfo> apply(Document& document, database::Database& database, std::uint64_t base,
+                           const std::vector<Change>& changes) {
+  if (base != document.revision) return error::Error::revision();
+  KIMBET_TRY(validate(document.text, changes));
+  KIMBET_TRY(journal(document, database, changes));
+  Counts counts = document.counts();
+  KIMBET_TRY(splice(document.text, changes, &counts.tally, &counts.letters));
+  document.revision += 1;
+  counts.revision = document.revision;
+  document.cached_counts = std::move(counts);
+  return document.info();
 }
 
 }  // namespace kimbet::document

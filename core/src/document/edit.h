@@ -5,9 +5,13 @@
 // crash recovery before the text changes, and spliced in from its last change to its
 // first so that the offsets of the changes not yet applied stay valid.
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
+#include "database/database.h"
 #include "document/change.h"
+#include "document/document.h"
 #include "script/script.h"
 #include "support/result.h"
 #include "support/rope.h"
@@ -27,5 +31,18 @@ Status validate(const support::Rope& text, std::span<const Change> changes);
 // the text and the counts untouched.
 Status splice(support::Rope& text, std::span<const Change> changes, words::Tally* tally = nullptr,
               script::Letters* letters = nullptr);
+
+// Applies one batch computed against revision `base` and answers the new info. Fails with
+// Revision when `base` is not the document's revision, and with the refusal of `validate`;
+// both change nothing. Before the text changes the batch is journaled: the first batch
+// after the document was created or saved writes the text as it stands to the base copy
+// (the file named by the id in the recovery folder, UTF-8, LF, no mark) and starts the
+// recovery record; every batch is logged under the revision it produces. A batch already
+// logged under that revision (left by an earlier journal of the id) starts the journal
+// again from the current text; a second clash is Revision. A failure to journal is
+// answered as it is and leaves the text and the revision alone. Every batch, empty or not,
+// makes exactly one new revision; the word and letter counts follow locally.
+Result<DocumentInfo> apply(Document& document, database::Database& database, std::uint64_t base,
+                           const std::vector<Change>& changes);
 
 }  // namespace kimbet::document

@@ -1,0 +1,50 @@
+#pragma once
+// Saving a document without ever overwriting bytes it did not read. The document keeps the
+// stamp of its file as last read, written or reconciled, and the SHA-256 of those bytes;
+// a file whose stamp changed is compared by digest before anything is written, the checked
+// write compares again before writing and before replacing, and a refusal is the Conflict
+// error with one line in the conflict log and on standard error.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "document/document.h"
+#include "filesystem/stamp.h"
+#include "support/result.h"
+#include "support/rope.h"
+
+namespace kimbet::document {
+
+// Whether the file at `path` is known to hold the document's saved bytes: its stamp is the
+// document's, or (when the stamp changed and is not the one already known to differ) its
+// digest is the document's; the stamp is then adopted. A stamp that differs in its bytes
+// is remembered as `differing_stamp`, so asking again costs a status read, not a digest.
+// Any failure to read the file gives false.
+bool reconcile(Document& document, const std::filesystem::path& path);
+
+// Saves to `target`, or to the document's own path without one, and answers the new info.
+// Fails with "backend.saveFirst" with neither; the errors of filesystem::destination and
+// filesystem::write_checked ("backend.readonlyFile", "backend.unencodable", Io, ...); and
+// Conflict, after a log line, when the file changed outside since it was read or written.
+// A clean document whose file is unchanged is not written. After the file is in place the
+// document is clean, names the file written and describes it by stamp and digest; its
+// authorship goes with the file (or the file's stored row is dropped) and its recovery
+// journal is cleared. Failures of that bookkeeping (journal, recent list, authorship) are
+// written to standard error and the save still succeeds: the file is safely on disk.
+Result<DocumentInfo> save(Document& document, database::Database& database,
+                          const std::optional<std::filesystem::path>& target);
+
+// Logs "Save conflict {step} for {path}: expected {stamp}, found {stamp now}; {reason}" in
+// the database's conflict log and on standard error, and answers the Conflict error.
+error::Error conflict(const database::Database& database, std::string_view step,
+                      const std::filesystem::path& path, const std::optional<filesystem::Stamp>& expected,
+                      std::string_view reason);
+
+// The text as the pieces the rope holds it in, for the writers of the filesystem module.
+// The views stay valid while the rope is unchanged.
+std::vector<std::string_view> pieces(const support::Rope& text);
+
+}  // namespace kimbet::document
