@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "document/authorship.h"
+#include "document/edit.h"
+#include "document/edits_fixture.h"
+#include "support/sha256.h"
 
 namespace kimbet::document {
 namespace {
@@ -43,6 +46,61 @@ TEST(Fitting, KeepsAtMostTwentyThousandSpans) {
   const std::vector<Span> kept = fitting(text, spans);
   ASSERT_EQ(kept.size(), kMostSpans);
   EXPECT_EQ(kept.back(), spans[kMostSpans - 1]);
+}
+
+class Noting : public testing::Documents {};
+
+TEST_F(Noting, SpansBelongToTheRevisionTheyWereNotedAt) {
+  Document document = untitled("0123456789");
+  for (std::uint64_t base = 0; base < 3; ++base) ASSERT_TRUE(apply(document, *database, base, {}).ok());
+  ASSERT_TRUE(apply(document, *database, 3, {}).ok());
+  note_authorship(document, *database, std::vector<Span>{{0, 4, 7}, {2, 6, 8}, {6, 11, 9}});
+  ASSERT_TRUE(document.authorship);
+  EXPECT_EQ(document.authorship->revision, 4u);
+  EXPECT_EQ(document.authorship->spans, (std::vector<Span>{{0, 4, 7}}));
+  // Stored with the journal, for a recovery at this revision.
+  EXPECT_EQ(database->recovery_authorship(document.id).value(),
+            (database::Kept{4, {{0, 4, 7}}}));
+
+  // A later edit without spans leaves them behind at revision 4.
+  ASSERT_TRUE(apply(document, *database, 4, {{0, 0, "x"}}).ok());
+  EXPECT_EQ(document.revision, 5u);
+  EXPECT_EQ(document.authorship->revision, 4u);
+
+  // An empty list is kept: the spans are gone.
+  note_authorship(document, *database, {});
+  EXPECT_EQ(document.authorship->revision, 5u);
+  EXPECT_TRUE(document.authorship->spans.empty());
+}
+
+TEST_F(Noting, WithoutAJournalNothingIsStored) {
+  Document document = untitled("text");
+  note_authorship(document, *database, std::vector<Span>{{0, 4, 1}});
+  EXPECT_EQ(document.authorship->spans.size(), 1u);
+  EXPECT_EQ(database->recovery_authorship(document.id).value(), std::nullopt);
+}
+
+TEST_F(Noting, OpeningTrustsStoredSpansOnlyForTheSameBytes) {
+  const std::string bytes = "AI wrote this";
+  Document same = opened("same.md", bytes);
+  ASSERT_TRUE(database->set_authorship(*same.path, support::sha256_hex(bytes), {{0, 2, 5}, {3, 99, 6}}).ok());
+  load_authorship(same, *database);
+  ASSERT_TRUE(same.authorship);
+  EXPECT_EQ(same.authorship->revision, 0u);
+  EXPECT_EQ(same.authorship->spans, (std::vector<Span>{{0, 2, 5}}));
+  EXPECT_FALSE(same.authorship_cleared);
+
+  Document changed = opened("changed.md", bytes);
+  ASSERT_TRUE(database->set_authorship(*changed.path, support::sha256_hex("other bytes"), {{0, 2, 5}}).ok());
+  load_authorship(changed, *database);
+  EXPECT_FALSE(changed.authorship);
+  EXPECT_TRUE(changed.authorship_cleared);
+  EXPECT_EQ(database->authorship(*changed.path).value(), std::nullopt);
+
+  Document none = opened("none.md", bytes);
+  load_authorship(none, *database);
+  EXPECT_FALSE(none.authorship);
+  EXPECT_FALSE(none.authorship_cleared);
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "document/edit.h"
+#include "document/edits_fixture.h"
 #include "support/utf8.h"
 
 namespace kimbet::document {
 namespace {
 
 using support::Rope;
+using testing::put;
+using testing::take;
 
 error::Error edit_range() {
   return messages::Message("backend.invalid").label("subject", "backend.editRange");
@@ -116,6 +119,104 @@ TEST(Splice, RandomBatchesKeepCountsEqualToAFullRecount) {
     ASSERT_EQ(tally, words::count_slice(text, 0, text.chars())) << "round " << round;
     ASSERT_EQ(letters, script::count_slice(text, 0, text.chars())) << "round " << round;
   }
+}
+
+class Applying : public testing::Documents {};
+
+TEST_F(Applying, RevisionsGrowByOneBatchAndStaleOrBadBatchesChangeNothing) {
+  Document document = untitled("ac");
+  auto info = apply(document, *database, 0, {{2, 2, " b"}});
+  ASSERT_TRUE(info.ok()) << info.error().debug();
+  EXPECT_EQ(info->revision, 1u);
+  EXPECT_TRUE(info->dirty);
+  EXPECT_EQ(info->words, 2u);
+
+  auto again = apply(document, *database, 0, {{2, 2, " b"}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().serialize_text(), R"({"code":"Revision"})");
+
+  auto overlapping = apply(document, *database, 1, {{0, 2, "x"}, {1, 3, "y"}});
+  ASSERT_FALSE(overlapping.ok());
+  EXPECT_EQ(overlapping.error(), edit_range());
+  EXPECT_EQ(document.revision, 1u);
+  EXPECT_EQ(document.text.to_string(), "ac b");
+  EXPECT_EQ(database->changes(document.id)->size(), 1u);  // nothing journaled
+
+  ASSERT_TRUE(apply(document, *database, 1, {{0, 1, "x"}, {1, 2, "y"}}).ok());  // touching
+  EXPECT_EQ(document.text.to_string(), "xy b");
+
+  auto empty = apply(document, *database, 2, {});
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->revision, 3u);
+  EXPECT_EQ(document.text.to_string(), "xy b");
+  EXPECT_EQ(database->last_revision(document.id).value(), 3u);
+}
+
+TEST_F(Applying, RefusesAnOffsetInsideASurrogatePair) {
+  Document document = untitled("\xF0\x9F\x98\x80");
+  auto inside = apply(document, *database, 0, {{1, 1, "x"}});
+  ASSERT_FALSE(inside.ok());
+  EXPECT_EQ(inside.error(), edit_range());
+  EXPECT_FALSE(document.journaled);
+  EXPECT_FALSE(std::filesystem::exists(base_copy(document)));
+}
+
+TEST_F(Applying, FirstBatchStartsTheJournalAndLaterOnesOnlyLogTheirBatch) {
+  Document document = opened("notes.md", "one\n");
+  ASSERT_TRUE(apply(document, *database, 0, {{3, 3, " two"}}).ok());
+  EXPECT_TRUE(document.journaled);
+  EXPECT_EQ(take(base_copy(document)), "one\n");
+  const auto records = database->recoveries().value();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].id, document.id);
+  EXPECT_EQ(records[0].name, "notes.md");
+  EXPECT_EQ(records[0].path, document.path);
+
+  put(base_copy(document), "marker");  // a second batch must not write the copy again
+  ASSERT_TRUE(apply(document, *database, 1, {{0, 0, "zero "}}).ok());
+  EXPECT_EQ(take(base_copy(document)), "marker");
+  EXPECT_EQ(database->changes(document.id).value(),
+            (std::vector<std::vector<Change>>{{{3, 3, " two"}}, {{0, 0, "zero "}}}));
+
+  // The copy and the batches rebuild the text.
+  Rope replayed("one\n");
+  const auto batches = database->changes(document.id).value();
+  for (const auto& batch : batches) ASSERT_TRUE(splice(replayed, batch).ok());
+  EXPECT_EQ(replayed.to_string(), document.text.to_string());
+}
+
+TEST_F(Applying, ABatchAlreadyLoggedByAnOldJournalStartsTheJournalAgain) {
+  Document document = untitled("fresh");
+  database::Recovery old;
+  old.id = document.id;
+  old.name = "old";
+  old.eol = "LF";
+  ASSERT_TRUE(database->begin_recovery(old).ok());
+  ASSERT_TRUE(database->append(document.id, 1, {{0, 0, "stale "}}).value());
+
+  ASSERT_TRUE(apply(document, *database, 0, {{5, 5, "!"}}).ok());
+  EXPECT_EQ(take(base_copy(document)), "fresh");
+  EXPECT_EQ(database->changes(document.id).value(), (std::vector<std::vector<Change>>{{{5, 5, "!"}}}));
+  EXPECT_EQ(document.text.to_string(), "fresh!");
+}
+
+TEST_F(Applying, AJournalThatCannotBeWrittenFailsTheEditAndChangesNothing) {
+  std::filesystem::remove_all(database->recovery_folder());
+  put(database->recovery_folder(), "not a folder");
+  Document document = untitled("text");
+  auto info = apply(document, *database, 0, {{0, 0, "more "}});
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(document.revision, 0u);
+  EXPECT_EQ(document.text.to_string(), "text");
+  EXPECT_FALSE(document.journaled);
+}
+
+TEST_F(Applying, WordCountsFollowEveryBatch) {
+  Document document = untitled("hello world");
+  EXPECT_EQ(document.info().words, 2u);
+  EXPECT_EQ(apply(document, *database, 0, {{2, 2, " "}})->words, 3u);  // splits a word
+  EXPECT_EQ(apply(document, *database, 1, {{2, 3, ""}, {6, 7, ""}})->words, 1u);  // joins all
+  EXPECT_EQ(document.text.to_string(), "helloworld");
 }
 
 }  // namespace
