@@ -58,6 +58,7 @@ const Shape& Request::CancelSearch::shape() {
 }
 
 Result<search::Query> decode_query(const Value& value) {
+  KIMBET_TRY(check_depth(value));
   search::Query query;
   KIMBET_TRY(QueryRecord::read(value, query));
   return query;

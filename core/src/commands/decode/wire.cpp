@@ -62,6 +62,22 @@ void write_fields(const Shape& shape, const void* record, std::string& out, bool
 
 }  // namespace
 
+Status check_depth(const Value& root) {
+  std::vector<std::pair<const Value*, std::size_t>> pending = {{&root, 1}};
+  const auto nest = [&](const Value& child, std::size_t depth) {
+    if (child.is_array() || child.is_object()) pending.emplace_back(&child, depth + 1);
+  };
+  while (!pending.empty()) {
+    const auto [value, depth] = pending.back();
+    pending.pop_back();
+    if (!value->is_array() && !value->is_object()) continue;
+    if (depth > support::json::kDefaultDepth) return fail("recursion limit exceeded");
+    for (const Value& item : value->items) nest(item, depth);
+    for (const Value::Member& member : value->members) nest(member.value, depth);
+  }
+  return {};
+}
+
 Content Content::of(const Value& value) {
   Content content;
   if (value.is_array()) {

@@ -89,6 +89,10 @@ struct Tagged {
   std::span<const Variant> variants;
 };
 
+// Refuses a value of more than 128 levels of arrays and objects ("recursion limit
+// exceeded") without recursing, so that nothing recursive ever meets a deeper value.
+Status check_depth(const Value& value);
+
 // The engine.
 Status read_content(const Shape& shape, const Content& content, void* record);
 // An object or an array as `shape`; any other value "invalid type: {}, expected {shape}".
