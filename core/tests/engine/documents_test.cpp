@@ -1,0 +1,350 @@
+// The engine's open, save and recover: one document per file, the duplicate check across
+// windows, the history a save records, and recovery after a crash for real.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/authorship.h"
+#include "document/edit.h"
+#include "engine.h"
+#include "engine_documents.h"
+#include "filesystem/scratch.h"
+#include "history/operations.h"
+
+namespace kimbet::error {
+inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
+}  // namespace kimbet::error
+
+namespace kimbet {
+namespace {
+
+using document::Change;
+using testing::put;
+using testing::take;
+
+Result<std::shared_ptr<Engine>> start(const std::filesystem::path& data) {
+  return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>());
+}
+
+class Documents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = start(data);
+    ASSERT_TRUE(started) << started.error().debug();
+    engine = *started;
+  }
+
+  // A file with `bytes` in the temporary folder (its canonical path).
+  std::filesystem::path file(const std::string& name, const std::string& bytes) {
+    const auto path = scratch / name;
+    std::filesystem::create_directories(path.parent_path());
+    put(path, bytes);
+    return std::filesystem::canonical(path);
+  }
+
+  document::DocumentInfo opened(const std::optional<std::filesystem::path>& path) {
+    auto info = engine::open(*engine, path);
+    EXPECT_TRUE(info) << info.error().debug();
+    return info ? *info : document::DocumentInfo{};
+  }
+
+  Result<document::DocumentInfo> edit(const std::string& id, std::uint64_t base, std::vector<Change> changes) {
+    auto handle = KIMBET_TRY(engine->document(id));
+    return document::apply(*handle->lock(), engine->database, base, changes);
+  }
+
+  std::vector<history::Version> versions(const std::filesystem::path& path) {
+    return history::list(engine->database, path).value();
+  }
+
+  kimbet::testing::Scratch scratch;
+  std::filesystem::path data = scratch / "data";
+  std::shared_ptr<Engine> engine;
+};
+
+TEST_F(Documents, OneFileIsOneDocumentHoweverItsPathIsWritten) {
+  const auto path = file("notes/a.md", "# A\n");
+  std::filesystem::create_symlink(path, scratch / "link.md");
+  const auto first = opened(path);
+  EXPECT_EQ(first.path, path.string());
+  EXPECT_EQ(opened(scratch / "notes" / ".." / "notes" / "a.md").id, first.id);
+  EXPECT_EQ(opened(scratch / "link.md").id, first.id);
+  EXPECT_EQ(engine->documents.lock()->size(), 1u);
+
+  const auto recent = engine->database.recent().value();
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[0].path, path.string());
+  const auto history = versions(path);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].cause, "open");
+}
+
+TEST_F(Documents, OpeningWithoutAPathMakesANewUntitledDocumentEachTime) {
+  const auto one = opened(std::nullopt);
+  const auto two = opened(std::nullopt);
+  EXPECT_NE(one.id, two.id);
+  EXPECT_EQ(one.path, std::nullopt);
+  EXPECT_TRUE(engine->database.recent()->empty());
+
+  auto untitled = engine::open_untitled(*engine, "# Imported\n\ntext");
+  ASSERT_TRUE(untitled);
+  EXPECT_EQ(untitled->revision, 0u);
+  EXPECT_EQ(untitled->saved_revision, 0u);
+  EXPECT_FALSE(untitled->dirty);
+  EXPECT_EQ(untitled->words, 2u);
+  EXPECT_EQ(engine->documents.lock()->size(), 3u);
+}
+
+TEST_F(Documents, APathThatCannotBeResolvedIsAnIoFailureOfOpening) {
+  const auto missing = scratch / "missing.md";
+  auto info = engine::open(*engine, missing);
+  ASSERT_FALSE(info);
+  const messages::Message* message = info.error().message();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->key(), "backend.ioFailure");
+  EXPECT_EQ(message->labels().at("operation"), "ui.openFile");
+  EXPECT_EQ(message->values().at("path"), missing.string());
+  EXPECT_FALSE(message->values().at("detail").empty());
+  EXPECT_TRUE(engine->documents.lock()->empty());
+}
+
+TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
+  const auto path = file("a.md", "one");
+  const auto info = opened(path);
+  ASSERT_TRUE(engine::save_document(*engine, info.id, "main", std::nullopt));
+  EXPECT_EQ(versions(path).size(), 1u);  // the "open" one
+
+  ASSERT_TRUE(edit(info.id, 0, {{3, 3, " two"}}));
+  ASSERT_TRUE(engine::save_document(*engine, info.id, "main", std::nullopt));
+  auto history = versions(path);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].cause, "edit");
+
+  const auto copy = scratch / "copy.md";
+  auto saved = engine::save_document(*engine, info.id, "main", copy);
+  ASSERT_TRUE(saved) << saved.error().debug();
+  EXPECT_EQ(saved->path, std::filesystem::canonical(copy).string());
+  EXPECT_EQ(take(copy), "one two");
+  ASSERT_EQ(versions(std::filesystem::canonical(copy)).size(), 1u);
+  EXPECT_EQ(versions(std::filesystem::canonical(copy))[0].cause, "edit");
+
+  auto closed = engine::save_document(*engine, "no-such-id", "main", std::nullopt);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), error::Error(messages::Message("backend.closed")));
+}
+
+TEST_F(Documents, SavingOntoAnotherOpenDocumentsFileIsRefused) {
+  const auto a = opened(file("a.md", "a"));
+  const auto b = opened(file("b.md", "b"));
+  const auto a_path = std::filesystem::path(*a.path);
+  const error::Error duplicate(messages::Message("backend.duplicateFile"));
+
+  // Nobody's, then the caller's own: the caller is told the file is taken.
+  auto unowned = engine::save_document(*engine, b.id, "main", a_path);
+  ASSERT_FALSE(unowned);
+  EXPECT_EQ(unowned.error(), duplicate);
+  ASSERT_TRUE(engine->coordinator.lock()->claim(a.id, "main", std::nullopt));
+  EXPECT_EQ(engine::check_duplicate(*engine, b.id, "main", a_path).error(), duplicate);
+
+  // Another window's: that window is named.
+  engine->coordinator.lock()->release(a.id);
+  ASSERT_TRUE(engine->coordinator.lock()->claim(a.id, "window-2", std::nullopt));
+  auto elsewhere = engine::save_document(*engine, b.id, "main", a_path);
+  ASSERT_FALSE(elsewhere);
+  EXPECT_EQ(elsewhere.error(), error::Error::other_window("window-2"));
+  EXPECT_EQ(take(a_path), "a");
+
+  // A document may be saved onto its own file; a folder is no file to save to.
+  EXPECT_TRUE(engine::check_duplicate(*engine, a.id, "main", a_path));
+  EXPECT_TRUE(engine::save_document(*engine, a.id, "window-2", a_path));
+  auto folder = engine::check_duplicate(*engine, b.id, "main", scratch.root());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), error::Error(messages::Message("backend.invalid").label("subject", "backend.path")));
+}
+
+TEST_F(Documents, RecoveringWithoutAJournalOrWithAnEmptyOne) {
+  auto missing = engine::recover(*engine, "00000000-0000-4000-8000-000000000000");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), error::Error(messages::Message("backend.recoveryMissing")));
+
+  database::Recovery record;
+  record.id = "11111111-1111-4111-8111-111111111111";
+  record.path = scratch / "gone.txt";
+  record.name = "gone.txt";
+  record.eol = "CRLF";
+  record.kind = database::DocumentKind::Text;
+  record.encoding = "Shift_JIS";
+  ASSERT_TRUE(engine->database.begin_recovery(record));
+  put(engine->database.recovery_folder() / record.id, "base text");
+  auto info = engine::recover(*engine, record.id);
+  ASSERT_TRUE(info) << info.error().debug();
+  EXPECT_EQ(info->id, record.id);
+  EXPECT_EQ(info->revision, 0u);
+  EXPECT_EQ(info->saved_revision, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_TRUE(info->dirty);
+  EXPECT_EQ(info->path, std::nullopt);
+  EXPECT_EQ(info->name, document::kUntitledName);
+  EXPECT_EQ(info->eol, "CRLF");
+  EXPECT_EQ(info->kind, "text");
+  EXPECT_EQ(info->encoding, "Shift_JIS");
+  EXPECT_EQ(info->chars, 9u);
+}
+
+TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
+  const auto first = opened(std::nullopt);
+  ASSERT_TRUE(edit(first.id, 0, {{0, 0, "hello"}}));
+  {
+    auto handle = engine->document(first.id).value();
+    document::note_authorship(*handle->lock(), engine->database, std::vector<document::Span>{{0, 5, 1}});
+  }
+  ASSERT_TRUE(edit(first.id, 1, {{5, 5, " world"}}));  // the spans now belong to revision 1 only
+
+  // Recovering an open document answers it as it is, whatever the journal holds.
+  std::filesystem::remove(engine->database.recovery_folder() / first.id);
+  EXPECT_EQ(engine::recover(*engine, first.id)->revision, 2u);
+
+  const auto second = opened(std::nullopt);
+  ASSERT_TRUE(edit(second.id, 0, {{0, 0, "ab"}}));
+  ASSERT_TRUE(edit(second.id, 1, {{1, 1, "x"}}));
+  {
+    auto handle = engine->document(second.id).value();
+    document::note_authorship(*handle->lock(), engine->database, std::vector<document::Span>{{0, 3, 9}, {1, 9, 9}});
+  }
+  engine->documents.lock()->erase(second.id);  // as after a crash: only the journal is left
+
+  auto info = engine::recover(*engine, second.id);
+  ASSERT_TRUE(info) << info.error().debug();
+  EXPECT_EQ(info->revision, 2u);
+  auto handle = engine->document(second.id).value();
+  auto recovered = handle->lock();
+  EXPECT_EQ(recovered->text.to_string(), "axb");
+  ASSERT_TRUE(recovered->authorship);
+  EXPECT_EQ(recovered->authorship->spans, (std::vector<document::Span>{{0, 3, 9}}));
+  EXPECT_TRUE(recovered->journaled);
+
+  // Its next edits go on in the same journal.
+  ASSERT_TRUE(document::apply(*recovered, engine->database, 2, {{3, 3, "!"}}));
+  EXPECT_EQ(engine->database.last_revision(second.id).value(), 3u);
+}
+
+TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
+  const auto info = opened(std::nullopt);
+  ASSERT_TRUE(edit(info.id, 0, {{0, 0, "kept"}}));
+  for (int round = 0; round < 10; ++round) {
+    engine->documents.lock()->erase(info.id);
+    std::atomic<bool> go = false;
+    std::vector<DocumentHandle> seen(6);
+    std::vector<std::thread> threads;
+    for (auto& handle : seen) {
+      threads.emplace_back([&] {
+        while (!go) std::this_thread::yield();
+        if (engine::recover(*engine, info.id)) handle = engine->document(info.id).value();
+      });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+    for (const auto& handle : seen) EXPECT_EQ(handle, seen[0]) << "round " << round;
+  }
+}
+
+// The text of the document the crash child edits after `n` acknowledged batches.
+std::string file_text(int n) {
+  std::string text = "start\n";
+  for (int i = 1; i <= n; ++i) text = "f" + std::to_string(i) + " " + text;
+  return text;
+}
+std::string untitled_text(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "u" + std::to_string(i) + " ";
+  return text;
+}
+
+// The child: opens a file and an untitled document, then edits both without end, writing
+// one line per acknowledged batch, until it is killed.
+[[noreturn]] void crash_child(const std::filesystem::path& data, const std::filesystem::path& path, int out) {
+  auto engine = start(data);
+  auto file = engine ? engine::open(**engine, path) : Result<document::DocumentInfo>(error::Error::io("start"));
+  auto untitled = engine ? engine::open(**engine, std::nullopt) : file;
+  if (!file || !untitled) _exit(2);
+  const std::string ids = file->id + " " + untitled->id + "\n";
+  if (::write(out, ids.data(), ids.size()) < 0) _exit(3);
+  auto file_handle = (*engine)->document(file->id).value();
+  auto untitled_handle = (*engine)->document(untitled->id).value();
+  for (int i = 1;; ++i) {
+    const std::string word = std::to_string(i) + " ";
+    const auto base = static_cast<std::uint64_t>(i - 1);
+    if (!document::apply(*file_handle->lock(), (*engine)->database, base, {{0, 0, "f" + word}})) _exit(4);
+    const std::uint64_t end = untitled_text(i - 1).size();
+    if (!document::apply(*untitled_handle->lock(), (*engine)->database, base, {{end, end, "u" + word}})) _exit(5);
+    const std::string ack = "ack " + std::to_string(i) + "\n";
+    if (::write(out, ack.data(), ack.size()) < 0) _exit(6);
+  }
+}
+
+TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
+  const auto path = file("crash.md", "start\n");
+  const auto child_data = scratch / "child-data";
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    crash_child(child_data, path, pipe_ends[1]);
+  }
+  ::close(pipe_ends[1]);
+
+  // Read the ids, let some batches through, kill the child in mid-stride, then take every
+  // acknowledgement it managed to send.
+  FILE* from_child = ::fdopen(pipe_ends[0], "r");
+  ASSERT_NE(from_child, nullptr);
+  char file_id[64] = {}, untitled_id[64] = {};
+  ASSERT_EQ(std::fscanf(from_child, "%63s %63s", file_id, untitled_id), 2);
+  int acknowledged = 0;
+  while (acknowledged < 25 && std::fscanf(from_child, " ack %d", &acknowledged) == 1) {
+  }
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << WEXITSTATUS(status);
+  for (int more; std::fscanf(from_child, " ack %d", &more) == 1;) acknowledged = more;
+  std::fclose(from_child);
+  ASSERT_GE(acknowledged, 25);
+
+  auto restarted = start(child_data);
+  ASSERT_TRUE(restarted) << restarted.error().debug();
+  Engine& after = **restarted;
+  EXPECT_EQ(after.database.recoveries()->size(), 2u);
+  struct Expect {
+    std::string id;
+    std::string (*text)(int);
+  };
+  for (const Expect& expect : {Expect{file_id, file_text}, Expect{untitled_id, untitled_text}}) {
+    auto info = engine::recover(after, expect.id);
+    ASSERT_TRUE(info) << info.error().debug();
+    const std::string text = after.document(expect.id).value()->lock()->text.to_string();
+    // A batch journaled but killed before its acknowledgement may come back too.
+    const int revision = static_cast<int>(info->revision);
+    EXPECT_TRUE(revision == acknowledged || revision == acknowledged + 1) << revision;
+    EXPECT_EQ(text, expect.text(revision));
+    EXPECT_TRUE(info->dirty);
+    EXPECT_EQ(info->path, std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace kimbet
