@@ -17,14 +17,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "config/enums.h"
 #include "support/result.h"
 
 namespace kimbet::support::json {
 class Value;
-}
-
-namespace kimbet::config {
-enum class EditorMode : std::uint8_t;  // config/settings.h: writing, split, source
 }
 
 namespace kimbet::session {
