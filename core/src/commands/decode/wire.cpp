@@ -20,6 +20,15 @@ error::Error fail(std::string message) {
   return error::Error::invalid(std::move(message));
 }
 
+error::Error missing_field(std::string_view name) {
+  return fail(fmt::format("missing field `{}`", name));
+}
+
+// "struct Span with 3 elements", "struct variant Request::Open with 1 element".
+std::string count_text(std::string_view expected, std::size_t fields) {
+  return fmt::format("{} with {} element{}", expected, fields, fields == 1 ? "" : "s");
+}
+
 // "0 elements in sequence", "1 element in sequence", "3 elements in sequence".
 std::string in_sequence(std::size_t count) {
   return fmt::format("{} element{} in sequence", count, count == 1 ? "" : "s");
@@ -95,14 +104,6 @@ error::Error invalid_type(const Value& found, std::string_view expected) {
 
 error::Error invalid_length(std::size_t given, std::string_view expected) {
   return fail(fmt::format("invalid length {}, expected {}", given, expected));
-}
-
-error::Error missing_field(std::string_view name) {
-  return fail(fmt::format("missing field `{}`", name));
-}
-
-std::string count_text(std::string_view expected, std::size_t fields) {
-  return fmt::format("{} with {} element{}", expected, fields, fields == 1 ? "" : "s");
 }
 
 Status read_content(const Shape& shape, const Content& content, void* record) {

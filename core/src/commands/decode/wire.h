@@ -9,9 +9,10 @@
 //  - array: the fields by position; a short array is "invalid length {n}, expected {...}
 //    with {N} elements" unless every field left off has a default, a long one "invalid
 //    length {n}, expected {m} elements in sequence".
-// Every refusal is `Invalid` carrying the message alone, in the six templates of the
-// wire: invalid type, invalid value, invalid length, missing field, duplicate field and
-// unknown variant. The same tables write a decoded record back in its object form.
+// Every refusal is `Invalid` carrying the message alone, in the templates of the wire:
+// invalid type, invalid value, invalid length, missing field and unknown variant (objects
+// are maps here, so no field is ever met twice). The same tables write a decoded record
+// back in its object form.
 
 #include <array>
 #include <cstddef>
@@ -103,12 +104,10 @@ void write_record(const Shape& shape, const void* record, std::string& out);
 void write_tagged(const Tagged& tagged, std::size_t index, const void* alternative,
                   std::string& out);
 
-// The refusals.
+// "invalid type: {description of found}, expected {expected}".
 error::Error invalid_type(const Value& found, std::string_view expected);
+// "invalid length {given}, expected {expected}".
 error::Error invalid_length(std::size_t given, std::string_view expected);
-error::Error missing_field(std::string_view name);
-// "invalid length 2, expected struct Span with 3 elements" (one field: "with 1 element").
-std::string count_text(std::string_view expected, std::size_t fields);
 
 // ---- Codecs: each has `type`, `read(value, member)` and `write(member, out)`. ----
 
