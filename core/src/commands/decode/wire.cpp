@@ -34,6 +34,13 @@ std::string in_sequence(std::size_t count) {
   return fmt::format("{} element{} in sequence", count, count == 1 ? "" : "s");
 }
 
+// A whole number below `count` picking the form or name of that index.
+Result<std::size_t> read_index(const Value& value, std::size_t count) {
+  if (value.unsigned_number < count) return static_cast<std::size_t>(value.unsigned_number);
+  return fail(fmt::format("invalid value: {}, expected variant index 0 <= i < {}",
+                          support::json::describe(value), count));
+}
+
 // The index of the form that a tag value names: a string compared whole, or (where the
 // record takes it) the form's index as a whole number.
 Result<std::size_t> read_tag(const Tagged& tagged, const Value& value) {
@@ -49,10 +56,7 @@ Result<std::size_t> read_tag(const Tagged& tagged, const Value& value) {
                             config::expected_names(names)));
   }
   if (tagged.takes_index && value.type == Value::Type::Unsigned) {
-    if (value.unsigned_number < variants.size())
-      return static_cast<std::size_t>(value.unsigned_number);
-    return fail(fmt::format("invalid value: {}, expected variant index 0 <= i < {}",
-                            support::json::describe(value), variants.size()));
+    return read_index(value, variants.size());
   }
   return invalid_type(value, "variant identifier");
 }
@@ -197,12 +201,7 @@ void write_tagged(const Tagged& tagged, std::size_t index, const void* alternati
 
 Result<std::size_t> read_name(const Value& value, std::span<const std::string_view> names,
                               bool takes_index) {
-  if (takes_index && value.type == Value::Type::Unsigned) {
-    if (value.unsigned_number < names.size())
-      return static_cast<std::size_t>(value.unsigned_number);
-    return fail(fmt::format("invalid value: {}, expected variant index 0 <= i < {}",
-                            support::json::describe(value), names.size()));
-  }
+  if (takes_index && value.type == Value::Type::Unsigned) return read_index(value, names.size());
   return kReader.name(value, names);
 }
 
