@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "filesystem/read_bytes.h"
 #include "filesystem/stamp.h"
@@ -147,18 +148,19 @@ class Utf8Stream {
 Result<std::optional<Loaded>> stream_utf8(int file, std::string_view sample, bool digest) {
   Utf8Stream stream(digest);
   if (!stream.feed(sample)) return std::optional<Loaded>();
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
   for (;;) {
-    const std::string piece = KIMBET_TRY(reading::read_up_to(file, kReadPiece));
-    if (piece.empty()) break;
-    if (!stream.feed(piece)) return std::optional<Loaded>();
+    const std::size_t got = KIMBET_TRY(reading::read_some(file, buffer.get(), kReadPiece));
+    if (got == 0) break;
+    if (!stream.feed({buffer.get(), got})) return std::optional<Loaded>();
   }
   return stream.finish();
 }
 
 // Reads the whole file into memory and decodes it.
-Result<Loaded> read_decoded(int file, const std::filesystem::path& path) {
+Result<Loaded> read_decoded(int file, std::uint64_t size, const std::filesystem::path& path) {
   if (::lseek(file, 0, SEEK_SET) != 0) return error::Error::from_errno(errno);
-  const std::string bytes = KIMBET_TRY(reading::read_up_to(file, std::string::npos));
+  const std::string bytes = KIMBET_TRY(reading::read_up_to(file, std::string::npos, size));
   std::optional<DecodedText> decoded = decode(bytes);
   if (!decoded) return not_text(path);
   Loaded loaded;
@@ -189,12 +191,12 @@ Result<Loaded> read(const std::filesystem::path& path) {
     case reading::Form::Unmarked:
       break;
     default:
-      return read_decoded(file, path);
+      return read_decoded(file, open.size, path);
   }
   if (!reading::looks_like_text(tested)) return not_text(path);
   std::optional<Loaded> streamed = KIMBET_TRY(stream_utf8(file, sample, open.size <= kDigestLimit));
   if (streamed) return std::move(*streamed);
-  return read_decoded(file, path);
+  return read_decoded(file, open.size, path);
 }
 
 Result<std::string> read_text(const std::filesystem::path& path) {

@@ -21,21 +21,25 @@ Result<OpenFile> open_regular(const std::filesystem::path& path, const messages:
   return OpenFile{std::move(file), static_cast<std::uint64_t>(opened.st_size)};
 }
 
-Result<std::string> read_up_to(int file, std::size_t limit) {
-  std::string bytes;
-  constexpr std::size_t kPiece = 1 << 20;
-  while (bytes.size() < limit) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + std::min(kPiece, limit - at));
-    const ssize_t got = ::read(file, bytes.data() + at, bytes.size() - at);
-    if (got < 0) {
-      bytes.resize(at);
-      if (errno == EINTR) continue;
-      return error::Error::from_errno(errno);
-    }
-    bytes.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
+Result<std::size_t> read_some(int file, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(file, data, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return error::Error::from_errno(errno);
   }
+}
+
+Result<std::string> read_up_to(int file, std::size_t limit, std::size_t expected) {
+  // One byte more than expected, to see the end without growing.
+  std::string bytes(std::min(limit, std::max<std::size_t>(expected + 1, 4096)), '\0');
+  std::size_t used = 0;
+  while (used < limit) {
+    if (used == bytes.size()) bytes.resize(std::min(limit, 2 * bytes.size()));
+    const std::size_t got = KIMBET_TRY(read_some(file, bytes.data() + used, bytes.size() - used));
+    if (got == 0) break;
+    used += got;
+  }
+  bytes.resize(used);
   return bytes;
 }
 

@@ -24,8 +24,13 @@ struct OpenFile {
 // opening (opening some devices does things) and again on the open file.
 Result<OpenFile> open_regular(const std::filesystem::path& path, const messages::Message& refusal);
 
-// Reads until `limit` bytes or the end of the file. Fails with Io.
-Result<std::string> read_up_to(int file, std::size_t limit);
+// One read into `data` (retried when interrupted): the bytes read, 0 at the end of the
+// file. Fails with Io.
+Result<std::size_t> read_some(int file, char* data, std::size_t size);
+
+// Reads until `limit` bytes or the end of the file; `expected` is the size the file is
+// thought to have. Fails with Io.
+Result<std::string> read_up_to(int file, std::size_t limit, std::size_t expected = 0);
 
 // What the first bytes of a file say about its form.
 enum class Form {

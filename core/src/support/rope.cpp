@@ -1,6 +1,7 @@
 #include "support/rope.h"
 
 #include <cassert>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -51,22 +52,30 @@ bool ends_break(unsigned char b, unsigned char prev, unsigned char prev2) {
          ((b == 0xA8 || b == 0xA9) && prev == 0x80 && prev2 == 0xE2);
 }
 
+// Branch-free sums in 32-bit lanes, so that the compiler can vectorise them: this runs
+// over every byte of a file as it is opened. Leaves hold at most kMaxLeaf bytes.
 Summary summarize(std::string_view text) {
+  assert(text.size() <= kMaxLeaf);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  Summary s;
-  s.bytes = n;
-  std::size_t starts = 0, fours = 0, breaks = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::uint32_t starts = 0, fours = 0, controls = 0, pairs = 0, nels = 0, separators = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
     starts += (p[i] & 0xC0) != 0x80;
     fours += p[i] >= 0xF0;
+    controls += static_cast<unsigned char>(p[i] - 0x0A) < 4;  // LF, VT, FF, CR
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    breaks += ends_break(p[i], i > 0 ? p[i - 1] : 0, i > 1 ? p[i - 2] : 0);
+  for (std::uint32_t i = 1; i < n; ++i) {
+    pairs += (p[i] == 0x0A) & (p[i - 1] == 0x0D);
+    nels += (p[i] == 0x85) & (p[i - 1] == 0xC2);
   }
+  for (std::uint32_t i = 2; i < n; ++i) {
+    separators += ((p[i] | 1) == 0xA9) & (p[i - 1] == 0x80) & (p[i - 2] == 0xE2);
+  }
+  Summary s;
+  s.bytes = n;
   s.chars = starts;
   s.utf16 = starts + fours;
-  s.breaks = breaks;
+  s.breaks = controls - pairs + nels + separators;
   s.starts_lf = n > 0 && p[0] == '\n';
   s.ends_cr = n > 0 && p[n - 1] == '\r';
   return s;

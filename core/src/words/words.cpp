@@ -1,6 +1,7 @@
 #include "words/words.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "conversion/thai.h"
@@ -37,18 +38,9 @@ class Counter {
         // The common case, without decoding or property lookups.
         if (!thai_.empty()) close_thai();
         ++at;
-        switch (kAscii[byte]) {
-          case Ascii::Space:
-            end_run();
-            previous_letter_ = false;
-            break;
-          case Ascii::LetterOrDigit:
-            run_has_letter_ = previous_letter_ = true;
-            break;
-          case Ascii::Other:
-            previous_letter_ = false;
-            break;
-        }
+        previous_ = byte;
+        if (kAscii[byte] == Ascii::Space) end_run();
+        if (kAscii[byte] == Ascii::LetterOrDigit) run_has_letter_ = true;
         continue;
       }
       character(support::utf8::next(text, at));
@@ -63,20 +55,23 @@ class Counter {
 
  private:
   void character(char32_t c) {
-    const bool letter = support::unicode::is_alphanumeric(c);
     if (conversion::thai::thai_character(c)) {
-      if (thai_.empty()) thai_follows_letter_ = previous_letter_;
+      if (thai_.empty())
+        thai_follows_letter_ = previous_ && support::unicode::is_alphanumeric(*previous_);
       thai_.push_back(c);
     } else {
       close_thai();
     }
-    if (support::unicode::is_white_space(c) || cjk(c)) {
+    previous_ = c;
+    // The range test first: most characters here are CJK, which need no property lookup.
+    if (cjk(c)) {
       end_run();
-      if (cjk(c)) ++tally_.cjk;
-    } else if (letter) {
+      ++tally_.cjk;
+    } else if (support::unicode::is_white_space(c)) {
+      end_run();
+    } else if (!run_has_letter_ && support::unicode::is_alphanumeric(c)) {
       run_has_letter_ = true;
     }
-    previous_letter_ = letter;
   }
 
   // A Thai run holds as many more words as it has dictionary boundaries.
@@ -93,7 +88,7 @@ class Counter {
 
   Tally tally_;
   bool run_has_letter_ = false;
-  bool previous_letter_ = false;  // the last character was a letter or digit
+  std::optional<char32_t> previous_;  // the character before, in this slice
   bool thai_follows_letter_ = false;
   std::u32string thai_;  // the pending Thai run
 };

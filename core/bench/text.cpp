@@ -1,0 +1,212 @@
+// The text of large documents: opening a 32 MiB and a 200 MiB UTF-8 file (mixed Latin,
+// CJK and emoji with CR LF line ends) beside sha256sum of the same file in the same run;
+// chunks at the start, middle and end of the 200 MiB document; the description right
+// after a one-character edit (its counts adjusted around the edit, not recounted); and
+// the heap the open document takes per byte of text. Prints the ratios at the end.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "document/document.h"
+#include "document/edit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kimbet;
+
+constexpr std::int64_t kSmall = 32 << 20;
+constexpr std::int64_t kLarge = 200 << 20;
+
+// Lines of Latin words, Chinese and Japanese sentences and emoji, ended by CR LF.
+std::string mixed_text(std::size_t bytes) {
+  static const char* const kPieces[] = {"lorem ", "ipsum ", "dolor ",   "the ",     "writing ",
+                                        "中文的", "句子。", "日本語の", "テキスト", "😀 ",
+                                        "🎉",      "naïve ", "café "};
+  std::mt19937 random(5);
+  std::string text;
+  text.reserve(bytes + 64);
+  std::size_t line = 0;
+  while (text.size() < bytes) {
+    const char* piece = kPieces[random() % std::size(kPieces)];
+    text += piece;
+    line += std::char_traits<char>::length(piece);
+    if (line > 70) {
+      text += "\r\n";
+      line = 0;
+    }
+  }
+  text.resize(bytes);
+  // Cut back to a whole character.
+  while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  return text;
+}
+
+struct Scratch {
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "kimbet-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = pattern;
+  }
+  ~Scratch() { fs::remove_all(root); }
+  fs::path root;
+};
+
+// The file of about `bytes` bytes, written on first use.
+const fs::path& file(std::int64_t bytes) {
+  static Scratch scratch;
+  static std::map<std::int64_t, fs::path> files;
+  auto [found, fresh] = files.try_emplace(bytes);
+  if (fresh) {
+    found->second = scratch.root / ("text-" + std::to_string(bytes) + ".md");
+    std::ofstream(found->second, std::ios::binary) << mixed_text(static_cast<std::size_t>(bytes));
+  }
+  return found->second;
+}
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void open_document(benchmark::State& state) {
+  const fs::path& path = file(state.range(0));
+  std::size_t heap = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = heap_in_use();
+    auto document = document::Document::create(path);
+    if (!document) {
+      state.SkipWithError(document.error().display().c_str());
+      return;
+    }
+    heap = heap_in_use() - before;
+    bytes = document->text.bytes();
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  state.counters["heap/byte"] = static_cast<double>(heap) / static_cast<double>(bytes);
+}
+BENCHMARK(open_document)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+// Opening and the first description, which counts the words and letters of the text.
+void open_and_describe(benchmark::State& state) {
+  const fs::path& path = file(state.range(0));
+  for (auto _ : state) {
+    auto document = document::Document::create(path);
+    if (!document) {
+      state.SkipWithError(document.error().display().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(document->info());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(open_and_describe)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+void sha256sum(benchmark::State& state) {
+  const fs::path& path = file(state.range(0));
+  for (auto _ : state) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      ::execlp("sha256sum", "sha256sum", path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("sha256sum did not run");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(sha256sum)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+document::Document& large_document() {
+  static document::Document document = [] {
+    document::Document opened = document::Document::create(file(kLarge)).value();
+    opened.info();
+    return opened;
+  }();
+  return document;
+}
+
+// Chunks from the start, the middle and the end (range(0) in percent of the text).
+void chunk(benchmark::State& state) {
+  const document::Document& document = large_document();
+  const std::uint64_t from =
+      document.text.utf16() / 100 * static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(document.chunk(from, document::kChunkUnits));
+}
+BENCHMARK(chunk)->Arg(0)->Arg(50)->Arg(99)->Unit(benchmark::kMicrosecond);
+
+// One character typed in the middle and taken out again, edit by edit, the counts
+// adjusted around each edit as an edit batch does, then the description.
+void info_after_edit(benchmark::State& state) {
+  document::Document& document = large_document();
+  const std::uint64_t middle = document.text.utf16() / 2;
+  const document::Change typed{middle, middle, "x"}, erased{middle, middle + 1, ""};
+  bool inserted = false;
+  for (auto _ : state) {
+    document::Counts counts = document.counts();
+    const document::Change& change = inserted ? erased : typed;
+    if (!document::splice(document.text, {&change, 1}, &counts.tally, &counts.letters)) {
+      state.SkipWithError("the edit was refused");
+      return;
+    }
+    inserted = !inserted;
+    counts.revision = ++document.revision;
+    document.cached_counts = counts;
+    benchmark::DoNotOptimize(document.info());
+  }
+}
+BENCHMARK(info_after_edit)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's real time per iteration in seconds, to print the ratios after the table.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const std::int64_t bytes : {kSmall, kLarge}) {
+    const auto theirs = reporter.times.find("sha256sum/" + std::to_string(bytes));
+    if (theirs == reporter.times.end()) continue;
+    for (const char* ours : {"open_document", "open_and_describe"}) {
+      const auto found = reporter.times.find(std::string(ours) + "/" + std::to_string(bytes));
+      if (found == reporter.times.end()) continue;
+      std::printf("%s of %lld MiB: %.2fx the time of sha256sum\n", ours,
+                  static_cast<long long>(bytes >> 20), found->second / theirs->second);
+    }
+  }
+  const auto edit = reporter.times.find("info_after_edit");
+  const auto open = reporter.times.find("open_and_describe/" + std::to_string(kLarge));
+  if (edit != reporter.times.end() && open != reporter.times.end()) {
+    std::printf(
+        "info after a one-character edit of 200 MiB: %.6fx the time of a first description\n",
+        edit->second / open->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
