@@ -1,0 +1,194 @@
+// The cost of one edit batch, split the way the edit request pays it: the journal (the
+// batch logged in the recovery database before the text changes) and the splice with its
+// local word and letter recount. One-character batches and 1,000-change batches, on a
+// 1 MiB and a 100 MiB document; the splice figures should stay flat as the document grows.
+// Beside them, a bare sqlite3 commit of the same row with the same pragmas.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "database/database.h"
+#include "document/document.h"
+#include "document/edit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kimbet::document::Change;
+
+constexpr std::size_t kMiB = 1 << 20;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::cerr << what << " failed\n";
+    std::abort();
+  }
+}
+
+// A temporary data folder for one benchmark, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    path = pattern;
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// A text of about `bytes` bytes: English and Han prose in lines, built from one repeated
+// block so that a 100 MiB rope costs little to make.
+kimbet::support::Rope prose(std::size_t bytes) {
+  std::string block;
+  std::mt19937 random(1);
+  const char* words[] = {"the ", "writer ", "keeps ", "every ", "draft ", "safe ", "中文", "写作 ", "and ", "\n"};
+  while (block.size() < 65'536) block += words[random() % std::size(words)];
+  kimbet::support::Rope::Builder builder;
+  for (std::size_t made = 0; made < bytes; made += block.size()) builder.append(block);
+  return builder.finish();
+}
+
+// Milliseconds of the samples' p-th percentile (p from 0 to 1).
+double percentile(std::vector<double> samples, double p) {
+  std::sort(samples.begin(), samples.end());
+  return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
+}
+
+void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
+  state.counters[fmt::format("{}_p50_us", name)] = percentile(samples, 0.5);
+  state.counters[fmt::format("{}_p99_us", name)] = percentile(samples, 0.99);
+}
+
+double micros(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+// Batches of `changes` one-character inserts at random places on a document of `mib` MiB:
+// the journal (validate and log, as apply does before touching the text) and the splice
+// with its recount are timed apart.
+void BM_Edit(benchmark::State& state) {
+  const auto mib = static_cast<std::size_t>(state.range(0));
+  const auto changes = static_cast<std::size_t>(state.range(1));
+  Folder folder;
+  auto database = kimbet::database::Database::open(folder.path).value();
+  auto document = kimbet::document::Document::create(std::nullopt).value();
+  document.text = prose(mib * kMiB);
+  // The journal already started, as for every batch but the first after a save.
+  check(kimbet::document::apply(document, database, 0, {}).ok(), "apply");
+  kimbet::document::Counts counts = document.counts();
+
+  std::mt19937_64 random(2);
+  std::vector<double> journal, splice;
+  for (auto _ : state) {
+    std::vector<std::size_t> places(changes);
+    for (auto& place : places) place = random() % document.text.chars();
+    std::sort(places.begin(), places.end());
+    std::vector<Change> batch;
+    for (const std::size_t place : places) {
+      const std::uint64_t at = document.text.utf16_of_char(place);
+      batch.push_back({at, at, "e"});
+    }
+    const auto start = Clock::now();
+    check(kimbet::document::validate(document.text, batch).ok(), "validate");
+    check(database.append(document.id, document.revision + 1, batch).value(), "append");
+    const auto logged = Clock::now();
+    check(kimbet::document::splice(document.text, batch, &counts.tally, &counts.letters).ok(), "splice");
+    const auto spliced = Clock::now();
+    ++document.revision;
+    journal.push_back(micros(start, logged));
+    splice.push_back(micros(logged, spliced));
+  }
+  report(state, "journal", journal);
+  report(state, "splice", splice);
+}
+BENCHMARK(BM_Edit)
+    ->ArgNames({"MiB", "changes"})
+    ->Args({1, 1})
+    ->Args({100, 1})
+    ->Args({1, 1000})
+    ->Args({100, 1000})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// One journal row committed through bare sqlite3: the same pragmas, table and statement,
+// prepared once.
+void BM_RawCommit(benchmark::State& state) {
+  Folder folder;
+  sqlite3* handle = nullptr;
+  check(sqlite3_open((folder.path / "raw.sqlite3").c_str(), &handle) == SQLITE_OK, "open");
+  check(sqlite3_exec(handle,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+                     "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
+                     "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE,"
+                     " revision INTEGER NOT NULL, changes TEXT NOT NULL, at INTEGER, PRIMARY KEY(id,revision));"
+                     "INSERT INTO recovery VALUES('doc','{}')",
+                     nullptr, nullptr, nullptr) == SQLITE_OK,
+        "schema");
+  sqlite3_stmt* insert = nullptr;
+  check(sqlite3_prepare_v2(handle, "INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES('doc',?1,?2,unixepoch())",
+                           -1, &insert, nullptr) == SQLITE_OK,
+        "prepare");
+  const std::string row = R"([{"from":1200,"to":1200,"insert":"e"}])";
+  std::vector<double> commit;
+  std::int64_t revision = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    sqlite3_bind_int64(insert, 1, ++revision);
+    sqlite3_bind_text(insert, 2, row.data(), static_cast<int>(row.size()), SQLITE_STATIC);
+    check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+    sqlite3_reset(insert);
+    commit.push_back(micros(start, Clock::now()));
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(handle);
+  report(state, "commit", commit);
+}
+BENCHMARK(BM_RawCommit)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Keeps the counters of every run for the table printed at the end.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      for (const auto& [name, counter] : run.counters) figures[run.benchmark_name()][name] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::map<std::string, double>> figures;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  double raw = 0;
+  for (const auto& [name, counters] : recorder.figures)
+    if (name.starts_with("BM_RawCommit")) raw = counters.at("commit_p50_us");
+  std::cout << fmt::format("\n{:<36} {:>12} {:>12} {:>12} {:>12} {:>14}\n", "batch (µs)", "journal p50",
+                           "journal p99", "splice p50", "splice p99", "journal / raw");
+  for (const auto& [name, counters] : recorder.figures) {
+    if (!name.starts_with("BM_Edit")) continue;
+    std::cout << fmt::format("{:<36} {:>12.1f} {:>12.1f} {:>12.1f} {:>12.1f} {:>14.2f}\n", name,
+                             counters.at("journal_p50_us"), counters.at("journal_p99_us"),
+                             counters.at("splice_p50_us"), counters.at("splice_p99_us"),
+                             raw > 0 ? counters.at("journal_p50_us") / raw : 0.0);
+  }
+  if (raw > 0) std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
+  benchmark::Shutdown();
+}
