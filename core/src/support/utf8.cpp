@@ -1,5 +1,8 @@
 #include "support/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kimbet::support::utf8 {
 namespace {
 
@@ -37,6 +40,14 @@ int sequence(std::string_view s, std::size_t at) {
 
 bool valid(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the bulk of most texts, are checked eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const int n = sequence(bytes, i);
     if (n < 0) return false;
     i += n;
