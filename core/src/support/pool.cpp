@@ -46,7 +46,12 @@ void Pool::push(std::unique_ptr<Job> job) {
       threads_.emplace_back([this] { work(); });
     } catch (...) {
       if (threads_.empty()) {
+        // No thread will ever take the job: drop it (outside the lock, its destructor may
+        // answer a caller) and tell the caller.
+        std::unique_ptr<Job> unstarted = std::move(queue_.back());
         queue_.pop_back();
+        guard.unlock();
+        unstarted.reset();
         throw;
       }
       // The threads that exist will take the job in turn.

@@ -1,0 +1,56 @@
+#pragma once
+// The arms of commands::execute, one overload of `run` per request kind that this build
+// answers, grouped by family in their own files. The dispatcher (execute.cpp) calls the
+// overload for the request's kind; a kind without one answers "backend.unavailable". An
+// arm takes its request by value, uses what it needs and answers the reply value or the
+// error of the operation it called, unchanged.
+
+#include <memory>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/decode/request.h"
+#include "engine.h"
+#include "support/result.h"
+
+namespace kimbet::commands::arms {
+
+// What every arm receives besides its request.
+struct Call {
+  const std::shared_ptr<Engine>& engine;
+  std::string_view window;  // the label of the calling window
+};
+
+using Reply = Result<nlohmann::json>;
+
+// Ends a document's stay in the engine after its history was dealt with: drops it from the
+// open documents, then releases its owner, each under its own lock, one after the other.
+void forget_document(Engine& engine, const std::string& id);
+
+// Document requests (documents.cpp).
+Reply run(const Call& call, Request::Statuses request);
+Reply run(const Call& call, Request::Status request);
+Reply run(const Call& call, Request::Locate request);
+Reply run(const Call& call, Request::Open request);
+Reply run(const Call& call, Request::OpenUntitled request);
+Reply run(const Call& call, Request::Recover request);
+Reply run(const Call& call, Request::Chunk request);
+Reply run(const Call& call, Request::Edit request);
+Reply run(const Call& call, Request::Authorship request);
+Reply run(const Call& call, Request::Save request);
+Reply run(const Call& call, Request::Rename request);
+Reply run(const Call& call, Request::Close request);
+Reply run(const Call& call, Request::Image request);
+
+// Window session and readiness requests (windows.cpp).
+Reply run(const Call& call, Request::WindowSession request);
+Reply run(const Call& call, Request::SaveWindow request);
+Reply run(const Call& call, Request::OpenedFiles request);
+Reply run(const Call& call, Request::Ready request);
+Reply run(const Call& call, Request::WindowClosed request);
+
+// Settings requests (settings.cpp).
+Reply run(const Call& call, Request::Settings request);
+
+}  // namespace kimbet::commands::arms

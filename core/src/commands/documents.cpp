@@ -1,0 +1,154 @@
+// The document arms: open, read, edit, save, close and inspect the open documents. Each
+// looks its document up, holds the document's lock for one operation and writes its reply
+// while the lock is held where the reply describes the document; long reads work on a copy
+// of the text taken under the lock (the copy shares the rope). The coordinator lock is
+// never taken while a document is locked.
+
+#include <atomic>
+#include <utility>
+
+#include "commands/arms.h"
+#include "commands/file_status.h"
+#include "document/authorship.h"
+#include "document/edit.h"
+#include "filesystem/read.h"
+#include "engine_documents.h"
+#include "history/record.h"
+
+namespace kimbet::commands::arms {
+namespace {
+
+constexpr std::size_t kMostStatuses = 1000;
+
+// The path the document has now, looked up after it was made (no lock is held here).
+std::optional<std::filesystem::path> path_of(Engine& engine, const std::string& id) {
+  auto document = engine.document(id);
+  if (!document.ok()) return std::nullopt;
+  return (*document)->lock()->path;
+}
+
+// Claims a document just opened, made or recovered for the calling window; another
+// window's document stays open and answers OtherWindow (its path queued for that window).
+Reply claimed(const Call& call, const document::DocumentInfo& info,
+              const std::optional<std::filesystem::path>& path) {
+  KIMBET_TRY(call.engine->coordinator.lock()->claim(info.id, call.window, path));
+  return document::to_json(info);
+}
+
+}  // namespace
+
+void forget_document(Engine& engine, const std::string& id) {
+  engine.documents.lock()->erase(id);
+  engine.coordinator.lock()->release(id);
+}
+
+Reply run(const Call& call, Request::Statuses request) {
+  if (request.ids.size() > kMostStatuses) {
+    return messages::Message("backend.limit")
+        .label("subject", "ui.newTab")
+        .value("limit", std::to_string(kMostStatuses));
+  }
+  nlohmann::json reply = nlohmann::json::object();
+  for (const std::string& id : request.ids) {
+    auto document = call.engine->document(id);
+    if (!document.ok()) continue;  // closed meanwhile: no member
+    const FileStatus status = file_status(*(*document)->lock());
+    reply[id] = to_json(status);
+  }
+  return reply;
+}
+
+Reply run(const Call& call, Request::Status request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  auto locked = document->lock();
+  return to_json(file_status(*locked));
+}
+
+Reply run(const Call& call, Request::Locate request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  auto locked = document->lock();
+  const support::Rope& text = locked->text;
+  const std::size_t line = request.line == 0 ? 0 : request.line - 1;
+  // Rope::line_start bounds the line by the last one.
+  return nlohmann::json{{"from", text.utf16_of_char(text.line_start(line))}};
+}
+
+Reply run(const Call& call, Request::Open request) {
+  const auto info = KIMBET_TRY(engine::open(*call.engine, request.path));
+  return claimed(call, info, path_of(*call.engine, info.id));
+}
+
+Reply run(const Call& call, Request::OpenUntitled request) {
+  const auto info = KIMBET_TRY(engine::open_untitled(*call.engine, request.text));
+  return claimed(call, info, std::nullopt);
+}
+
+Reply run(const Call& call, Request::Recover request) {
+  const auto info = KIMBET_TRY(engine::recover(*call.engine, request.id));
+  return claimed(call, info, path_of(*call.engine, info.id));
+}
+
+Reply run(const Call& call, Request::Chunk request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  auto locked = document->lock();
+  return document::to_json(locked->chunk(request.from, request.length));
+}
+
+Reply run(const Call& call, Request::Edit request) {
+  Engine& engine = *call.engine;
+  const auto document = KIMBET_TRY(engine.document(request.id));
+  auto locked = document->lock();
+  const auto info = KIMBET_TRY(document::apply(*locked, engine.database, request.revision, request.changes));
+  if (request.authorship) document::note_authorship(*locked, engine.database, *request.authorship);
+  engine.usage.edited->store(true, std::memory_order_relaxed);
+  return document::to_json(info);
+}
+
+Reply run(const Call& call, Request::Authorship request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  auto locked = document->lock();
+  std::vector<document::Span> ranges;
+  if (locked->authorship && locked->authorship->revision == locked->revision) {
+    ranges = locked->authorship->spans;
+  }
+  const bool cleared = std::exchange(locked->authorship_cleared, false);
+  return nlohmann::json{{"cleared", cleared}, {"ranges", document::to_json(ranges)}};
+}
+
+Reply run(const Call& call, Request::Save request) {
+  const auto info = KIMBET_TRY(engine::save_document(*call.engine, request.id, call.window, request.path));
+  return document::to_json(info);
+}
+
+Reply run(const Call& call, Request::Rename request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  if (!document->lock()->path) return messages::Message("backend.saveFirst");
+  // Renaming a document's file moves its history, authorship, recent entry and watches
+  // with it; those path operations are not part of this build.
+  return messages::Message("backend.unavailable").value("feature", "rename");
+}
+
+Reply run(const Call& call, Request::Close request) {
+  Engine& engine = *call.engine;
+  const auto document = KIMBET_TRY(engine.document(request.id));
+  {
+    auto locked = document->lock();
+    const bool unsaved = locked->revision != locked->saved_revision;
+    if (unsaved && !request.discard) return messages::Message("backend.documentSaved");
+    KIMBET_TRY(engine.database.clear_recovery(request.id));
+    const std::string text = locked->text.to_string();
+    history::closing(engine.database, kimbet::engine::history_view(*locked, text), request.discard);
+  }
+  forget_document(engine, request.id);
+  return nlohmann::json(nullptr);
+}
+
+Reply run(const Call& call, Request::Image request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  auto locked = document->lock();
+  // Links are resolved against the document's own folder; the untitled and recovery
+  // folders of picture resolution are not part of this build.
+  return nlohmann::json(KIMBET_TRY(filesystem::image(locked->path, request.src)));
+}
+
+}  // namespace kimbet::commands::arms

@@ -1,0 +1,93 @@
+#include "commands/request_task.h"
+
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/decode/request.h"
+#include "commands/execute.h"
+#include "engine.h"
+#include "support/json_text.h"
+
+namespace kimbet::commands {
+namespace {
+
+// Settles one call exactly once: through `finish`, or, when the job holding it is dropped
+// without running (the pool went away, or no thread could start), from its destructor.
+class Settlement {
+ public:
+  explicit Settlement(std::function<void(Settled)> settle) : settle_(std::move(settle)) {}
+  Settlement(Settlement&& other) noexcept : settle_(std::exchange(other.settle_, nullptr)) {}
+  Settlement& operator=(Settlement&&) = delete;
+  ~Settlement() {
+    if (settle_) finish(Settled{false, error::Error::io("request task was cancelled").to_value()});
+  }
+
+  void finish(Settled settled) { std::exchange(settle_, nullptr)(std::move(settled)); }
+
+ private:
+  std::function<void(Settled)> settle_;
+};
+
+// The decoded request, or the text the call is rejected with.
+std::variant<Request, std::string> decode_argument(const Argument& argument) {
+  if (std::holds_alternative<Absent>(argument)) return "command request missing required key request";
+  if (std::holds_alternative<BytesBody>(argument))
+    return "command request expected a value for key request but the IPC call used a bytes payload";
+  auto decoded = decode_request(std::get<support::json::Value>(argument));
+  if (!decoded.ok()) return invalid_args(decoded.error().text());
+  return std::move(decoded).value();
+}
+
+// execute, with an escaping exception turned into Io so that the call still settles and
+// the process goes on serving requests.
+Result<nlohmann::json> run_guarded(const std::shared_ptr<Engine>& engine, std::string_view label,
+                                   Request request) {
+  try {
+    return execute(engine, label, std::move(request));
+  } catch (const std::exception& failure) {
+    return error::Error::io(fmt::format("request task panicked: {}", failure.what()));
+  } catch (...) {
+    return error::Error::io("request task panicked");
+  }
+}
+
+// Restores and focuses the owner's window when it exists; neither step is waited for.
+void bring_forward(platform::WindowHost& host, const std::string& owner) {
+  if (!host.has(owner)) return;
+  host.unminimize(owner);
+  host.focus(owner);
+}
+
+}  // namespace
+
+std::string reply_text(const nlohmann::json& value) { return support::json::compact(value); }
+
+void request(std::shared_ptr<Engine> engine, support::Pool& pool, platform::WindowHost& host,
+             std::string label, Argument argument, std::function<void(Settled)> settle) {
+  auto decoded = decode_argument(argument);
+  if (auto* refusal = std::get_if<std::string>(&decoded)) {
+    settle(Settled{false, nlohmann::json(std::move(*refusal))});
+    return;
+  }
+  auto job = [engine = std::move(engine), &host, label = std::move(label),
+              decoded = std::get<Request>(std::move(decoded)),
+              settlement = Settlement(std::move(settle))]() mutable {
+    Result<nlohmann::json> outcome = run_guarded(engine, label, std::move(decoded));
+    engine.reset();
+    if (outcome.ok()) {
+      settlement.finish(Settled{true, std::move(outcome).value()});
+      return;
+    }
+    if (outcome.error().is(error::Kind::OtherWindow)) bring_forward(host, outcome.error().text());
+    settlement.finish(Settled{false, outcome.error().to_value()});
+  };
+  try {
+    pool.submit(std::move(job));
+  } catch (const std::exception&) {
+    // The job was dropped unrun; its settlement has answered the call.
+  }
+}
+
+}  // namespace kimbet::commands

@@ -1,0 +1,157 @@
+// The window session and readiness arms, and the Engine's side of closing and restoring
+// windows.
+
+#include "commands/windows.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "commands/arms.h"
+#include "commands/execute.h"
+#include "engine_documents.h"
+#include "history/record.h"
+#include "session/windows.h"
+#include "support/json_text.h"
+#include "support/utf8.h"
+
+namespace kimbet::commands {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of the monotonic clock at the start; kUnset until mark_started.
+constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> g_started{kUnset};
+
+// Milliseconds since the start, with their fraction; none before mark_started.
+std::optional<double> ready_ms() {
+  const std::int64_t started = g_started.load(std::memory_order_acquire);
+  if (started == kUnset) return std::nullopt;
+  const auto elapsed = Clock::now().time_since_epoch() - Clock::duration(started);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
+  return (static_cast<double>(seconds.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
+}
+
+// Creates or empties the file and writes the text; Io with the system's error.
+Status write_file(const char* path, std::string_view text) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return error::Error::from_errno(errno);
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(fd, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) {
+      const int failure = errno;
+      ::close(fd);
+      return error::Error::from_errno(failure);
+    }
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (::close(fd) != 0) return error::Error::from_errno(errno);
+  return {};
+}
+
+}  // namespace
+
+void mark_started() {
+  std::int64_t unset = kUnset;
+  const std::int64_t now = Clock::now().time_since_epoch().count();
+  g_started.compare_exchange_strong(unset, now, std::memory_order_acq_rel);
+}
+
+Status close_window(const std::shared_ptr<Engine>& engine, platform::WindowHost& host,
+                    std::string_view label, bool quitting) {
+  const session::desktop::Closing closing{
+      [&] { return engine->database.remove_window(label); },
+      [&]() -> Status {
+        KIMBET_TRY(execute(engine, label, Request{Request::WindowClosed{}}));
+        return {};
+      },
+      // No screenshot capture exists in this build to end.
+      [] {}};
+  return session::desktop::close_window(host, label, quitting, closing);
+}
+
+Status restore_windows(Engine& engine, platform::WindowHost& host) {
+  const config::Settings settings = KIMBET_TRY(engine.database.settings());
+  if (!settings.restore_session) return {};
+  const auto sessions = KIMBET_TRY(engine.database.window_sessions());
+  return session::desktop::restore(host, sessions);
+}
+
+namespace arms {
+
+Reply run(const Call& call, Request::WindowSession) {
+  const auto sessions = KIMBET_TRY(call.engine->database.window_sessions());
+  for (const session::WindowSnapshot& snapshot : sessions) {
+    if (snapshot.id == call.window) return snapshot.to_value();
+  }
+  return nlohmann::json(nullptr);
+}
+
+Reply run(const Call& call, Request::SaveWindow request) {
+  // A window stores only its own session, whatever id the page sent.
+  request.snapshot.id = std::string(call.window);
+  KIMBET_TRY(call.engine->database.save_window(request.snapshot));
+  return nlohmann::json(nullptr);
+}
+
+Reply run(const Call& call, Request::OpenedFiles) {
+  Engine& engine = *call.engine;
+  nlohmann::json paths = nlohmann::json::array();
+  // The coordinator lock is held throughout and taken before the pending-open lock.
+  auto coordinator = engine.coordinator.lock();
+  std::vector<std::filesystem::path> taken = coordinator->drain(call.window);
+  if (coordinator->focused == call.window && engine.open_requests) {
+    auto pending = engine.open_requests->lock();
+    taken.insert(taken.end(), std::make_move_iterator(pending->begin()),
+                 std::make_move_iterator(pending->end()));
+    pending->clear();
+  }
+  for (const std::filesystem::path& path : taken) {
+    // A path the reply cannot carry is dropped alone; the others taken here are answered.
+    if (!support::utf8::valid(path.native())) {
+      fmt::print(stderr, "Opened files: skipped {}: path contains invalid UTF-8 characters\n",
+                 support::utf8::path_text(path));
+      continue;
+    }
+    paths.push_back(path.native());
+  }
+  return paths;
+}
+
+Reply run(const Call&, Request::Ready) {
+  const std::optional<double> ms = ready_ms();
+  nlohmann::json reply = {{"readyMs", ms ? nlohmann::json(*ms) : nlohmann::json(nullptr)}};
+  if (const char* metrics = std::getenv("KIMBET_STARTUP_METRICS"); metrics && *metrics) {
+    KIMBET_TRY(write_file(metrics, support::json::compact(reply)));
+  }
+  return reply;
+}
+
+Reply run(const Call& call, Request::WindowClosed) {
+  Engine& engine = *call.engine;
+  // The window's AI and conversion jobs would end here; neither kind of job exists in
+  // this build.
+  const std::vector<std::string> owned = engine.coordinator.lock()->documents(call.window);
+  for (const std::string& id : owned) {
+    if (auto document = engine.document(id); document.ok()) {
+      auto locked = (*document)->lock();
+      const std::string text = locked->text.to_string();
+      history::seal_document(engine.database, kimbet::engine::history_view(*locked, text), std::nullopt);
+    }
+    forget_document(engine, id);
+  }
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace arms
+}  // namespace kimbet::commands

@@ -1,0 +1,117 @@
+// The dispatcher's table: one arm per kind, the ownership check on exactly sixteen kinds,
+// the answer of kinds this build does not serve, and the reply text.
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include <gmock/gmock.h>
+
+#include "commands/fixture.h"
+
+namespace kimbet::commands::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// Every kind with its fields at their defaults and, where it has one, "id" set to `id`.
+template <std::size_t... I>
+std::vector<Request> every_kind(const std::string& id, std::index_sequence<I...>) {
+  std::vector<Request> all;
+  const auto add = [&]<class Kind>(Kind kind) {
+    if constexpr (requires { kind.id = id; }) kind.id = id;
+    all.push_back(Request{std::move(kind)});
+  };
+  (add(std::variant_alternative_t<I, Request::Kinds>{}), ...);
+  return all;
+}
+
+std::vector<Request> every_kind(const std::string& id) {
+  return every_kind(id, std::make_index_sequence<std::variant_size_v<Request::Kinds>>());
+}
+
+// The names of the kinds whose answer from `window` satisfies `pick`.
+template <class Pick>
+std::vector<std::string> kinds_where(const std::shared_ptr<Engine>& engine, std::string_view window,
+                                     const std::string& id, Pick pick) {
+  std::vector<std::string> names;
+  for (Request& request : every_kind(id)) {
+    const std::string name(request.kind());
+    if (pick(execute(engine, window, std::move(request)), name)) names.push_back(name);
+  }
+  return names;
+}
+
+using Dispatcher = EngineTest;
+
+TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
+  const auto unavailable = kinds_where(engine, "main", "no-such-id", [](const auto& result, const std::string& name) {
+    if (result.ok() || !result.error().message()) return false;
+    const messages::Message& message = *result.error().message();
+    if (message.key() != "backend.unavailable") return false;
+    EXPECT_EQ(message.values().at("feature"), name);
+    EXPECT_EQ(message.values().size(), 1u);
+    return true;
+  });
+  const char* expected[] = {
+      "aiSettings", "configureAi", "aiProxyPassword", "configureAiActions", "aiCatalog",
+      "aiCatalogRefresh", "aiTestKey", "aiTestProxy", "startAi", "aiUpdate", "cancelAi", "releaseAi",
+      "convert", "conversion", "cancelConversion", "releaseConversion", "acceptImport",
+      "reviewConflict", "gitReview", "prepareDisk", "diskChunk", "adoptDisk", "keepMine", "outline",
+      "assetImport", "prepareAssets", "revealAsset", "textSearch", "fileSearch", "renamePath",
+      "createDirectory", "removeDirectory", "movePath", "trash", "clearRecent", "revealDocument",
+      "revealPath", "openExternal", "readText", "locateDropped", "forgetRecent", "markdownAst",
+      "workspace", "directory", "files", "themes", "defaultApp", "setDefaultApp", "setTextDefaultApp",
+      "duplicateTheme", "revealThemes", "recent", "firstRun", "configure", "recoveries", "events",
+      "cancelSearch", "exportTemplates", "publishPresets", "publishPreview", "publishCopy",
+      "publishLongImage", "publishLongImageSave", "publishSiteWrite", "publishTestKit",
+      "clipboardImage", "historyList", "historyText", "historyCompare", "historyRestore",
+      "historyRestoreBlock", "historyName", "historyForget", "historyClear", "historyStats",
+      "historySeal", "screenshotStart", "screenshotFrame", "screenshotShown", "screenshotFinish",
+      "screenshotCancel", "screenshotTake", "screenshotShortcut", "screenshotShortcutHold",
+      "screenshotSettings", "screenshotLog"};
+  EXPECT_THAT(unavailable, ElementsAreArray(expected));
+}
+
+TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {
+  // Owned by "main" but not open: only the check can refuse it.
+  ASSERT_TRUE(engine->coordinator.lock()->claim("doc-1", "main", std::nullopt).ok());
+  const auto refused = kinds_where(engine, "window-2", "doc-1", [](const auto& result, const std::string&) {
+    if (result.ok() || !result.error().is(error::Kind::OtherWindow)) return false;
+    EXPECT_EQ(result.error().text(), "main");
+    return true;
+  });
+  const char* expected[] = {"prepareDisk", "adoptDisk", "keepMine", "assetImport",
+                            "prepareAssets", "edit", "authorship", "save", "rename", "close",
+                            "historyList", "historyCompare", "historyRestore",
+                            "historyRestoreBlock", "historyForget", "historySeal"};
+  EXPECT_THAT(refused, ElementsAreArray(expected));
+}
+
+TEST_F(Dispatcher, CheckPassesForTheOwnerAndForDocumentsNobodyOwns) {
+  const std::string id = untitled("main", "ab");
+  const std::string edit = text_of({{"type", "edit"}, {"id", id}, {"revision", 0},
+                                    {"changes", {{{"from", 0}, {"to", 0}, {"insert", "x"}}}}});
+  EXPECT_EQ(answer("window-2", edit), R"({"code":"OtherWindow","message":"main"})");
+  EXPECT_EQ(reply("main", edit)["revision"], 1);
+
+  engine->coordinator.lock()->release(id);
+  const std::string next = text_of({{"type", "edit"}, {"id", id}, {"revision", 1}, {"changes", nlohmann::json::array()}});
+  EXPECT_EQ(reply("window-2", next)["revision"], 2);
+
+  // A checked kind naming no open document passes the check and fails in its arm.
+  EXPECT_EQ(answer("window-2", R"({"type":"close","id":"gone","discard":true})"),
+            R"({"code":"Localized","message":{"key":"backend.closed"}})");
+}
+
+TEST(ReplyText, MembersInByteOrderAndNonFiniteFloatsAsNull) {
+  const nlohmann::json reply = {{"b", 1},
+                                {"Z", {{"y", std::numeric_limits<double>::quiet_NaN()}, {"x", 0.5}}},
+                                {"a", {std::numeric_limits<double>::infinity(), 1500.0}}};
+  EXPECT_EQ(reply_text(reply), R"({"Z":{"x":0.5,"y":null},"a":[null,1500.0],"b":1})");
+  EXPECT_EQ(reply_text(nlohmann::json("a\xff")), "\"a\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing

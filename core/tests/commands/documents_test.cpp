@@ -1,0 +1,257 @@
+// The document requests through commands::execute, on real files and a real database.
+
+#include <atomic>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "commands/fixture.h"
+#include "history/operations.h"
+
+namespace kimbet::commands::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class DocumentRequests : public EngineTest {
+ protected:
+  // A file in the scratch folder holding `text`.
+  std::filesystem::path file(const std::string& name, const std::string& text) {
+    const auto path = scratch / name;
+    kimbet::testing::put(path, text);
+    return path;
+  }
+  nlohmann::json open(std::string_view window, const std::filesystem::path& path) {
+    return reply(window, text_of({{"type", "open"}, {"path", path.string()}}));
+  }
+  std::string edit(const std::string& id, std::uint64_t revision, std::uint64_t from, std::uint64_t to,
+                   const std::string& insert) {
+    return text_of({{"type", "edit"}, {"id", id}, {"revision", revision},
+                    {"changes", {{{"from", from}, {"to", to}, {"insert", insert}}}}});
+  }
+  std::string chunk_text(std::string_view window, const std::string& id) {
+    const auto chunk = reply(window, text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1000}}));
+    return chunk["text"].get<std::string>();
+  }
+};
+
+TEST_F(DocumentRequests, UnknownIdsAreClosed) {
+  for (const char* request : {R"({"type":"chunk","id":"x","from":0,"length":10})",
+                              R"({"type":"status","id":"x"})", R"({"type":"locate","id":"x","line":1})",
+                              R"({"type":"authorship","id":"x"})", R"({"type":"image","id":"x","src":"a.png"})"}) {
+    EXPECT_EQ(answer("main", request), R"({"code":"Localized","message":{"key":"backend.closed"}})") << request;
+  }
+}
+
+TEST_F(DocumentRequests, OpenReplyListsTheInfoKeysInByteOrder) {
+  const auto path = file("a.md", "# Title\n\nSome words here.\n");
+  const std::string text = answer("main", text_of({{"type", "open"}, {"path", path.string()}}));
+  const auto reply = nlohmann::json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : reply.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("bytes", "chars", "dirty", "encoding", "eol", "id", "kind", "language",
+                                "lines", "name", "paged", "path", "readingMinutes", "revision",
+                                "savedRevision", "words"));
+  EXPECT_EQ(text.find(R"({"bytes":)"), 0u);
+  EXPECT_EQ(reply["path"], path.string());
+  EXPECT_EQ(reply["name"], "a.md");
+  EXPECT_EQ(reply["dirty"], false);
+}
+
+TEST_F(DocumentRequests, OpenIsOwnedByTheCallerAndRefusedToOtherWindows) {
+  const auto untitled = reply("window-2", R"({"type":"open","path":null})");
+  EXPECT_EQ(untitled["path"], nullptr);
+  EXPECT_EQ(engine->coordinator.lock()->owners.at(untitled["id"].get<std::string>()), "window-2");
+
+  const auto path = file("b.md", "b");
+  const auto first = open("main", path);
+  EXPECT_EQ(answer("window-2", text_of({{"type", "open"}, {"path", path.string()}})),
+            R"({"code":"OtherWindow","message":"main"})");
+  // The document stays open once, and its path waits for its owner.
+  EXPECT_EQ(open("main", path)["id"], first["id"]);
+  EXPECT_EQ(reply("main", R"({"type":"openedFiles"})"), nlohmann::json::array({path.string()}));
+}
+
+TEST_F(DocumentRequests, EditsOfAnotherWindowsDocumentAreRefusedWhileReadsPass) {
+  const std::string id = untitled("main", "hello");
+  const std::string other = "window-6f1d2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b";
+  EXPECT_EQ(answer(other, edit(id, 0, 0, 0, "x")), R"({"code":"OtherWindow","message":"main"})");
+  EXPECT_EQ(chunk_text(other, id), "hello");
+  EXPECT_FALSE(engine->usage.edited->load());
+
+  const auto info = reply("main", edit(id, 0, 5, 5, " world"));
+  EXPECT_EQ(info["revision"], 1);
+  EXPECT_EQ(info["dirty"], true);
+  EXPECT_EQ(chunk_text(other, id), "hello world");
+  EXPECT_TRUE(engine->usage.edited->load());
+  // The same batch again is stale.
+  EXPECT_EQ(answer("main", edit(id, 0, 5, 5, "!")), R"({"code":"Revision"})");
+}
+
+TEST_F(DocumentRequests, StatusesAreLimitedAndSkipClosedIds) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (int i = 0; i < 1001; ++i) ids.push_back("id-" + std::to_string(i));
+  EXPECT_EQ(answer("main", text_of({{"type", "statuses"}, {"ids", ids}})),
+            R"({"code":"Localized","message":{"key":"backend.limit","labels":{"subject":"ui.newTab"},"values":{"limit":"1000"}}})");
+
+  // Exactly 1,000: 998 ids that are not open and two documents.
+  ids.erase(ids.begin() + 998, ids.end());
+  const std::string id = untitled("main", "x");
+  ids.push_back(id);
+  const auto path = file("c.md", "c");
+  const std::string saved = open("main", path)["id"];
+  ids.push_back(saved);
+  const auto statuses = reply("main", text_of({{"type", "statuses"}, {"ids", ids}}));
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[id], (nlohmann::json{{"external", false}, {"message", nullptr}, {"state", "ready"},
+                                          {"token", "unsaved"}}));
+  EXPECT_EQ(statuses[saved]["state"], "ready");
+  EXPECT_EQ(statuses[saved]["external"], false);
+}
+
+TEST_F(DocumentRequests, StatusFollowsTheFileOnDisk) {
+  const auto path = file("d.md", "same");
+  const std::string id = open("main", path)["id"];
+  const std::string status = text_of({{"type", "status"}, {"id", id}});
+  const auto ready = reply("main", status);
+  EXPECT_EQ(reply("main", status)["token"], ready["token"]);
+
+  kimbet::testing::put(path, "other program");
+  const auto changed = reply("main", status);
+  EXPECT_EQ(changed["state"], "changed");
+  EXPECT_EQ(changed["external"], true);
+  EXPECT_NE(changed["token"], ready["token"]);
+
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  EXPECT_EQ(reply("main", status)["state"], "readonly");
+
+  std::filesystem::remove(path);
+  const auto missing = reply("main", status);
+  EXPECT_EQ(missing["state"], "missing");
+  EXPECT_EQ(missing["token"], "missing");
+  EXPECT_EQ(missing["message"]["message"]["key"], "backend.unavailableFile");
+  EXPECT_EQ(missing["message"]["message"]["values"]["path"], path.string());
+}
+
+TEST_F(DocumentRequests, LocateCountsEveryKindOfLineBreak) {
+  const std::string id = untitled("main", "a\r\nb\u2028c");
+  const auto from = [&](int line) {
+    return reply("main", text_of({{"type", "locate"}, {"id", id}, {"line", line}}))["from"];
+  };
+  EXPECT_EQ(from(0), 0);
+  EXPECT_EQ(from(1), 0);
+  EXPECT_EQ(from(2), 3);
+  EXPECT_EQ(from(3), 5);
+  EXPECT_EQ(from(9), 5);  // past the end: the start of the last line
+}
+
+TEST_F(DocumentRequests, ChunksAreCutToTheirLimitAndTheText) {
+  const std::string id = untitled("main", std::string(300'000, 'a'));
+  const auto first = reply("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1'000'000}}));
+  EXPECT_EQ(first["to"], 262'144);
+  EXPECT_EQ(first["text"].get<std::string>().size(), 262'144u);
+  const auto last = reply("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 262'144}, {"length", 1'000'000}}));
+  EXPECT_EQ(last["to"], last["total"]);
+  EXPECT_EQ(last["total"], 300'000);
+  EXPECT_EQ(last["startLine"], 1);
+}
+
+TEST_F(DocumentRequests, AuthorshipFollowsEditsAndReportsClearingOnce) {
+  const std::string id = untitled("main", "abc");
+  const std::string authorship = text_of({{"type", "authorship"}, {"id", id}});
+  EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[]})");
+
+  nlohmann::json with_spans = nlohmann::json::parse(edit(id, 0, 3, 3, "def"));
+  with_spans["authorship"] = {{{"from", 3}, {"to", 6}, {"at", 1700000000}}};
+  reply("main", with_spans.dump());
+  EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[{"at":1700000000,"from":3,"to":6}]})");
+
+  // An empty list is a list: the spans are gone.
+  nlohmann::json empty = nlohmann::json::parse(edit(id, 1, 0, 0, "x"));
+  empty["authorship"] = nlohmann::json::array();
+  reply("main", empty.dump());
+  EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[]})");
+
+  // Spans noted for an earlier revision are not shown.
+  nlohmann::json spans = nlohmann::json::parse(edit(id, 2, 0, 0, "y"));
+  spans["authorship"] = {{{"from", 0}, {"to", 1}, {"at", 5}}};
+  reply("main", spans.dump());
+  reply("main", edit(id, 3, 0, 0, "z"));
+  EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[]})");
+
+  engine->document(id).value()->lock()->authorship_cleared = true;
+  EXPECT_EQ(reply("main", authorship)["cleared"], true);
+  EXPECT_EQ(reply("main", authorship)["cleared"], false);
+}
+
+TEST_F(DocumentRequests, SaveWritesTheFileAndSaveAsRefusesAnotherDocumentsFile) {
+  const std::string id = untitled("main", "draft");
+  const auto target = scratch / "saved.md";
+  const auto saved = reply("main", text_of({{"type", "save"}, {"id", id}, {"path", target.string()}}));
+  EXPECT_EQ(saved["path"], target.string());
+  EXPECT_EQ(saved["dirty"], false);
+  EXPECT_EQ(kimbet::testing::take(target), "draft");
+
+  const auto other = file("other.md", "other");
+  open("window-2", other);
+  EXPECT_EQ(answer("main", text_of({{"type", "save"}, {"id", id}, {"path", other.string()}})),
+            R"({"code":"OtherWindow","message":"window-2"})");
+}
+
+TEST_F(DocumentRequests, RenameNeedsASavedDocument) {
+  const std::string id = untitled("main", "x");
+  EXPECT_EQ(answer("main", text_of({{"type", "rename"}, {"id", id}, {"name", "b"}})),
+            R"({"code":"Localized","message":{"key":"backend.saveFirst"}})");
+}
+
+TEST_F(DocumentRequests, CloseKeepsUnsavedWorkUnlessDiscarded) {
+  const auto path = file("e.md", "e");
+  const std::string id = open("main", path)["id"];
+  reply("main", edit(id, 0, 1, 1, " more"));
+  const auto close = [&](bool discard) { return text_of({{"type", "close"}, {"id", id}, {"discard", discard}}); };
+  EXPECT_EQ(answer("main", close(false)),
+            R"({"code":"Localized","message":{"key":"backend.documentSaved"}})");
+  EXPECT_EQ(chunk_text("main", id), "e more");
+
+  EXPECT_EQ(answer("main", close(true)), "null");
+  EXPECT_EQ(answer("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1}})),
+            R"({"code":"Localized","message":{"key":"backend.closed"}})");
+  EXPECT_TRUE(engine->coordinator.lock()->owners.empty());
+  // The discarded text went neither to the file nor to the recovery journal.
+  EXPECT_EQ(kimbet::testing::take(path), "e");
+  EXPECT_TRUE(engine->database.recoveries().value().empty());
+  // The open version of the file's history is sealed.
+  const auto versions = history::list(engine->database, path).value();
+  ASSERT_FALSE(versions.empty());
+  EXPECT_TRUE(versions.front().sealed);
+}
+
+TEST_F(DocumentRequests, RecoverBringsBackUnsavedWorkForTheCaller) {
+  const std::string id = untitled("main", "start");
+  reply("main", edit(id, 0, 5, 5, " and more"));
+  // The window went away with its document unsaved; its journal stays.
+  reply("main", R"({"type":"windowClosed"})");
+  EXPECT_EQ(answer("main", text_of({{"type", "recover"}, {"id", "nothing"}})),
+            R"({"code":"Localized","message":{"key":"backend.recoveryMissing"}})");
+  const auto info = reply("window-3", text_of({{"type", "recover"}, {"id", id}}));
+  EXPECT_EQ(info["id"], id);
+  EXPECT_EQ(info["dirty"], true);
+  EXPECT_EQ(chunk_text("window-3", id), "start and more");
+  EXPECT_EQ(engine->coordinator.lock()->owners.at(id), "window-3");
+}
+
+TEST_F(DocumentRequests, ImagesAreDataUrlsBesideTheDocument) {
+  const auto path = file("f.md", "![](pic.png)");
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  file("pic.png", png);
+  const std::string id = open("main", path)["id"];
+  const auto url = reply("main", text_of({{"type", "image"}, {"id", id}, {"src", "pic.png"}}));
+  EXPECT_EQ(url.get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+  const auto missing = run("main", text_of({{"type", "image"}, {"id", id}, {"src", "none.png"}}));
+  EXPECT_FALSE(missing.ok());
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing

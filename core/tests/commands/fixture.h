@@ -1,0 +1,75 @@
+#pragma once
+// An Engine on a fresh data folder (real SQLite, removed afterwards) and requests written
+// as JSON texts, run through commands::execute exactly as the request command runs them.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "commands/decode/request.h"
+#include "commands/execute.h"
+#include "commands/request_task.h"
+#include "engine.h"
+#include "filesystem/scratch.h"
+
+namespace kimbet::error {
+inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
+}  // namespace kimbet::error
+
+namespace kimbet::commands::testing {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = Engine::with_open_requests(scratch.root() / "data", pending);
+    ASSERT_TRUE(made.ok()) << made.error().debug();
+    engine = std::move(made).value();
+  }
+
+  // Decodes the request text and runs it for `window`.
+  Result<nlohmann::json> run(std::string_view window, std::string_view request) {
+    auto decoded = decode_request_text(request);
+    if (!decoded.ok()) {
+      ADD_FAILURE() << "the request does not decode: " << request << ": " << decoded.error().debug();
+      return decoded.error();
+    }
+    return execute(engine, window, std::move(decoded).value());
+  }
+
+  // The reply text, or the error's JSON text: what the page receives either way.
+  std::string answer(std::string_view window, std::string_view request) {
+    const auto result = run(window, request);
+    return reply_text(result.ok() ? result.value() : result.error().to_value());
+  }
+
+  // Runs a request that must succeed and answers its reply.
+  nlohmann::json reply(std::string_view window, std::string_view request) {
+    auto result = run(window, request);
+    if (!result.ok()) {
+      ADD_FAILURE() << request << " failed: " << result.error().debug();
+      return nullptr;
+    }
+    return std::move(result).value();
+  }
+
+  // Opens an untitled document holding `text` for `window` and answers its id.
+  std::string untitled(std::string_view window, std::string_view text) {
+    const nlohmann::json request = {{"type", "openUntitled"}, {"text", text}};
+    return reply(window, request.dump())["id"].get<std::string>();
+  }
+
+  kimbet::testing::Scratch scratch;
+  OpenRequests pending = std::make_shared<OpenRequests::element_type>();
+  std::shared_ptr<Engine> engine;
+};
+
+// A JSON text of a request, from a JSON value (so tests write no escapes by hand).
+inline std::string text_of(const nlohmann::json& request) { return request.dump(); }
+
+}  // namespace kimbet::commands::testing

@@ -1,0 +1,186 @@
+// kimbet-headless run as a child process: its lines in, its answers out.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "filesystem/scratch.h"
+
+extern char** environ;
+
+namespace kimbet::commands::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+// One running driver with pipes to its standard input and output.
+class Driver {
+ public:
+  explicit Driver(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    arguments.insert(arguments.begin(), KIMBET_HEADLESS);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    if (::posix_spawn(&pid_, KIMBET_HEADLESS, &actions, nullptr, argv.data(), envp.data()) != 0) {
+      ADD_FAILURE() << "could not start " << KIMBET_HEADLESS;
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = ::fdopen(out[0], "r");
+  }
+  ~Driver() {
+    finish();
+    if (output_) std::fclose(output_);
+  }
+
+  void send(const std::string& line) {
+    const std::string bytes = line + "\n";
+    ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // The next answer line, without its line feed; empty at the end of the output.
+  std::string answer() {
+    std::string line;
+    for (int c; (c = std::fgetc(output_)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    return line;
+  }
+  nlohmann::json ask(const std::string& line) {
+    send(line);
+    return nlohmann::json::parse(answer());
+  }
+  // Closes the input; answers the rest of the output lines and the exit status.
+  std::vector<std::string> rest() {
+    close_input();
+    std::vector<std::string> lines;
+    for (std::string line = answer(); !line.empty(); line = answer()) lines.push_back(line);
+    return lines;
+  }
+  int finish() {
+    close_input();
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+    }
+    return status_;
+  }
+
+ private:
+  void close_input() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::FILE* output_ = nullptr;
+  int status_ = -1;
+};
+
+std::string line(const std::string& window, const nlohmann::json& request) {
+  return nlohmann::json{{"window", window}, {"request", request}}.dump();
+}
+
+class Headless : public ::testing::Test {
+ protected:
+  std::vector<std::string> data() { return {"--data", (scratch / "data").string()}; }
+  kimbet::testing::Scratch scratch;
+};
+
+TEST_F(Headless, AnswersEveryLineInOrder) {
+  Driver driver(data());
+  driver.send(line("main", {{"id", "x"}}));
+  driver.send(line("main", {{"type", "chunk"}, {"id", "x"}, {"from", 0}, {"length", 5}}));
+  driver.send("");
+  driver.send(R"({"window":"main"})");
+  driver.send("not json");
+  driver.send(R"({"request":{"type":"settings"}})");
+  driver.send(line("window-2", {{"type", "openedFiles"}}));
+  driver.send(line("main", {{"type", "open"}, {"path", (scratch / "missing.md").string()}}));
+  const auto lines = driver.rest();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], R"({"err":"invalid args `request` for command `request`: missing field `type`"})");
+  EXPECT_EQ(lines[1], R"({"err":{"code":"Localized","message":{"key":"backend.closed"}}})");
+  EXPECT_EQ(lines[2], R"({"err":"command request missing required key request"})");
+  EXPECT_THAT(lines[3], StartsWith(R"({"err":"invalid line: expected ident at line 1 column 2)"));
+  EXPECT_THAT(lines[4], StartsWith(R"({"err":"invalid line: )"));
+  EXPECT_EQ(lines[5], R"({"ok":[]})");
+  EXPECT_THAT(lines[6], StartsWith(R"({"err":{"code":"Localized","message":{"key":"backend.ioFailure")"));
+  EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST_F(Headless, OwnershipAcrossWindows) {
+  Driver driver(data());
+  const auto opened = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "shared"}}));
+  const std::string id = opened["ok"]["id"];
+  const std::string other = "window-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+  EXPECT_EQ(driver.ask(line(other, {{"type", "edit"}, {"id", id}, {"revision", 0},
+                                    {"changes", {{{"from", 0}, {"to", 0}, {"insert", "x"}}}}})),
+            nlohmann::json::parse(R"({"err":{"code":"OtherWindow","message":"main"}})"));
+  EXPECT_EQ(driver.ask(line(other, {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
+            "shared");
+  EXPECT_EQ(driver.finish(), 0);
+}
+
+TEST_F(Headless, ReadyWritesTheMetricsFile) {
+  const auto metrics = scratch / "metrics.json";
+  Driver driver(data(), {"KIMBET_STARTUP_METRICS=" + metrics.string()});
+  const auto ready = driver.ask(line("main", {{"type", "ready"}}));
+  ASSERT_TRUE(ready["ok"]["readyMs"].is_number_float());
+  EXPECT_EQ(driver.finish(), 0);
+  EXPECT_EQ(kimbet::testing::take(metrics), ready["ok"].dump());
+}
+
+TEST_F(Headless, UnsavedWorkSurvivesTheProcess) {
+  std::string id;
+  {
+    Driver driver(data());
+    id = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "kept"}}))["ok"]["id"];
+    driver.ask(line("main", {{"type", "edit"}, {"id", id}, {"revision", 0},
+                             {"changes", {{{"from", 4}, {"to", 4}, {"insert", " safe"}}}}}));
+    EXPECT_EQ(driver.finish(), 0);
+  }
+  Driver again(data());
+  EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
+  EXPECT_EQ(again.ask(line("main", {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
+            "kept safe");
+}
+
+TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {
+  EXPECT_EQ(Driver({"--data"}).finish(), 2);
+  kimbet::testing::put(scratch / "file", "not a folder");
+  Driver blocked({"--data", (scratch / "file").string()});
+  EXPECT_THAT(blocked.rest(), ElementsAre());
+  EXPECT_EQ(blocked.finish(), 1);
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing

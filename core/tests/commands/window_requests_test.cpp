@@ -1,0 +1,168 @@
+// The window session and readiness requests, and closing and restoring windows against an
+// in-memory window host.
+
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+
+#include "commands/fixture.h"
+#include "commands/windows.h"
+#include "history/operations.h"
+#include "platform/window_host_fake.h"
+
+namespace kimbet::commands::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr std::string_view kSecond = "window-1b2c3d4e-5f6a-4b7c-8d9e-0f1a2b3c4d5e";
+
+std::string save_window(const nlohmann::json& snapshot) {
+  return text_of({{"type", "saveWindow"}, {"snapshot", snapshot}});
+}
+
+nlohmann::json tab(const std::string& key, bool read_only) {
+  return {{"key", key}, {"name", key + ".md"}, {"mode", "source"}, {"location", nlohmann::json::object()},
+          {"readOnly", read_only}};
+}
+
+using WindowRequests = EngineTest;
+
+TEST_F(WindowRequests, SessionsAreStoredUnderTheCallersLabel) {
+  EXPECT_EQ(answer(kSecond, R"({"type":"windowSession"})"), "null");
+  const auto snapshot = nlohmann::json{{"id", "main"}, {"width", 900}, {"height", 700}, {"active", "a"},
+                                       {"tabs", {tab("a", false), tab("b", true)}}};
+  EXPECT_EQ(answer(kSecond, save_window(snapshot)), "null");
+
+  EXPECT_EQ(answer("main", R"({"type":"windowSession"})"), "null");
+  const auto stored = reply(kSecond, R"({"type":"windowSession"})");
+  EXPECT_EQ(stored["id"], kSecond);
+  EXPECT_EQ(stored["width"], 900.0);
+  EXPECT_EQ(stored["x"], nullptr);
+  ASSERT_EQ(stored["tabs"].size(), 2u);
+  EXPECT_FALSE(stored["tabs"][0].contains("readOnly"));
+  EXPECT_EQ(stored["tabs"][1]["readOnly"], true);
+}
+
+TEST_F(WindowRequests, SaveWindowRefusesSnapshotsOutOfBounds) {
+  const std::string refused =
+      R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"ui.restoreSession"}}})";
+  EXPECT_EQ(answer("main", save_window({{"width", 419}})), refused);
+  EXPECT_EQ(answer("main", save_window({{"height", 319}})), refused);
+  EXPECT_EQ(answer("main", save_window({{"tabs", {tab("a", false), tab("a", false)}}})), refused);
+  EXPECT_EQ(answer("main", R"({"type":"windowSession"})"), "null");
+  EXPECT_EQ(answer("main", save_window({{"width", 420}, {"height", 320}})), "null");
+  EXPECT_EQ(reply("main", R"({"type":"windowSession"})")["width"], 420.0);
+}
+
+TEST_F(WindowRequests, OpenedFilesGivesQueuedThenPendingPathsToTheFocusedWindowOnce) {
+  {
+    auto coordinator = engine->coordinator.lock();
+    coordinator->queues["main"] = {"/q/one.md"};
+    coordinator->queues[std::string(kSecond)] = {"/q/two.md"};
+  }
+  pending->lock()->push_back("/p/three.md");
+  const std::string opened = R"({"type":"openedFiles"})";
+  // Not the focused window: only its own queue.
+  EXPECT_EQ(answer(kSecond, opened), R"(["/q/two.md"])");
+  EXPECT_EQ(answer("main", opened), R"(["/q/one.md","/p/three.md"])");
+  EXPECT_EQ(answer("main", opened), "[]");
+
+  engine->coordinator.lock()->focus(kSecond);
+  pending->lock()->push_back("/p/four.md");
+  EXPECT_EQ(answer("main", opened), "[]");
+  EXPECT_EQ(answer(kSecond, opened), R"(["/p/four.md"])");
+}
+
+TEST_F(WindowRequests, OpenedFilesSkipsOnlyPathsThatAreNotUtf8) {
+  pending->lock()->assign({"/p/a.md", "/p/\xff.md", "/p/b.md"});
+  EXPECT_EQ(answer("main", R"({"type":"openedFiles"})"), R"(["/p/a.md","/p/b.md"])");
+  EXPECT_EQ(answer("main", R"({"type":"openedFiles"})"), "[]");
+}
+
+TEST_F(WindowRequests, ReadyReportsTheTimeSinceStartAndWritesTheMetricsFile) {
+  ::unsetenv("KIMBET_STARTUP_METRICS");
+  // Before the start instant is recorded there is no time to report.
+  EXPECT_EQ(answer("main", R"({"type":"ready"})"), R"({"readyMs":null})");
+  mark_started();
+  const auto first = reply("main", R"({"type":"ready"})");
+  ASSERT_TRUE(first["readyMs"].is_number_float());
+  EXPECT_FALSE(std::filesystem::exists(scratch / "metrics.json"));
+
+  const auto metrics = scratch / "metrics.json";
+  ::setenv("KIMBET_STARTUP_METRICS", metrics.c_str(), 1);
+  const std::string text = answer(kSecond, R"({"type":"ready"})");
+  EXPECT_EQ(kimbet::testing::take(metrics), text);
+  EXPECT_GT(nlohmann::json::parse(text)["readyMs"].get<double>(), first["readyMs"].get<double>());
+
+  ::setenv("KIMBET_STARTUP_METRICS", (scratch / "none" / "metrics.json").c_str(), 1);
+  const auto failed = run("main", R"({"type":"ready"})");
+  ::unsetenv("KIMBET_STARTUP_METRICS");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().is(error::Kind::Io));
+}
+
+TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
+  const auto path = scratch / "saved.md";
+  kimbet::testing::put(path, "saved text");
+  const std::string saved = reply(kSecond, text_of({{"type", "open"}, {"path", path.string()}}))["id"];
+  const std::string draft = untitled(kSecond, "draft");
+  reply(kSecond, text_of({{"type", "edit"}, {"id", draft}, {"revision", 0},
+                          {"changes", {{{"from", 5}, {"to", 5}, {"insert", "!"}}}}}));
+  const std::string kept = untitled("main", "main's");
+  const auto recoveries = engine->database.recoveries().value();
+
+  EXPECT_EQ(answer(kSecond, R"({"type":"windowClosed"})"), "null");
+  for (const std::string& id : {saved, draft}) {
+    EXPECT_EQ(answer("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 9}})),
+              R"({"code":"Localized","message":{"key":"backend.closed"}})");
+  }
+  EXPECT_THAT(engine->coordinator.lock()->owners, ElementsAre(std::pair<const std::string, std::string>(kept, "main")));
+  // The draft's unsaved edit can still be recovered; the saved file's version is sealed.
+  EXPECT_EQ(engine->database.recoveries().value(), recoveries);
+  const auto versions = history::list(engine->database, path).value();
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_TRUE(versions.front().sealed);
+
+  EXPECT_EQ(answer("window-none", R"({"type":"windowClosed"})"), "null");
+}
+
+TEST_F(WindowRequests, ClosingAWindowForgetsItsSessionOnlyWhileOthersStay) {
+  platform::FakeWindowHost host;
+  host.add("main");
+  host.add(std::string(kSecond));
+  reply(kSecond, save_window(nlohmann::json::object()));
+  reply("main", save_window(nlohmann::json::object()));
+  const std::string id = untitled(kSecond, "x");
+
+  ASSERT_TRUE(close_window(engine, host, kSecond, false).ok());
+  EXPECT_FALSE(host.has(kSecond));
+  EXPECT_FALSE(engine->document(id).ok());
+  EXPECT_EQ(answer(kSecond, R"({"type":"windowSession"})"), "null");
+
+  // The last window keeps its session for the next start.
+  ASSERT_TRUE(close_window(engine, host, "main", false).ok());
+  EXPECT_THAT(host.labels(), ElementsAre());
+  EXPECT_EQ(reply("main", R"({"type":"windowSession"})")["id"], "main");
+}
+
+TEST_F(WindowRequests, RestoreFollowsTheSettingAndTheSavedSessions) {
+  reply(kSecond, save_window({{"tabs", {tab("a", false)}}}));
+  platform::FakeWindowHost host;
+  host.add("main");
+  ASSERT_TRUE(restore_windows(*engine, host).ok());
+  // No session of "main": the other window takes its place.
+  EXPECT_THAT(host.labels(), ElementsAre(std::string(kSecond)));
+
+  auto settings = engine->database.settings().value();
+  settings.restore_session = false;
+  ASSERT_TRUE(engine->database.set_settings(settings).ok());
+  platform::FakeWindowHost untouched;
+  untouched.add("main");
+  ASSERT_TRUE(restore_windows(*engine, untouched).ok());
+  EXPECT_THAT(untouched.labels(), ElementsAre("main"));
+  EXPECT_TRUE(untouched.calls().empty());
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing
