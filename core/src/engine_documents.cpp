@@ -139,8 +139,9 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
                                    [&](const database::Recovery& r) { return r.id == key; });
   if (record == records.end()) return messages::Message("backend.recoveryMissing");
 
-  filesystem::Loaded base = KIMBET_TRY(filesystem::read(engine.database.recovery_folder() / key));
-  support::Rope text = std::move(base.text);
+  // The copy is read byte for byte: decoding it as a document file would fold any CR LF
+  // pair the edits had inserted and shift every logged offset after it.
+  support::Rope text = KIMBET_TRY(filesystem::read_exact(engine.database.recovery_folder() / key));
   for (const auto& batch : KIMBET_TRY(engine.database.changes(key)))
     KIMBET_TRY(document::splice(text, batch));
   const std::uint64_t revision = KIMBET_TRY(engine.database.last_revision(key)).value_or(0);

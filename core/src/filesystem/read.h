@@ -40,6 +40,13 @@ struct Loaded {
 // bytes that are not text and for anything but a regular file.
 Result<Loaded> read(const std::filesystem::path& path);
 
+// Reads a UTF-8 file that the core wrote itself (a recovery base copy) byte for byte: no
+// decoding, no text tests and no line-end folding, so offsets logged against the text it
+// held stay valid. Fails with Io, with Invalid "stream did not contain valid UTF-8" for
+// other bytes, and with "backend.invalid" (subject "backend.path") for anything but a
+// regular file.
+Result<support::Rope> read_exact(const std::filesystem::path& path);
+
 // Reads a dropped file of at most kDroppedLimit bytes as text with LF line ends (CR LF
 // and lone CR both become LF). Fails with Io; "backend.invalid" (label "subject" =
 // "backend.path") for a folder or another file that is not regular; "ui.dropTooLarge"

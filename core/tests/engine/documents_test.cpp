@@ -241,6 +241,19 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   EXPECT_EQ(engine->database.last_revision(second.id).value(), 3u);
 }
 
+TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
+  // A base copy holding a CR LF pair that the edits inserted, and a batch logged after it:
+  // reading the copy as a document file would fold the pair and misplace the batch.
+  const auto info = opened(std::nullopt);
+  ASSERT_TRUE(edit(info.id, 0, {{0, 0, "a\r\nb"}}));
+  ASSERT_TRUE(engine::save_document(*engine, info.id, "main", scratch / "crlf.md"));
+  ASSERT_TRUE(edit(info.id, 1, {{4, 4, "!"}}));
+  engine->documents.lock()->erase(info.id);
+
+  ASSERT_TRUE(engine::recover(*engine, info.id));
+  EXPECT_EQ(engine->document(info.id).value()->lock()->text.to_string(), "a\r\nb!");
+}
+
 TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
   const auto info = opened(std::nullopt);
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "kept"}}));
