@@ -11,10 +11,6 @@ namespace kimbet::document {
 
 namespace {
 
-std::string stamp_text(const std::optional<filesystem::Stamp>& stamp) {
-  return stamp ? stamp->text() : "none";
-}
-
 // One checked write of the whole text to `path`.
 Result<filesystem::Written> write(const Document& document, const database::Database& database,
                                   const std::filesystem::path& path,
@@ -45,12 +41,8 @@ error::Error conflict(const database::Database& database, std::string_view step,
                       const std::filesystem::path& path, const std::optional<filesystem::Stamp>& expected,
                       std::string_view reason) {
   auto found = filesystem::stamp(path);
-  const std::string line = fmt::format("Save conflict {} for {}: expected {}, found {}; {}", step,
-                                       support::utf8::path_text(path), stamp_text(expected),
-                                       found ? found->text() : "none", reason);
-  fmt::print(stderr, "{}\n", line);
-  filesystem::log_conflict(database.conflict_log(), line);
-  return error::Error::conflict();
+  return filesystem::report_conflict(&database.conflict_log(), step, path, expected,
+                                     found ? std::optional(*found) : std::nullopt, reason);
 }
 
 bool reconcile(Document& document, const std::filesystem::path& path) {

@@ -78,4 +78,16 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
                      m.count(), s.count(), ms.count());
 }
 
+error::Error report_conflict(const std::filesystem::path* log, std::string_view step,
+                             const std::filesystem::path& path, const std::optional<Stamp>& expected,
+                             const std::optional<Stamp>& found, std::string_view reason) {
+  const auto text = [](const std::optional<Stamp>& stamp) { return stamp ? stamp->text() : "none"; };
+  const std::string line = fmt::format("Save conflict {} for {}: expected {}, found {}; {}", step,
+                                       support::utf8::path_text(path), text(expected), text(found),
+                                       reason);
+  fmt::print(stderr, "{}\n", line);
+  if (log) log_conflict(*log, line);
+  return error::Error::conflict();
+}
+
 }  // namespace kimbet::filesystem

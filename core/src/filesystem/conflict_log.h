@@ -4,7 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <string_view>
+
+#include "error.h"
+#include "filesystem/stamp.h"
 
 namespace kimbet::filesystem {
 
@@ -15,6 +19,13 @@ inline constexpr std::string_view kConflictLog = "conflicts.log";
 // one process-wide lock. A log past 65,536 bytes is first cut to its last 199 lines.
 // Every failure is ignored.
 void log_conflict(const std::filesystem::path& log, std::string_view text);
+
+// A refused save: writes "Save conflict {step} for {path}: expected {stamp}, found {stamp};
+// {reason}" ("none" for a missing stamp) on standard error and, when a log is given, in the
+// log; answers Conflict.
+error::Error report_conflict(const std::filesystem::path* log, std::string_view step,
+                             const std::filesystem::path& path, const std::optional<Stamp>& expected,
+                             const std::optional<Stamp>& found, std::string_view reason);
 
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" in UTC (at least four year digits); a time before 1970
 // counts as 1970-01-01T00:00:00.000Z.

@@ -161,7 +161,6 @@ Status put_piece(Output& out, support::encoding::Encoder* encoder,
   return emit(piece, true);
 }
 
-std::string stamp_text(const std::optional<Stamp>& stamp) { return stamp ? stamp->text() : "none"; }
 
 Status verify(const std::filesystem::path& path, const Expected& expected, std::string_view moment) {
   auto current = stamp(path);
@@ -178,12 +177,8 @@ Status verify(const std::filesystem::path& path, const Expected& expected, std::
   } else {
     reason = "no digest to compare";
   }
-  const std::string line = fmt::format(
-      "Save conflict {} for {}: expected {}, found {}; {}", moment, support::utf8::path_text(path),
-      expected.stamp ? expected.stamp->text() : "none", stamp_text(found), reason);
-  fmt::print(stderr, "{}\n", line);
-  if (expected.log) log_conflict(*expected.log, line);
-  return error::Error::conflict();
+  return report_conflict(expected.log, moment, path,
+                         expected.stamp ? std::optional(*expected.stamp) : std::nullopt, found, reason);
 }
 
 std::size_t total_size(Pieces text) {
