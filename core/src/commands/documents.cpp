@@ -11,8 +11,8 @@
 #include "commands/file_status.h"
 #include "document/authorship.h"
 #include "document/edit.h"
-#include "filesystem/read.h"
 #include "engine_documents.h"
+#include "filesystem/read.h"
 #include "history/record.h"
 
 namespace kimbet::commands::arms {
@@ -98,7 +98,8 @@ Reply run(const Call& call, Request::Edit request) {
   Engine& engine = *call.engine;
   const auto document = KIMBET_TRY(engine.document(request.id));
   auto locked = document->lock();
-  const auto info = KIMBET_TRY(document::apply(*locked, engine.database, request.revision, request.changes));
+  const auto info =
+      KIMBET_TRY(document::apply(*locked, engine.database, request.revision, request.changes));
   if (request.authorship) document::note_authorship(*locked, engine.database, *request.authorship);
   engine.usage.edited->store(true, std::memory_order_relaxed);
   return document::to_json(info);
@@ -116,7 +117,8 @@ Reply run(const Call& call, Request::Authorship request) {
 }
 
 Reply run(const Call& call, Request::Save request) {
-  const auto info = KIMBET_TRY(engine::save_document(*call.engine, request.id, call.window, request.path));
+  const auto info =
+      KIMBET_TRY(engine::save_document(*call.engine, request.id, call.window, request.path));
   return document::to_json(info);
 }
 

@@ -24,13 +24,17 @@ FileStatus file_status(document::Document& document) {
   const int failure = readable ? 0 : errno;
   document.missing = !readable;
   if (!readable) {
-    return FileStatus{true, failure == ENOENT ? "missing" : "unavailable", "missing",
-                      error::Error(messages::Message("backend.unavailableFile").value("path", path))};
+    return FileStatus{
+        true, failure == ENOENT ? "missing" : "unavailable", "missing",
+        error::Error(messages::Message("backend.unavailableFile").value("path", path))};
   }
   const bool same = document::reconcile(document, path);
   auto stamp = filesystem::stamp(path);
   const bool writable = (examined.st_mode & 0222) != 0;
-  return FileStatus{!same, !writable ? "readonly" : same ? "ready" : "changed",
+  return FileStatus{!same,
+                    !writable ? "readonly"
+                    : same    ? "ready"
+                              : "changed",
                     stamp.ok() ? stamp->text() : "unavailable", std::nullopt};
 }
 

@@ -32,7 +32,8 @@ class Settlement {
 
 // The decoded request, or the text the call is rejected with.
 std::variant<Request, std::string> decode_argument(const Argument& argument) {
-  if (std::holds_alternative<Absent>(argument)) return "command request missing required key request";
+  if (std::holds_alternative<Absent>(argument))
+    return "command request missing required key request";
   if (std::holds_alternative<BytesBody>(argument))
     return "command request expected a value for key request but the IPC call used a bytes payload";
   auto decoded = decode_request(std::get<support::json::Value>(argument));
@@ -62,7 +63,9 @@ void bring_forward(platform::WindowHost& host, const std::string& owner) {
 
 }  // namespace
 
-std::string reply_text(const nlohmann::json& value) { return support::json::compact(value); }
+std::string reply_text(const nlohmann::json& value) {
+  return support::json::compact(value);
+}
 
 void request(std::shared_ptr<Engine> engine, support::Pool& pool, platform::WindowHost& host,
              std::string label, Argument argument, std::function<void(Settled)> settle) {

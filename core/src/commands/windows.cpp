@@ -146,7 +146,8 @@ Reply run(const Call& call, Request::WindowClosed) {
     if (auto document = engine.document(id); document.ok()) {
       auto locked = (*document)->lock();
       const std::string text = locked->text.to_string();
-      history::seal_document(engine.database, kimbet::engine::history_view(*locked, text), std::nullopt);
+      history::seal_document(engine.database, kimbet::engine::history_view(*locked, text),
+                             std::nullopt);
     }
     forget_document(engine, id);
   }

@@ -138,7 +138,8 @@ class Driver {
     auto& window = windows_[label];
     if (!window) {
       window = std::make_unique<Window>();
-      window->thread = std::thread([this, label, requests = &window->requests] { serve(label, *requests); });
+      window->thread =
+          std::thread([this, label, requests = &window->requests] { serve(label, *requests); });
     }
     return *window;
   }
@@ -148,8 +149,9 @@ class Driver {
     while (auto pending = requests.pop()) {
       auto settled = std::make_shared<std::promise<commands::Settled>>();
       auto outcome = settled->get_future();
-      commands::request(engine_, pool_, host_, label, std::move(pending->argument),
-                        [settled](commands::Settled result) { settled->set_value(std::move(result)); });
+      commands::request(
+          engine_, pool_, host_, label, std::move(pending->argument),
+          [settled](commands::Settled result) { settled->set_value(std::move(result)); });
       pending->answer.set_value(answer_line(outcome.get()));
     }
   }

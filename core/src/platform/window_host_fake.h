@@ -81,7 +81,8 @@ class FakeWindowHost final : public WindowHost {
   Status destroy(std::string_view label) override {
     std::lock_guard guard(lock_);
     calls_.push_back("destroy " + std::string(label));
-    if (failing_destroys_.contains(std::string(label))) return error::Error::io("window could not be closed");
+    if (failing_destroys_.contains(std::string(label)))
+      return error::Error::io("window could not be closed");
     windows_.erase(std::string(label));
     return {};
   }

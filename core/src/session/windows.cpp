@@ -24,10 +24,12 @@ bool document_window(std::string_view label) {
 
 bool restorable_label(std::string_view label) {
   constexpr std::string_view kPrefix = "window-";
-  return label == "main" || (label.starts_with(kPrefix) && support::is_uuid(label.substr(kPrefix.size())));
+  return label == "main" ||
+         (label.starts_with(kPrefix) && support::is_uuid(label.substr(kPrefix.size())));
 }
 
-std::optional<platform::Point> visible_position(platform::WindowHost& host, const WindowSnapshot& snapshot) {
+std::optional<platform::Point> visible_position(platform::WindowHost& host,
+                                                const WindowSnapshot& snapshot) {
   if (!snapshot.x || !snapshot.y) return std::nullopt;
   const double x = *snapshot.x;
   const double y = *snapshot.y;
@@ -45,7 +47,8 @@ std::optional<platform::Point> visible_position(platform::WindowHost& host, cons
   return std::nullopt;
 }
 
-Status create(platform::WindowHost& host, const std::string& label, const WindowSnapshot* snapshot) {
+Status create(platform::WindowHost& host, const std::string& label,
+              const WindowSnapshot* snapshot) {
   platform::WindowPlan plan;
   plan.label = label;
   plan.page = kPage;

@@ -32,7 +32,8 @@ bool restorable_label(std::string_view label);
 // The snapshot's saved position when the window would show on a monitor attached now:
 // at least 80 logical pixels of it across and below its top edge (the top edge itself on
 // the monitor). None when x or y is absent or no monitor fits.
-std::optional<platform::Point> visible_position(platform::WindowHost& host, const WindowSnapshot& snapshot);
+std::optional<platform::Point> visible_position(platform::WindowHost& host,
+                                                const WindowSnapshot& snapshot);
 
 // Opens a document window: page "index.html", title "Kimbet", at least 420 by 320. Without
 // a snapshot it is 1320 by 860 where the desktop puts it; with one it has the snapshot's

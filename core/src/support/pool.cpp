@@ -63,8 +63,9 @@ void Pool::push(std::unique_ptr<Job> job) {
 
 void Pool::reap() {
   for (const auto id : ended_) {
-    const auto found = std::find_if(threads_.begin(), threads_.end(),
-                                    [id](const std::thread& thread) { return thread.get_id() == id; });
+    const auto found =
+        std::find_if(threads_.begin(), threads_.end(),
+                     [id](const std::thread& thread) { return thread.get_id() == id; });
     if (found == threads_.end()) continue;
     found->join();
     threads_.erase(found);
@@ -77,7 +78,8 @@ void Pool::work() {
   while (true) {
     if (queue_.empty()) {
       ++idle_;
-      const bool woken = wake_.wait_for(guard, keep_alive_, [this] { return stopping_ || !queue_.empty(); });
+      const bool woken =
+          wake_.wait_for(guard, keep_alive_, [this] { return stopping_ || !queue_.empty(); });
       --idle_;
       if (stopping_) return;
       if (!woken) {

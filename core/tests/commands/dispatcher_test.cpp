@@ -3,17 +3,22 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <utility>
 #include <variant>
-
-#include <gmock/gmock.h>
 
 #include "commands/fixture.h"
 
 namespace kimbet::commands::testing {
 namespace {
 
-using ::testing::ElementsAreArray;
+// The names of a text of names separated by spaces.
+std::vector<std::string> names(std::string_view text) {
+  std::vector<std::string> all;
+  std::istringstream words{std::string(text)};
+  for (std::string name; words >> name;) all.push_back(name);
+  return all;
+}
 
 // Every kind with its fields at their defaults and, where it has one, "id" set to `id`.
 template <std::size_t... I>
@@ -35,69 +40,73 @@ std::vector<Request> every_kind(const std::string& id) {
 template <class Pick>
 std::vector<std::string> kinds_where(const std::shared_ptr<Engine>& engine, std::string_view window,
                                      const std::string& id, Pick pick) {
-  std::vector<std::string> names;
+  std::vector<std::string> picked;
   for (Request& request : every_kind(id)) {
     const std::string name(request.kind());
-    if (pick(execute(engine, window, std::move(request)), name)) names.push_back(name);
+    if (pick(execute(engine, window, std::move(request)), name)) picked.push_back(name);
   }
-  return names;
+  return picked;
 }
 
 using Dispatcher = EngineTest;
 
 TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
-  const auto unavailable = kinds_where(engine, "main", "no-such-id", [](const auto& result, const std::string& name) {
-    if (result.ok() || !result.error().message()) return false;
-    const messages::Message& message = *result.error().message();
-    if (message.key() != "backend.unavailable") return false;
-    EXPECT_EQ(message.values().at("feature"), name);
-    EXPECT_EQ(message.values().size(), 1u);
-    return true;
-  });
-  const char* expected[] = {
-      "aiSettings", "configureAi", "aiProxyPassword", "configureAiActions", "aiCatalog",
-      "aiCatalogRefresh", "aiTestKey", "aiTestProxy", "startAi", "aiUpdate", "cancelAi", "releaseAi",
-      "convert", "conversion", "cancelConversion", "releaseConversion", "acceptImport",
-      "reviewConflict", "gitReview", "prepareDisk", "diskChunk", "adoptDisk", "keepMine", "outline",
-      "assetImport", "prepareAssets", "revealAsset", "textSearch", "fileSearch", "renamePath",
-      "createDirectory", "removeDirectory", "movePath", "trash", "clearRecent", "revealDocument",
-      "revealPath", "openExternal", "readText", "locateDropped", "forgetRecent", "markdownAst",
-      "workspace", "directory", "files", "themes", "defaultApp", "setDefaultApp", "setTextDefaultApp",
-      "duplicateTheme", "revealThemes", "recent", "firstRun", "configure", "recoveries", "events",
-      "cancelSearch", "exportTemplates", "publishPresets", "publishPreview", "publishCopy",
-      "publishLongImage", "publishLongImageSave", "publishSiteWrite", "publishTestKit",
-      "clipboardImage", "historyList", "historyText", "historyCompare", "historyRestore",
-      "historyRestoreBlock", "historyName", "historyForget", "historyClear", "historyStats",
-      "historySeal", "screenshotStart", "screenshotFrame", "screenshotShown", "screenshotFinish",
-      "screenshotCancel", "screenshotTake", "screenshotShortcut", "screenshotShortcutHold",
-      "screenshotSettings", "screenshotLog"};
-  EXPECT_THAT(unavailable, ElementsAreArray(expected));
+  const auto unavailable =
+      kinds_where(engine, "main", "no-such-id", [](const auto& result, const std::string& name) {
+        if (result.ok() || !result.error().message()) return false;
+        const messages::Message& message = *result.error().message();
+        if (message.key() != "backend.unavailable") return false;
+        EXPECT_EQ(message.values().at("feature"), name);
+        EXPECT_EQ(message.values().size(), 1u);
+        return true;
+      });
+  // In the order of the request table.
+  const std::vector<std::string> expected = names(
+      "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
+      "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
+      "cancelConversion releaseConversion acceptImport reviewConflict gitReview prepareDisk "
+      "diskChunk adoptDisk keepMine outline assetImport prepareAssets revealAsset textSearch "
+      "fileSearch renamePath createDirectory removeDirectory movePath trash clearRecent "
+      "revealDocument revealPath openExternal readText locateDropped forgetRecent markdownAst "
+      "workspace directory files themes defaultApp setDefaultApp setTextDefaultApp "
+      "duplicateTheme revealThemes recent firstRun configure recoveries events cancelSearch "
+      "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
+      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage historyList "
+      "historyText historyCompare historyRestore historyRestoreBlock historyName historyForget "
+      "historyClear historyStats historySeal screenshotStart screenshotFrame screenshotShown "
+      "screenshotFinish screenshotCancel screenshotTake screenshotShortcut "
+      "screenshotShortcutHold screenshotSettings screenshotLog");
+  EXPECT_EQ(unavailable, expected);
 }
 
 TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {
   // Owned by "main" but not open: only the check can refuse it.
   ASSERT_TRUE(engine->coordinator.lock()->claim("doc-1", "main", std::nullopt).ok());
-  const auto refused = kinds_where(engine, "window-2", "doc-1", [](const auto& result, const std::string&) {
-    if (result.ok() || !result.error().is(error::Kind::OtherWindow)) return false;
-    EXPECT_EQ(result.error().text(), "main");
-    return true;
-  });
-  const char* expected[] = {"prepareDisk", "adoptDisk", "keepMine", "assetImport",
-                            "prepareAssets", "edit", "authorship", "save", "rename", "close",
-                            "historyList", "historyCompare", "historyRestore",
-                            "historyRestoreBlock", "historyForget", "historySeal"};
-  EXPECT_THAT(refused, ElementsAreArray(expected));
+  const auto refused =
+      kinds_where(engine, "window-2", "doc-1", [](const auto& result, const std::string&) {
+        if (result.ok() || !result.error().is(error::Kind::OtherWindow)) return false;
+        EXPECT_EQ(result.error().text(), "main");
+        return true;
+      });
+  const std::vector<std::string> expected = names(
+      "prepareDisk adoptDisk keepMine assetImport prepareAssets edit authorship save rename "
+      "close historyList historyCompare historyRestore historyRestoreBlock historyForget "
+      "historySeal");
+  EXPECT_EQ(refused, expected);
 }
 
 TEST_F(Dispatcher, CheckPassesForTheOwnerAndForDocumentsNobodyOwns) {
   const std::string id = untitled("main", "ab");
-  const std::string edit = text_of({{"type", "edit"}, {"id", id}, {"revision", 0},
+  const std::string edit = text_of({{"type", "edit"},
+                                    {"id", id},
+                                    {"revision", 0},
                                     {"changes", {{{"from", 0}, {"to", 0}, {"insert", "x"}}}}});
   EXPECT_EQ(answer("window-2", edit), R"({"code":"OtherWindow","message":"main"})");
   EXPECT_EQ(reply("main", edit)["revision"], 1);
 
   engine->coordinator.lock()->release(id);
-  const std::string next = text_of({{"type", "edit"}, {"id", id}, {"revision", 1}, {"changes", nlohmann::json::array()}});
+  const std::string next = text_of(
+      {{"type", "edit"}, {"id", id}, {"revision", 1}, {"changes", nlohmann::json::array()}});
   EXPECT_EQ(reply("window-2", next)["revision"], 2);
 
   // A checked kind naming no open document passes the check and fails in its arm.
@@ -106,9 +115,10 @@ TEST_F(Dispatcher, CheckPassesForTheOwnerAndForDocumentsNobodyOwns) {
 }
 
 TEST(ReplyText, MembersInByteOrderAndNonFiniteFloatsAsNull) {
-  const nlohmann::json reply = {{"b", 1},
-                                {"Z", {{"y", std::numeric_limits<double>::quiet_NaN()}, {"x", 0.5}}},
-                                {"a", {std::numeric_limits<double>::infinity(), 1500.0}}};
+  const nlohmann::json reply = {
+      {"b", 1},
+      {"Z", {{"y", std::numeric_limits<double>::quiet_NaN()}, {"x", 0.5}}},
+      {"a", {std::numeric_limits<double>::infinity(), 1500.0}}};
   EXPECT_EQ(reply_text(reply), R"({"Z":{"x":0.5,"y":null},"a":[null,1500.0],"b":1})");
   EXPECT_EQ(reply_text(nlohmann::json("a\xff")), "\"a\xEF\xBF\xBD\"");
 }

@@ -25,22 +25,27 @@ class DocumentRequests : public EngineTest {
   nlohmann::json open(std::string_view window, const std::filesystem::path& path) {
     return reply(window, text_of({{"type", "open"}, {"path", path.string()}}));
   }
-  std::string edit(const std::string& id, std::uint64_t revision, std::uint64_t from, std::uint64_t to,
-                   const std::string& insert) {
-    return text_of({{"type", "edit"}, {"id", id}, {"revision", revision},
+  std::string edit(const std::string& id, std::uint64_t revision, std::uint64_t from,
+                   std::uint64_t to, const std::string& insert) {
+    return text_of({{"type", "edit"},
+                    {"id", id},
+                    {"revision", revision},
                     {"changes", {{{"from", from}, {"to", to}, {"insert", insert}}}}});
   }
   std::string chunk_text(std::string_view window, const std::string& id) {
-    const auto chunk = reply(window, text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1000}}));
+    const auto chunk =
+        reply(window, text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1000}}));
     return chunk["text"].get<std::string>();
   }
 };
 
 TEST_F(DocumentRequests, UnknownIdsAreClosed) {
-  for (const char* request : {R"({"type":"chunk","id":"x","from":0,"length":10})",
-                              R"({"type":"status","id":"x"})", R"({"type":"locate","id":"x","line":1})",
-                              R"({"type":"authorship","id":"x"})", R"({"type":"image","id":"x","src":"a.png"})"}) {
-    EXPECT_EQ(answer("main", request), R"({"code":"Localized","message":{"key":"backend.closed"}})") << request;
+  for (const char* request :
+       {R"({"type":"chunk","id":"x","from":0,"length":10})", R"({"type":"status","id":"x"})",
+        R"({"type":"locate","id":"x","line":1})", R"({"type":"authorship","id":"x"})",
+        R"({"type":"image","id":"x","src":"a.png"})"}) {
+    EXPECT_EQ(answer("main", request), R"({"code":"Localized","message":{"key":"backend.closed"}})")
+        << request;
   }
 }
 
@@ -50,9 +55,9 @@ TEST_F(DocumentRequests, OpenReplyListsTheInfoKeysInByteOrder) {
   const auto reply = nlohmann::json::parse(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : reply.items()) keys.push_back(key);
-  EXPECT_THAT(keys, ElementsAre("bytes", "chars", "dirty", "encoding", "eol", "id", "kind", "language",
-                                "lines", "name", "paged", "path", "readingMinutes", "revision",
-                                "savedRevision", "words"));
+  EXPECT_THAT(keys, ElementsAre("bytes", "chars", "dirty", "encoding", "eol", "id", "kind",
+                                "language", "lines", "name", "paged", "path", "readingMinutes",
+                                "revision", "savedRevision", "words"));
   EXPECT_EQ(text.find(R"({"bytes":)"), 0u);
   EXPECT_EQ(reply["path"], path.string());
   EXPECT_EQ(reply["name"], "a.md");
@@ -92,8 +97,9 @@ TEST_F(DocumentRequests, EditsOfAnotherWindowsDocumentAreRefusedWhileReadsPass) 
 TEST_F(DocumentRequests, StatusesAreLimitedAndSkipClosedIds) {
   nlohmann::json ids = nlohmann::json::array();
   for (int i = 0; i < 1001; ++i) ids.push_back("id-" + std::to_string(i));
-  EXPECT_EQ(answer("main", text_of({{"type", "statuses"}, {"ids", ids}})),
-            R"({"code":"Localized","message":{"key":"backend.limit","labels":{"subject":"ui.newTab"},"values":{"limit":"1000"}}})");
+  EXPECT_EQ(
+      answer("main", text_of({{"type", "statuses"}, {"ids", ids}})),
+      R"({"code":"Localized","message":{"key":"backend.limit","labels":{"subject":"ui.newTab"},"values":{"limit":"1000"}}})");
 
   // Exactly 1,000: 998 ids that are not open and two documents.
   ids.erase(ids.begin() + 998, ids.end());
@@ -104,8 +110,10 @@ TEST_F(DocumentRequests, StatusesAreLimitedAndSkipClosedIds) {
   ids.push_back(saved);
   const auto statuses = reply("main", text_of({{"type", "statuses"}, {"ids", ids}}));
   ASSERT_EQ(statuses.size(), 2u);
-  EXPECT_EQ(statuses[id], (nlohmann::json{{"external", false}, {"message", nullptr}, {"state", "ready"},
-                                          {"token", "unsaved"}}));
+  EXPECT_EQ(
+      statuses[id],
+      (nlohmann::json{
+          {"external", false}, {"message", nullptr}, {"state", "ready"}, {"token", "unsaved"}}));
   EXPECT_EQ(statuses[saved]["state"], "ready");
   EXPECT_EQ(statuses[saved]["external"], false);
 }
@@ -123,7 +131,8 @@ TEST_F(DocumentRequests, StatusFollowsTheFileOnDisk) {
   EXPECT_EQ(changed["external"], true);
   EXPECT_NE(changed["token"], ready["token"]);
 
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
   EXPECT_EQ(reply("main", status)["state"], "readonly");
 
@@ -149,10 +158,12 @@ TEST_F(DocumentRequests, LocateCountsEveryKindOfLineBreak) {
 
 TEST_F(DocumentRequests, ChunksAreCutToTheirLimitAndTheText) {
   const std::string id = untitled("main", std::string(300'000, 'a'));
-  const auto first = reply("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1'000'000}}));
+  const auto first =
+      reply("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1'000'000}}));
   EXPECT_EQ(first["to"], 262'144);
   EXPECT_EQ(first["text"].get<std::string>().size(), 262'144u);
-  const auto last = reply("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 262'144}, {"length", 1'000'000}}));
+  const auto last = reply(
+      "main", text_of({{"type", "chunk"}, {"id", id}, {"from", 262'144}, {"length", 1'000'000}}));
   EXPECT_EQ(last["to"], last["total"]);
   EXPECT_EQ(last["total"], 300'000);
   EXPECT_EQ(last["startLine"], 1);
@@ -166,7 +177,8 @@ TEST_F(DocumentRequests, AuthorshipFollowsEditsAndReportsClearingOnce) {
   nlohmann::json with_spans = nlohmann::json::parse(edit(id, 0, 3, 3, "def"));
   with_spans["authorship"] = {{{"from", 3}, {"to", 6}, {"at", 1700000000}}};
   reply("main", with_spans.dump());
-  EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[{"at":1700000000,"from":3,"to":6}]})");
+  EXPECT_EQ(answer("main", authorship),
+            R"({"cleared":false,"ranges":[{"at":1700000000,"from":3,"to":6}]})");
 
   // An empty list is a list: the spans are gone.
   nlohmann::json empty = nlohmann::json::parse(edit(id, 1, 0, 0, "x"));
@@ -189,7 +201,8 @@ TEST_F(DocumentRequests, AuthorshipFollowsEditsAndReportsClearingOnce) {
 TEST_F(DocumentRequests, SaveWritesTheFileAndSaveAsRefusesAnotherDocumentsFile) {
   const std::string id = untitled("main", "draft");
   const auto target = scratch / "saved.md";
-  const auto saved = reply("main", text_of({{"type", "save"}, {"id", id}, {"path", target.string()}}));
+  const auto saved =
+      reply("main", text_of({{"type", "save"}, {"id", id}, {"path", target.string()}}));
   EXPECT_EQ(saved["path"], target.string());
   EXPECT_EQ(saved["dirty"], false);
   EXPECT_EQ(kimbet::testing::take(target), "draft");
@@ -210,7 +223,9 @@ TEST_F(DocumentRequests, CloseKeepsUnsavedWorkUnlessDiscarded) {
   const auto path = file("e.md", "e");
   const std::string id = open("main", path)["id"];
   reply("main", edit(id, 0, 1, 1, " more"));
-  const auto close = [&](bool discard) { return text_of({{"type", "close"}, {"id", id}, {"discard", discard}}); };
+  const auto close = [&](bool discard) {
+    return text_of({{"type", "close"}, {"id", id}, {"discard", discard}});
+  };
   EXPECT_EQ(answer("main", close(false)),
             R"({"code":"Localized","message":{"key":"backend.documentSaved"}})");
   EXPECT_EQ(chunk_text("main", id), "e more");

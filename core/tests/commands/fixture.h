@@ -19,7 +19,9 @@
 #include "filesystem/scratch.h"
 
 namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << error.debug();
+}
 }  // namespace kimbet::error
 
 namespace kimbet::commands::testing {
@@ -36,7 +38,8 @@ class EngineTest : public ::testing::Test {
   Result<nlohmann::json> run(std::string_view window, std::string_view request) {
     auto decoded = decode_request_text(request);
     if (!decoded.ok()) {
-      ADD_FAILURE() << "the request does not decode: " << request << ": " << decoded.error().debug();
+      ADD_FAILURE() << "the request does not decode: " << request << ": "
+                    << decoded.error().debug();
       return decoded.error();
     }
     return execute(engine, window, std::move(decoded).value());
@@ -70,6 +73,8 @@ class EngineTest : public ::testing::Test {
 };
 
 // A JSON text of a request, from a JSON value (so tests write no escapes by hand).
-inline std::string text_of(const nlohmann::json& request) { return request.dump(); }
+inline std::string text_of(const nlohmann::json& request) {
+  return request.dump();
+}
 
 }  // namespace kimbet::commands::testing

@@ -68,7 +68,8 @@ class Driver {
   // The next answer line, without its line feed; empty at the end of the output.
   std::string answer() {
     std::string line;
-    for (int c; (c = std::fgetc(output_)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    for (int c; (c = std::fgetc(output_)) != EOF && c != '\n';)
+      line.push_back(static_cast<char>(c));
     return line;
   }
   nlohmann::json ask(const std::string& line) {
@@ -127,13 +128,15 @@ TEST_F(Headless, AnswersEveryLineInOrder) {
   driver.send(line("main", {{"type", "open"}, {"path", (scratch / "missing.md").string()}}));
   const auto lines = driver.rest();
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], R"({"err":"invalid args `request` for command `request`: missing field `type`"})");
+  EXPECT_EQ(lines[0],
+            R"({"err":"invalid args `request` for command `request`: missing field `type`"})");
   EXPECT_EQ(lines[1], R"({"err":{"code":"Localized","message":{"key":"backend.closed"}}})");
   EXPECT_EQ(lines[2], R"({"err":"command request missing required key request"})");
   EXPECT_THAT(lines[3], StartsWith(R"({"err":"invalid line: expected ident at line 1 column 2)"));
   EXPECT_THAT(lines[4], StartsWith(R"({"err":"invalid line: )"));
   EXPECT_EQ(lines[5], R"({"ok":[]})");
-  EXPECT_THAT(lines[6], StartsWith(R"({"err":{"code":"Localized","message":{"key":"backend.ioFailure")"));
+  EXPECT_THAT(lines[6],
+              StartsWith(R"({"err":{"code":"Localized","message":{"key":"backend.ioFailure")"));
   EXPECT_EQ(driver.finish(), 0);
 }
 
@@ -142,11 +145,15 @@ TEST_F(Headless, OwnershipAcrossWindows) {
   const auto opened = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "shared"}}));
   const std::string id = opened["ok"]["id"];
   const std::string other = "window-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
-  EXPECT_EQ(driver.ask(line(other, {{"type", "edit"}, {"id", id}, {"revision", 0},
+  EXPECT_EQ(driver.ask(line(other, {{"type", "edit"},
+                                    {"id", id},
+                                    {"revision", 0},
                                     {"changes", {{{"from", 0}, {"to", 0}, {"insert", "x"}}}}})),
             nlohmann::json::parse(R"({"err":{"code":"OtherWindow","message":"main"}})"));
-  EXPECT_EQ(driver.ask(line(other, {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
-            "shared");
+  EXPECT_EQ(
+      driver.ask(
+          line(other, {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
+      "shared");
   EXPECT_EQ(driver.finish(), 0);
 }
 
@@ -164,14 +171,18 @@ TEST_F(Headless, UnsavedWorkSurvivesTheProcess) {
   {
     Driver driver(data());
     id = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "kept"}}))["ok"]["id"];
-    driver.ask(line("main", {{"type", "edit"}, {"id", id}, {"revision", 0},
+    driver.ask(line("main", {{"type", "edit"},
+                             {"id", id},
+                             {"revision", 0},
                              {"changes", {{{"from", 4}, {"to", 4}, {"insert", " safe"}}}}}));
     EXPECT_EQ(driver.finish(), 0);
   }
   Driver again(data());
   EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
-  EXPECT_EQ(again.ask(line("main", {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
-            "kept safe");
+  EXPECT_EQ(
+      again.ask(line("main",
+                     {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
+      "kept safe");
 }
 
 TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {

@@ -48,13 +48,18 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
     Argument argument;
     std::string text;
   };
-  const auto parsed = [](std::string_view json) { return Argument(support::json::parse(json).value()); };
+  const auto parsed = [](std::string_view json) {
+    return Argument(support::json::parse(json).value());
+  };
   const Case cases[] = {
       {Absent{}, "command request missing required key request"},
-      {BytesBody{}, "command request expected a value for key request but the IPC call used a bytes payload"},
-      {parsed(R"({"id":"x"})"), "invalid args `request` for command `request`: missing field `type`"},
+      {BytesBody{},
+       "command request expected a value for key request but the IPC call used a bytes payload"},
+      {parsed(R"({"id":"x"})"),
+       "invalid args `request` for command `request`: missing field `type`"},
       {parsed("5"),
-       "invalid args `request` for command `request`: invalid type: integer `5`, expected internally tagged enum Request"},
+       "invalid args `request` for command `request`: invalid type: integer `5`, expected "
+       "internally tagged enum Request"},
   };
   for (const Case& sample : cases) {
     bool settled = false;
@@ -68,7 +73,8 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
   }
   const Settled unknown = call("main", R"({"type":"Open"})");
   EXPECT_THAT(unknown.value.get<std::string>(),
-              StartsWith("invalid args `request` for command `request`: unknown variant `Open`, expected one of `aiSettings`, `configureAi`,"));
+              StartsWith("invalid args `request` for command `request`: unknown variant `Open`, "
+                         "expected one of `aiSettings`, `configureAi`,"));
 }
 
 TEST_F(RequestTask, RepliesResolveAndErrorsRejectWithTheirObjects) {
@@ -82,7 +88,8 @@ TEST_F(RequestTask, RepliesResolveAndErrorsRejectWithTheirObjects) {
 
 TEST_F(RequestTask, AnotherWindowsDocumentBringsItsWindowForward) {
   const std::string id = untitled("main", "text");
-  const std::string edit = text_of({{"type", "edit"}, {"id", id}, {"revision", 0}, {"changes", nlohmann::json::array()}});
+  const std::string edit = text_of(
+      {{"type", "edit"}, {"id", id}, {"revision", 0}, {"changes", nlohmann::json::array()}});
   host.add("main", 1320, 860, /*minimized=*/true);
 
   const Settled refused = call("window-2", edit);
@@ -113,7 +120,8 @@ TEST_F(RequestTask, ACallDroppedByThePoolStillSettles) {
   ASSERT_EQ(outcome.wait_for(60s), std::future_status::ready);
   release.set_value();
   closing.join();
-  EXPECT_EQ(reply_text(outcome.get().value), R"({"code":"Io","message":"request task was cancelled"})");
+  EXPECT_EQ(reply_text(outcome.get().value),
+            R"({"code":"Io","message":"request task was cancelled"})");
 }
 
 TEST_F(RequestTask, SeveralWindowsRunTheirRequestsAtOnce) {
@@ -133,23 +141,33 @@ TEST_F(RequestTask, SeveralWindowsRunTheirRequestsAtOnce) {
       const std::string& window = windows[w];
       const std::string& other = ids[(w + 1) % kWindows];
       for (int round = 0; round < kRounds; ++round) {
-        const auto edit = text_of({{"type", "edit"}, {"id", ids[w]}, {"revision", round},
+        const auto edit = text_of({{"type", "edit"},
+                                   {"id", ids[w]},
+                                   {"revision", round},
                                    {"changes", {{{"from", 0}, {"to", 0}, {"insert", "x"}}}}});
-        const auto steal = text_of({{"type", "edit"}, {"id", other}, {"revision", 0}, {"changes", nlohmann::json::array()}});
+        const auto steal = text_of({{"type", "edit"},
+                                    {"id", other},
+                                    {"revision", 0},
+                                    {"changes", nlohmann::json::array()}});
         const auto read = text_of({{"type", "chunk"}, {"id", other}, {"from", 0}, {"length", 100}});
         const auto poll = text_of({{"type", "statuses"}, {"ids", all_ids}});
-        const auto session = text_of({{"type", "saveWindow"}, {"snapshot", nlohmann::json::object()}});
+        const auto session =
+            text_of({{"type", "saveWindow"}, {"snapshot", nlohmann::json::object()}});
         if (!call(window, edit).resolved) ++failures;
-        if (call(window, steal).value != nlohmann::json{{"code", "OtherWindow"}, {"message", windows[(w + 1) % kWindows]}}) ++failures;
+        if (call(window, steal).value !=
+            nlohmann::json{{"code", "OtherWindow"}, {"message", windows[(w + 1) % kWindows]}})
+          ++failures;
         if (!call(window, read).resolved || !call(window, poll).resolved) ++failures;
-        if (!call(window, session).resolved || !call(window, R"({"type":"openedFiles"})").resolved) ++failures;
+        if (!call(window, session).resolved || !call(window, R"({"type":"openedFiles"})").resolved)
+          ++failures;
       }
     });
   }
   for (auto& page : pages) page.join();
   EXPECT_EQ(failures, 0);
   for (int w = 0; w < kWindows; ++w) {
-    EXPECT_EQ(engine->document(ids[w]).value()->lock()->revision, static_cast<std::uint64_t>(kRounds));
+    EXPECT_EQ(engine->document(ids[w]).value()->lock()->revision,
+              static_cast<std::uint64_t>(kRounds));
   }
 }
 

@@ -22,7 +22,10 @@ std::string save_window(const nlohmann::json& snapshot) {
 }
 
 nlohmann::json tab(const std::string& key, bool read_only) {
-  return {{"key", key}, {"name", key + ".md"}, {"mode", "source"}, {"location", nlohmann::json::object()},
+  return {{"key", key},
+          {"name", key + ".md"},
+          {"mode", "source"},
+          {"location", nlohmann::json::object()},
           {"readOnly", read_only}};
 }
 
@@ -30,7 +33,10 @@ using WindowRequests = EngineTest;
 
 TEST_F(WindowRequests, SessionsAreStoredUnderTheCallersLabel) {
   EXPECT_EQ(answer(kSecond, R"({"type":"windowSession"})"), "null");
-  const auto snapshot = nlohmann::json{{"id", "main"}, {"width", 900}, {"height", 700}, {"active", "a"},
+  const auto snapshot = nlohmann::json{{"id", "main"},
+                                       {"width", 900},
+                                       {"height", 700},
+                                       {"active", "a"},
                                        {"tabs", {tab("a", false), tab("b", true)}}};
   EXPECT_EQ(answer(kSecond, save_window(snapshot)), "null");
 
@@ -105,9 +111,12 @@ TEST_F(WindowRequests, ReadyReportsTheTimeSinceStartAndWritesTheMetricsFile) {
 TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
   const auto path = scratch / "saved.md";
   kimbet::testing::put(path, "saved text");
-  const std::string saved = reply(kSecond, text_of({{"type", "open"}, {"path", path.string()}}))["id"];
+  const std::string saved =
+      reply(kSecond, text_of({{"type", "open"}, {"path", path.string()}}))["id"];
   const std::string draft = untitled(kSecond, "draft");
-  reply(kSecond, text_of({{"type", "edit"}, {"id", draft}, {"revision", 0},
+  reply(kSecond, text_of({{"type", "edit"},
+                          {"id", draft},
+                          {"revision", 0},
                           {"changes", {{{"from", 5}, {"to", 5}, {"insert", "!"}}}}}));
   const std::string kept = untitled("main", "main's");
   const auto recoveries = engine->database.recoveries().value();
@@ -117,7 +126,8 @@ TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
     EXPECT_EQ(answer("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 9}})),
               R"({"code":"Localized","message":{"key":"backend.closed"}})");
   }
-  EXPECT_THAT(engine->coordinator.lock()->owners, ElementsAre(std::pair<const std::string, std::string>(kept, "main")));
+  EXPECT_THAT(engine->coordinator.lock()->owners,
+              ElementsAre(std::pair<const std::string, std::string>(kept, "main")));
   // The draft's unsaved edit can still be recovered; the saved file's version is sealed.
   EXPECT_EQ(engine->database.recoveries().value(), recoveries);
   const auto versions = history::list(engine->database, path).value();

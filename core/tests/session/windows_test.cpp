@@ -72,7 +72,8 @@ TEST(VisiblePosition, KeepsOnlyPlacesThatShowOnAMonitor) {
     const auto position = visible_position(host, sample.snapshot);
     EXPECT_EQ(position.has_value(), sample.visible) << sample.name;
     if (position) {
-      EXPECT_EQ(*position, (platform::Point{*sample.snapshot.x, *sample.snapshot.y})) << sample.name;
+      EXPECT_EQ(*position, (platform::Point{*sample.snapshot.x, *sample.snapshot.y}))
+          << sample.name;
     }
   }
 }
