@@ -232,68 +232,60 @@ class Parser {
   }
 
   Status parse_array(Value& out, std::size_t depth) {
-    if (depth > max_depth_) return fail_here("recursion limit exceeded");
     out.type = Value::Type::Array;
-    ++at_;
-    skip_space();
-    if (eof()) return fail_eof("EOF while parsing a list");
-    if (peek() == ']') {
-      ++at_;
-      out.end = last();
-      return {};
-    }
-    for (;;) {
+    return parse_container(out, depth, ']', "EOF while parsing a list", "expected `,` or `]`", [&] {
       Value item;
       if (auto s = parse_value(item, depth); !s) return s;
       out.items.push_back(std::move(item));
-      skip_space();
-      if (eof()) return fail_eof("EOF while parsing a list");
-      if (peek() == ']') {
-        ++at_;
-        out.end = last();
-        return {};
-      }
-      if (peek() != ',') return fail_here("expected `,` or `]`");
-      ++at_;
-      skip_space();
-      if (!eof() && peek() == ']') return fail_here("trailing comma");
-    }
+      return Status{};
+    });
   }
 
   Status parse_object(Value& out, std::size_t depth) {
-    if (depth > max_depth_) return fail_here("recursion limit exceeded");
     out.type = Value::Type::Object;
-    ++at_;
-    skip_space();
-    if (eof()) return fail_eof("EOF while parsing an object");
-    if (peek() == '}') {
-      ++at_;
-      out.end = last();
-      return {};
-    }
-    for (;;) {
-      skip_space();
-      if (eof()) return fail_eof("EOF while parsing an object");
-      if (peek() == '}') return fail_here("trailing comma");
-      if (peek() != '"') return fail_here("key must be a string");
+    return parse_container(out, depth, '}', "EOF while parsing an object", "expected `,` or `}`", [&] {
+      if (peek() != '"') return Status(fail_here("key must be a string"));
       Value::Member member;
       if (auto s = parse_string(member.key); !s) return s;
       member.key_end = last();
       skip_space();
-      if (eof()) return fail_eof("EOF while parsing an object");
-      if (peek() != ':') return fail_here("expected `:`");
+      if (eof()) return Status(fail_eof("EOF while parsing an object"));
+      if (peek() != ':') return Status(fail_here("expected `:`"));
       ++at_;
       if (auto s = parse_value(member.value, depth); !s) return s;
       out.members.push_back(std::move(member));
+      return Status{};
+    });
+  }
+
+  // The shared frame of arrays and objects: the opening character is at `at_`; `element`
+  // reads one element starting at a non-space character.
+  template <class Element>
+  Status parse_container(Value& out, std::size_t depth, char close, std::string_view eof_reason,
+                         std::string_view comma_reason, Element element) {
+    if (depth > max_depth_) return fail_here("recursion limit exceeded");
+    ++at_;
+    skip_space();
+    if (eof()) return fail_eof(eof_reason);
+    if (peek() == close) {
+      ++at_;
+      out.end = last();
+      return {};
+    }
+    for (;;) {
+      if (auto s = element(); !s) return s;
       skip_space();
-      if (eof()) return fail_eof("EOF while parsing an object");
-      if (peek() == '}') {
+      if (eof()) return fail_eof(eof_reason);
+      if (peek() == close) {
         ++at_;
         out.end = last();
         return {};
       }
-      if (peek() != ',') return fail_here("expected `,` or `}`");
+      if (peek() != ',') return fail_here(comma_reason);
       ++at_;
+      skip_space();
+      if (eof()) return fail_eof("EOF while parsing a value");
+      if (peek() == close) return fail_here("trailing comma");
     }
   }
 
