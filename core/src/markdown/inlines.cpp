@@ -35,13 +35,31 @@ std::size_t bottom_slot(char c, bool can_open, std::uint32_t length) {
 
 }  // namespace
 
+std::size_t InlineScratch::capacity() const {
+  return nodes.capacity() * sizeof(InlineParser::Node) + links.capacity() * sizeof(InlineParser::LinkData) +
+         delimiters.capacity() * sizeof(InlineParser::Delimiter) +
+         brackets.capacity() * sizeof(InlineParser::Bracket) + text.capacity() +
+         (stack.capacity() + backticks_seen.capacity()) * sizeof(std::uint32_t) +
+         (backticks.capacity() + open_events.capacity()) * sizeof(std::size_t);
+}
+
 InlineParser::InlineParser(const Options& options, Storage& storage,
-                           const std::vector<Definition>& definitions, const DefinitionIndex& index)
+                           const std::vector<Definition>& definitions, const DefinitionIndex& index,
+                           InlineScratch& scratch)
     : options_(options),
       storage_(storage),
       definitions_(definitions),
       index_(index),
-      source_(storage.source_text()) {
+      source_(storage.source_text()),
+      nodes_(scratch.nodes),
+      links_(scratch.links),
+      delimiters_(scratch.delimiters),
+      brackets_(scratch.brackets),
+      backticks_(scratch.backticks),
+      backticks_seen_(scratch.backticks_seen),
+      scratch_(scratch.text),
+      stack_(scratch.stack),
+      open_events_(scratch.open_events) {
   for (unsigned char c : std::string_view("\n\\`*_[]!<&")) special_[c] = true;
   if (options.strikethrough || options.subscript) special_[static_cast<unsigned char>('~')] = true;
   if (options.superscript) special_[static_cast<unsigned char>('^')] = true;
@@ -50,6 +68,7 @@ InlineParser::InlineParser(const Options& options, Storage& storage,
     for (unsigned char c : std::string_view("'\".-")) special_[c] = true;
   }
   backticks_.assign(kMaxBackticks + 1, 0);
+  backticks_seen_.clear();
 }
 
 void InlineParser::use_buffer(std::string_view buffer, std::span<const Piece> pieces) {
@@ -63,6 +82,7 @@ void InlineParser::parse(std::string_view buffer, std::size_t begin, std::size_t
   pos_ = begin;
   nodes_.clear();
   nodes_.push_back(Node(Kind::Root, 0, 0));
+  links_.clear();
   delimiters_.clear();
   last_delim_ = kNil;
   brackets_.clear();
@@ -351,6 +371,7 @@ void InlineParser::close_bracket() {
   }
 
   Node link(opener.image ? Kind::Image : Kind::Link, 0, 0);
+  LinkData data;
   bool matched = false;
 
   // An inline link: "(destination 'title')".
@@ -365,7 +386,7 @@ void InlineParser::close_bracket() {
       if (q < n && text_[q] == ')') {
         link.link_type = LinkType::Inline;
         link.text = unescaped(dest_begin, dest_end);
-        if (title_stop != scan::kNoMatch) link.title = unescaped(t + 1, title_stop - 1);
+        if (title_stop != scan::kNoMatch) data.title = unescaped(t + 1, title_stop - 1);
         pos_ = q + 1;
         matched = true;
       }
@@ -423,8 +444,8 @@ void InlineParser::close_bracket() {
         match_reference(text_.substr(label_begin, label_end - label_begin), &definition)) {
       const Definition& d = definitions_[definition];
       link.text = Str::own(d.destination);
-      link.title = Str::own(d.title);
-      link.reference = Str::literal(label_begin, label_end);
+      data.title = Str::own(d.title);
+      data.reference = Str::literal(label_begin, label_end);
       pos_ = link.link_type == LinkType::Shortcut ? after : label_stop;
       matched = true;
     }
@@ -441,6 +462,8 @@ void InlineParser::close_bracket() {
   const std::uint32_t opener_node = opener.node;
   link.begin = nodes_[opener_node].begin;
   link.end = pos_;
+  link.link = static_cast<std::uint32_t>(links_.size());
+  links_.push_back(data);
   std::uint32_t node = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(link);
   Node& o = nodes_[opener_node];
@@ -639,8 +662,7 @@ std::uint32_t InlineParser::add_literal(std::size_t begin, std::size_t end) {
 
 std::uint32_t InlineParser::add_owned(std::string_view bytes, std::size_t begin, std::size_t end) {
   Node node(Kind::Text, begin, end);
-  node.text.owned = true;
-  node.text.bytes = bytes;
+  node.text = Str::own(bytes);
   return add(node);
 }
 
@@ -775,10 +797,10 @@ void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
         break;
       default: {  // quotation marks
         bool single = cl.c == '\'';
-        nodes_[cl.node].text.bytes = single ? "\xE2\x80\x99" : "\xE2\x80\x9D";
+        nodes_[cl.node].text = Str::own(single ? "\xE2\x80\x99" : "\xE2\x80\x9D");
         closer = cl.next;
         if (found) {
-          nodes_[delimiters_[opener].node].text.bytes = single ? "\xE2\x80\x98" : "\xE2\x80\x9C";
+          nodes_[delimiters_[opener].node].text = Str::own(single ? "\xE2\x80\x98" : "\xE2\x80\x9C");
           remove_delimiter(opener);
           remove_delimiter(old_closer);
         }
@@ -884,8 +906,8 @@ std::string_view InlineParser::stable_text(std::size_t begin, std::size_t end) {
 }
 
 std::string_view InlineParser::resolve(const Str& str) {
-  if (!str.owned) return stable_text(str.begin, str.end);
-  return str.bytes;
+  if (!str.owned()) return stable_text(str.begin, str.end);
+  return str.bytes();
 }
 
 void InlineParser::emit_text(const Node& first, std::size_t end, std::vector<Event>& out) {
@@ -954,10 +976,10 @@ void InlineParser::emit(std::vector<Event>& out) {
     const Node& n = nodes_[cur];
     switch (n.kind) {
       case Kind::Text: {
-        if (n.text.owned) {
+        if (n.text.owned()) {
           Event event;
           event.kind = EventKind::Text;
-          event.text = n.text.bytes;
+          event.text = n.text.bytes();
           event.range = source_range(n.begin, n.end);
           out.push_back(event);
           break;
@@ -966,7 +988,7 @@ void InlineParser::emit(std::vector<Event>& out) {
         std::uint32_t last = cur;
         while (nodes_[last].next != kNil) {
           const Node& next = nodes_[nodes_[last].next];
-          if (next.kind != Kind::Text || next.text.owned || next.escaped ||
+          if (next.kind != Kind::Text || next.text.owned() || next.escaped ||
               next.text.begin != nodes_[last].text.end) {
             break;
           }
@@ -1006,13 +1028,12 @@ void InlineParser::emit(std::vector<Event>& out) {
         Event start = tag_event(n, EventKind::Start);
         if (n.kind == Kind::Link || n.kind == Kind::Image) {
           start.text = resolve(n.text);
-          std::string_view title = n.title.owned || n.title.end > n.title.begin ? resolve(n.title)
-                                                                                : std::string_view();
-          std::string_view reference = resolve(n.reference);
-          TagExtra& extra = storage_.extras.emplace_back();
-          extra.title = title;
-          extra.reference = reference;
-          start.extra = &extra;
+          if (n.link != kNil) {
+            TagExtra& extra = storage_.extras.emplace_back();
+            extra.title = resolve(links_[n.link].title);
+            extra.reference = resolve(links_[n.link].reference);
+            start.extra = &extra;
+          }
         }
         out.push_back(start);
         if (n.first != kNil) {

@@ -30,10 +30,13 @@ struct Piece {
 // Link reference definitions by normalised label.
 using DefinitionIndex = std::unordered_map<std::string, std::uint32_t>;
 
+struct InlineScratch;
+
 class InlineParser {
  public:
+  // `scratch` holds the parser's working lists; it may be reused by later parsers.
   InlineParser(const Options& options, Storage& storage, const std::vector<Definition>& definitions,
-               const DefinitionIndex& index);
+               const DefinitionIndex& index, InlineScratch& scratch);
 
   // Reads buffer[begin, end) and appends its events to `out`. `pieces` map the buffer to
   // the source, in ascending order, the first at buffer offset 0.
@@ -73,11 +76,11 @@ class InlineParser {
 
   // A text: a stretch of the buffer, or bytes already made stable.
   struct Str {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool owned = false;
-    std::string_view bytes;  // when owned
+    std::size_t begin = 0, end = 0;  // a literal: buffer[begin, end); owned: [0, length)
+    const char* data = nullptr;      // the owned bytes
 
+    bool owned() const { return data != nullptr; }
+    std::string_view bytes() const { return {data, end - begin}; }
     static Str literal(std::size_t b, std::size_t e) {
       Str s;
       s.begin = b;
@@ -86,8 +89,8 @@ class InlineParser {
     }
     static Str own(std::string_view bytes) {
       Str s;
-      s.owned = true;
-      s.bytes = bytes;
+      s.end = bytes.size();
+      s.data = bytes.empty() ? "" : bytes.data();
       return s;
     }
   };
@@ -102,9 +105,14 @@ class InlineParser {
     bool has_pothole = false;
     LinkType link_type = LinkType::Inline;
     std::uint32_t next = kNil, prev = kNil, first = kNil, last = kNil;
+    std::uint32_t link = kNil;       // Link, Image: index into links_
     std::size_t begin = 0, end = 0;  // the buffer range of the whole construct
     Str text;                        // content, label or destination
-    Str title, reference;            // Link, Image
+  };
+
+  struct LinkData {
+    Str title;
+    Str reference;
   };
 
   struct Delimiter {
@@ -174,19 +182,37 @@ class InlineParser {
   std::string_view text_;  // the buffer up to the end of the run
   std::size_t pos_ = 0;
   std::span<const Piece> pieces_;
-  std::vector<Node> nodes_;  // nodes_[0] is the root
-  std::vector<Delimiter> delimiters_;
+  std::vector<Node>& nodes_;  // nodes_[0] is the root
+  std::vector<LinkData>& links_;
+  std::vector<Delimiter>& delimiters_;
   std::uint32_t last_delim_ = kNil;
-  std::vector<Bracket> brackets_;
+  std::vector<Bracket>& brackets_;
   scan::HtmlMemo html_memo_;
-  std::vector<std::size_t> backticks_;  // last run of each length, see code_span
-  std::vector<std::uint32_t> backticks_seen_;
+  std::vector<std::size_t>& backticks_;  // last run of each length, see code_span
+  std::vector<std::uint32_t>& backticks_seen_;
   bool backticks_scanned_ = false;
   std::size_t no_math_end_after_ = scan::kNoMatch;
   std::size_t no_display_math_end_after_ = scan::kNoMatch;
-  std::string scratch_;
-  std::vector<std::uint32_t> stack_;
-  std::vector<std::size_t> open_events_;
+  std::string& scratch_;
+  std::vector<std::uint32_t>& stack_;
+  std::vector<std::size_t>& open_events_;
+
+  friend struct InlineScratch;
+};
+
+struct InlineScratch {
+  std::vector<InlineParser::Node> nodes;
+  std::vector<InlineParser::LinkData> links;
+  std::vector<InlineParser::Delimiter> delimiters;
+  std::vector<InlineParser::Bracket> brackets;
+  std::vector<std::size_t> backticks;
+  std::vector<std::uint32_t> backticks_seen;
+  std::string text;
+  std::vector<std::uint32_t> stack;
+  std::vector<std::size_t> open_events;
+
+  // Bytes held by the lists.
+  std::size_t capacity() const;
 };
 
 }  // namespace kimbet::markdown::detail

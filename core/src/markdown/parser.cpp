@@ -105,16 +105,51 @@ bool is_item_like(BlockType t) {
          t == BlockType::DefinitionDetails;
 }
 
+// The working lists of the block parser. Each thread keeps one and its parses reuse it, so
+// that a parse touches fresh memory only when it needs more than the thread's earlier ones.
+struct Scratch {
+  std::vector<Block> blocks;
+  std::vector<Line> lines;
+  std::vector<HeadingAttributes> headings;
+  std::vector<std::uint32_t> open, blank_stops, item_depths;
+  std::string buffer;
+  std::vector<Piece> pieces;
+  InlineScratch inlines;
+
+  void clear() {
+    blocks.clear();
+    lines.clear();
+    headings.clear();
+    open.clear();
+    blank_stops.clear();
+    item_depths.clear();
+  }
+  std::size_t capacity() const {
+    return blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) +
+           headings.capacity() * sizeof(HeadingAttributes) + buffer.capacity() +
+           pieces.capacity() * sizeof(Piece) + inlines.capacity();
+  }
+};
+
 class BlockParser {
  public:
   BlockParser(Storage& storage, const Options& options, std::vector<Definition>& definitions,
-              DefinitionIndex& index)
+              DefinitionIndex& index, Scratch& scratch)
       : storage_(storage),
         options_(options),
         src_(storage.source_text()),
         definitions_(definitions),
         index_(index),
-        inlines_(options, storage, definitions, index) {
+        inlines_(options, storage, definitions, index, scratch.inlines),
+        blocks_(scratch.blocks),
+        lines_(scratch.lines),
+        heading_attributes_(scratch.headings),
+        open_(scratch.open),
+        blank_stops_(scratch.blank_stops),
+        item_depths_(scratch.item_depths),
+        buffer_(scratch.buffer),
+        pieces_(scratch.pieces) {
+    scratch.clear();
     blocks_.emplace_back(BlockType::Document);
     blocks_[0].end = src_.size();
     open_.push_back(0);
@@ -122,6 +157,8 @@ class BlockParser {
 
   void run();
   void emit(std::vector<Event>& out);
+  // A guess at the number of events, to size their list once.
+  std::size_t expected_events() const { return 2 * blocks_.size() + 3 * lines_.size() + 16; }
 
  private:
   // Lines.
@@ -168,14 +205,14 @@ class BlockParser {
   DefinitionIndex& index_;
   InlineParser inlines_;
 
-  std::vector<Block> blocks_;
-  std::vector<Line> lines_;
-  std::vector<HeadingAttributes> heading_attributes_;
-  std::vector<std::uint32_t> open_;  // the chain of open blocks, the document first
+  std::vector<Block>& blocks_;
+  std::vector<Line>& lines_;
+  std::vector<HeadingAttributes>& heading_attributes_;
+  std::vector<std::uint32_t>& open_;  // the chain of open blocks, the document first
   // Depths (in open_) of the open blocks that a blank line does not continue, and of the
   // open item-like blocks: a blank line then needs no walk through deep nesting.
-  std::vector<std::uint32_t> blank_stops_;
-  std::vector<std::uint32_t> item_depths_;
+  std::vector<std::uint32_t>& blank_stops_;
+  std::vector<std::uint32_t>& item_depths_;
   std::uint32_t maybe_blank_ = kNil;  // the one open block whose last line may be blank
 
   // The line being read.
@@ -189,10 +226,11 @@ class BlockParser {
   std::size_t matched_depth_ = 1;
   bool all_closed_ = true;
   bool line_consumed_ = false;
+  std::size_t thematic_break_fails_before_ = 0;
 
   // Inline buffers.
-  std::string buffer_;
-  std::vector<Piece> pieces_;
+  std::string& buffer_;
+  std::vector<Piece>& pieces_;
   std::string_view view_;
 };
 
@@ -341,6 +379,7 @@ void BlockParser::process_line() {
   partially_consumed_tab_ = false;
   next_nonspace_known_ = false;
   line_consumed_ = false;
+  thematic_break_fails_before_ = 0;
   all_closed_ = true;
 
   // Which open blocks does the line continue?
@@ -644,7 +683,7 @@ Start BlockParser::try_starts(std::uint32_t& container) {
     }
   }
 
-  if (!indented_ && (c == '*' || c == '-' || c == '_')) {
+  if (!indented_ && (c == '*' || c == '-' || c == '_') && nn >= thematic_break_fails_before_) {
     std::size_t count = 0;
     std::size_t p = nn;
     for (; p < line_end_; ++p) {
@@ -654,6 +693,8 @@ Start BlockParser::try_starts(std::uint32_t& container) {
         break;
       }
     }
+    // Later markers up to p on this line ("- - - a") cannot start a break either.
+    if (p < line_end_) thematic_break_fails_before_ = p;
     if (p == line_end_ && count >= 3) {
       close_unmatched();
       container = add_child(BlockType::ThematicBreak, nn);
@@ -1348,7 +1389,11 @@ Event BlockParser::start_event(const Block& b) {
     case BlockType::List:
       event.tag = TagKind::List;
       event.ordered = b.ordered;
-      event.start = b.start;
+      if (b.ordered) {
+        TagExtra& extra = storage_.extras.emplace_back();
+        extra.start = b.start;
+        event.extra = &extra;
+      }
       break;
     case BlockType::Item:
       event.tag = TagKind::Item;
@@ -1505,10 +1550,16 @@ Parsed parse(std::string_view source, const Options& options) {
   Parsed parsed;
   parsed.storage_ = std::make_unique<detail::Storage>(source);
   detail::DefinitionIndex index;
-  detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index);
-  parser.run();
-  parsed.events.reserve(source.size() / 16 + 16);
-  parser.emit(parsed.events);
+  // Kept between parses of this thread; a parse that needed much lets go of it after.
+  constexpr std::size_t kKeep = 8 << 20;
+  thread_local detail::Scratch scratch;
+  {
+    detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index, scratch);
+    parser.run();
+    parsed.events.reserve(parser.expected_events());
+    parser.emit(parsed.events);
+  }
+  if (scratch.capacity() > kKeep) scratch = detail::Scratch();
   return parsed;
 }
 

@@ -7,11 +7,11 @@ namespace kimbet::markdown::detail {
 
 char* Arena::allocate(std::size_t n) {
   if (n > kBlock / 4) {
-    blocks_.push_back(std::make_unique<char[]>(n));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
     return blocks_.back().get();
   }
   if (n > left_) {
-    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
     next_ = blocks_.back().get();
     left_ = kBlock;
   }
@@ -29,7 +29,7 @@ std::string_view Arena::copy(std::string_view text) {
 }
 
 Storage::Storage(std::string_view text)
-    : source(std::make_unique<char[]>(text.size() + 1)), source_size(text.size()) {
+    : source(std::make_unique_for_overwrite<char[]>(text.size() + 1)), source_size(text.size()) {
   if (!text.empty()) std::memcpy(source.get(), text.data(), text.size());
   source[text.size()] = '\0';
   source_has_nul = std::memchr(source.get(), 0, text.size()) != nullptr;

@@ -110,26 +110,28 @@ struct TagExtra {
   std::span<const std::string_view> classes;
   std::span<const Attribute> attributes;
   std::span<const Alignment> alignments;  // Table: one per column
+  std::uint64_t start = 0;                // List, when ordered: the first number
 };
 
+// 48 bytes: documents make many events, so the rare data lives in `extra`.
 struct Event {
   EventKind kind = EventKind::Text;
   TagKind tag = TagKind::Paragraph;  // Start and End only
   std::uint8_t level = 0;            // Heading: 1-6
   Alert alert = Alert::None;         // BlockQuote
-  bool fenced = false;               // CodeBlock: fenced (info in `text`) or indented
-  bool ordered = false;              // List: ordered, starting at `start`
-  bool checked = false;              // TaskListMarker
-  bool has_pothole = false;          // Link, Image of type WikiLink: "[[target|text]]"
   LinkType link_type = LinkType::Inline;
   MetadataKind metadata = MetadataKind::Yaml;
-  std::uint64_t start = 0;           // List, when ordered
+  bool fenced : 1 = false;       // CodeBlock: fenced (info in `text`) or indented
+  bool ordered : 1 = false;      // List: ordered, starting at start()
+  bool checked : 1 = false;      // TaskListMarker
+  bool has_pothole : 1 = false;  // Link, Image of type WikiLink: "[[target|text]]"
   // Leaves: the text (for FootnoteReference the label); CodeBlock: the info string;
   // FootnoteDefinition: the label; Link, Image: the destination.
   std::string_view text;
-  const TagExtra* extra = nullptr;   // Link, Image, Table, Heading with attributes
+  const TagExtra* extra = nullptr;   // Link, Image, Table, ordered List, Heading with attributes
   Range range;
 
+  std::uint64_t start() const { return extra ? extra->start : 0; }
   std::string_view title() const { return extra ? extra->title : std::string_view(); }
   std::string_view reference() const { return extra ? extra->reference : std::string_view(); }
   std::optional<std::string_view> heading_id() const {

@@ -192,10 +192,10 @@ std::string reference_html(const Parsed& parsed) {
               cr(out);
               if (!e.ordered) {
                 out += "<ul>\n";
-              } else if (e.start == 1) {
+              } else if (e.start() == 1) {
                 out += "<ol>\n";
               } else {
-                out += "<ol start=\"" + std::to_string(e.start) + "\">\n";
+                out += "<ol start=\"" + std::to_string(e.start()) + "\">\n";
               }
             } else {
               out += e.ordered ? "</ol>\n" : "</ul>\n";
