@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <set>
 #include <span>
 
 #include <fmt/format.h>
@@ -15,6 +13,9 @@
 namespace kimbet::ai::config {
 namespace {
 
+using kimbet::config::field_set;
+using kimbet::config::read_record;
+using kimbet::config::RecordShape;
 using kimbet::config::ValueReader;
 using support::json::Value;
 
@@ -23,21 +24,6 @@ const ValueReader kStored(kimbet::config::Form::Stored);
 constexpr std::array<std::string_view, 3> kModes = {"system", "none", "custom"};
 constexpr std::array<std::string_view, 3> kSchemes = {"http", "https", "socks5"};
 constexpr std::array<std::string_view, 2> kOutputs = {"replace", "show"};
-
-// Calls `read(key, value)` for every member of an object in source order, refusing a key
-// given twice; `read` skips the keys it does not know.
-template <class Read>
-Status each_member(const Value& object, std::string_view expected, Read&& read) {
-  if (!object.is_object()) return kStored.invalid_type(object, expected);
-  std::set<std::string_view> seen;
-  for (const auto* member : kStored.members(object)) {
-    if (!seen.insert(member->key).second) {
-      return kStored.fail_at(fmt::format("duplicate field `{}`", member->key), member->key_end);
-    }
-    KIMBET_TRY(read(member->key, member->value));
-  }
-  return {};
-}
 
 // Null or absent is none; anything else is read as the member's type.
 template <class T, class Read>
@@ -48,99 +34,121 @@ Result<std::optional<T>> optional(const Value& value, Read&& read) {
 
 Result<std::string> text(const Value& value) { return kStored.string(value); }
 
-Result<std::int64_t> signed_number(const Value& value) {
-  if (value.type == Value::Type::Signed) return value.signed_number;
-  if (value.type == Value::Type::Unsigned &&
-      value.unsigned_number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return static_cast<std::int64_t>(value.unsigned_number);
-  }
-  if (value.type == Value::Type::Unsigned) {
-    return kStored.fail(fmt::format("invalid value: {}, expected i64", support::json::describe(value)), value);
-  }
-  return kStored.invalid_type(value, "i64");
-}
-
 template <class E>
 Result<E> named(const Value& value, std::span<const std::string_view> names) {
   return static_cast<E>(KIMBET_TRY(kStored.name(value, names)));
 }
 
-Result<proxy::Proxy> read_proxy(const Value& value) {
-  proxy::Proxy out;
-  KIMBET_TRY(each_member(value, "struct Proxy", [&](std::string_view key, const Value& field) -> Status {
-    if (key == "mode") out.mode = KIMBET_TRY(named<proxy::Mode>(field, kModes));
-    else if (key == "scheme") out.scheme = KIMBET_TRY(named<proxy::Scheme>(field, kSchemes));
-    else if (key == "host") out.host = KIMBET_TRY(text(field));
-    else if (key == "port") out.port = KIMBET_TRY(kStored.unsigned_number<std::uint16_t>(field));
-    else if (key == "username") out.username = KIMBET_TRY(text(field));
-    return {};
-  }));
-  return out;
+// The records of the stored text. Any key given twice is refused, also one that names no
+// field.
+
+constexpr std::array<std::string_view, 5> kProxyKeys = {"mode", "scheme", "host", "port",
+                                                        "username"};
+constexpr RecordShape kProxy = {
+    .expected = "struct Proxy", .keys = kProxyKeys, .unknown_once = true};
+
+Status read_proxy_field(const ValueReader& reader, const Value& value, std::size_t index,
+                        proxy::Proxy& out) {
+  switch (index) {
+    case 0: out.mode = KIMBET_TRY(named<proxy::Mode>(value, kModes)); break;
+    case 1: out.scheme = KIMBET_TRY(named<proxy::Scheme>(value, kSchemes)); break;
+    case 2: out.host = KIMBET_TRY(text(value)); break;
+    case 3: out.port = KIMBET_TRY(reader.unsigned_number<std::uint16_t>(value)); break;
+    default: out.username = KIMBET_TRY(text(value)); break;
+  }
+  return {};
+}
+
+constexpr std::array<std::string_view, 2> kModelChoiceKeys = {"provider", "model"};
+constexpr RecordShape kModelChoice = {.expected = "struct ModelChoice",
+                                      .keys = kModelChoiceKeys,
+                                      .required = field_set({0, 1}),
+                                      .unknown_once = true};
+
+Status read_model_choice_field(const ValueReader&, const Value& value, std::size_t index,
+                               actions::ModelChoice& out) {
+  (index == 0 ? out.provider : out.model) = KIMBET_TRY(text(value));
+  return {};
 }
 
 Result<actions::ModelChoice> read_model_choice(const Value& value) {
-  actions::ModelChoice out;
-  bool provider = false, model = false;
-  KIMBET_TRY(each_member(value, "struct ModelChoice", [&](std::string_view key, const Value& field) -> Status {
-    if (key == "provider") {
-      out.provider = KIMBET_TRY(text(field));
-      provider = true;
-    } else if (key == "model") {
-      out.model = KIMBET_TRY(text(field));
-      model = true;
-    }
-    return {};
-  }));
-  if (!provider) return kStored.fail("missing field `provider`", value);
-  if (!model) return kStored.fail("missing field `model`", value);
-  return out;
+  return read_record(kStored, value, kModelChoice, read_model_choice_field);
 }
 
-Result<actions::Action> read_action(const Value& value) {
-  actions::Action out;
-  bool id = false;
-  KIMBET_TRY(each_member(value, "struct Action", [&](std::string_view key, const Value& field) -> Status {
-    if (key == "id") {
-      out.id = KIMBET_TRY(text(field));
-      id = true;
-    } else if (key == "builtin") {
-      out.builtin = KIMBET_TRY(kStored.boolean(field));
-    } else if (key == "name") {
-      out.name = KIMBET_TRY(optional<std::string>(field, text));
-    } else if (key == "icon") {
-      out.icon = KIMBET_TRY(optional<std::string>(field, text));
-    } else if (key == "prompt") {
-      out.prompt = KIMBET_TRY(optional<std::string>(field, text));
-    } else if (key == "model") {
-      out.model = KIMBET_TRY(optional<actions::ModelChoice>(field, read_model_choice));
-    } else if (key == "output") {
+constexpr std::array<std::string_view, 9> kActionKeys = {
+    "id", "builtin", "name", "icon", "prompt", "model", "output", "showInBar", "order"};
+constexpr RecordShape kAction = {.expected = "struct Action",
+                                 .keys = kActionKeys,
+                                 .required = field_set({0}),
+                                 .unknown_once = true};
+
+Status read_action_field(const ValueReader& reader, const Value& value, std::size_t index,
+                         actions::Action& out) {
+  switch (index) {
+    case 0: out.id = KIMBET_TRY(text(value)); break;
+    case 1: out.builtin = KIMBET_TRY(reader.boolean(value)); break;
+    case 2: out.name = KIMBET_TRY(optional<std::string>(value, text)); break;
+    case 3: out.icon = KIMBET_TRY(optional<std::string>(value, text)); break;
+    case 4: out.prompt = KIMBET_TRY(optional<std::string>(value, text)); break;
+    case 5: out.model = KIMBET_TRY(optional<actions::ModelChoice>(value, read_model_choice)); break;
+    case 6:
       out.output = KIMBET_TRY(optional<actions::Output>(
-          field, [](const Value& v) { return named<actions::Output>(v, kOutputs); }));
-    } else if (key == "showInBar") {
-      out.show_in_bar = KIMBET_TRY(optional<bool>(field, [](const Value& v) { return kStored.boolean(v); }));
-    } else if (key == "order") {
-      out.order = KIMBET_TRY(optional<std::int64_t>(field, signed_number));
-    }
-    return {};
-  }));
-  if (!id) return kStored.fail("missing field `id`", value);
-  return out;
+          value, [](const Value& v) { return named<actions::Output>(v, kOutputs); }));
+      break;
+    case 7:
+      out.show_in_bar =
+          KIMBET_TRY(optional<bool>(value, [&](const Value& v) { return reader.boolean(v); }));
+      break;
+    default:
+      out.order = KIMBET_TRY(
+          optional<std::int64_t>(value, [&](const Value& v) { return reader.signed_number(v); }));
+      break;
+  }
+  return {};
 }
 
 Result<std::vector<actions::Action>> read_actions(const Value& value) {
-  if (!value.is_array()) return kStored.invalid_type(value, "a sequence");
-  std::vector<actions::Action> out;
-  for (const Value& item : value.items) out.push_back(KIMBET_TRY(read_action(item)));
+  return kStored.sequence(
+      value, [](const Value& item) { return read_record(kStored, item, kAction, read_action_field); });
+}
+
+// A provider named twice is refused like a repeated key of a record.
+Result<std::map<std::string, std::string>> read_credentials(const Value& value) {
+  if (!value.is_object()) return kStored.invalid_type(value, "a map");
+  std::map<std::string, std::string> out;
+  for (const auto* member : kStored.members(value)) {
+    if (out.contains(member->key)) {
+      return kStored.fail_at(fmt::format("duplicate field `{}`", member->key), member->key_end);
+    }
+    out.emplace(member->key, KIMBET_TRY(text(member->value)));
+  }
   return out;
 }
 
-Result<std::map<std::string, std::string>> read_credentials(const Value& value) {
-  std::map<std::string, std::string> out;
-  KIMBET_TRY(each_member(value, "a map", [&](std::string_view key, const Value& field) -> Status {
-    out[std::string(key)] = KIMBET_TRY(text(field));
-    return {};
-  }));
-  return out;
+constexpr std::array<std::string_view, 12> kSavedKeys = {
+    "enabled",  "provider",    "model",           "customBaseUrl", "showAuthorship", "proxy",
+    "barLimit", "credentials", "proxyCredential", "actions",       "baseUrl",        "credential"};
+constexpr RecordShape kSaved = {
+    .expected = "struct Saved", .keys = kSavedKeys, .unknown_once = true};
+
+Status read_saved_field(const ValueReader& reader, const Value& value, std::size_t index,
+                        Saved& out) {
+  Config& config = out.config;
+  switch (index) {
+    case 0: config.enabled = KIMBET_TRY(reader.boolean(value)); break;
+    case 1: config.provider = KIMBET_TRY(text(value)); break;
+    case 2: config.model = KIMBET_TRY(text(value)); break;
+    case 3: config.custom_base_url = KIMBET_TRY(text(value)); break;
+    case 4: config.show_authorship = KIMBET_TRY(reader.boolean(value)); break;
+    case 5: config.proxy = KIMBET_TRY(read_record(reader, value, kProxy, read_proxy_field)); break;
+    case 6: config.bar_limit = KIMBET_TRY(reader.unsigned_number<std::uint8_t>(value)); break;
+    case 7: out.credentials = KIMBET_TRY(read_credentials(value)); break;
+    case 8: out.proxy_credential = KIMBET_TRY(optional<std::string>(value, text)); break;
+    case 9: out.actions = KIMBET_TRY(read_actions(value)); break;
+    case 10: out.base_url = KIMBET_TRY(optional<std::string>(value, text)); break;
+    default: out.credential = KIMBET_TRY(optional<std::string>(value, text)); break;
+  }
+  return {};
 }
 
 // Writing ----------------------------------------------------------------------------
@@ -187,24 +195,7 @@ void write_action(std::string& out, const actions::Action& action) {
 
 Result<Saved> Saved::deserialize(std::string_view text_form) {
   const Value value = KIMBET_TRY(support::json::parse(text_form));
-  Saved out;
-  Config& config = out.config;
-  KIMBET_TRY(each_member(value, "struct Saved", [&](std::string_view key, const Value& field) -> Status {
-    if (key == "enabled") config.enabled = KIMBET_TRY(kStored.boolean(field));
-    else if (key == "provider") config.provider = KIMBET_TRY(text(field));
-    else if (key == "model") config.model = KIMBET_TRY(text(field));
-    else if (key == "customBaseUrl") config.custom_base_url = KIMBET_TRY(text(field));
-    else if (key == "showAuthorship") config.show_authorship = KIMBET_TRY(kStored.boolean(field));
-    else if (key == "proxy") config.proxy = KIMBET_TRY(read_proxy(field));
-    else if (key == "barLimit") config.bar_limit = KIMBET_TRY(kStored.unsigned_number<std::uint8_t>(field));
-    else if (key == "credentials") out.credentials = KIMBET_TRY(read_credentials(field));
-    else if (key == "proxyCredential") out.proxy_credential = KIMBET_TRY(optional<std::string>(field, text));
-    else if (key == "actions") out.actions = KIMBET_TRY(read_actions(field));
-    else if (key == "baseUrl") out.base_url = KIMBET_TRY(optional<std::string>(field, text));
-    else if (key == "credential") out.credential = KIMBET_TRY(optional<std::string>(field, text));
-    return {};
-  }));
-  return out;
+  return read_record(kStored, value, kSaved, read_saved_field);
 }
 
 Stored Stored::from_saved(Saved saved) {

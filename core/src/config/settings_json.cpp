@@ -1,23 +1,22 @@
 // The three JSON forms of the settings record: the stored text, the reply value and the
 // request member, all with the same field encodings.
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <string>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "config/fields.h"
 #include "config/settings.h"
+#include "config/value_reader.h"
 #include "support/json_text.h"
 
 namespace kimbet::config {
 namespace {
 
 using support::json::Value;
-
-constexpr std::string_view kExpected = "struct Settings";
 
 // Reading one field's value, by the field's type.
 
@@ -70,49 +69,31 @@ Status read_value(const ValueReader& reader, const Value& value, std::map<std::s
   return {};
 }
 
-Status read_field(const ValueReader& reader, Settings& settings, std::size_t index,
-                  const Value& value) {
+// The fields' keys in declaration order.
+const std::array<std::string_view, fields::kCount>& keys() {
+  static const std::array<std::string_view, fields::kCount> names = [] {
+    std::array<std::string_view, fields::kCount> out{};
+    std::size_t at = 0;
+    const Settings sample;
+    fields::for_each(sample, [&](std::string_view name, const auto&) { out[at++] = name; });
+    return out;
+  }();
+  return names;
+}
+
+Status read_field(const ValueReader& reader, const Value& value, std::size_t index,
+                  Settings& settings) {
   Status status;
   fields::visit(settings, index, [&](auto& member) { status = read_value(reader, value, member); });
   return status;
 }
 
-Result<Settings> read_object(const ValueReader& reader, const Value& object) {
-  Settings settings = Settings::defaults();
-  std::array<bool, fields::kCount> seen{};
-  for (const Value::Member* member : reader.members(object)) {
-    const auto index = fields::index_of(member->key);
-    if (!index) continue;  // unknown members are dropped
-    if (seen[*index]) {
-      return reader.fail_at(fmt::format("duplicate field `{}`", member->key), member->key_end);
-    }
-    seen[*index] = true;
-    KIMBET_TRY(read_field(reader, settings, *index, member->value));
-  }
-  return settings;
-}
-
-Result<Settings> read_array(const ValueReader& reader, const Value& array) {
-  Settings settings = Settings::defaults();
-  const std::size_t given = array.items.size();
-  for (std::size_t i = 0; i < given && i < fields::kCount; ++i) {
-    KIMBET_TRY(read_field(reader, settings, i, array.items[i]));
-  }
-  if (given > fields::kCount) {
-    if (reader.form() == Form::Stored) {
-      return reader.fail("trailing characters", array.items[fields::kCount]);
-    }
-    return reader.fail(
-        fmt::format("invalid length {}, expected {} elements in sequence", given, fields::kCount),
-        array);
-  }
-  return settings;
-}
-
-Result<Settings> read_record(const ValueReader& reader, const Value& value) {
-  if (value.is_object()) return read_object(reader, value);
-  if (value.is_array()) return read_array(reader, value);
-  return reader.invalid_type(value, kExpected);
+// Every field may be absent and so may trailing elements of the array; unknown members are
+// dropped.
+Result<Settings> read_settings(const ValueReader& reader, const Value& value) {
+  static const RecordShape shape = {
+      .expected = "struct Settings", .keys = keys(), .array = ArrayForm::Streamed};
+  return read_record(reader, value, shape, read_field);
 }
 
 // Writing one field's value into the stored text.
@@ -180,26 +161,19 @@ nlohmann::json reply_value(const T& member) {
 }  // namespace
 
 std::optional<std::size_t> fields::index_of(std::string_view key) {
-  static const std::array<std::string_view, kCount> keys = [] {
-    std::array<std::string_view, kCount> out{};
-    std::size_t at = 0;
-    const Settings sample;
-    for_each(sample, [&](std::string_view name, const auto&) { out[at++] = name; });
-    return out;
-  }();
-  for (std::size_t i = 0; i < kCount; ++i) {
-    if (keys[i] == key) return i;
-  }
-  return std::nullopt;
+  const auto& names = keys();
+  const auto found = std::find(names.begin(), names.end(), key);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - names.begin());
 }
 
 Result<Settings> Settings::from_json(std::string_view text) {
   const Value value = KIMBET_TRY(support::json::parse(text));
-  return read_record(ValueReader(Form::Stored), value);
+  return read_settings(ValueReader(Form::Stored), value);
 }
 
 Result<Settings> Settings::deserialize(const Value& value) {
-  return read_record(ValueReader(Form::Request), value);
+  return read_settings(ValueReader(Form::Request), value);
 }
 
 std::string Settings::to_json() const {

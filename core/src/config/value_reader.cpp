@@ -1,6 +1,9 @@
 #include "config/value_reader.h"
 
 #include <algorithm>
+#include <cassert>
+#include <limits>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -62,6 +65,18 @@ Result<std::uint64_t> ValueReader::whole_number(const Value& value, std::uint64_
               value);
 }
 
+Result<std::int64_t> ValueReader::signed_number(const Value& value) const {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  switch (value.type) {
+    case Value::Type::Signed: return value.signed_number;
+    case Value::Type::Unsigned:
+      if (value.unsigned_number <= kMax) return static_cast<std::int64_t>(value.unsigned_number);
+      break;
+    default: return invalid_type(value, "i64");
+  }
+  return fail(fmt::format("invalid value: {}, expected i64", support::json::describe(value)), value);
+}
+
 Result<std::size_t> ValueReader::name_text(const std::string& text, support::json::Position at,
                                            std::span<const std::string_view> names) const {
   const auto found = std::find(names.begin(), names.end(), text);
@@ -91,6 +106,60 @@ Result<std::size_t> ValueReader::name(const Value& value,
     return invalid_type(unit, "unit");
   }
   return index;
+}
+
+ValueReader::RecordFields ValueReader::record_fields(const Value& value,
+                                                     const RecordShape& shape) const {
+  assert(shape.keys.size() <= 64);
+  RecordFields out;
+  const std::size_t count = shape.keys.size();
+  if (value.is_object()) {
+    std::uint64_t seen = 0;
+    std::set<std::string_view> unknown;  // met so far, for shapes that refuse them repeated
+    for (const Value::Member* member : members(value)) {
+      const auto key = std::find(shape.keys.begin(), shape.keys.end(), member->key);
+      if (key == shape.keys.end()) {
+        // Skipped with its value; some records still refuse it repeated.
+        if (!shape.unknown_once || unknown.insert(member->key).second) continue;
+      } else {
+        const auto index = static_cast<std::size_t>(key - shape.keys.begin());
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (!(seen & bit)) {
+          seen |= bit;
+          out.given.push_back({index, &member->value});
+          continue;
+        }
+      }
+      out.verdict = fail_at(fmt::format("duplicate field `{}`", member->key), member->key_end);
+      return out;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+      if ((shape.required & ~seen) & (std::uint64_t{1} << index)) {
+        out.verdict = fail(fmt::format("missing field `{}`", shape.keys[index]), value);
+        break;
+      }
+    }
+    return out;
+  }
+  if (!value.is_array() || shape.array == ArrayForm::None) {
+    out.verdict = invalid_type(value, shape.expected);
+    return out;
+  }
+  const std::size_t given = value.items.size();
+  for (std::size_t index = 0; index < std::min(given, count); ++index) {
+    out.given.push_back({index, &value.items[index]});
+  }
+  if (given < shape.array_minimum) {
+    out.verdict = fail(fmt::format("invalid length {}, expected {} with {} elements", given,
+                                   shape.expected, count),
+                       value);
+  } else if (given > count && shape.array == ArrayForm::Streamed && form_ == Form::Stored) {
+    out.verdict = fail("trailing characters", value.items[count]);
+  } else if (given > count) {
+    out.verdict = fail(
+        fmt::format("invalid length {}, expected {} elements in sequence", given, count), value);
+  }
+  return out;
 }
 
 std::string expected_names(std::span<const std::string_view> names) {

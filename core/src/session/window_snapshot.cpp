@@ -1,9 +1,8 @@
 #include "session/window_snapshot.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
+#include <iterator>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -18,62 +17,10 @@
 namespace kimbet::session {
 namespace {
 
+using config::read_record;
+using config::RecordShape;
 using config::ValueReader;
 using support::json::Value;
-
-// One of the three records as the decoder sees it: its expected text, its keys in field
-// order (the order of the array form), the fields an object must hold, how many leading
-// elements the array form needs, and the reader of field `index`.
-template <class R>
-struct Shape {
-  std::string_view expected;
-  std::span<const std::string_view> keys;
-  std::uint32_t required;  // bit i: field i must be present in the object form
-  std::size_t array_minimum;
-  Status (*read)(const ValueReader&, const Value&, std::size_t index, R& out);
-};
-
-template <class R>
-Result<R> read_record(const ValueReader& reader, const Value& value, const Shape<R>& shape) {
-  R out;
-  if (value.is_object()) {
-    std::uint32_t seen = 0;
-    for (const Value::Member* member : reader.members(value)) {
-      const auto key = std::find(shape.keys.begin(), shape.keys.end(), member->key);
-      if (key == shape.keys.end()) continue;  // unknown keys are skipped with their value
-      const auto index = static_cast<std::size_t>(key - shape.keys.begin());
-      if (seen & (1u << index)) {
-        return reader.fail_at(fmt::format("duplicate field `{}`", *key), member->key_end);
-      }
-      seen |= 1u << index;
-      KIMBET_TRY(shape.read(reader, member->value, index, out));
-    }
-    for (std::size_t index = 0; index < shape.keys.size(); ++index) {
-      if ((shape.required & ~seen) & (1u << index)) {
-        return reader.fail(fmt::format("missing field `{}`", shape.keys[index]), value);
-      }
-    }
-    return out;
-  }
-  if (value.is_array()) {
-    const std::size_t given = value.items.size();
-    for (std::size_t index = 0; index < std::min(given, shape.keys.size()); ++index) {
-      KIMBET_TRY(shape.read(reader, value.items[index], index, out));
-    }
-    if (given < shape.array_minimum) {
-      return reader.fail(fmt::format("invalid length {}, expected {} with {} elements", given,
-                                     shape.expected, shape.keys.size()),
-                         value);
-    }
-    if (given > shape.keys.size()) {
-      return reader.fail(
-          fmt::format("invalid length {}, expected {} elements in sequence", given, shape.keys.size()),
-          value);
-    }
-    return out;
-  }
-  return reader.invalid_type(value, shape.expected);
-}
 
 Result<double> read_float(const ValueReader& reader, const Value& value) {
   if (!value.is_number()) return reader.invalid_type(value, "f64");
@@ -114,8 +61,10 @@ Status read_location_field(const ValueReader& reader, const Value& value, std::s
   return {};
 }
 
-constexpr Shape<EditorLocation> kLocation = {"struct EditorLocation", kLocationKeys, 0, 0,
-                                             read_location_field};
+// Every field of a location may be absent; an array may stop anywhere.
+constexpr RecordShape kLocation = {.expected = "struct EditorLocation",
+                                   .keys = kLocationKeys,
+                                   .array = config::ArrayForm::Counted};
 
 constexpr std::array<std::string_view, 7> kTabKeys = {"key",  "path",     "recoveryId", "name",
                                                       "mode", "location", "readOnly"};
@@ -128,21 +77,24 @@ Status read_tab_field(const ValueReader& reader, const Value& value, std::size_t
     case 2: return read_optional(value, out.recovery_id, [&] { return reader.string(value); });
     case 3: out.name = KIMBET_TRY(reader.string(value)); break;
     case 4: out.mode = KIMBET_TRY(config::read<config::EditorMode>(reader, value)); break;
-    case 5: out.location = KIMBET_TRY(read_record(reader, value, kLocation)); break;
+    case 5:
+      out.location = KIMBET_TRY(read_record(reader, value, kLocation, read_location_field));
+      break;
     default: out.read_only = KIMBET_TRY(reader.boolean(value)); break;
   }
   return {};
 }
 
 // "key", "name", "mode" and "location" are required; the array form needs six elements.
-constexpr Shape<TabSnapshot> kTab = {"struct TabSnapshot", kTabKeys, 0b0111001, 6, read_tab_field};
+constexpr RecordShape kTab = {.expected = "struct TabSnapshot",
+                              .keys = kTabKeys,
+                              .required = config::field_set({0, 3, 4, 5}),
+                              .array = config::ArrayForm::Counted,
+                              .array_minimum = 6};
 
 Result<std::vector<TabSnapshot>> read_tabs(const ValueReader& reader, const Value& value) {
-  if (!value.is_array()) return reader.invalid_type(value, "a sequence");
-  std::vector<TabSnapshot> tabs;
-  tabs.reserve(value.items.size());
-  for (const Value& item : value.items) tabs.push_back(KIMBET_TRY(read_record(reader, item, kTab)));
-  return tabs;
+  return reader.sequence(
+      value, [&](const Value& item) { return read_record(reader, item, kTab, read_tab_field); });
 }
 
 constexpr std::array<std::string_view, 8> kWindowKeys = {"id",    "workspace", "tabs", "active",
@@ -163,8 +115,10 @@ Status read_window_field(const ValueReader& reader, const Value& value, std::siz
   return {};
 }
 
-constexpr Shape<WindowSnapshot> kWindow = {"struct WindowSnapshot", kWindowKeys, 0, 0,
-                                           read_window_field};
+// Every field of a window may be absent; an array may stop anywhere.
+constexpr RecordShape kWindow = {.expected = "struct WindowSnapshot",
+                                 .keys = kWindowKeys,
+                                 .array = config::ArrayForm::Counted};
 
 // The stored text's writer: keys in field order, no white space.
 class Writer {
@@ -271,11 +225,11 @@ error::Error invalid(std::string subject) {
 }  // namespace
 
 Result<EditorLocation> EditorLocation::deserialize(const Value& value) {
-  return read_record(ValueReader(config::Form::Request), value, kLocation);
+  return read_record(ValueReader(config::Form::Request), value, kLocation, read_location_field);
 }
 
 Result<EditorLocation> EditorLocation::from_json(const Value& value) {
-  return read_record(ValueReader(config::Form::Stored), value, kLocation);
+  return read_record(ValueReader(config::Form::Stored), value, kLocation, read_location_field);
 }
 
 Result<std::vector<TabSnapshot>> TabSnapshot::deserialize(const Value& value) {
@@ -287,12 +241,12 @@ Result<std::vector<TabSnapshot>> TabSnapshot::from_json(const Value& value) {
 }
 
 Result<WindowSnapshot> WindowSnapshot::deserialize(const Value& value) {
-  return read_record(ValueReader(config::Form::Request), value, kWindow);
+  return read_record(ValueReader(config::Form::Request), value, kWindow, read_window_field);
 }
 
 Result<WindowSnapshot> WindowSnapshot::from_json(std::string_view text) {
   const Value value = KIMBET_TRY(support::json::parse(text));
-  return read_record(ValueReader(config::Form::Stored), value, kWindow);
+  return read_record(ValueReader(config::Form::Stored), value, kWindow, read_window_field);
 }
 
 Result<std::string> WindowSnapshot::to_json() const {
