@@ -1,0 +1,140 @@
+// HTML import: sanitiser, walk, tables and block normalisation.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion/html_import/import.h"
+#include "conversion/html_import/url.h"
+#include "describe.h"
+
+namespace kimbet::conversion::html {
+namespace {
+
+using model::testing::describe;
+
+std::string imported(const std::string& html, std::vector<messages::Message>* notices = nullptr) {
+  std::vector<messages::Message> own;
+  Result<std::vector<model::Node>> nodes = parse(html, notices ? *notices : own);
+  if (!nodes.ok()) return "error " + nodes.error().display();
+  return describe(*nodes);
+}
+
+struct Case {
+  const char* html;
+  const char* model;
+};
+
+class ImportCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ImportCases, Imports) { EXPECT_EQ(imported(GetParam().html), GetParam().model); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportCases,
+    ::testing::Values(
+        Case{"<p>Hello <b>world</b></p>", "Paragraph[Text\"Hello \",Strong[Text\"world\"]]"},
+        Case{"Just text", "Paragraph[Text\"Just text\"]"},
+        Case{"   ", ""},
+        Case{"<script>alert(1)</script><p>x</p>", "Paragraph[Text\"x\"]"},
+        Case{"<style>p{}</style><!-- c --><p>x</p>", "Paragraph[Text\"x\"]"},
+        Case{"<section><p>a</p></section>", "Paragraph[Text\"a\"]"},
+        Case{"<ul>\n<li>a</li>\n<li>b</li>\n</ul>",
+             "List[Text\"\n\",Item[Text\"a\"],Text\"\n\",Item[Text\"b\"],Text\"\n\"]"},
+        Case{"<ol start=\"4\"><li>a</li></ol>", "List(4)[Item[Text\"a\"]]"},
+        Case{"<ol start=\"x\"><li>a</li></ol>", "List(1)[Item[Text\"a\"]]"},
+        Case{"<ol><li>a</li></ol>", "List(1)[Item[Text\"a\"]]"},
+        Case{"<ul><li><input type=\"checkbox\" checked> done</li></ul>",
+             "List[Item[TaskListMarker(x),Text\" done\"]]"},
+        Case{"<ul><li><input type=\"CHECKBOX\"> x</li></ul>", "List[Item[Text\" x\"]]"},
+        Case{"<pre><code class=\"language-sql\">select 1</code></pre>", "CodeBlock(sql)[Text\"select 1\"]"},
+        Case{"<pre><code class=\"lang-sql\">x</code></pre>", "CodeBlock()[Text\"x\"]"},
+        Case{"<pre><code class=\"language\">x</code></pre>", "CodeBlock()[Text\"x\"]"},
+        Case{"<pre>\n\n  a <b>b</b></pre>", "CodeBlock()[Text\"\n  a b\"]"},
+        Case{"<a>x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"\">x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"javascript:f()\">x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"java&#9;script:f()\">x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"&#10; &#9;javascript:f()\">x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"JAVASCRIPT:f()\">x</a>", "Paragraph[Text\"x\"]"},
+        Case{"<a href=\"page.html\" title=\"t\">x</a>", "Paragraph[Link(page.html 't')[Text\"x\"]]"},
+        Case{"<a href=\"mailto:a@b.c\">x</a>", "Paragraph[Link(mailto:a@b.c)[Text\"x\"]]"},
+        Case{"<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>", "Paragraph[Image()[Text\"p\"]]"},
+        Case{"<img src=\"a.png\">", ""},
+        Case{"<p><img src=\"a.png\"></p>", "Paragraph[Image(a.png)[Text\"\"]]"},
+        Case{"<table><tr><td align=\"center\">a</td><td>b</td></tr></table>",
+             "Table[TableHead[TableCell[Text\"a\"],TableCell[Text\"b\"]]]"},
+        Case{"<table><tr></tr><tr><td>a</td></tr></table>", ""},
+        Case{"<table><caption>c</caption></table>", ""},
+        Case{"<table><tr><td><p>a</p><p>b</p></td></tr></table>",
+             "Table[TableHead[TableCell[Text\"a\",Text\"b\"]]]"},
+        Case{"<div>a<p>b</p>c</div>", "Paragraph[Text\"a\"],Paragraph[Text\"b\"],Paragraph[Text\"c\"]"},
+        Case{"<blockquote><p>q</p></blockquote>", "BlockQuote[Paragraph[Text\"q\"]]"},
+        Case{"<h2>T</h2><hr><p>a<br>b</p>", "Heading(2)[Text\"T\"],Rule,Paragraph[Text\"a\",HardBreak,Text\"b\"]"},
+        Case{"<p><code>a<b>b</b></code> <s>s</s> <del>d</del> <em>e</em> <i>i</i></p>",
+             "Paragraph[Code\"ab\",Text\" \",Strikethrough[Text\"s\"],Text\" \",Strikethrough[Text\"d\"],Text\" \","
+             "Emphasis[Text\"e\"],Text\" \",Emphasis[Text\"i\"]]"},
+        Case{"<html><head><title>t</title></head><body><p>b</p></body></html>", "Paragraph[Text\"b\"]"},
+        Case{"<frameset><frame src=x></frameset>", ""}));
+
+TEST(Import, MergedTableRowsAreFittedAndNoted) {
+  std::vector<messages::Message> notices;
+  EXPECT_EQ(imported("<table><tr><td>a</td><td>b</td></tr>"
+                     "<tr><td>1</td><td>2</td><td>3</td></tr><tr><td>x</td></tr></table>",
+                     &notices),
+            "Table[TableHead[TableCell[Text\"a\"],TableCell[Text\"b\"]],"
+            "TableRow[TableCell[Text\"1\"],TableCell[Text\"2\"]],TableRow[TableCell[Text\"x\"],TableCell[]]]");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].key(), "backend.mergedTable");
+}
+
+TEST(Import, Alignments) {
+  std::vector<messages::Message> notices;
+  std::vector<model::Node> nodes =
+      *parse("<table><tr><td align=\"center\">a</td><td>b</td><td align=\"RIGHT\">c</td></tr></table>", notices);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].table().alignments,
+            (std::vector<model::Alignment>{model::Alignment::Center, model::Alignment::None,
+                                           model::Alignment::None}));
+}
+
+TEST(Import, DepthLimit) {
+  auto nested = [](std::size_t depth) {
+    std::string html;
+    for (std::size_t i = 0; i < depth; ++i) html += "<span>";
+    return html + "x";
+  };
+  // The fragment root is the html element; the body's children sit one level below it.
+  EXPECT_EQ(imported(nested(128)).substr(0, 14), "Paragraph[Text");
+  EXPECT_EQ(imported(nested(129)), "error backend.limit limit=128");
+  // Very deep texts are refused before the HTML parser meets them.
+  EXPECT_EQ(imported(nested(100000)), "error backend.limit limit=128");
+  std::string unclosed;
+  for (int i = 0; i < 5000; ++i) unclosed += "<p>a<li>b<td>c";
+  EXPECT_EQ(imported(unclosed).substr(0, 6), "Paragr");
+}
+
+TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
+  std::vector<model::Node> nodes;
+  nodes.push_back(model::Node::text(" "));
+  nodes.push_back(model::Node::leaf(model::Kind::Rule));
+  nodes.push_back(model::Node::text("a"));
+  nodes.push_back(model::Node::container(model::Kind::Emphasis, {model::Node::text("b")}));
+  nodes.push_back(model::Node::container(model::Kind::Item, {model::Node::text("\xE2\x80\x83")}));
+  EXPECT_EQ(describe(normalize_blocks(std::move(nodes))),
+            "Rule,Paragraph[Text\"a\",Emphasis[Text\"b\"],Item[Text\"\xE2\x80\x83\"]]");
+}
+
+TEST(Urls, SchemesAsBrowsersReadThem) {
+  EXPECT_EQ(url_scheme("HTTPS://x"), "https");
+  EXPECT_EQ(url_scheme(" \x01java\tscr\nipt:alert(1)"), "javascript");
+  EXPECT_EQ(url_scheme("relative/path:x"), std::nullopt);
+  EXPECT_EQ(url_scheme("./a:b"), std::nullopt);
+  EXPECT_EQ(url_scheme("#frag"), std::nullopt);
+  EXPECT_EQ(url_scheme("c:\\x"), "c");
+  EXPECT_TRUE(is_script_url("vbscript:x"));
+  EXPECT_FALSE(is_script_url("javascript"));
+}
+
+}  // namespace
+}  // namespace kimbet::conversion::html
