@@ -7,32 +7,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "database/database.h"
 
 namespace {
 
+using kimbet::bench::check;
+using kimbet::bench::Scratch;
 using kimbet::database::Database;
 
 constexpr int kBatch = 256;
-
-// A temporary data folder for one benchmark, removed at the end.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
 
 Database open(const std::filesystem::path& folder) {
   auto database = Database::open(folder);
@@ -43,16 +33,9 @@ Database open(const std::filesystem::path& folder) {
   return std::move(database).value();
 }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::cerr << what << " failed\n";
-    std::abort();
-  }
-}
-
 void BM_RecoveryAppend(benchmark::State& state) {
-  Folder folder;
-  auto database = open(folder.path);
+  Scratch folder;
+  auto database = open(folder.path());
   kimbet::database::Recovery recovery;
   recovery.id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
   recovery.name = "draft.md";
@@ -65,8 +48,8 @@ void BM_RecoveryAppend(benchmark::State& state) {
 BENCHMARK(BM_RecoveryAppend)->UseRealTime();
 
 void BM_IndexBatch(benchmark::State& state) {
-  Folder folder;
-  auto database = open(folder.path);
+  Scratch folder;
+  auto database = open(folder.path());
   std::vector<Database::IndexEntry> entries;
   for (int i = 0; i < kBatch; ++i) entries.push_back({fmt::format("/home/writer/notes/chapter-{:03}.md", i), 4096});
   int round = 0;
@@ -104,8 +87,8 @@ class Raw {
 };
 
 void BM_RawInsert(benchmark::State& state) {
-  Folder folder;
-  Raw raw(folder.path / "raw.sqlite3",
+  Scratch folder;
+  Raw raw(folder.path() / "raw.sqlite3",
           "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
           "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL,"
           " changes TEXT NOT NULL, at INTEGER, PRIMARY KEY(id,revision));"
@@ -119,8 +102,8 @@ void BM_RawInsert(benchmark::State& state) {
 BENCHMARK(BM_RawInsert)->UseRealTime();
 
 void BM_RawBatch(benchmark::State& state) {
-  Folder folder;
-  Raw raw(folder.path / "raw.sqlite3",
+  Scratch folder;
+  Raw raw(folder.path() / "raw.sqlite3",
           "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL,"
           " PRIMARY KEY(workspace,path))",
           "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET bytes=excluded.bytes");
@@ -136,33 +119,11 @@ void BM_RawBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_RawBatch)->UseRealTime();
 
-// Keeps the real time per iteration of every benchmark (the mean when repeated) for the
-// ratios printed at the end.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  const auto ratio = [&](const char* ours, const char* raw) {
-    const auto a = recorder.times.find(ours), b = recorder.times.find(raw);
-    if (a == recorder.times.end() || b == recorder.times.end() || b->second == 0) return;
-    std::cout << fmt::format("{} / {}: {:.2f}\n", ours, raw, a->second / b->second);
-  };
-  ratio("BM_RecoveryAppend", "BM_RawInsert");
-  ratio("BM_IndexBatch", "BM_RawBatch");
-  benchmark::Shutdown();
+  return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
+    reporter.print_ratio("BM_RecoveryAppend", "BM_RawInsert");
+    reporter.print_ratio("BM_IndexBatch", "BM_RawBatch");
+  });
 }

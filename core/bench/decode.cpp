@@ -3,14 +3,13 @@
 // base64. Decoding parses with the strict reader (members in order, positions, repeats)
 // and then builds the typed request; the ratio to the plain parse is printed at the end.
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "commands/decode/request.h"
 
 namespace {
@@ -82,35 +81,11 @@ BENCHMARK(BM_NlohmannEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAssetImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannAssetImport)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so that the ratios can be printed afterwards.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratio(const std::string& ours, const std::string& theirs) const {
-    const auto a = times_.find(ours);
-    const auto b = times_.find(theirs);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("%s / %s: %.2f\n", ours.c_str(), theirs.c_str(), a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  recorder.print_ratio("BM_DecodeEdit", "BM_NlohmannEdit");
-  recorder.print_ratio("BM_DecodeAssetImport", "BM_NlohmannAssetImport");
-  benchmark::Shutdown();
-  return 0;
+  return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
+    reporter.print_ratio("BM_DecodeEdit", "BM_NlohmannEdit");
+    reporter.print_ratio("BM_DecodeAssetImport", "BM_NlohmannAssetImport");
+  });
 }

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "database/database.h"
 #include "document/document.h"
 #include "document/edit.h"
@@ -26,28 +24,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kimbet::bench::check;
+using kimbet::bench::Scratch;
 using kimbet::document::Change;
 
 constexpr std::size_t kMiB = 1 << 20;
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::cerr << what << " failed\n";
-    std::abort();
-  }
-}
-
-// A temporary data folder for one benchmark, removed at the end.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    path = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
 
 // A text of about `bytes` bytes: English and Han prose in lines, built from one repeated
 // block so that a 100 MiB rope costs little to make.
@@ -82,8 +63,8 @@ double micros(Clock::time_point from, Clock::time_point to) {
 void BM_Edit(benchmark::State& state) {
   const auto mib = static_cast<std::size_t>(state.range(0));
   const auto changes = static_cast<std::size_t>(state.range(1));
-  Folder folder;
-  auto database = kimbet::database::Database::open(folder.path).value();
+  Scratch folder;
+  auto database = kimbet::database::Database::open(folder.path()).value();
   auto document = kimbet::document::Document::create(std::nullopt).value();
   document.text = prose(mib * kMiB);
   // The journal already started, as for every batch but the first after a save.
@@ -127,9 +108,9 @@ BENCHMARK(BM_Edit)
 // One journal row committed through bare sqlite3: the same pragmas, table and statement,
 // prepared once.
 void BM_RawCommit(benchmark::State& state) {
-  Folder folder;
+  Scratch folder;
   sqlite3* handle = nullptr;
-  check(sqlite3_open((folder.path / "raw.sqlite3").c_str(), &handle) == SQLITE_OK, "open");
+  check(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &handle) == SQLITE_OK, "open");
   check(sqlite3_exec(handle,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
                      "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
@@ -159,36 +140,23 @@ void BM_RawCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCommit)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps the counters of every run for the table printed at the end.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      for (const auto& [name, counter] : run.counters) figures[run.benchmark_name()][name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::map<std::string, double>> figures;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  double raw = 0;
-  for (const auto& [name, counters] : recorder.figures)
-    if (name.starts_with("BM_RawCommit")) raw = counters.at("commit_p50_us");
+// The table of the edit batches' percentiles, each journal beside the bare commit.
+void print_table(const kimbet::bench::RatioReporter& reporter) {
+  const auto* bare = reporter.find("BM_RawCommit");
+  const double raw = bare ? bare->counters.at("commit_p50_us") : 0;
   std::cout << fmt::format("\n{:<36} {:>12} {:>12} {:>12} {:>12} {:>14}\n", "batch (µs)", "journal p50",
                            "journal p99", "splice p50", "splice p99", "journal / raw");
-  for (const auto& [name, counters] : recorder.figures) {
+  for (const auto& [name, figures] : reporter.runs()) {
     if (!name.starts_with("BM_Edit")) continue;
+    const auto& counters = figures.counters;
     std::cout << fmt::format("{:<36} {:>12.1f} {:>12.1f} {:>12.1f} {:>12.1f} {:>14.2f}\n", name,
                              counters.at("journal_p50_us"), counters.at("journal_p99_us"),
                              counters.at("splice_p50_us"), counters.at("splice_p99_us"),
                              raw > 0 ? counters.at("journal_p50_us") / raw : 0.0);
   }
   if (raw > 0) std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
-  benchmark::Shutdown();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return kimbet::bench::run(argc, argv, print_table); }

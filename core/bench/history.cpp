@@ -4,17 +4,15 @@
 // Prints the ratio of each comparison to GNU diff at the end.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <fmt/format.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "database/database.h"
 #include "history/diff.h"
 #include "history/record.h"
@@ -65,30 +63,21 @@ std::string with_changed_blocks(const std::string& text, int percent) {
   return out;
 }
 
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Scratch() { fs::remove_all(root); }
-  fs::path root;
-};
-
-Scratch& scratch() {
-  static Scratch instance;
-  return instance;
+// The folder of the files and databases of this run.
+const fs::path& scratch() {
+  static const bench::Scratch folder;
+  return folder.path();
 }
 
 void record_save(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
-  const fs::path data = scratch().root / ("data-" + std::to_string(bytes));
+  const fs::path data = scratch() / ("data-" + std::to_string(bytes));
   auto database = database::Database::open(data);
   if (!database) {
     state.SkipWithError(database.error().display().c_str());
     return;
   }
-  const fs::path path = scratch().root / "doc.md";
+  const fs::path path = scratch() / "doc.md";
   std::string text = markdown(bytes, 7);
   text.resize(bytes - 4'096);  // room for the edits, below the recording limit
   std::int64_t now = 0;
@@ -96,7 +85,7 @@ void record_save(benchmark::State& state) {
                                          history::kPause, history::kSpan);
   for (auto _ : state) {
     // A small edit in the middle; each save a new version against the one before.
-    text.insert(text.size() / 2, "x");
+    text.insert(text.size() / 2, 1, 'x');
     now += 1'000;
     recorded = history::store::record(*database, path, text, now, "edit", std::nullopt,
                                       history::kPause, history::kSpan);
@@ -120,8 +109,8 @@ const Pair& pair(int percent) {
     Pair& p = found->second;
     p.old_text = markdown(2 << 20, 11);
     p.new_text = with_changed_blocks(p.old_text, percent);
-    p.old_file = scratch().root / ("old-" + std::to_string(percent) + ".md");
-    p.new_file = scratch().root / ("new-" + std::to_string(percent) + ".md");
+    p.old_file = scratch() / ("old-" + std::to_string(percent) + ".md");
+    p.new_file = scratch() / ("new-" + std::to_string(percent) + ".md");
     std::ofstream(p.old_file, std::ios::binary) << p.old_text;
     std::ofstream(p.new_file, std::ios::binary) << p.new_text;
   }
@@ -144,42 +133,21 @@ BENCHMARK(compare)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 void gnu_diff(benchmark::State& state) {
   const Pair& p = pair(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      ::execlp("diff", "diff", p.old_file.c_str(), p.new_file.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) state.SkipWithError("GNU diff did not run");
+    const int status = bench::run_quietly({"diff", p.old_file.c_str(), p.new_file.c_str()});
+    if (status < 0 || status > 1) state.SkipWithError("GNU diff did not run");
   }
 }
 BENCHMARK(gnu_diff)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's real time per iteration, to print the ratios after the table.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const int percent : {1, 50}) {
-    const auto ours = reporter.times.find("compare/" + std::to_string(percent));
-    const auto theirs = reporter.times.find("gnu_diff/" + std::to_string(percent));
-    if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-    std::printf("compare of 2 MB with %d%% of blocks changed: %.2fx the time of GNU diff\n", percent,
-                ours->second / theirs->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
+    for (const int percent : {1, 50}) {
+      reporter.print_ratio(
+          fmt::format("compare/{}", percent), fmt::format("gnu_diff/{}", percent),
+          fmt::format("compare of 2 MB with {}% of blocks changed: {{:.2f}}x the time of GNU diff",
+                      percent));
+    }
+  });
 }

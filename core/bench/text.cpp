@@ -5,18 +5,16 @@
 // the heap the open document takes per byte of text. Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <malloc.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "document/document.h"
 #include "document/edit.h"
 
@@ -47,29 +45,17 @@ std::string mixed_text(std::size_t bytes) {
     }
   }
   text.resize(bytes);
-  // Cut back to a whole character.
-  while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  if (static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  bench::trim_to_character(text);
   return text;
 }
 
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Scratch() { fs::remove_all(root); }
-  fs::path root;
-};
-
 // The file of about `bytes` bytes, written on first use.
 const fs::path& file(std::int64_t bytes) {
-  static Scratch scratch;
+  static const bench::Scratch scratch;
   static std::map<std::int64_t, fs::path> files;
   auto [found, fresh] = files.try_emplace(bytes);
   if (fresh) {
-    found->second = scratch.root / ("text-" + std::to_string(bytes) + ".md");
+    found->second = scratch.path() / ("text-" + std::to_string(bytes) + ".md");
     std::ofstream(found->second, std::ios::binary) << mixed_text(static_cast<std::size_t>(bytes));
   }
   return found->second;
@@ -117,16 +103,7 @@ BENCHMARK(open_and_describe)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillise
 void sha256sum(benchmark::State& state) {
   const fs::path& path = file(state.range(0));
   for (auto _ : state) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      ::execlp("sha256sum", "sha256sum", path.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      state.SkipWithError("sha256sum did not run");
+    if (bench::run_quietly({"sha256sum", path.c_str()}) != 0) state.SkipWithError("sha256sum did not run");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -172,41 +149,20 @@ void info_after_edit(benchmark::State& state) {
 }
 BENCHMARK(info_after_edit)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's real time per iteration in seconds, to print the ratios after the table.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+// Opening beside sha256sum, and the description after an edit beside a first one.
+void print_ratios(const kimbet::bench::RatioReporter& reporter) {
+  for (const std::int64_t bytes : {kSmall, kLarge}) {
+    for (const char* ours : {"open_document", "open_and_describe"}) {
+      reporter.print_ratio(fmt::format("{}/{}", ours, bytes), fmt::format("sha256sum/{}", bytes),
+                           fmt::format("{} of {} MiB: {{:.2f}}x the time of sha256sum", ours,
+                                       bytes >> 20));
     }
-    ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
-};
+  reporter.print_ratio(
+      "info_after_edit", fmt::format("open_and_describe/{}", kLarge),
+      "info after a one-character edit of 200 MiB: {:.6f}x the time of a first description");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const std::int64_t bytes : {kSmall, kLarge}) {
-    const auto theirs = reporter.times.find("sha256sum/" + std::to_string(bytes));
-    if (theirs == reporter.times.end()) continue;
-    for (const char* ours : {"open_document", "open_and_describe"}) {
-      const auto found = reporter.times.find(std::string(ours) + "/" + std::to_string(bytes));
-      if (found == reporter.times.end()) continue;
-      std::printf("%s of %lld MiB: %.2fx the time of sha256sum\n", ours,
-                  static_cast<long long>(bytes >> 20), found->second / theirs->second);
-    }
-  }
-  const auto edit = reporter.times.find("info_after_edit");
-  const auto open = reporter.times.find("open_and_describe/" + std::to_string(kLarge));
-  if (edit != reporter.times.end() && open != reporter.times.end()) {
-    std::printf(
-        "info after a one-character edit of 200 MiB: %.6fx the time of a first description\n",
-        edit->second / open->second);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kimbet::bench::run(argc, argv, print_ratios); }

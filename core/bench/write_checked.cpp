@@ -3,14 +3,14 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "filesystem/write.h"
 
 namespace {
@@ -18,13 +18,10 @@ namespace {
 using kimbet::filesystem::Expected;
 using kimbet::filesystem::Stamp;
 
+// The folder of the files of this run.
 const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return path;
+  static const kimbet::bench::Scratch scratch;
+  return scratch.path();
 }
 
 std::string text_of(std::size_t size) {
@@ -32,8 +29,7 @@ std::string text_of(std::size_t size) {
   const std::string line = "Kimbet keeps every byte, 日本語 and all.\n";
   while (text.size() < size) text += line;
   text.resize(size);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  kimbet::bench::trim_to_character(text);
   return text;
 }
 
@@ -79,29 +75,14 @@ void bare_replace(benchmark::State& state) {
 BENCHMARK(write_checked)->Arg(10'000)->Arg(1'000'000)->Arg(32'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_replace)->Arg(10'000)->Arg(1'000'000)->Arg(32'000'000)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class Ratios : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Ratios reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* size : {"10000", "1000000", "32000000"}) {
-    const auto checked = reporter.times.find(std::string("write_checked/") + size);
-    const auto bare = reporter.times.find(std::string("bare_replace/") + size);
-    if (checked != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-      std::printf("write_checked / bare replace at %s bytes: %.2f\n", size, checked->second / bare->second);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder(), ignored);
-  benchmark::Shutdown();
+  return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
+    for (const char* size : {"10000", "1000000", "32000000"}) {
+      reporter.print_ratio(fmt::format("write_checked/{}", size),
+                           fmt::format("bare_replace/{}", size),
+                           fmt::format("write_checked / bare replace at {} bytes: {{:.2f}}", size));
+    }
+  });
 }
