@@ -3,9 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include <unicode/uchar.h>
-
 #include "conversion/html_import/markup.h"
+#include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace kimbet::conversion::html {
@@ -205,7 +204,7 @@ bool blank(std::string_view raw) {
   std::string checked = support::utf8::valid(raw) ? std::string() : support::utf8::lossy(raw);
   std::string_view text = checked.empty() ? raw : std::string_view(checked);
   for (std::size_t at = 0; at < text.size();) {
-    if (!u_isUWhiteSpace(static_cast<UChar32>(support::utf8::next(text, at)))) return false;
+    if (!support::unicode::is_white_space(support::utf8::next(text, at))) return false;
   }
   return true;
 }

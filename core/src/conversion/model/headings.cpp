@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
+#include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace kimbet::conversion::model {
@@ -31,9 +31,12 @@ void for_each_heading(std::span<NodeT> nodes, Visit&& visit) {
   }
 }
 
-bool kept_in_slug(UChar32 c) {
+// Letters, marks, numbers and connector punctuation, spaces and hyphen-minus.
+bool kept_in_slug(char32_t c) {
+  using support::unicode::Category;
   if (c == ' ' || c == '-') return true;
-  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_PC_MASK)) != 0;
+  Category k = support::unicode::category(c);
+  return k <= Category::No || k == Category::Pc;
 }
 
 }  // namespace
@@ -48,19 +51,12 @@ std::vector<HeadingEntry> headings(std::span<const Node> nodes) {
 }
 
 std::string anchor(std::string_view text) {
-  std::u16string wide = support::utf8::to_utf16(
-      support::utf8::valid(text) ? std::string(text) : support::utf8::lossy(text));
-  // Full lower-case mapping can lengthen a text (İ becomes i̇).
-  std::u16string lower(wide.size() * 3 + 1, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(),
-                                static_cast<int32_t>(wide.size()), "", &status);
-  if (U_FAILURE(status)) length = 0;
+  const std::string lower = support::unicode::to_lower(text);
   std::string out;
-  for (int32_t i = 0; i < length;) {
+  for (int32_t i = 0, n = static_cast<int32_t>(lower.size()); i < n;) {
     UChar32 c;
-    U16_NEXT(lower.data(), i, length, c);
-    if (!kept_in_slug(c)) continue;
+    U8_NEXT(lower.data(), i, n, c);
+    if (c < 0 || !kept_in_slug(static_cast<char32_t>(c))) continue;
     if (c == ' ') {
       out.push_back('-');
     } else {

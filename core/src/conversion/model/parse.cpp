@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "conversion/html_import/import.h"
 #include "conversion/html_import/url.h"
 #include "conversion/model/headings.h"
 #include "markdown/parser.h"
+#include "support/unicode.h"
 
 namespace kimbet::conversion::model {
 
@@ -17,7 +17,7 @@ namespace {
 using markdown::EventKind;
 using markdown::TagKind;
 
-bool is_space(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool is_space(UChar32 c) { return c >= 0 && support::unicode::is_white_space(static_cast<char32_t>(c)); }
 
 std::string_view trim_end(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||

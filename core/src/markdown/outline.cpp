@@ -1,0 +1,53 @@
+#include "markdown/outline.h"
+
+#include "markdown/parser.h"
+#include "support/utf8.h"
+
+namespace kimbet::markdown {
+
+Result<std::vector<OutlineHeading>> outline(std::string_view text) {
+  if (text.size() > kOutlineLimit) {
+    return messages::Message("backend.limit").label("subject", "ui.outline").value("limit", "10 MiB");
+  }
+  // Offsets are counted in the text the editor holds, which is valid UTF-8.
+  std::string repaired;
+  if (!support::utf8::valid(text)) {
+    repaired = support::utf8::lossy(text);
+    text = repaired;
+  }
+  Options options;
+  options.tables = options.strikethrough = options.tasklists = true;
+  options.yaml_metadata = options.pluses_metadata = true;
+  const Parsed parsed = parse(text, options);
+
+  std::vector<OutlineHeading> out;
+  // Offsets and lines advance with the headings, which come in source order.
+  std::size_t at = 0;
+  std::uint64_t units = 0;
+  std::uint64_t line = 1;
+  OutlineHeading* open = nullptr;
+  for (const Event& e : parsed.events) {
+    if (e.is_start(TagKind::Heading)) {
+      std::size_t begin = e.range.begin;
+      while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+      if (begin < at) at = 0, units = 0, line = 1;
+      std::string_view between = text.substr(at, begin - at);
+      units += support::utf8::utf16_length(between);
+      for (char c : between) line += c == '\n' ? 1 : 0;
+      at = begin;
+      out.push_back(OutlineHeading{e.level, "", units, line});
+      open = &out.back();
+    } else if (e.is_end(TagKind::Heading)) {
+      open = nullptr;
+    } else if (open != nullptr) {
+      if (e.kind == EventKind::Text || e.kind == EventKind::Code) {
+        open->text += e.text;
+      } else if (e.kind == EventKind::SoftBreak || e.kind == EventKind::HardBreak) {
+        open->text += ' ';
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace kimbet::markdown
