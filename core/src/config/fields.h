@@ -62,9 +62,6 @@ void for_each(S& s, F&& f) {
   f("exportVertical", s.export_vertical);
 }
 
-// The index of a field's key, or none for a name that is no field.
-std::optional<std::size_t> index_of(std::string_view key);
-
 // Calls f(member) for the field at `index` only.
 template <class S, class F>
 void visit(S& s, std::size_t index, F&& f) {

@@ -160,13 +160,6 @@ nlohmann::json reply_value(const T& member) {
 
 }  // namespace
 
-std::optional<std::size_t> fields::index_of(std::string_view key) {
-  const auto& names = keys();
-  const auto found = std::find(names.begin(), names.end(), key);
-  if (found == names.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - names.begin());
-}
-
 Result<Settings> Settings::from_json(std::string_view text) {
   const Value value = KIMBET_TRY(support::json::parse(text));
   return read_settings(ValueReader(Form::Stored), value);
