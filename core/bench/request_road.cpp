@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "commands/decode/request.h"
 #include "commands/execute.h"
 #include "commands/request_task.h"
@@ -25,26 +23,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using kimbet::Engine;
+using kimbet::bench::check;
 using kimbet::commands::Request;
 
 constexpr std::size_t kTextBytes = 1 << 20;
 constexpr int kMostThreads = 16;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::cerr << what << " failed\n";
-    std::abort();
-  }
-}
-
 // One engine on a temporary data folder for the whole run, with one document for every
 // thread (the first one also serves as the shared document).
 struct Road {
   Road() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    folder = pattern;
-    auto made = Engine::with_open_requests(folder / "data",
+    auto made = Engine::with_open_requests(scratch.path() / "data",
                                            std::make_shared<kimbet::OpenRequests::element_type>());
     check(made.ok(), "engine");
     engine = std::move(made).value();
@@ -57,11 +46,6 @@ struct Road {
       ids.push_back((*info)["id"].get<std::string>());
     }
   }
-  ~Road() {
-    engine.reset();
-    std::filesystem::remove_all(folder);
-  }
-
   kimbet::Result<nlohmann::json> execute(Request request) const {
     return kimbet::commands::execute(engine, "main", std::move(request));
   }
@@ -69,7 +53,7 @@ struct Road {
     return engine->document(id).value()->lock()->revision;
   }
 
-  std::filesystem::path folder;
+  kimbet::bench::Scratch scratch;  // outlives the engine, which is declared after it
   std::shared_ptr<Engine> engine;
   std::vector<std::string> ids;
 };

@@ -31,6 +31,7 @@ void forget_document(Engine& engine, const std::string& id);
 // Document requests (documents.cpp).
 Reply run(const Call& call, Request::Statuses request);
 Reply run(const Call& call, Request::Status request);
+Reply run(const Call& call, Request::Outline request);
 Reply run(const Call& call, Request::Locate request);
 Reply run(const Call& call, Request::Open request);
 Reply run(const Call& call, Request::OpenUntitled request);
@@ -41,6 +42,7 @@ Reply run(const Call& call, Request::Authorship request);
 Reply run(const Call& call, Request::Save request);
 Reply run(const Call& call, Request::Rename request);
 Reply run(const Call& call, Request::Close request);
+Reply run(const Call& call, Request::MarkdownAst request);
 Reply run(const Call& call, Request::Image request);
 
 // Window session and readiness requests (windows.cpp).

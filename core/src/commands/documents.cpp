@@ -14,11 +14,14 @@
 #include "engine_documents.h"
 #include "filesystem/read.h"
 #include "history/record.h"
+#include "markdown/outline.h"
+#include "markdown/semantic.h"
 
 namespace kimbet::commands::arms {
 namespace {
 
 constexpr std::size_t kMostStatuses = 1000;
+constexpr std::size_t kMostAstBytes = 1'048'576;
 
 // The path the document has now, looked up after it was made (no lock is held here).
 std::optional<std::filesystem::path> path_of(Engine& engine, const std::string& id) {
@@ -62,6 +65,27 @@ Reply run(const Call& call, Request::Status request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   auto locked = document->lock();
   return to_json(file_status(*locked));
+}
+
+Reply run(const Call& call, Request::Outline request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  std::uint64_t revision = 0;
+  support::Rope text;  // shares the document's text
+  {
+    auto locked = document->lock();
+    revision = locked->revision;
+    text = locked->text;
+  }
+  if (revision != request.revision) return error::Error::revision();
+  const auto headings = KIMBET_TRY(markdown::outline(text.to_string()));
+  nlohmann::json listed = nlohmann::json::array();
+  for (const markdown::OutlineHeading& heading : headings) {
+    listed.push_back({{"from", heading.from},
+                      {"level", heading.level},
+                      {"line", heading.line},
+                      {"text", heading.text}});
+  }
+  return nlohmann::json{{"headings", std::move(listed)}, {"revision", revision}};
 }
 
 Reply run(const Call& call, Request::Locate request) {
@@ -143,6 +167,17 @@ Reply run(const Call& call, Request::Close request) {
   }
   forget_document(engine, request.id);
   return nlohmann::json(nullptr);
+}
+
+Reply run(const Call& call, Request::MarkdownAst request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  const support::Rope text = document->lock()->text;
+  if (text.bytes() > kMostAstBytes) {
+    return messages::Message("backend.limit")
+        .value("subject", "Markdown AST")
+        .value("limit", "1 MiB");
+  }
+  return markdown::semantic(text.to_string());
 }
 
 Reply run(const Call& call, Request::Image request) {

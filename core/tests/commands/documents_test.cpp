@@ -144,6 +144,27 @@ TEST_F(DocumentRequests, StatusFollowsTheFileOnDisk) {
   EXPECT_EQ(missing["message"]["message"]["values"]["path"], path.string());
 }
 
+TEST_F(DocumentRequests, OutlineBelongsToTheRevisionAsked) {
+  const std::string id = untitled("main", "# One\n\ntext\n\n## Two *words*\n");
+  reply("main", edit(id, 0, 0, 0, "x\n"));
+  EXPECT_EQ(answer("main", text_of({{"type", "outline"}, {"id", id}, {"revision", 0}})),
+            R"({"code":"Revision"})");
+  EXPECT_EQ(answer("main", text_of({{"type", "outline"}, {"id", id}, {"revision", 1}})),
+            R"({"headings":[{"from":2,"level":1,"line":2,"text":"One"},)"
+            R"({"from":15,"level":2,"line":6,"text":"Two words"}],"revision":1})");
+}
+
+TEST_F(DocumentRequests, MarkdownAstUpToOneMebibyte) {
+  const std::string id = untitled("main", std::string(1'048'576, 'a'));
+  const auto events = reply("main", text_of({{"type", "markdownAst"}, {"id", id}}));
+  ASSERT_TRUE(events.is_array());
+  EXPECT_FALSE(events.empty());
+  reply("main", edit(id, 0, 0, 0, "b"));
+  EXPECT_EQ(
+      answer("main", text_of({{"type", "markdownAst"}, {"id", id}})),
+      R"({"code":"Localized","message":{"key":"backend.limit","values":{"limit":"1 MiB","subject":"Markdown AST"}}})");
+}
+
 TEST_F(DocumentRequests, LocateCountsEveryKindOfLineBreak) {
   const std::string id = untitled("main", "a\r\nb\u2028c");
   const auto from = [&](int line) {
