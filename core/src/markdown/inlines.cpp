@@ -77,7 +77,7 @@ void InlineParser::use_buffer(std::string_view buffer, std::span<const Piece> pi
 }
 
 void InlineParser::parse(std::string_view buffer, std::size_t begin, std::size_t end,
-                         std::span<const Piece> pieces, std::vector<Event>& out) {
+                         std::span<const Piece> pieces, EventList& out) {
   use_buffer(buffer.substr(0, end), pieces);
   pos_ = begin;
   nodes_.clear();
@@ -910,7 +910,7 @@ std::string_view InlineParser::resolve(const Str& str) {
   return str.bytes();
 }
 
-void InlineParser::emit_text(const Node& first, std::size_t end, std::vector<Event>& out) {
+void InlineParser::emit_text(const Node& first, std::size_t end, EventList& out) {
   std::size_t b = first.text.begin;
   std::size_t k = piece_of(b);
   while (b < end) {
@@ -927,7 +927,7 @@ void InlineParser::emit_text(const Node& first, std::size_t end, std::vector<Eve
   }
 }
 
-void InlineParser::emit(std::vector<Event>& out) {
+void InlineParser::emit(EventList& out) {
   auto tag_event = [&](const Node& n, EventKind kind) {
     Event event;
     event.kind = kind;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "markdown/event_list.h"
 #include "markdown/scanners.h"
 #include "markdown/storage.h"
 #include "markdown/syntax.h"
@@ -41,7 +42,7 @@ class InlineParser {
   // Reads buffer[begin, end) and appends its events to `out`. `pieces` map the buffer to
   // the source, in ascending order, the first at buffer offset 0.
   void parse(std::string_view buffer, std::size_t begin, std::size_t end,
-             std::span<const Piece> pieces, std::vector<Event>& out);
+             std::span<const Piece> pieces, EventList& out);
 
   // The source range of buffer[begin, end).
   Range source_range(std::size_t begin, std::size_t end) const;
@@ -165,8 +166,8 @@ class InlineParser {
   bool match_reference(std::string_view label, std::uint32_t* definition);
 
   // Writing events.
-  void emit(std::vector<Event>& out);
-  void emit_text(const Node& first, std::size_t end, std::vector<Event>& out);
+  void emit(EventList& out);
+  void emit_text(const Node& first, std::size_t end, EventList& out);
   std::string_view resolve(const Str& str);
   std::size_t piece_of(std::size_t at) const;
   std::size_t source_of(std::size_t at) const;

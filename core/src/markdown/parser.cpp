@@ -156,9 +156,7 @@ class BlockParser {
   }
 
   void run();
-  void emit(std::vector<Event>& out);
-  // A guess at the number of events, to size their list once.
-  std::size_t expected_events() const { return 2 * blocks_.size() + 3 * lines_.size() + 16; }
+  void emit(EventList& out);
 
  private:
   // Lines.
@@ -190,11 +188,11 @@ class BlockParser {
 
   // Events.
   void build_buffer(const Block& block);
-  void emit_inlines(std::size_t begin, std::vector<Event>& out);
-  void emit_paragraph(std::uint32_t index, std::vector<Event>& out);
-  void emit_lines(const Block& block, EventKind kind, std::vector<Event>& out);
-  void emit_table(const Block& block, std::vector<Event>& out);
-  void emit_row(const Line& line, std::size_t columns, std::vector<Event>& out);
+  void emit_inlines(std::size_t begin, EventList& out);
+  void emit_paragraph(std::uint32_t index, EventList& out);
+  void emit_lines(const Block& block, EventKind kind, EventList& out);
+  void emit_table(const Block& block, EventList& out);
+  void emit_row(const Line& line, std::size_t columns, EventList& out);
   Event start_event(const Block& block);
   std::vector<std::pair<std::size_t, std::size_t>> split_row(std::size_t begin, std::size_t end) const;
 
@@ -1260,13 +1258,13 @@ void BlockParser::build_buffer(const Block& block) {
   view_ = buffer_;
 }
 
-void BlockParser::emit_inlines(std::size_t begin, std::vector<Event>& out) {
+void BlockParser::emit_inlines(std::size_t begin, EventList& out) {
   std::size_t end = view_.size();
   while (end > begin && scan::is_ascii_whitespace(view_[end - 1])) --end;
   inlines_.parse(view_, begin, end, pieces_, out);
 }
 
-void BlockParser::emit_paragraph(std::uint32_t index, std::vector<Event>& out) {
+void BlockParser::emit_paragraph(std::uint32_t index, EventList& out) {
   const Block& b = blocks_[index];
   const Block& parent = blocks_[b.parent];
   bool tight = (parent.type == BlockType::Item || parent.type == BlockType::DefinitionDetails) &&
@@ -1293,7 +1291,7 @@ void BlockParser::emit_paragraph(std::uint32_t index, std::vector<Event>& out) {
   }
 }
 
-void BlockParser::emit_lines(const Block& block, EventKind kind, std::vector<Event>& out) {
+void BlockParser::emit_lines(const Block& block, EventKind kind, EventList& out) {
   for (std::uint32_t i = 0; i < block.line_count; ++i) {
     const Line& line = lines_[block.first_line + i];
     Event event;
@@ -1312,7 +1310,7 @@ void BlockParser::emit_lines(const Block& block, EventKind kind, std::vector<Eve
   }
 }
 
-void BlockParser::emit_row(const Line& line, std::size_t columns, std::vector<Event>& out) {
+void BlockParser::emit_row(const Line& line, std::size_t columns, EventList& out) {
   std::vector<std::pair<std::size_t, std::size_t>> cells = split_row(line.begin, line.end);
   for (std::size_t i = 0; i < columns; ++i) {
     Event cell;
@@ -1358,7 +1356,7 @@ void BlockParser::emit_row(const Line& line, std::size_t columns, std::vector<Ev
   }
 }
 
-void BlockParser::emit_table(const Block& block, std::vector<Event>& out) {
+void BlockParser::emit_table(const Block& block, EventList& out) {
   Event table = start_event(block);
   out.push_back(table);
   const std::size_t columns = block.align_count;
@@ -1463,7 +1461,7 @@ Event BlockParser::start_event(const Block& b) {
   return event;
 }
 
-void BlockParser::emit(std::vector<Event>& out) {
+void BlockParser::emit(EventList& out) {
   // The containers being written, with their start events.
   std::vector<std::pair<std::uint32_t, Event>> open;
   std::uint32_t cur = blocks_[0].first_child;
@@ -1551,12 +1549,11 @@ Parsed parse(std::string_view source, const Options& options) {
   parsed.storage_ = std::make_unique<detail::Storage>(source);
   detail::DefinitionIndex index;
   // Kept between parses of this thread; a parse that needed much lets go of it after.
-  constexpr std::size_t kKeep = 8 << 20;
+  constexpr std::size_t kKeep = 32 << 20;
   thread_local detail::Scratch scratch;
   {
     detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index, scratch);
     parser.run();
-    parsed.events.reserve(parser.expected_events());
     parser.emit(parsed.events);
   }
   if (scratch.capacity() > kKeep) scratch = detail::Scratch();

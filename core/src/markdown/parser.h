@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/event_list.h"
 #include "markdown/syntax.h"
 
 namespace kimbet::markdown {
@@ -35,7 +36,7 @@ class Parsed {
   // starts a new Text event at the escaped character; an HTML block gives one Html event
   // per source line, its line ending included; a code block gives one Text per line, each
   // ending with a line ending.
-  std::vector<Event> events;
+  EventList events;
   // The link reference definitions in force: the first one of each label, in source order.
   std::vector<Definition> definitions;
 

@@ -2,18 +2,81 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-namespace kimbet::markdown::detail {
+#include "markdown/event_list.h"
+
+namespace kimbet::markdown {
+
+namespace {
+
+// Memory that parses of one thread pass on to each other: fresh pages are slow to come by
+// on some systems, and a document is often parsed again and again.
+template <class T>
+class Spares {
+ public:
+  explicit Spares(std::size_t limit) : limit_(limit) {}
+  std::unique_ptr<T[]> take() {
+    if (spares_.empty()) return nullptr;
+    std::unique_ptr<T[]> out = std::move(spares_.back());
+    spares_.pop_back();
+    return out;
+  }
+  void give(std::unique_ptr<T[]> block) {
+    if (spares_.size() < limit_) spares_.push_back(std::move(block));
+  }
+
+ private:
+  std::size_t limit_;
+  std::vector<std::unique_ptr<T[]>> spares_;
+};
+
+constexpr std::size_t kSpareBytes = 32 << 20;
+
+Spares<Event>& event_spares() {
+  thread_local Spares<Event> spares(kSpareBytes / (EventList::kChunk * sizeof(Event)));
+  return spares;
+}
+
+}  // namespace
+
+EventList::Chunk EventList::new_chunk() {
+  if (Chunk spare = event_spares().take()) return spare;
+  return std::make_unique<Event[]>(kChunk);
+}
+
+EventList::~EventList() {
+  for (Chunk& chunk : chunks_) event_spares().give(std::move(chunk));
+}
+
+namespace detail {
+
+namespace {
+
+Spares<char>& arena_spares() {
+  thread_local Spares<char> spares(kSpareBytes / Arena::kBlock);
+  return spares;
+}
+
+}  // namespace
+
+Arena::~Arena() {
+  for (auto& [block, size] : blocks_) {
+    if (size == kBlock) arena_spares().give(std::move(block));
+  }
+}
 
 char* Arena::allocate(std::size_t n) {
   if (n > kBlock / 4) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
-    return blocks_.back().get();
+    blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(n), n);
+    return blocks_.back().first.get();
   }
   if (n > left_) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-    next_ = blocks_.back().get();
+    std::unique_ptr<char[]> block = arena_spares().take();
+    if (!block) block = std::make_unique_for_overwrite<char[]>(kBlock);
+    next_ = block.get();
     left_ = kBlock;
+    blocks_.emplace_back(std::move(block), kBlock);
   }
   char* out = next_;
   next_ += n;
@@ -55,4 +118,5 @@ std::string_view Storage::source_view(std::size_t begin, std::size_t length) {
   return copy(view);
 }
 
-}  // namespace kimbet::markdown::detail
+}  // namespace detail
+}  // namespace kimbet::markdown

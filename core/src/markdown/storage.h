@@ -14,14 +14,20 @@ namespace kimbet::markdown::detail {
 // Bump allocation of texts that never move once written.
 class Arena {
  public:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
   // A stable copy of the text.
   std::string_view copy(std::string_view text);
   // A stable buffer of n bytes to fill in.
   char* allocate(std::size_t n);
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> blocks_;  // block and size
   char* next_ = nullptr;
   std::size_t left_ = 0;
 };

@@ -19,7 +19,7 @@ Node Node::container(Kind kind, std::vector<Node> children) {
 }
 
 Node Node::heading(HeadingData data, std::vector<Node> children) {
-  return Node(Kind::Heading, std::move(data), std::move(children));
+  return Node(Kind::Heading, Boxed<HeadingData>(std::move(data)), std::move(children));
 }
 
 Node Node::block_quote(Alert alert, std::vector<Node> children) {
@@ -27,7 +27,7 @@ Node Node::block_quote(Alert alert, std::vector<Node> children) {
 }
 
 Node Node::code_block(CodeBlockData data, std::vector<Node> children) {
-  return Node(Kind::CodeBlock, std::move(data), std::move(children));
+  return Node(Kind::CodeBlock, Boxed<CodeBlockData>(std::move(data)), std::move(children));
 }
 
 Node Node::list(std::optional<std::uint64_t> start, std::vector<Node> children) {
@@ -39,12 +39,12 @@ Node Node::footnote_definition(std::string label, std::vector<Node> children) {
 }
 
 Node Node::table(std::vector<Alignment> alignments, std::vector<Node> children) {
-  return Node(Kind::Table, TableData{std::move(alignments)}, std::move(children));
+  return Node(Kind::Table, Boxed<TableData>(TableData{std::move(alignments)}), std::move(children));
 }
 
 Node Node::link(Kind kind, LinkData data, std::vector<Node> children) {
   assert(kind == Kind::Link || kind == Kind::Image);
-  return Node(kind, std::move(data), std::move(children));
+  return Node(kind, Boxed<LinkData>(std::move(data)), std::move(children));
 }
 
 Node Node::metadata(MetadataKind kind) { return Node(Kind::MetadataBlock, kind, {}); }
@@ -63,14 +63,14 @@ Node Node::task_marker(bool checked) { return Node(Kind::TaskListMarker, checked
 
 const std::string& Node::text() const { return std::get<std::string>(data_); }
 std::string& Node::text() { return std::get<std::string>(data_); }
-const HeadingData& Node::heading() const { return std::get<HeadingData>(data_); }
-HeadingData& Node::heading() { return std::get<HeadingData>(data_); }
+const HeadingData& Node::heading() const { return *std::get<Boxed<HeadingData>>(data_); }
+HeadingData& Node::heading() { return *std::get<Boxed<HeadingData>>(data_); }
 Alert Node::alert() const { return std::get<Alert>(data_); }
-const CodeBlockData& Node::code_block() const { return std::get<CodeBlockData>(data_); }
+const CodeBlockData& Node::code_block() const { return *std::get<Boxed<CodeBlockData>>(data_); }
 const ListData& Node::list() const { return std::get<ListData>(data_); }
-const TableData& Node::table() const { return std::get<TableData>(data_); }
-const LinkData& Node::link() const { return std::get<LinkData>(data_); }
-LinkData& Node::link() { return std::get<LinkData>(data_); }
+const TableData& Node::table() const { return *std::get<Boxed<TableData>>(data_); }
+const LinkData& Node::link() const { return *std::get<Boxed<LinkData>>(data_); }
+LinkData& Node::link() { return *std::get<Boxed<LinkData>>(data_); }
 MetadataKind Node::metadata() const { return std::get<MetadataKind>(data_); }
 bool Node::checked() const { return std::get<bool>(data_); }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,27 @@ struct LinkData {
   friend bool operator==(const LinkData&, const LinkData&) = default;
 };
 
+// A heap-held value that copies deeply: keeps the rarely used, larger data of a few kinds
+// out of every node.
+template <class T>
+class Boxed {
+ public:
+  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    value_ = std::make_unique<T>(*other.value_);
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  friend bool operator==(const Boxed& a, const Boxed& b) { return *a.value_ == *b.value_; }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
 class Node {
  public:
   // A container without data (Paragraph, HtmlBlock, Item, table parts, inline spans).
@@ -148,8 +170,8 @@ class Node {
   friend bool operator==(const Node&, const Node&) = default;
 
  private:
-  using Data = std::variant<std::monostate, std::string, bool, HeadingData, Alert, CodeBlockData,
-                            ListData, TableData, LinkData, MetadataKind>;
+  using Data = std::variant<std::monostate, std::string, bool, Alert, ListData, MetadataKind,
+                            Boxed<HeadingData>, Boxed<CodeBlockData>, Boxed<TableData>, Boxed<LinkData>>;
   Node(Kind kind, Data data, std::vector<Node> children)
       : kind_(kind), data_(std::move(data)), children_(std::move(children)) {}
 

@@ -1,5 +1,9 @@
 #include "conversion/model/parse.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include <unicode/utf8.h>
@@ -59,7 +63,7 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 // The index of the End event of the container whose Start is at `start`.
-std::size_t end_of(const std::vector<markdown::Event>& events, std::size_t start) {
+std::size_t end_of(const markdown::EventList& events, std::size_t start) {
   std::size_t depth = 0;
   for (std::size_t i = start; i < events.size(); ++i) {
     if (events[i].kind == EventKind::Start) ++depth;
@@ -76,7 +80,7 @@ bool after_single_backslash(std::string_view src, const markdown::Event& e, char
 }
 
 // The closing event of "\(...\)" math opened at `open`, if the math holds.
-std::optional<std::size_t> math_closer(const std::vector<markdown::Event>& events, std::size_t open,
+std::optional<std::size_t> math_closer(const markdown::EventList& events, std::size_t open,
                                        std::string_view src) {
   long depth = 0;
   for (std::size_t i = open + 1; i < events.size(); ++i) {
@@ -170,6 +174,34 @@ Node leaf(const markdown::Event& e) {
       return Node::text(std::string(e.text));
   }
 }
+
+// The HTML import of each distinct raw HTML text of one document, made once: documents
+// repeat the same few tags ("<br>", "<b>", "</b>") many times.
+struct Imported {
+  std::vector<Node> nodes;
+  std::vector<messages::Message> notices;
+};
+
+class ImportMemo {
+ public:
+  Result<std::reference_wrapper<const Imported>> get(std::string_view html) {
+    if (html.size() > kLongest) {
+      scratch_.notices.clear();
+      scratch_.nodes = KIMBET_TRY(html::parse(html, scratch_.notices));
+      return std::cref(scratch_);
+    }
+    auto found = memo_.find(html);
+    if (found != memo_.end()) return std::cref(found->second);
+    Imported made;
+    made.nodes = KIMBET_TRY(html::parse(html, made.notices));
+    return std::cref(memo_.emplace(std::string(html), std::move(made)).first->second);
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 256;  // longer texts rarely repeat
+  std::map<std::string, Imported, std::less<>> memo_;
+  Imported scratch_;
+};
 
 // --- Highlights ---------------------------------------------------------------------
 
@@ -273,19 +305,24 @@ void mark_highlights(std::vector<Node>& nodes) {
 
 Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Message>& notices) {
   const markdown::Parsed parsed = markdown::parse(text, parse_options());
-  const std::vector<markdown::Event>& events = parsed.events;
+  const markdown::EventList& events = parsed.events;
   const std::string_view src = parsed.source();
+  ImportMemo imports;
 
-  // The open containers; the bottom one stands for the document.
-  std::vector<Node> stack;
-  stack.push_back(Node::container(Kind::Paragraph));
+  // The open containers, the document first; the children of all of them wait in one list,
+  // each container's from its mark on, and move into their container at its end.
+  std::vector<Node> open;
+  std::vector<std::size_t> marks;
+  std::vector<Node> children;
+  open.push_back(Node::container(Kind::Paragraph));
+  marks.push_back(0);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const markdown::Event& e = events[i];
 
-    if (stack.size() == 1 && e.is_start(TagKind::Paragraph)) {
+    if (open.size() == 1 && e.is_start(TagKind::Paragraph)) {
       std::string_view s = trim_end(src.substr(e.range.begin, e.range.end - e.range.begin));
       if (ascii_iequals(s, "[toc]")) {
-        stack[0].children().push_back(Node::leaf(Kind::Html, std::string(kTocMarker)));
+        children.push_back(Node::leaf(Kind::Html, std::string(kTocMarker)));
         i = end_of(events, i);
         continue;
       }
@@ -294,7 +331,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         if (inner.find('\n') != std::string_view::npos) {
           std::vector<Node> math;
           math.push_back(Node::leaf(Kind::DisplayMath, std::string(inner)));
-          stack[0].children().push_back(Node::container(Kind::Paragraph, std::move(math)));
+          children.push_back(Node::container(Kind::Paragraph, std::move(math)));
           i = end_of(events, i);
           continue;
         }
@@ -308,53 +345,58 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         bool edged = !content.empty() && (is_space(first_char(content)) ||
                                           is_space(last_char(content, content.size())));
         if (!content.empty() && !edged) {
-          std::vector<Node>& into = stack.back().children();
-          into.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
+          children.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
           std::string_view rest = events[*close].text;
-          if (rest.size() > 1) into.push_back(Node::text(std::string(rest.substr(1))));
+          if (rest.size() > 1) children.push_back(Node::text(std::string(rest.substr(1))));
           i = *close;
           continue;
         }
       }
     }
 
-    if (stack.size() > kNestingLimit) return nesting_limit_error();
+    if (open.size() > kNestingLimit) return nesting_limit_error();
 
     switch (e.kind) {
       case EventKind::Html:
       case EventKind::InlineHtml: {
-        std::vector<Node>& into = stack.back().children();
         if (is_line_break(e.text)) {
-          into.push_back(Node::leaf(Kind::HardBreak));
+          children.push_back(Node::leaf(Kind::HardBreak));
           break;
         }
         notices.push_back(messages::Message("backend.htmlSanitized"));
-        std::vector<Node> imported = KIMBET_TRY(html::parse(e.text, notices));
-        std::vector<Node>& target = stack.back().children();
-        for (Node& n : imported) target.push_back(std::move(n));
+        const Imported& imported = KIMBET_TRY(imports.get(e.text));
+        notices.insert(notices.end(), imported.notices.begin(), imported.notices.end());
+        children.insert(children.end(), imported.nodes.begin(), imported.nodes.end());
         break;
       }
       case EventKind::Start:
-        stack.push_back(container(e));
+        open.push_back(container(e));
+        marks.push_back(children.size());
         break;
       case EventKind::End: {
-        Node done = std::move(stack.back());
-        stack.pop_back();
+        Node done = std::move(open.back());
+        open.pop_back();
+        const std::size_t mark = marks.back();
+        marks.pop_back();
+        done.children().reserve(children.size() - mark);
+        std::move(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end(),
+                  std::back_inserter(done.children()));
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
         if (done.kind() == Kind::MetadataBlock) break;
         if (done.kind() == Kind::HtmlBlock && done.children().size() == 1 &&
             done.children()[0].kind() == Kind::HardBreak) {
           done = Node::container(Kind::Paragraph, std::move(done.children()));
         }
-        stack.back().children().push_back(std::move(done));
+        children.push_back(std::move(done));
         break;
       }
       default:
-        stack.back().children().push_back(leaf(e));
+        children.push_back(leaf(e));
         break;
     }
   }
 
-  std::vector<Node> document = std::move(stack[0].children());
+  std::vector<Node> document = std::move(children);
   mark_highlights(document);
   std::vector<std::string> texts;
   for (HeadingEntry& entry : headings(document)) texts.push_back(std::move(entry.text));
