@@ -186,5 +186,7 @@ int serve(int argc, char** argv) {
 int main(int argc, char** argv) {
   kimbet::commands::mark_started();
   std::ios::sync_with_stdio(false);
+  // Reading must not flush the output from the reading thread: the writer thread owns it.
+  std::cin.tie(nullptr);
   return kimbet::serve(argc, argv);
 }

@@ -142,7 +142,7 @@ TEST_F(Headless, AnswersEveryLineInOrder) {
 
 TEST_F(Headless, OwnershipAcrossWindows) {
   Driver driver(data());
-  const auto opened = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "shared"}}));
+  auto opened = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "shared"}}));
   const std::string id = opened["ok"]["id"];
   const std::string other = "window-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
   EXPECT_EQ(driver.ask(line(other, {{"type", "edit"},
@@ -160,7 +160,7 @@ TEST_F(Headless, OwnershipAcrossWindows) {
 TEST_F(Headless, ReadyWritesTheMetricsFile) {
   const auto metrics = scratch / "metrics.json";
   Driver driver(data(), {"KIMBET_STARTUP_METRICS=" + metrics.string()});
-  const auto ready = driver.ask(line("main", {{"type", "ready"}}));
+  auto ready = driver.ask(line("main", {{"type", "ready"}}));
   ASSERT_TRUE(ready["ok"]["readyMs"].is_number_float());
   EXPECT_EQ(driver.finish(), 0);
   EXPECT_EQ(kimbet::testing::take(metrics), ready["ok"].dump());
@@ -179,10 +179,9 @@ TEST_F(Headless, UnsavedWorkSurvivesTheProcess) {
   }
   Driver again(data());
   EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
-  EXPECT_EQ(
-      again.ask(line("main",
-                     {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}))["ok"]["text"],
-      "kept safe");
+  auto chunk =
+      again.ask(line("main", {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}));
+  EXPECT_EQ(chunk["ok"]["text"], "kept safe") << chunk;
 }
 
 TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {
