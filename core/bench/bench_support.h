@@ -78,8 +78,8 @@ inline void trim_to_character(std::string& text) {
 
 // The console table as usual. Besides, it keeps each run's real time per iteration and its
 // counters (the means when repeated), named by the run's function and arguments:
-// "compare/1", "BM_Edit/MiB:1/changes:1", "BM_RawCommit" (no "/real_time" or
-// "/iterations:200").
+// "compare/1", "BM_Edit/MiB:1/changes:1", "BM_Road/threads:4", "BM_RawCommit" (no
+// "/real_time" or "/iterations:200").
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Figures {
@@ -92,7 +92,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const bool kept = run.run_type == Run::RT_Iteration || run.aggregate_name == "mean";
       if (!kept || run.error_occurred || run.iterations <= 0) continue;
       const std::string& args = run.run_name.args;
-      Figures& figures = runs_[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+      const std::string& threads = run.run_name.threads;  // "threads:4" when several
+      Figures& figures = runs_[run.run_name.function_name + (args.empty() ? "" : "/" + args) +
+                               (threads.empty() ? "" : "/" + threads)];
       figures.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
     }
