@@ -30,7 +30,10 @@ json alert_json(Alert alert) {
   return names[static_cast<int>(alert)];
 }
 
-json heading_level(std::uint8_t level) { return "H" + std::to_string(level); }
+json heading_level(std::uint8_t level) {
+  const char name[3] = {'H', static_cast<char>('0' + level), '\0'};
+  return name;
+}
 
 const char* metadata_name(MetadataKind kind) {
   return kind == MetadataKind::Yaml ? "YamlStyle" : "PlusesStyle";

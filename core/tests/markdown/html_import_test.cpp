@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/html_import/import.h"
+#include "conversion/html_import/markup.h"
 #include "conversion/html_import/url.h"
 #include "describe.h"
 
@@ -123,6 +124,24 @@ TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
   nodes.push_back(model::Node::container(model::Kind::Item, {model::Node::text("\xE2\x80\x83")}));
   EXPECT_EQ(describe(normalize_blocks(std::move(nodes))),
             "Rule,Paragraph[Text\"a\",Emphasis[Text\"b\"],Item[Text\"\xE2\x80\x83\"]]");
+}
+
+TEST(Import, LoneTagsImportAsTheyWouldThroughTheParser) {
+  // parse answers lone tags without the HTML parser; the full road must agree.
+  for (const char* tag : {"<b>", "</b>", "<a href=\"x.html\" title='t'>", "</a>", "<span class=x/>", "<P>",
+                          "</p>", "</br>", "<table>", "<li>", "<tr>", "<td align=center>", "<code>", "<div>\n",
+                          "  <section>\n", "</unknown>", "<wbr>", "<hr>", "<img src=a alt=b>", "<image alt=b>",
+                          "<h1>", "<pre>", "<ul>", "<blockquote>", "<input type=checkbox>", "<x-custom>"}) {
+    std::vector<messages::Message> quick;
+    std::vector<messages::Message> full;
+    Result<std::vector<model::Node>> a = parse(tag, quick);
+    Result<std::vector<model::Node>> b = detail::import_text(tag, full);
+    ASSERT_TRUE(a.ok() && b.ok()) << tag;
+    EXPECT_EQ(describe(*a), describe(*b)) << tag;
+    EXPECT_EQ(quick.size(), full.size()) << tag;
+  }
+  EXPECT_EQ(imported("<hr>"), "Rule");
+  EXPECT_EQ(imported("<image alt=b>"), "Paragraph[Image()[Text\"b\"]]");
 }
 
 TEST(Urls, SchemesAsBrowsersReadThem) {

@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"|a|\n|:-:|\n|b|", "Table[TableHead[TableCell[Text\"a\"]],TableRow[TableCell[Text\"b\"]]]"},
         // Anchors for every heading, repeated texts numbered.
         Case{"# Intro\n## Intro\n> # Intro", "Heading(1 #intro)[Text\"Intro\"],Heading(2 #intro-1)[Text\"Intro\"],BlockQuote[Heading(1 #intro-2)[Text\"Intro\"]]"},
+        Case{"# A\n\n<h1>A</h1>\n\n> <h2>A</h2>\n\n# A <h3>",
+             "Heading(1 #a)[Text\"A\"],HtmlBlock[Heading(1 #a-1)[Text\"A\"]],BlockQuote[HtmlBlock[Heading(2 #a-2)[Text\"A\"]]],"
+             "Heading(1 #a-)[Text\"A \",Heading(3)[]]"},
         Case{"# Hello ==world==", "Heading(1 #hello-world)[Text\"Hello \",InlineHtml\"<mark>\",Text\"world\",InlineHtml\"</mark>\"]"}));
 
 TEST(Model, NoticesForRawHtml) {

@@ -1,9 +1,12 @@
 #include "conversion/html_import/import.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
 #include "conversion/html_import/markup.h"
+#include "markdown/scanners.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -209,25 +212,60 @@ bool blank(std::string_view raw) {
   return true;
 }
 
+// Start tags of elements that, standing alone, yield no node with text (a lone "<b>" is an
+// empty Strong, which normalisation drops).
+constexpr std::string_view kEmptyAlone[] = {
+    "a",      "abbr",  "acronym", "article", "aside", "b",      "bdi",     "bdo",     "big",
+    "center", "cite",  "code",    "data",    "del",   "details", "dfn",    "div",     "dl",
+    "dd",     "dt",    "em",      "figcaption", "figure", "font", "footer", "header", "hgroup",
+    "i",      "ins",   "kbd",     "li",      "main",  "mark",   "nav",     "p",       "q",
+    "rp",     "rt",    "rtc",     "ruby",    "s",     "samp",   "section", "small",   "span",
+    "strike", "strong", "sub",    "summary", "sup",   "table",  "tbody",   "td",      "tfoot",
+    "th",     "thead", "time",    "tr",      "tt",    "u",      "var",     "wbr"};
+
+// A text that is one tag with nothing but white space around it, which imports as nothing:
+// any end tag, or the start tag of such an element. Markdown's raw HTML is mostly these.
+bool imports_as_nothing(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  if (text.size() < 3 || text.front() != '<' || markdown::scan::open_or_closing_tag(text, 0) != text.size()) {
+    return false;
+  }
+  if (text[1] == '/') return true;
+  std::size_t end = 1;
+  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+  std::string name(text.substr(1, end - 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kEmptyAlone), std::end(kEmptyAlone), name) != std::end(kEmptyAlone);
+}
+
 }  // namespace
 
 Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Message>& notices) {
+  if (imports_as_nothing(text)) return std::vector<Node>();
+  return detail::import_text(text, notices);
+}
+
+namespace detail {
+
+Result<std::vector<Node>> import_text(std::string_view text, std::vector<messages::Message>& notices) {
   if (!detail::nesting_within(text, kParserNesting)) return model::nesting_limit_error();
-  std::string body;
-  {
-    detail::Parse document = detail::Parse::document(text);
-    const GumboNode* element = detail::find_element(document.root(), GUMBO_TAG_BODY);
-    if (element != nullptr) body = detail::serialize_children(element);
-  }
+  // The body's content, cleaned. (Cleaning the body's own tree gives what cleaning a fresh
+  // parse of its serialised form gives, one parse sooner: parsed trees serialise and parse
+  // back to themselves, and the cleaned text is parsed again below in any case.)
   std::string clean;
   {
-    detail::Parse dirty = detail::Parse::fragment(body);
-    clean = detail::sanitize_children(dirty.root());
+    detail::Parse document = detail::Parse::document(text);
+    const GumboNode* body = detail::find_element(document.root(), GUMBO_TAG_BODY);
+    if (body != nullptr) clean = detail::sanitize_children(body);
   }
   detail::Parse fragment = detail::Parse::fragment(clean);
   std::vector<Node> nodes = KIMBET_TRY(walk(fragment.root(), 0, notices));
   return normalize_blocks(std::move(nodes));
 }
+
+}  // namespace detail
 
 Result<std::vector<Node>> walk(const GumboNode* element, std::size_t depth,
                                std::vector<messages::Message>& notices) {

@@ -20,9 +20,6 @@ bool one_of(std::string_view name, const std::string_view (&names)[N]) {
 constexpr std::string_view kVoid[] = {"area",   "base",  "basefont", "bgsound", "br",    "col",
                                       "embed",  "frame", "hr",       "img",     "input", "keygen",
                                       "link",   "meta",  "param",    "source",  "track", "wbr"};
-// Elements whose text the serialiser writes unescaped.
-constexpr std::string_view kRawText[] = {"style",   "script",   "xmp",       "iframe",
-                                         "noembed", "noframes", "plaintext", "noscript"};
 // Elements whose content holds no tags.
 constexpr std::string_view kTextOnly[] = {"style",   "script",   "xmp",       "iframe",   "noembed",
                                           "noframes", "plaintext", "noscript", "textarea", "title"};
@@ -117,15 +114,17 @@ bool is_element(const GumboNode* node) {
   return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
 }
 
-void serialize(const GumboNode* parent, std::string& out, bool sanitize) {
+// Writes the cleaned HTML of the node's children: only allowed elements (the others give
+// way to their content; script and style go with theirs), allowed attributes and URLs, no
+// comments.
+void sanitize(const GumboNode* parent, std::string& out) {
   struct Frame {
     const GumboNode* node;
     unsigned next;
-    std::string close;  // the end tag to write, or empty for a node written without tags
-    bool raw;           // text inside is written as it is
+    std::string close;  // the end tag to write, or empty for an element that gave way
   };
   std::vector<Frame> stack;
-  stack.push_back(Frame{parent, 0, "", false});
+  stack.push_back(Frame{parent, 0, ""});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const GumboVector& children = children_of(frame.node);
@@ -135,39 +134,27 @@ void serialize(const GumboNode* parent, std::string& out, bool sanitize) {
       continue;
     }
     const auto* child = static_cast<const GumboNode*>(children.data[frame.next++]);
-    const bool raw = frame.raw;
     switch (child->type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
       case GUMBO_NODE_CDATA:
-        if (raw) {
-          out += child->v.text.text;
-        } else {
-          escape(out, child->v.text.text, false);
-        }
-        break;
-      case GUMBO_NODE_COMMENT:
-        if (!sanitize) {
-          out += "<!--";
-          out += child->v.text.text;
-          out += "-->";
-        }
+        escape(out, child->v.text.text, false);
         break;
       case GUMBO_NODE_ELEMENT:
       case GUMBO_NODE_TEMPLATE: {
         const GumboElement& element = child->v.element;
         std::string name = element_name(element);
         bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
-        if (sanitize && html && one_of(name, kDroppedElements)) break;
-        if (sanitize && !(html && one_of(name, kKeptElements))) {
-          stack.push_back(Frame{child, 0, "", raw});
+        if (html && one_of(name, kDroppedElements)) break;
+        if (!(html && one_of(name, kKeptElements))) {
+          stack.push_back(Frame{child, 0, ""});
           break;
         }
         out += '<';
         out += name;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
           const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-          if (sanitize && !attribute_kept(name, a->name, a->value)) continue;
+          if (!attribute_kept(name, a->name, a->value)) continue;
           out += ' ';
           out += a->name;
           out += "=\"";
@@ -175,20 +162,19 @@ void serialize(const GumboNode* parent, std::string& out, bool sanitize) {
           out += '"';
         }
         out += '>';
-        if (html && one_of(name, kVoid)) break;
-        // A leading line feed of these is dropped by the parser, so one is written first.
-        if (html && (name == "pre" || name == "textarea" || name == "listing") &&
-            element.children.length > 0) {
+        if (one_of(name, kVoid)) break;
+        // The parser drops a line feed right after <pre>, so one is written first.
+        if (name == "pre" && element.children.length > 0) {
           const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
           if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
               first->v.text.text[0] == '\n') {
             out += '\n';
           }
         }
-        stack.push_back(Frame{child, 0, "</" + name + ">", html && one_of(name, kRawText)});
+        stack.push_back(Frame{child, 0, "</" + name + ">"});
         break;
       }
-      default:
+      default:  // comments and the rest
         break;
     }
   }
@@ -370,15 +356,9 @@ const char* attribute(const GumboElement& element, const char* name) {
   return a == nullptr ? nullptr : a->value;
 }
 
-std::string serialize_children(const GumboNode* node) {
-  std::string out;
-  serialize(node, out, false);
-  return out;
-}
-
 std::string sanitize_children(const GumboNode* node) {
   std::string out;
-  serialize(node, out, true);
+  sanitize(node, out);
   return out;
 }
 

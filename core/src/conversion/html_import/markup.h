@@ -1,12 +1,17 @@
 #pragma once
-// Internal to the HTML import: parsing with libgumbo, serialising its trees, and the
-// sanitiser's allow-list. Every walk over a tree is iterative.
+// Internal to the HTML import: parsing with libgumbo, the sanitiser's allow-list and the
+// serialising of cleaned trees. Every walk over a tree is iterative.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gumbo.h>
+
+#include "conversion/model/node.h"
+#include "messages.h"
+#include "support/result.h"
 
 namespace kimbet::conversion::html::detail {
 
@@ -43,12 +48,13 @@ std::string element_name(const GumboElement& element);
 // The value of the element's attribute, or null.
 const char* attribute(const GumboElement& element, const char* name);
 
-// The HTML of the node's children, as the HTML serialisation algorithm writes it.
-std::string serialize_children(const GumboNode* node);
-
-// The same after the import's sanitiser: only allowed elements (others give way to their
-// content; script and style go with their content), allowed attributes and URLs, no
-// comments.
+// The HTML of the node's children after the import's sanitiser, as the HTML serialisation
+// algorithm writes it: only allowed elements (others give way to their content; script and
+// style go with their content), allowed attributes and URLs, no comments.
 std::string sanitize_children(const GumboNode* node);
+
+// conversion::html::parse without its shortcut for lone tags: every text goes through the
+// parser, the sanitiser, the parser again and the walk.
+Result<std::vector<model::Node>> import_text(std::string_view text, std::vector<messages::Message>& notices);
 
 }  // namespace kimbet::conversion::html::detail

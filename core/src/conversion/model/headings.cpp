@@ -66,21 +66,22 @@ std::string anchor(std::string_view text) {
   return out;
 }
 
+std::string AnchorMaker::next(std::string_view text) {
+  const std::string base = anchor(text);
+  std::string candidate = base;
+  while (counts_.contains(candidate)) {
+    std::uint64_t n = ++counts_[base];
+    candidate = base + "-" + std::to_string(n);
+  }
+  counts_[candidate] = 0;
+  return candidate;
+}
+
 std::vector<std::string> anchors(std::span<const std::string> texts) {
-  std::map<std::string, std::uint64_t> counts;
+  AnchorMaker maker;
   std::vector<std::string> out;
   out.reserve(texts.size());
-  for (const std::string& text : texts) {
-    const std::string base = anchor(text);
-    std::string candidate = base;
-    while (counts.contains(candidate)) {
-      std::uint64_t n = counts[base] + 1;
-      counts[base] = n;
-      candidate = base + "-" + std::to_string(n);
-    }
-    counts[candidate] = 0;
-    out.push_back(std::move(candidate));
-  }
+  for (const std::string& text : texts) out.push_back(maker.next(text));
   return out;
 }
 
@@ -94,6 +95,11 @@ void assign_anchors(std::vector<Node>& nodes, std::span<const std::string> ancho
     }
     ++n;
   });
+}
+
+void assign_anchors(std::vector<Node>& nodes, AnchorMaker& maker) {
+  for_each_heading(std::span<Node>(nodes),
+                   [&](Node& heading) { heading.heading().id = maker.next(plain(heading.children())); });
 }
 
 Node toc_list(std::span<const HeadingEntry> entries, std::uint8_t level, bool html) {

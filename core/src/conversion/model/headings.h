@@ -3,6 +3,7 @@
 // the table of contents that replaces the "[toc]" marker. None of these fails.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,21 @@ std::string anchor(std::string_view text);
 // One anchor per text, in order, all different: a repeated slug gets "-1", "-2", ...
 std::vector<std::string> anchors(std::span<const std::string> texts);
 
+// The same one text at a time: each anchor depends on the texts before it only.
+class AnchorMaker {
+ public:
+  std::string next(std::string_view text);
+
+ private:
+  std::map<std::string, std::uint64_t, std::less<>> counts_;
+};
+
 // Sets the id of the n-th heading (in the order of `headings`) to the n-th anchor, or to
 // none once the anchors run out.
 void assign_anchors(std::vector<Node>& nodes, std::span<const std::string> anchors);
+
+// Gives each heading (in the order of `headings`) the next anchor of `maker` for its text.
+void assign_anchors(std::vector<Node>& nodes, AnchorMaker& maker);
 
 // Replaces every top-level marker leaf by the table of contents of the document's
 // headings (wrapped in a nav element when `html`), or removes the markers when there is no

@@ -245,17 +245,20 @@ void highlight_list(std::vector<Node>& list) {
   // Pairs, in order: an opener waits for the next delimiter that can close and does not
   // sit right after it.
   std::vector<std::vector<std::pair<std::size_t, bool>>> marks(list.size());
-  std::optional<Delimiter> opener;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t opener = kNone;  // index of the pending opener
   bool any = false;
-  for (const Delimiter& d : delimiters) {
-    if (!opener) {
-      if (d.can_open) opener = d;
+  for (std::size_t i = 0; i < delimiters.size(); ++i) {
+    const Delimiter& d = delimiters[i];
+    if (opener == kNone) {
+      if (d.can_open) opener = i;
       continue;
     }
-    if (d.can_close && !(d.child == opener->child && d.offset == opener->offset + 2)) {
-      marks[opener->child].emplace_back(opener->offset, true);
+    const Delimiter& o = delimiters[opener];
+    if (d.can_close && !(d.child == o.child && d.offset == o.offset + 2)) {
+      marks[o.child].emplace_back(o.offset, true);
       marks[d.child].emplace_back(d.offset, false);
-      opener.reset();
+      opener = kNone;
       any = true;
     }
   }
@@ -308,6 +311,13 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
   const markdown::EventList& events = parsed.events;
   const std::string_view src = parsed.source();
   ImportMemo imports;
+  // Headings get their anchors as they close, in document order (an anchor depends on
+  // the headings before it only, and "==" marks, which the pass below turns into raw HTML,
+  // never reach a slug).
+  AnchorMaker anchors;
+  std::size_t open_headings = 0;
+  // Whether the highlight pass has anything to do.
+  bool maybe_highlight = false;
 
   // The open containers, the document first; the children of all of them wait in one list,
   // each container's from its mark on, and move into their container at its end.
@@ -347,7 +357,10 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         if (!content.empty() && !edged) {
           children.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
           std::string_view rest = events[*close].text;
-          if (rest.size() > 1) children.push_back(Node::text(std::string(rest.substr(1))));
+          if (rest.size() > 1) {
+            maybe_highlight = maybe_highlight || rest.find("==") != std::string_view::npos;
+            children.push_back(Node::text(std::string(rest.substr(1))));
+          }
           i = *close;
           continue;
         }
@@ -365,11 +378,15 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         }
         notices.push_back(messages::Message("backend.htmlSanitized"));
         const Imported& imported = KIMBET_TRY(imports.get(e.text));
+        maybe_highlight = maybe_highlight || !imported.nodes.empty();
         notices.insert(notices.end(), imported.notices.begin(), imported.notices.end());
-        children.insert(children.end(), imported.nodes.begin(), imported.nodes.end());
+        std::vector<Node> nodes = imported.nodes;
+        if (open_headings == 0) assign_anchors(nodes, anchors);
+        std::move(nodes.begin(), nodes.end(), std::back_inserter(children));
         break;
       }
       case EventKind::Start:
+        open_headings += e.tag == TagKind::Heading ? 1 : 0;
         open.push_back(container(e));
         marks.push_back(children.size());
         break;
@@ -383,6 +400,9 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
                   std::back_inserter(done.children()));
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
         if (done.kind() == Kind::MetadataBlock) break;
+        if (done.kind() == Kind::Heading && --open_headings == 0) {
+          done.heading().id = anchors.next(plain(done.children()));
+        }
         if (done.kind() == Kind::HtmlBlock && done.children().size() == 1 &&
             done.children()[0].kind() == Kind::HardBreak) {
           done = Node::container(Kind::Paragraph, std::move(done.children()));
@@ -391,16 +411,14 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         break;
       }
       default:
+        maybe_highlight = maybe_highlight || e.text.find("==") != std::string_view::npos;
         children.push_back(leaf(e));
         break;
     }
   }
 
   std::vector<Node> document = std::move(children);
-  mark_highlights(document);
-  std::vector<std::string> texts;
-  for (HeadingEntry& entry : headings(document)) texts.push_back(std::move(entry.text));
-  assign_anchors(document, anchors(texts));
+  if (maybe_highlight) mark_highlights(document);
   return document;
 }
 

@@ -1,0 +1,279 @@
+// Markdown parsing: the parser's events alone and events with the document model, on a
+// 1 MB and a 10 MB corpus (the Markdown under /usr/share/doc, cycled as needed, with
+// generated Chinese, Thai and Arabic sections), beside cmark-gfm on the same files in the
+// same run: its parse alone through its library when that is installed, and its command
+// (parse and HTML). Both parse tables, strikethrough, task lists and footnotes. Then the
+// pathological inputs at 1, 10 and 100 kB, whose time should grow with their size alone.
+// Prints the ratios at the end.
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "../tests/markdown/pathological.h"
+#include "bench_support.h"
+#include "conversion/model/parse.h"
+#include "markdown/parser.h"
+#include "support/utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kimbet;
+
+constexpr std::size_t kMegabyte = 1000 * 1000;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every Markdown file under /usr/share/doc, in path order.
+std::string documentation() {
+  std::vector<fs::path> files;
+  std::error_code failure;
+  for (fs::recursive_directory_iterator it("/usr/share/doc", fs::directory_options::skip_permission_denied,
+                                           failure), end;
+       !failure && it != end; it.increment(failure)) {
+    const fs::path& path = it->path();
+    if ((path.extension() == ".md" || path.extension() == ".markdown") && it->is_regular_file(failure)) {
+      files.push_back(path);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::string out;
+  for (const fs::path& path : files) {
+    out += read_file(path);
+    out += "\n\n";
+  }
+  return out;
+}
+
+// Words drawn from a script's letters.
+std::string words(std::mt19937& random, char32_t first, char32_t last, std::size_t count,
+                  std::size_t min_length, std::size_t max_length, const char* gap) {
+  std::string out;
+  std::uniform_int_distribution<std::uint32_t> letter(first, last);
+  std::uniform_int_distribution<std::size_t> length(min_length, max_length);
+  for (std::size_t w = 0; w < count; ++w) {
+    for (std::size_t i = length(random); i > 0; --i) support::utf8::append(out, letter(random));
+    out += gap;
+  }
+  return out;
+}
+
+// A section of Chinese, Thai and Arabic text with headings, emphasis, links and a list.
+std::string multilingual(std::mt19937& random) {
+  auto han = [&](std::size_t count, const char* gap) { return words(random, 0x4E00, 0x9FA5, count, 2, 4, gap); };
+  auto thai = [&](std::size_t count) { return words(random, 0x0E01, 0x0E2E, count, 3, 8, " "); };
+  auto arabic = [&](std::size_t count) { return words(random, 0x0627, 0x064A, count, 3, 7, " "); };
+  std::string out;
+  for (const std::string& piece :
+       {std::string("## "), han(1, ""), std::string("\n\n"), han(12, "\xEF\xBC\x8C"), std::string("**"),
+        han(2, ""), std::string("**\xE3\x80\x82"), han(10, "\xEF\xBC\x8C"), std::string("\n"),
+        han(8, "\xE3\x80\x81"), std::string("\xE3\x80\x82\n\n"), thai(10), std::string("*"), thai(2),
+        std::string("* "), thai(12), std::string("\n\n- "), arabic(6), std::string("["), arabic(1),
+        std::string("](https://example.com/ar)\n- "), arabic(8), std::string("\n\n")}) {
+    out += piece;
+  }
+  return out;
+}
+
+// About `bytes` of the documentation Markdown with a generated section every 32 kB.
+std::string corpus(std::size_t bytes) {
+  static const std::string docs = documentation();
+  const std::string base = docs.empty() ? std::string("# Notes\n\nSome *text* with a [link](a.md).\n\n") : docs;
+  std::mt19937 random(11);
+  std::string out;
+  out.reserve(bytes + 64 * 1024);
+  std::size_t at = 0;
+  while (out.size() < bytes) {
+    std::size_t take = std::min<std::size_t>(32 * 1024, base.size() - at);
+    out.append(base, at, take);
+    at = (at + take) % base.size();
+    out += "\n\n";
+    out += multilingual(random);
+  }
+  out.resize(bytes);
+  bench::trim_to_character(out);
+  return out;
+}
+
+// The corpus files, written once for the cmark-gfm command to read.
+const bench::Scratch& scratch() {
+  static const bench::Scratch folder;
+  return folder;
+}
+
+const std::string& corpus_text(std::int64_t megabytes) {
+  static std::map<std::int64_t, std::string> texts;
+  auto found = texts.find(megabytes);
+  if (found != texts.end()) return found->second;
+  std::string text = corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
+  std::ofstream(scratch().path() / fmt::format("corpus-{}.md", megabytes), std::ios::binary) << text;
+  return texts.emplace(megabytes, std::move(text)).first->second;
+}
+
+markdown::Options compared_options() {
+  markdown::Options options;
+  options.tables = options.strikethrough = options.tasklists = options.footnotes = true;
+  return options;
+}
+
+void events(benchmark::State& state) {
+  const std::string& text = corpus_text(state.range(0));
+  const markdown::Options options = compared_options();
+  for (auto _ : state) {
+    markdown::Parsed parsed = markdown::parse(text, options);
+    benchmark::DoNotOptimize(parsed.events.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(events)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void model(benchmark::State& state) {
+  const std::string& text = corpus_text(state.range(0));
+  for (auto _ : state) {
+    std::vector<messages::Message> notices;
+    Result<std::vector<conversion::model::Node>> nodes = conversion::model::parse(text, notices);
+    bench::check(nodes.ok(), "model parse");
+    benchmark::DoNotOptimize(nodes->size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(model)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// cmark-gfm's C interface, looked up at run time so that the build does not need it.
+struct Cmark {
+  void (*ensure_registered)() = nullptr;
+  void* (*find_extension)(const char*) = nullptr;
+  void* (*parser_new)(int) = nullptr;
+  int (*attach)(void*, void*) = nullptr;
+  void (*feed)(void*, const char*, std::size_t) = nullptr;
+  void* (*finish)(void*) = nullptr;
+  void (*parser_free)(void*) = nullptr;
+  void (*node_free)(void*) = nullptr;
+
+  bool loaded() const { return node_free != nullptr; }
+  static const Cmark& get() {
+    static const Cmark cmark = [] {
+      Cmark c;
+      void* core = ::dlopen("libcmark-gfm.so.0.29.0.gfm.6", RTLD_NOW);
+      void* extensions = ::dlopen("libcmark-gfm-extensions.so.0.29.0.gfm.6", RTLD_NOW);
+      if (core == nullptr || extensions == nullptr) return c;
+      auto find = [](void* library, const char* name, auto& slot) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
+      };
+      find(extensions, "cmark_gfm_core_extensions_ensure_registered", c.ensure_registered);
+      find(core, "cmark_find_syntax_extension", c.find_extension);
+      find(core, "cmark_parser_new", c.parser_new);
+      find(core, "cmark_parser_attach_syntax_extension", c.attach);
+      find(core, "cmark_parser_feed", c.feed);
+      find(core, "cmark_parser_finish", c.finish);
+      find(core, "cmark_parser_free", c.parser_free);
+      find(core, "cmark_node_free", c.node_free);
+      if (c.ensure_registered == nullptr || c.find_extension == nullptr || c.parser_new == nullptr ||
+          c.attach == nullptr || c.feed == nullptr || c.finish == nullptr || c.parser_free == nullptr) {
+        c.node_free = nullptr;
+        return c;
+      }
+      c.ensure_registered();
+      return c;
+    }();
+    return cmark;
+  }
+};
+
+void cmark_gfm_parse(benchmark::State& state) {
+  const Cmark& cmark = Cmark::get();
+  if (!cmark.loaded()) {
+    state.SkipWithError("libcmark-gfm is not installed");
+    return;
+  }
+  const std::string& text = corpus_text(state.range(0));
+  constexpr int kFootnotes = 1 << 13;
+  for (auto _ : state) {
+    void* parser = cmark.parser_new(kFootnotes);
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+      if (void* extension = cmark.find_extension(name)) cmark.attach(parser, extension);
+    }
+    cmark.feed(parser, text.data(), text.size());
+    void* document = cmark.finish(parser);
+    cmark.node_free(document);
+    cmark.parser_free(parser);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(cmark_gfm_parse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void cmark_gfm_command(benchmark::State& state) {
+  const std::string& text = corpus_text(state.range(0));
+  const std::string path = (scratch().path() / fmt::format("corpus-{}.md", state.range(0))).string();
+  for (auto _ : state) {
+    if (bench::run_quietly({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "tasklist", "-e",
+                            "footnotes", path.c_str()}) != 0) {
+      state.SkipWithError("cmark-gfm did not run");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(cmark_gfm_command)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void register_pathological() {
+  for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
+    auto run = [input](benchmark::State& state) {
+      const std::string text = input.make(static_cast<std::size_t>(state.range(0)));
+      const markdown::Options all = markdown::Options::all();
+      for (auto _ : state) {
+        markdown::Parsed parsed = markdown::parse(text, all);
+        benchmark::DoNotOptimize(parsed.events.size());
+      }
+      state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    };
+    benchmark::RegisterBenchmark(fmt::format("pathological/{}", input.name).c_str(), run)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+void print_ratios(const bench::RatioReporter& reporter) {
+  for (int megabytes : {1, 10}) {
+    for (const char* ours : {"events", "model"}) {
+      reporter.print_ratio(fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_parse/{}", megabytes),
+                           fmt::format("{} of {} MB: {{:.2f}}x the time of cmark-gfm's parse", ours, megabytes));
+      reporter.print_ratio(fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_command/{}", megabytes),
+                           fmt::format("{} of {} MB: {{:.2f}}x the time of the cmark-gfm command", ours, megabytes));
+    }
+  }
+  // Time per byte at 100 kB over time per byte at 1 kB: near 1 for linear parsing.
+  for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
+    const std::string name = fmt::format("pathological/{}", input.name);
+    const auto* small = reporter.find(name + "/1000");
+    const auto* large = reporter.find(name + "/100000");
+    if (small == nullptr || large == nullptr || small->seconds <= 0) continue;
+    std::cout << fmt::format("{}: time per byte at 100 kB is {:.2f}x that at 1 kB\n", input.name,
+                             large->seconds / 100.0 / small->seconds);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_pathological();
+  return kimbet::bench::run(argc, argv, print_ratios);
+}
