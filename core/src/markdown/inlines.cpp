@@ -572,7 +572,7 @@ void InlineParser::math() {
     return;
   }
   // "$...$": the opener is followed by a non-space, the closer preceded by a non-space
-  // (and no backslash) and not followed by a digit.
+  // (and no backslash), followed by no digit, and no half of "$$".
   std::size_t close = scan::kNoMatch;
   if (start + 1 < n && !scan::is_ascii_whitespace(text_[start + 1]) &&
       start + 1 < no_math_end_after_) {
@@ -580,8 +580,9 @@ void InlineParser::math() {
       q = text_.find('$', q);
       if (q == std::string_view::npos) break;
       char before = text_[q - 1];
-      if (!scan::is_ascii_whitespace(before) && before != '\\' &&
-          !(q + 1 < n && scan::is_ascii_digit(text_[q + 1]))) {
+      char after = q + 1 < n ? text_[q + 1] : '\n';
+      if (!scan::is_ascii_whitespace(before) && before != '\\' && before != '$' && after != '$' &&
+          !scan::is_ascii_digit(after)) {
         close = q;
         break;
       }
