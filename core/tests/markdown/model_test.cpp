@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<br>", "Paragraph[HardBreak]"},
         Case{"<b>bold</b>", "Paragraph[Text\"bold\"]"},
         Case{"<div>hello</div>", "HtmlBlock[Paragraph[Text\"hello\"]]"},
+        // Blocks spread over lines that end at a closing marker are imported whole.
+        Case{"<!-- note\nhidden -->\n\nshown", "HtmlBlock[],Paragraph[Text\"shown\"]"},
+        Case{"<pre>\nx\n  y\n</pre>", "HtmlBlock[CodeBlock()[Text\"x\n  y\n\"]]"},
+        Case{"<script>\nalert(1)\n</script>\nafter", "HtmlBlock[],Paragraph[Text\"after\"]"},
+        Case{"<div>\n*a*\n</div>", "HtmlBlock[Paragraph[Text\"*a*\n\"]]"},
         // Front matter produces nothing.
         Case{"---\ntitle: x\n---\n# H", "Heading(1 #h)[Text\"H\"]"},
         Case{"+++\ntitle = 1\n+++\ntext", "Paragraph[Text\"text\"]"},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <optional>
 
 #include <unicode/utf8.h>
@@ -199,7 +199,11 @@ class ImportMemo {
 
  private:
   static constexpr std::size_t kLongest = 256;  // longer texts rarely repeat
-  std::map<std::string, Imported, std::less<>> memo_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, Imported, Hash, std::equal_to<>> memo_;
   Imported scratch_;
 };
 
@@ -282,6 +286,33 @@ void highlight_list(std::vector<Node>& list) {
   list = std::move(out);
 }
 
+// Whether an HTML block's first line opens a construct that its later lines belong to:
+// a comment, processing instruction, declaration or CDATA section, or the element script,
+// style, pre or textarea (the blocks that end at their closing marker, not at a blank line).
+bool spans_lines(std::string_view first_line) {
+  std::size_t at = first_line.find_first_not_of(" \t");
+  if (at == std::string_view::npos) return false;
+  std::string lower(first_line.substr(at, 12));
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  if (lower.starts_with("<!") || lower.starts_with("<?")) return true;
+  for (std::string_view tag : {"<script", "<style", "<pre", "<textarea"}) {
+    if (!lower.starts_with(tag)) continue;
+    char next = lower.size() > tag.size() ? lower[tag.size()] : '\n';
+    if (next == ' ' || next == '\t' || next == '>' || next == '\n' || next == '\r') return true;
+  }
+  return false;
+}
+
+// The highlight pass over one list, when one of its texts holds "==".
+void highlight_if_marked(std::vector<Node>& list) {
+  for (const Node& n : list) {
+    if (n.kind() == Kind::Text && n.text().find("==") != std::string::npos) {
+      highlight_list(list);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 markdown::Options parse_options() {
@@ -316,8 +347,6 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
   // never reach a slug).
   AnchorMaker anchors;
   std::size_t open_headings = 0;
-  // Whether the highlight pass has anything to do.
-  bool maybe_highlight = false;
 
   // The open containers, the document first; the children of all of them wait in one list,
   // each container's from its mark on, and move into their container at its end.
@@ -357,10 +386,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         if (!content.empty() && !edged) {
           children.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
           std::string_view rest = events[*close].text;
-          if (rest.size() > 1) {
-            maybe_highlight = maybe_highlight || rest.find("==") != std::string_view::npos;
-            children.push_back(Node::text(std::string(rest.substr(1))));
-          }
+          if (rest.size() > 1) children.push_back(Node::text(std::string(rest.substr(1))));
           i = *close;
           continue;
         }
@@ -377,11 +403,28 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
           break;
         }
         notices.push_back(messages::Message("backend.htmlSanitized"));
-        const Imported& imported = KIMBET_TRY(imports.get(e.text));
-        maybe_highlight = maybe_highlight || !imported.nodes.empty();
+        std::string_view html = e.text;
+        std::string joined;
+        if (e.kind == EventKind::Html && i > 0 && events[i - 1].is_start(TagKind::HtmlBlock) &&
+            spans_lines(e.text)) {
+          // A comment, script, style, pre or the like spread over lines is imported whole:
+          // line by line, its inner lines would read as text of the document.
+          joined.assign(e.text);
+          for (; i + 1 < events.size() && events[i + 1].kind == EventKind::Html; ++i) {
+            joined += events[i + 1].text;
+            notices.push_back(messages::Message("backend.htmlSanitized"));
+          }
+          html = joined;
+        }
+        const Imported& imported = KIMBET_TRY(imports.get(html));
         notices.insert(notices.end(), imported.notices.begin(), imported.notices.end());
         std::vector<Node> nodes = imported.nodes;
         if (open_headings == 0) assign_anchors(nodes, anchors);
+        // The lists inside imported nodes get their highlights here; the list they join
+        // gets them when its container ends.
+        for (Node& n : nodes) {
+          if (n.is_container() && n.kind() != Kind::CodeBlock) mark_highlights(n.children());
+        }
         std::move(nodes.begin(), nodes.end(), std::back_inserter(children));
         break;
       }
@@ -400,6 +443,8 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
                   std::back_inserter(done.children()));
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
         if (done.kind() == Kind::MetadataBlock) break;
+        // Highlights within each list as its container ends: inner lists came first.
+        if (done.kind() != Kind::CodeBlock) highlight_if_marked(done.children());
         if (done.kind() == Kind::Heading && --open_headings == 0) {
           done.heading().id = anchors.next(plain(done.children()));
         }
@@ -411,14 +456,13 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         break;
       }
       default:
-        maybe_highlight = maybe_highlight || e.text.find("==") != std::string_view::npos;
         children.push_back(leaf(e));
         break;
     }
   }
 
   std::vector<Node> document = std::move(children);
-  if (maybe_highlight) mark_highlights(document);
+  highlight_if_marked(document);
   return document;
 }
 
