@@ -54,7 +54,8 @@ namespace detail {
 namespace {
 
 Spares<char>& arena_spares() {
-  thread_local Spares<char> spares(kSpareBytes / Arena::kBlock);
+  // Decoded texts are few beside events; a smaller store does.
+  thread_local Spares<char> spares((8 << 20) / Arena::kBlock);
   return spares;
 }
 
