@@ -230,7 +230,7 @@ void cmark_gfm_command(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(cmark_gfm_command)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(cmark_gfm_command)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void register_pathological() {
   for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
