@@ -1549,7 +1549,8 @@ Parsed parse(std::string_view source, const Options& options) {
   parsed.storage_ = std::make_unique<detail::Storage>(source);
   detail::DefinitionIndex index;
   // Kept between parses of this thread; a parse that needed much lets go of it after.
-  constexpr std::size_t kKeep = 32 << 20;
+  // Requests parse on many pool threads, so what each keeps stays small.
+  constexpr std::size_t kKeep = 4 << 20;
   thread_local detail::Scratch scratch;
   {
     detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index, scratch);

@@ -31,7 +31,8 @@ class Spares {
   std::vector<std::unique_ptr<T[]>> spares_;
 };
 
-constexpr std::size_t kSpareBytes = 32 << 20;
+// Per thread; requests parse on many pool threads, so the store stays small.
+constexpr std::size_t kSpareBytes = 4 << 20;
 
 Spares<Event>& event_spares() {
   thread_local Spares<Event> spares(kSpareBytes / (EventList::kChunk * sizeof(Event)));
@@ -55,7 +56,7 @@ namespace {
 
 Spares<char>& arena_spares() {
   // Decoded texts are few beside events; a smaller store does.
-  thread_local Spares<char> spares((8 << 20) / Arena::kBlock);
+  thread_local Spares<char> spares((2 << 20) / Arena::kBlock);
   return spares;
 }
 
