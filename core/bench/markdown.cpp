@@ -22,7 +22,7 @@
 
 #include "../tests/markdown/pathological.h"
 #include "bench_support.h"
-#include "conversion/model/parse.h"
+#include "conversion/parse/parse.h"
 #include "markdown/parser.h"
 #include "support/utf8.h"
 

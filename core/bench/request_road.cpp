@@ -17,7 +17,7 @@
 #include "commands/decode/request.h"
 #include "commands/execute.h"
 #include "commands/request_task.h"
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace {
 

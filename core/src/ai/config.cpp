@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/value_reader.h"
-#include "support/json_reader.h"
+#include "json/reader.h"
 #include "support/json_text.h"
 
 namespace kimbet::ai::config {
@@ -17,7 +17,7 @@ using kimbet::config::field_set;
 using kimbet::config::read_record;
 using kimbet::config::RecordShape;
 using kimbet::config::ValueReader;
-using support::json::Value;
+using json::Value;
 
 const ValueReader kStored(kimbet::config::Form::Stored);
 
@@ -194,7 +194,7 @@ void write_action(std::string& out, const actions::Action& action) {
 }  // namespace
 
 Result<Saved> Saved::deserialize(std::string_view text_form) {
-  const Value value = KIMBET_TRY(support::json::parse(text_form));
+  const Value value = KIMBET_TRY(json::parse(text_form));
   return read_record(kStored, value, kSaved, read_saved_field);
 }
 

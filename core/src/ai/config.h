@@ -14,7 +14,7 @@
 
 #include "ai/actions.h"
 #include "ai/proxy.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::ai::config {
 

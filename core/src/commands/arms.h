@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/decode/request.h"
-#include "engine.h"
-#include "support/result.h"
+#include "engine/engine.h"
+#include "error/result.h"
 
 namespace kimbet::commands::arms {
 

@@ -11,7 +11,7 @@
 #include "commands/file_status.h"
 #include "document/authorship.h"
 #include "document/edit.h"
-#include "engine_documents.h"
+#include "engine/documents.h"
 #include "filesystem/read.h"
 #include "history/record.h"
 #include "markdown/outline.h"

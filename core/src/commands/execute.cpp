@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "commands/arms.h"
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace kimbet::commands {
 namespace {

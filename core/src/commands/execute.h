@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/decode/request.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet {
 class Engine;

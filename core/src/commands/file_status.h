@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "document/document.h"
-#include "error.h"
+#include "error/error.h"
 
 namespace kimbet::commands {
 

@@ -7,7 +7,7 @@
 
 #include "commands/decode/request.h"
 #include "commands/execute.h"
-#include "engine.h"
+#include "engine/engine.h"
 #include "support/json_text.h"
 
 namespace kimbet::commands {
@@ -36,7 +36,7 @@ std::variant<Request, std::string> decode_argument(const Argument& argument) {
     return "command request missing required key request";
   if (std::holds_alternative<BytesBody>(argument))
     return "command request expected a value for key request but the IPC call used a bytes payload";
-  auto decoded = decode_request(std::get<support::json::Value>(argument));
+  auto decoded = decode_request(std::get<json::Value>(argument));
   if (!decoded.ok()) return invalid_args(decoded.error().text());
   return std::move(decoded).value();
 }

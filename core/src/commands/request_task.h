@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/reader.h"
 #include "platform/window_host.h"
-#include "support/json_reader.h"
 #include "support/pool.h"
 
 namespace kimbet {
@@ -27,7 +27,7 @@ namespace kimbet::commands {
 // of JSON arguments, or a JSON value.
 struct Absent {};
 struct BytesBody {};
-using Argument = std::variant<Absent, BytesBody, support::json::Value>;
+using Argument = std::variant<Absent, BytesBody, json::Value>;
 
 // How a call settled.
 struct Settled {

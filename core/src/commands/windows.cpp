@@ -16,7 +16,7 @@
 
 #include "commands/arms.h"
 #include "commands/execute.h"
-#include "engine_documents.h"
+#include "engine/documents.h"
 #include "history/record.h"
 #include "session/windows.h"
 #include "support/json_text.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "error/result.h"
 #include "platform/window_host.h"
-#include "support/result.h"
 
 namespace kimbet {
 class Engine;

@@ -70,16 +70,16 @@ constexpr std::string_view spelling(E value) {
 // Reads a value of E in the given form (ValueReader::name: the string, or the one-member
 // object form); refusals list every spelling in order.
 template <Enumeration E>
-Result<E> read(const ValueReader& reader, const support::json::Value& value) {
+Result<E> read(const ValueReader& reader, const json::Value& value) {
   const std::size_t index = KIMBET_TRY(reader.name(value, Spellings<E>::names));
   return static_cast<E>(index);
 }
 template <Enumeration E>
-Result<E> read_stored(const support::json::Value& value) {
+Result<E> read_stored(const json::Value& value) {
   return read<E>(ValueReader(Form::Stored), value);
 }
 template <Enumeration E>
-Result<E> read_request(const support::json::Value& value) {
+Result<E> read_request(const json::Value& value) {
   return read<E>(ValueReader(Form::Request), value);
 }
 

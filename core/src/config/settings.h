@@ -11,8 +11,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "config/enums.h"
-#include "support/json_reader.h"
-#include "support/result.h"
+#include "error/result.h"
+#include "json/reader.h"
 
 namespace kimbet::config {
 
@@ -73,7 +73,7 @@ struct Settings {
   // Decodes the "settings" member of a configure request by the same rules, applied to the
   // buffered request value (members in byte order of their keys, a repeated key keeping
   // its last value); refusals are Invalid with the message alone. Not normalised.
-  static Result<Settings> deserialize(const support::json::Value& value);
+  static Result<Settings> deserialize(const json::Value& value);
 
   // The stored text: compact JSON, every member in field order, maps in key order.
   std::string to_json() const;

@@ -16,7 +16,7 @@
 namespace kimbet::config {
 namespace {
 
-using support::json::Value;
+using json::Value;
 
 // Reading one field's value, by the field's type.
 
@@ -161,7 +161,7 @@ nlohmann::json reply_value(const T& member) {
 }  // namespace
 
 Result<Settings> Settings::from_json(std::string_view text) {
-  const Value value = KIMBET_TRY(support::json::parse(text));
+  const Value value = KIMBET_TRY(json::parse(text));
   return read_settings(ValueReader(Form::Stored), value);
 }
 

@@ -9,20 +9,20 @@
 
 namespace kimbet::config {
 
-using support::json::Value;
+using json::Value;
 
 error::Error ValueReader::fail(std::string_view reason, const Value& at) const {
   return fail_at(reason, at.end);
 }
 
-error::Error ValueReader::fail_at(std::string_view reason, support::json::Position at) const {
+error::Error ValueReader::fail_at(std::string_view reason, json::Position at) const {
   if (form_ == Form::Request) return error::Error::invalid(std::string(reason));
-  return support::json::error_at(reason, at);
+  return json::error_at(reason, at);
 }
 
 error::Error ValueReader::invalid_type(const Value& found, std::string_view expected) const {
   return fail(
-      fmt::format("invalid type: {}, expected {}", support::json::describe(found), expected),
+      fmt::format("invalid type: {}, expected {}", json::describe(found), expected),
       found);
 }
 
@@ -61,7 +61,7 @@ Result<std::uint64_t> ValueReader::whole_number(const Value& value, std::uint64_
     case Value::Type::Signed: break;
     default: return invalid_type(value, word);
   }
-  return fail(fmt::format("invalid value: {}, expected {}", support::json::describe(value), word),
+  return fail(fmt::format("invalid value: {}, expected {}", json::describe(value), word),
               value);
 }
 
@@ -74,10 +74,10 @@ Result<std::int64_t> ValueReader::signed_number(const Value& value) const {
       break;
     default: return invalid_type(value, "i64");
   }
-  return fail(fmt::format("invalid value: {}, expected i64", support::json::describe(value)), value);
+  return fail(fmt::format("invalid value: {}, expected i64", json::describe(value)), value);
 }
 
-Result<std::size_t> ValueReader::name_text(const std::string& text, support::json::Position at,
+Result<std::size_t> ValueReader::name_text(const std::string& text, json::Position at,
                                            std::span<const std::string_view> names) const {
   const auto found = std::find(names.begin(), names.end(), text);
   if (found != names.end()) return static_cast<std::size_t>(found - names.begin());

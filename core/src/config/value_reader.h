@@ -20,8 +20,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/json_reader.h"
-#include "support/result.h"
+#include "error/result.h"
+#include "json/reader.h"
 
 namespace kimbet::config {
 
@@ -55,14 +55,14 @@ constexpr std::uint64_t field_set(std::initializer_list<std::size_t> indexes) {
 
 class ValueReader {
  public:
-  using Value = support::json::Value;
+  using Value = json::Value;
 
   explicit ValueReader(Form form) : form_(form) {}
   Form form() const { return form_; }
 
   // Invalid `reason`, at the value's position in the stored form.
   error::Error fail(std::string_view reason, const Value& at) const;
-  error::Error fail_at(std::string_view reason, support::json::Position at) const;
+  error::Error fail_at(std::string_view reason, json::Position at) const;
   // "invalid type: {describe(found)}, expected {expected}".
   error::Error invalid_type(const Value& found, std::string_view expected) const;
 
@@ -132,7 +132,7 @@ class ValueReader {
   }
   Result<std::uint64_t> whole_number(const Value& value, std::uint64_t max,
                                      std::string_view word) const;
-  Result<std::size_t> name_text(const std::string& text, support::json::Position at,
+  Result<std::size_t> name_text(const std::string& text, json::Position at,
                                 std::span<const std::string_view> names) const;
 
   Form form_;
@@ -148,9 +148,9 @@ class ValueReader {
 //  - any other value: "invalid type: {}, expected {shape.expected}".
 // A refusal of a field's value comes first when that field precedes the record's refusal.
 template <class R>
-Result<R> read_record(const ValueReader& reader, const support::json::Value& value,
+Result<R> read_record(const ValueReader& reader, const json::Value& value,
                       const RecordShape& shape,
-                      Status (*read)(const ValueReader&, const support::json::Value&,
+                      Status (*read)(const ValueReader&, const json::Value&,
                                      std::size_t index, R& out)) {
   ValueReader::RecordFields fields = reader.record_fields(value, shape);
   R out{};

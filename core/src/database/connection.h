@@ -22,7 +22,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "support/result.h"
+#include "error/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -36,8 +36,8 @@
 #include "database/connection.h"
 #include "database/records.h"
 #include "document/change.h"
+#include "error/result.h"
 #include "session/window_snapshot.h"
-#include "support/result.h"
 
 namespace kimbet::database {
 

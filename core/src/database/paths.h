@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "database/connection.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::database {
 

@@ -9,7 +9,7 @@
 #include "database/database.h"
 #include "database/paths.h"
 #include "filesystem/names.h"
-#include "legacy.h"
+#include "legacy/legacy.h"
 #include "platform/recent.h"
 
 namespace kimbet::database {

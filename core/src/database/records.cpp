@@ -14,11 +14,11 @@ namespace {
 using config::read_record;
 using config::RecordShape;
 using config::ValueReader;
-using support::json::Value;
+using json::Value;
 
 const ValueReader kStored(config::Form::Stored);
 
-Result<Value> parse(std::string_view text) { return support::json::parse(text); }
+Result<Value> parse(std::string_view text) { return json::parse(text); }
 
 constexpr std::array<std::string_view, 3> kSpanKeys = {"from", "to", "at"};
 constexpr RecordShape kSpan = {

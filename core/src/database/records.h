@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/change.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::database {
 

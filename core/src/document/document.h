@@ -16,9 +16,9 @@
 
 #include "document/change.h"
 #include "document/info.h"
+#include "error/result.h"
 #include "filesystem/stamp.h"
 #include "script/script.h"
-#include "support/result.h"
 #include "support/rope.h"
 #include "words/words.h"
 

@@ -12,8 +12,8 @@
 #include "database/database.h"
 #include "document/change.h"
 #include "document/document.h"
+#include "error/result.h"
 #include "script/script.h"
-#include "support/result.h"
 #include "support/rope.h"
 #include "words/words.h"
 

@@ -12,8 +12,8 @@
 
 #include "database/database.h"
 #include "document/document.h"
+#include "error/result.h"
 #include "filesystem/stamp.h"
-#include "support/result.h"
 #include "support/rope.h"
 
 namespace kimbet::document {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "error.h"
+#include "error/error.h"
 #include "filesystem/stamp.h"
 
 namespace kimbet::filesystem {

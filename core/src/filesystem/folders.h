@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::filesystem {
 

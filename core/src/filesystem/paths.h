@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::filesystem {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "error/result.h"
 #include "filesystem/stamp.h"
-#include "support/result.h"
 #include "support/rope.h"
 
 namespace kimbet::filesystem {

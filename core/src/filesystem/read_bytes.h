@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "error/messages.h"
+#include "error/result.h"
 #include "filesystem/status.h"
-#include "messages.h"
-#include "support/result.h"
 
 namespace kimbet::filesystem::reading {
 

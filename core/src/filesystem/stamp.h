@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::filesystem {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "error/result.h"
 #include "filesystem/stamp.h"
-#include "support/result.h"
 
 namespace kimbet::filesystem {
 

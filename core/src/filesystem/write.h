@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "error/result.h"
 #include "filesystem/stamp.h"
 #include "support/encoding.h"
-#include "support/result.h"
 
 namespace kimbet::filesystem {
 

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "messages.h"
+#include "error/messages.h"
 #include "support/utf8.h"
 
 namespace kimbet::history {

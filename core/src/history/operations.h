@@ -17,10 +17,10 @@
 
 #include "database/database.h"
 #include "document/change.h"
+#include "error/result.h"
 #include "history/diff.h"
 #include "history/record.h"
 #include "history/store.h"
-#include "support/result.h"
 
 namespace kimbet::history {
 

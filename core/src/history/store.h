@@ -19,7 +19,7 @@
 
 #include "database/database.h"
 #include "document/change.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::history {
 

@@ -29,9 +29,9 @@
 
 #include "commands/request_task.h"
 #include "commands/windows.h"
-#include "engine.h"
+#include "engine/engine.h"
+#include "json/reader.h"
 #include "platform/window_host_fake.h"
-#include "support/json_reader.h"
 #include "support/pool.h"
 
 namespace kimbet {
@@ -114,17 +114,17 @@ class Driver {
 
   // Reads the envelope and hands the request to its window, or answers the line at once.
   void accept(const std::string& line, std::promise<std::string> answer) {
-    auto parsed = support::json::parse(line, support::json::kDefaultDepth + 1);
+    auto parsed = json::parse(line, json::kDefaultDepth + 1);
     if (!parsed.ok()) {
       answer.set_value(refusal("invalid line: " + parsed.error().text()));
       return;
     }
-    const support::json::Value* window = parsed->is_object() ? parsed->find("window") : nullptr;
+    const json::Value* window = parsed->is_object() ? parsed->find("window") : nullptr;
     if (!window || !window->is_string()) {
       answer.set_value(refusal("invalid line: expected an object with the text member \"window\""));
       return;
     }
-    const support::json::Value* request = parsed->find("request");
+    const json::Value* request = parsed->find("request");
     commands::Argument argument = commands::Absent{};
     if (request) argument = *request;
     window_of(window->string).requests.push(Pending{std::move(argument), std::move(answer)});

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "error/result.h"
 #include "markdown/syntax.h"
-#include "support/result.h"
 
 namespace kimbet::markdown {
 

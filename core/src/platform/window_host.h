@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::platform {
 

@@ -10,7 +10,7 @@
 
 #include "config/enums.h"
 #include "config/value_reader.h"
-#include "support/json_reader.h"
+#include "json/reader.h"
 #include "support/json_text.h"
 #include "support/utf8.h"
 
@@ -20,7 +20,7 @@ namespace {
 using config::read_record;
 using config::RecordShape;
 using config::ValueReader;
-using support::json::Value;
+using json::Value;
 
 Result<double> read_float(const ValueReader& reader, const Value& value) {
   if (!value.is_number()) return reader.invalid_type(value, "f64");
@@ -245,7 +245,7 @@ Result<WindowSnapshot> WindowSnapshot::deserialize(const Value& value) {
 }
 
 Result<WindowSnapshot> WindowSnapshot::from_json(std::string_view text) {
-  const Value value = KIMBET_TRY(support::json::parse(text));
+  const Value value = KIMBET_TRY(json::parse(text));
   return read_record(ValueReader(config::Form::Stored), value, kWindow, read_window_field);
 }
 

@@ -18,7 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "config/enums.h"
-#include "support/result.h"
+#include "error/result.h"
 
 namespace kimbet::support::json {
 class Value;
@@ -38,9 +38,9 @@ struct EditorLocation {
   std::uint64_t offset = 0;          // start of the shown part of a paged document
 
   // Request form: the value of a tab's "location" (every key may be absent).
-  static Result<EditorLocation> deserialize(const support::json::Value& value);
+  static Result<EditorLocation> deserialize(const json::Value& value);
   // Stored form: the "location" object of a parsed stored text; errors carry positions.
-  static Result<EditorLocation> from_json(const support::json::Value& value);
+  static Result<EditorLocation> from_json(const json::Value& value);
 
   bool operator==(const EditorLocation&) const = default;
 };
@@ -55,9 +55,9 @@ struct TabSnapshot {
   bool read_only = false;                       // "readOnly"
 
   // Request form: the value of "tabs", a list of tab records.
-  static Result<std::vector<TabSnapshot>> deserialize(const support::json::Value& value);
+  static Result<std::vector<TabSnapshot>> deserialize(const json::Value& value);
   // Stored form: the "tabs" array of a parsed stored text; errors carry positions.
-  static Result<std::vector<TabSnapshot>> from_json(const support::json::Value& value);
+  static Result<std::vector<TabSnapshot>> from_json(const json::Value& value);
 
   bool operator==(const TabSnapshot&) const = default;
 };
@@ -76,7 +76,7 @@ struct WindowSnapshot {
   // tree as the request decoder hands it over (members in byte order of their keys, each
   // key once). Fails with Invalid carrying the decoder's message alone ("missing field
   // `key`", "invalid type: unit value, expected f64", ...).
-  static Result<WindowSnapshot> deserialize(const support::json::Value& value);
+  static Result<WindowSnapshot> deserialize(const json::Value& value);
 
   // Stored form: parses and decodes one stored text (white space around the value, nothing
   // after it, at most 128 levels). Fails with Invalid "{message} at line {l} column {c}";

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "error/result.h"
 #include "platform/window_host.h"
 #include "session/window_snapshot.h"
-#include "support/result.h"
 
 namespace kimbet::session::desktop {
 

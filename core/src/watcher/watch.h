@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "support/result.h"
+#include "error/result.h"
 #include "watcher/events.h"
 
 struct inotify_event;

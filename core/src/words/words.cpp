@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "conversion/thai.h"
+#include "conversion/thai/thai.h"
 #include "support/rope.h"
 #include "support/unicode.h"
 #include "support/utf8.h"

@@ -15,7 +15,7 @@
 #include "commands/decode/request.h"
 #include "commands/execute.h"
 #include "commands/request_task.h"
-#include "engine.h"
+#include "engine/engine.h"
 #include "filesystem/scratch.h"
 
 namespace kimbet::error {

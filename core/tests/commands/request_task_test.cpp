@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 
 #include "commands/fixture.h"
+#include "json/reader.h"
 #include "platform/window_host_fake.h"
-#include "support/json_reader.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -34,7 +34,7 @@ class RequestTask : public EngineTest {
     return outcome.get();
   }
   Settled call(std::string_view window, std::string_view json) {
-    auto value = support::json::parse(json);
+    auto value = json::parse(json);
     EXPECT_TRUE(value.ok()) << json;
     return call(window, Argument(std::move(value).value()));
   }
@@ -49,7 +49,7 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
     std::string text;
   };
   const auto parsed = [](std::string_view json) {
-    return Argument(support::json::parse(json).value());
+    return Argument(json::parse(json).value());
   };
   const Case cases[] = {
       {Absent{}, "command request missing required key request"},
@@ -113,7 +113,7 @@ TEST_F(RequestTask, ACallDroppedByThePoolStillSettles) {
   });
   busy.get_future().wait();
   std::promise<Settled> settled;
-  request(engine, *small, host, "main", support::json::parse(R"({"type":"settings"})").value(),
+  request(engine, *small, host, "main", json::parse(R"({"type":"settings"})").value(),
           [&](Settled result) { settled.set_value(std::move(result)); });
   std::thread closing([&] { small.reset(); });
   auto outcome = settled.get_future();

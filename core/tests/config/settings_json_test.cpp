@@ -36,8 +36,8 @@ std::string stored_reason(std::string_view text) {
   return full.substr(0, full.find(" at line "));
 }
 
-Result<support::json::Value> tree(std::string_view text) {
-  return support::json::parse(text);
+Result<json::Value> tree(std::string_view text) {
+  return json::parse(text);
 }
 
 std::string request(std::string_view text) {

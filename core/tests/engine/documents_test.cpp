@@ -20,8 +20,8 @@
 
 #include "document/authorship.h"
 #include "document/edit.h"
-#include "engine.h"
-#include "engine_documents.h"
+#include "engine/documents.h"
+#include "engine/engine.h"
 #include "filesystem/scratch.h"
 #include "history/operations.h"
 

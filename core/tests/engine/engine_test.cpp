@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace kimbet {
 namespace {

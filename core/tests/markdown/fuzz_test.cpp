@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/html_import/import.h"
+#include "conversion/html/import.h"
 #include "conversion/model/headings.h"
-#include "conversion/model/parse.h"
+#include "conversion/parse/parse.h"
 #include "markdown/outline.h"
 #include "markdown/parser.h"
 #include "markdown/references.h"

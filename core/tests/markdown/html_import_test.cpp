@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/html_import/import.h"
-#include "conversion/html_import/markup.h"
-#include "conversion/html_import/url.h"
+#include "conversion/html/import.h"
+#include "conversion/html/markup.h"
+#include "conversion/html/url.h"
 #include "describe.h"
 
 namespace kimbet::conversion::html {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/model/parse.h"
+#include "conversion/parse/parse.h"
 #include "describe.h"
 
 namespace kimbet::conversion::model {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/model/parse.h"
+#include "conversion/parse/parse.h"
 #include "markdown/parser.h"
 #include "pathological.h"
 

@@ -7,13 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "config/enums.h"
-#include "support/json_reader.h"
+#include "json/reader.h"
 
 namespace kimbet::session {
 namespace {
 
 Result<WindowSnapshot> from_request(std::string_view text) {
-  auto value = support::json::parse(text);
+  auto value = json::parse(text);
   EXPECT_TRUE(value.ok()) << text;
   return WindowSnapshot::deserialize(*value);
 }

@@ -1,4 +1,4 @@
-#include "conversion/thai.h"
+#include "conversion/thai/thai.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "commands/decode/wire.h"
-#include "support/json_reader.h"
+#include "json/reader.h"
 
 namespace kimbet::commands {
 namespace {
@@ -172,7 +172,7 @@ Result<Request> decode_request(const Value& value) {
 }
 
 Result<Request> decode_request_text(std::string_view text) {
-  const Value value = KIMBET_TRY(support::json::parse(text));
+  const Value value = KIMBET_TRY(json::parse(text));
   return decode_request(value);
 }
 

@@ -22,12 +22,12 @@
 #include "config/settings.h"
 #include "conversion/jobs/input.h"
 #include "document/change.h"
+#include "error/result.h"
 #include "filesystem/collision.h"
 #include "publish/options.h"
 #include "screenshot/outputs.h"
 #include "search/query.h"
 #include "session/window_snapshot.h"
-#include "support/result.h"
 
 namespace kimbet::support::json {
 class Value;
@@ -599,14 +599,14 @@ struct Request {
 // arrays and objects is refused before anything walks it ("recursion limit exceeded").
 // Refusals are Invalid carrying the first error's message alone ("missing field `type`",
 // "unknown variant `Open`, expected one of `aiSettings`, ...").
-Result<Request> decode_request(const support::json::Value& request);
+Result<Request> decode_request(const json::Value& request);
 
 // Parses one JSON text (at most 128 levels deep) and decodes it; a text that is not JSON
 // fails with the reader's error and its position.
 Result<Request> decode_request_text(std::string_view text);
 
 // Decodes the "query" argument of the search command by the rules of requests.
-Result<search::Query> decode_query(const support::json::Value& query);
+Result<search::Query> decode_query(const json::Value& query);
 
 // The failed invoke's text for a refusal: "invalid args `request` for command `request`: {}".
 std::string invalid_args(std::string_view message);

@@ -38,7 +38,7 @@ std::string in_sequence(std::size_t count) {
 Result<std::size_t> read_index(const Value& value, std::size_t count) {
   if (value.unsigned_number < count) return static_cast<std::size_t>(value.unsigned_number);
   return fail(fmt::format("invalid value: {}, expected variant index 0 <= i < {}",
-                          support::json::describe(value), count));
+                          json::describe(value), count));
 }
 
 // The index of the form that a tag value names: a string compared whole, or (where the
@@ -84,7 +84,7 @@ Status check_depth(const Value& root) {
     const auto [value, depth] = pending.back();
     pending.pop_back();
     if (!value->is_array() && !value->is_object()) continue;
-    if (depth > support::json::kDefaultDepth) return fail("recursion limit exceeded");
+    if (depth > json::kDefaultDepth) return fail("recursion limit exceeded");
     for (const Value& item : value->items) nest(item, depth);
     for (const Value::Member& member : value->members) nest(member.value, depth);
   }
@@ -216,7 +216,7 @@ Result<std::uint64_t> read_unsigned(const Value& value, std::uint64_t highest,
     default:
       return invalid_type(value, word);
   }
-  return fail(fmt::format("invalid value: {}, expected {}", support::json::describe(value), word));
+  return fail(fmt::format("invalid value: {}, expected {}", json::describe(value), word));
 }
 
 Result<std::int64_t> read_signed(const Value& value, std::int64_t lowest, std::int64_t highest,
@@ -233,7 +233,7 @@ Result<std::int64_t> read_signed(const Value& value, std::int64_t lowest, std::i
     default:
       return invalid_type(value, word);
   }
-  return fail(fmt::format("invalid value: {}, expected {}", support::json::describe(value), word));
+  return fail(fmt::format("invalid value: {}, expected {}", json::describe(value), word));
 }
 
 void write_unsigned(std::uint64_t value, std::string& out) {

@@ -29,13 +29,13 @@
 #include <variant>
 #include <vector>
 
-#include "support/json_reader.h"
+#include "error/result.h"
+#include "json/reader.h"
 #include "support/json_text.h"
-#include "support/result.h"
 
 namespace kimbet::commands::decode {
 
-using support::json::Value;
+using json::Value;
 
 // How a field takes its absence.
 enum class Presence : std::uint8_t {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "error.h"
+#include "error/error.h"
 #include "markdown/syntax.h"
 
 namespace kimbet::conversion::model {

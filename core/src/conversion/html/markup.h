@@ -1,0 +1,60 @@
+#pragma once
+// Internal to the HTML import: parsing with libgumbo, the sanitiser's allow-list and the
+// serialising of cleaned trees. Every walk over a tree is iterative.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gumbo.h>
+
+#include "conversion/model/node.h"
+#include "error/messages.h"
+#include "error/result.h"
+
+namespace kimbet::conversion::html::detail {
+
+// One parse by libgumbo, as a whole document or as a fragment in a body element.
+class Parse {
+ public:
+  static Parse document(std::string_view text);
+  static Parse fragment(std::string_view text);
+  Parse(Parse&& other) noexcept : output_(other.output_) { other.output_ = nullptr; }
+  Parse(const Parse&) = delete;
+  Parse& operator=(const Parse&) = delete;
+  ~Parse();
+
+  // The html element (of the document, or wrapping the fragment).
+  const GumboNode* root() const { return output_->root; }
+
+ private:
+  Parse(std::string_view text, bool fragment);
+  GumboOutput* output_;
+};
+
+// True when the elements of the text nest no deeper than `limit`, as far as a quick
+// reading can tell (it follows void elements, raw text, self-closed foreign elements and
+// the usual implied end tags). libgumbo spends time in proportion to depth on every tag,
+// so deeper texts are refused before they reach it.
+bool nesting_within(std::string_view html, std::size_t limit);
+
+// The first element with this tag in document order, or null.
+const GumboNode* find_element(const GumboNode* root, GumboTag tag);
+
+// The element's name in lower case ("div", or the name as written for unknown tags).
+std::string element_name(const GumboElement& element);
+
+// The value of the element's attribute, or null.
+const char* attribute(const GumboElement& element, const char* name);
+
+// The HTML of the node's children after the import's sanitiser, as the HTML serialisation
+// algorithm writes it: only allowed elements (others give way to their content; script and
+// style go with their content), allowed attributes and URLs, no comments.
+std::string sanitize_children(const GumboNode* node);
+
+// conversion::html::parse without its shortcut for lone tags: every text goes through the
+// parser, the sanitiser, the parser again and the walk.
+Result<std::vector<model::Node>> import_text(std::string_view text, std::vector<messages::Message>& notices);
+
+}  // namespace kimbet::conversion::html::detail

@@ -1,0 +1,33 @@
+#include "engine/engine.h"
+
+#include <system_error>
+
+#include "legacy/legacy.h"
+
+namespace kimbet {
+
+Engine::Engine(std::filesystem::path data_folder, OpenRequests requests, database::Database opened,
+               bool first)
+    : open_requests(std::move(requests)),
+      database(std::move(opened)),
+      data(std::move(data_folder)),
+      first_run(first) {}
+
+Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem::path& data,
+                                                           OpenRequests open_requests) {
+  legacy::adopt(data);
+  std::error_code ignored;  // the themes list copes with a missing folder
+  std::filesystem::create_directories(data / "themes", ignored);
+  auto database = KIMBET_TRY(database::Database::open(data));
+  const bool has_settings = KIMBET_TRY(database.has_settings());
+  return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(database), !has_settings));
+}
+
+Result<DocumentHandle> Engine::document(std::string_view id) {
+  auto open = documents.lock();
+  const auto found = open->find(std::string(id));
+  if (found == open->end()) return messages::Message("backend.closed");
+  return found->second;
+}
+
+}  // namespace kimbet

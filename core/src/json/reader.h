@@ -1,0 +1,95 @@
+#pragma once
+// The strict JSON reader. It keeps what nlohmann::json throws away and the records of the
+// core need: members in source order with repeats kept, integers apart from floats, the
+// position of every value, and a nesting limit checked before anything recursive runs.
+// Record readers (settings, stored rows, requests) walk the tree and raise their own
+// errors ("duplicate field `x`", "invalid type: ..., expected ...") at a value's position.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "error/result.h"
+
+namespace kimbet::json {
+
+// 1-based line and column (in bytes) of a character of the source text.
+struct Position {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+class Value {
+ public:
+  enum class Type { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+  struct Member;
+
+  Type type = Type::Null;
+  bool boolean = false;
+  std::uint64_t unsigned_number = 0;  // Unsigned: a whole number >= 0 that fits 64 bits
+  std::int64_t signed_number = 0;     // Signed: a negative whole number that fits 64 bits
+  double float_number = 0;            // Float: written with a fraction or exponent, or too large
+  std::string string;
+  std::vector<Value> items;
+  std::vector<Member> members;  // in source order; a repeated key appears twice
+  Position end;                 // the value's last character
+
+  bool is_null() const { return type == Type::Null; }
+  bool is_object() const { return type == Type::Object; }
+  bool is_array() const { return type == Type::Array; }
+  bool is_string() const { return type == Type::String; }
+  bool is_integer() const { return type == Type::Unsigned || type == Type::Signed; }
+  bool is_number() const { return is_integer() || type == Type::Float; }
+
+  // The last member of that key (so a repeated member keeps its last value), or null.
+  const Value* find(std::string_view key) const;
+  // The number as a double (whole numbers converted).
+  double as_double() const;
+  // A value tree of nlohmann::json (a repeated member keeps its last value).
+  nlohmann::json to_nlohmann() const;
+};
+
+struct Value::Member {
+  std::string key;
+  Position key_end;  // the closing quotation mark of the key
+  Value value;
+};
+
+inline constexpr std::size_t kDefaultDepth = 128;
+
+// Parses one JSON text: a value with only white space around it. Syntax errors are
+// `Invalid` "{reason} at line {l} column {c}" with the reasons "EOF while parsing a value",
+// "EOF while parsing a list", "EOF while parsing an object", "EOF while parsing a string",
+// "expected value", "expected `:`", "expected `,` or `]`", "expected `,` or `}`",
+// "key must be a string", "trailing comma", "trailing characters", "invalid escape",
+// "invalid number", "number out of range", "invalid unicode code point",
+// "control character (\\u0000-\\u001F) found while parsing a string",
+// "lone leading surrogate in hex escape", "unexpected end of hex escape",
+// "recursion limit exceeded" (more than `max_depth` arrays and objects nested).
+Result<Value> parse(std::string_view text, std::size_t max_depth = kDefaultDepth);
+
+// Converts a value tree (already parsed elsewhere) into a Value, refusing more than
+// `max_depth` levels of nesting with "recursion limit exceeded" (no position). Objects
+// come out in the tree's member order.
+Result<Value> from_nlohmann(const nlohmann::json& tree, std::size_t max_depth = kDefaultDepth);
+
+// The description of an unexpected value in refusals: "unit value" (null), "boolean `true`",
+// "integer `5`", "integer `-5`", "floating point `1000.0`", "string \"a\\nb\"", "sequence", "map".
+std::string describe(const Value& value);
+
+// A float in shortest fixed notation with at least one decimal ("1000.0", "0.5", "1e300"
+// written out in full).
+std::string float_text(double number);
+
+// A string quoted and escaped for refusals: backslash, quotation mark, \t \r \n \0 and other
+// control characters as \u{1b}.
+std::string quoted(std::string_view text);
+
+// Invalid "{reason} at line {l} column {c}" for a refusal raised at a value's position.
+error::Error error_at(std::string_view reason, Position at);
+
+}  // namespace kimbet::json
