@@ -3,7 +3,6 @@
 // sequences of Markdown and HTML fragments; the seed is fixed so a failure repeats, and
 // KIMBET_FUZZ_ITERATIONS asks for a longer run.
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -14,6 +13,7 @@
 #include "conversion/html/import.h"
 #include "conversion/model/headings.h"
 #include "conversion/parse/parse.h"
+#include "fuzz.h"
 #include "markdown/outline.h"
 #include "markdown/parser.h"
 #include "markdown/references.h"
@@ -22,10 +22,7 @@
 namespace kimbet::markdown {
 namespace {
 
-std::size_t iterations(std::size_t fallback) {
-  const char* asked = std::getenv("KIMBET_FUZZ_ITERATIONS");
-  return asked != nullptr ? std::strtoul(asked, nullptr, 10) : fallback;
-}
+using testing::fuzz_iterations;
 
 const std::vector<std::string> kFragments = {
     "\n", "\n\n", " ", "  ", "    ", "\t", "\r\n", "\r", "a", "word ", "\xC3\xA9", "\xE6\x97\xA5",
@@ -70,7 +67,7 @@ void check_parse(const std::string& text, const Options& options) {
 
 TEST(Fuzz, ParserAndDriverSurviveRandomInput) {
   std::mt19937 rng(20240611);
-  const std::size_t runs = iterations(1500);
+  const std::size_t runs = fuzz_iterations(1500);
   std::vector<Options> option_sets = {Options{}, Options::all(), conversion::model::parse_options()};
   for (std::size_t i = 0; i < runs; ++i) {
     std::string text = random_text(rng, 120);
@@ -90,7 +87,7 @@ TEST(Fuzz, ParserAndDriverSurviveRandomInput) {
 
 TEST(Fuzz, HtmlImportSurvivesRandomInput) {
   std::mt19937 rng(7);
-  const std::size_t runs = iterations(1000) / 2;
+  const std::size_t runs = fuzz_iterations(1000) / 2;
   for (std::size_t i = 0; i < runs; ++i) {
     std::string text = random_text(rng, 60);
     std::vector<messages::Message> notices;
