@@ -17,6 +17,7 @@
 #include "history/diff.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "schema/schema.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const fs::path& scratch() {
 void record_save(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
   const fs::path data = scratch() / ("data-" + std::to_string(bytes));
-  auto database = database::Database::open(data);
+  auto database = database::Database::open(data, schema::all());
   if (!database) {
     state.SkipWithError(database.error().display().c_str());
     return;

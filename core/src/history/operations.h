@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
 #include "history/diff.h"
 #include "history/record.h"
@@ -77,12 +77,12 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
 
 // A restore: the change to make against `revision` (none when there is nothing to change)
 // and the authorship spans the text carries once it is made. Its reply is {"authorship",
-// "change" (null for none), "revision"}, written with document::to_json by the dispatcher
+// "change" (null for none), "revision"}, written with edits::to_json by the dispatcher
 // (the document module stands on this one).
 struct Restored {
   std::uint64_t revision = 0;
-  std::optional<document::Change> change;
-  std::vector<document::Span> authorship;
+  std::optional<edits::Change> change;
+  std::vector<edits::Span> authorship;
 
   bool operator==(const Restored&) const = default;
 };

@@ -7,7 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "database/records.h"
+#include "config/store.h"
+#include "edits/stored.h"
 #include "history/diff.h"
 #include "history/files.h"
 #include "history/store.h"
@@ -65,7 +66,7 @@ bool ai_cause(std::string_view cause) { return cause.size() > 3 && cause.starts_
 
 }  // namespace
 
-std::span<const document::Span> Current::current_spans() const {
+std::span<const edits::Span> Current::current_spans() const {
   if (authorship_revision != revision) return {};
   return authorship;
 }
@@ -83,8 +84,8 @@ void report(const error::Error& failure) {
 
 void record(database::Database& database, const Current& document, std::string_view cause) {
   if (!document.path || document.text.size() > kSizeLimit) return;
-  if (const auto settings = database.settings(); settings.ok() && !settings->version_history) return;
-  std::optional<std::vector<document::Span>> spans;
+  if (const auto settings = config::store::settings(database); settings.ok() && !settings->version_history) return;
+  std::optional<std::vector<edits::Span>> spans;
   if (const auto current = document.current_spans(); !current.empty()) {
     spans.emplace(current.begin(), current.end());
   }
@@ -141,7 +142,7 @@ namespace kimbet::history::store {
 
 Result<Recorded> record(database::Database& database, const std::filesystem::path& path,
                         std::string_view text, std::int64_t now, std::string_view cause,
-                        const std::optional<std::vector<document::Span>>& spans,
+                        const std::optional<std::vector<edits::Span>>& spans,
                         std::int64_t pause, std::int64_t span) {
   const std::string key = digest(text);
   const bool edit = cause == "edit";
@@ -199,7 +200,7 @@ Result<Recorded> record(database::Database& database, const std::filesystem::pat
       }
       const auto chars = static_cast<std::int64_t>(support::utf8::char_count(text));
       const std::optional<std::string> authorship =
-          spans ? std::optional(database::write_spans(*spans)) : std::nullopt;
+          spans ? std::optional(edits::write_spans(*spans)) : std::nullopt;
 
       if (create) {
         if (newest && !newest->sealed) KIMBET_TRY(seal_newest());

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
 
 namespace kimbet::history {
@@ -34,11 +34,11 @@ struct Current {
   std::uint64_t revision = 0;
   std::uint64_t saved_revision = 0;
   // The document's authorship list and the revision it belongs to (none without a list).
-  std::span<const document::Span> authorship;
+  std::span<const edits::Span> authorship;
   std::optional<std::uint64_t> authorship_revision;
 
   // The authorship spans when the list belongs to the current revision, else empty.
-  std::span<const document::Span> current_spans() const;
+  std::span<const edits::Span> current_spans() const;
 };
 
 // The content key of a text: SHA-256 of its UTF-8 bytes, 64 lowercase hexadecimal digits.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "database/schema.h"
+#include "edits/change.h"
 #include "error/result.h"
 
 namespace kimbet::history {
@@ -49,6 +51,9 @@ nlohmann::json to_json(const Version& version);
 
 namespace kimbet::history::store {
 
+// The `history_blobs` and `history_versions` tables with their indexes.
+std::span<const database::Step> tables();
+
 // Versions of a path, newest (largest id) first; empty without any.
 Result<std::vector<Version>> list(database::Database& database, const std::filesystem::path& path);
 Result<std::optional<Version>> newest(database::Database& database, const std::filesystem::path& path);
@@ -60,7 +65,7 @@ Result<std::optional<std::string>> owner(database::Database& database, std::int6
 Result<std::optional<std::string>> text(database::Database& database, std::int64_t id);
 // The version's authorship spans; none for an unknown version or without spans. A stored
 // text that is not an array of spans is Invalid with its line and column.
-Result<std::optional<std::vector<document::Span>>> authorship(database::Database& database,
+Result<std::optional<std::vector<edits::Span>>> authorship(database::Database& database,
                                                               std::int64_t id);
 // Sets (or with none clears) the version's name; true when a version was changed.
 Result<bool> name(database::Database& database, std::int64_t id,
@@ -108,7 +113,7 @@ struct Recorded {
 // the version before. `spans` are stored with the version (none: NULL).
 Result<Recorded> record(database::Database& database, const std::filesystem::path& path,
                         std::string_view text, std::int64_t now, std::string_view cause,
-                        const std::optional<std::vector<document::Span>>& spans,
+                        const std::optional<std::vector<edits::Span>>& spans,
                         std::int64_t pause, std::int64_t span);
 
 // One thinning pass at `now` (Unix seconds): drops the whole history of files that are gone

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/store.h"
 #include "fixture.h"
 
 namespace kimbet::database {
@@ -60,7 +61,7 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
     auto database = open();
     EXPECT_EQ(database.recovery_folder(), data / "recovery");
     EXPECT_EQ(database.conflict_log(), data / "conflicts.log");
-    EXPECT_FALSE(*database.has_settings());
+    EXPECT_FALSE(*config::store::has_settings(database));
   }
   EXPECT_TRUE(std::filesystem::is_directory(data / "recovery"));
   Raw raw(data / "kimbet.sqlite3");
@@ -131,7 +132,7 @@ TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
 
 TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
   std::ofstream(data) << "x";
-  auto opened = Database::open(data);
+  auto opened = Database::open(data, schema::all());
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is(error::Kind::Io)) << opened.error().debug();
 }
@@ -139,7 +140,7 @@ TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
 TEST_F(Opening, CorruptFileFailsWithDatabase) {
   std::filesystem::create_directories(data);
   std::ofstream(data / "kimbet.sqlite3") << std::string(4096, 'x');
-  auto opened = Database::open(data);
+  auto opened = Database::open(data, schema::all());
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is(error::Kind::Database));
   EXPECT_EQ(opened.error().text(), "file is not a database");

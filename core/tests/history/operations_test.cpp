@@ -64,7 +64,7 @@ TEST_F(Operations, VersionsBelongToTheirFile) {
 }
 
 TEST_F(Operations, RestoringAWholeVersion) {
-  const std::vector<document::Span> spans = {{0, 3, 7}};
+  const std::vector<edits::Span> spans = {{0, 3, 7}};
   const auto old = at(0, "old text", "open", nullptr, spans).version;
   at(unix_now(), "new \xf0\x9f\x98\x80 text");
 
@@ -77,7 +77,7 @@ TEST_F(Operations, RestoringAWholeVersion) {
 
   auto restored = restore(*database, current("new \xf0\x9f\x98\x80 text", 5), old);
   ASSERT_TRUE(restored.ok());
-  EXPECT_EQ(*restored, (Restored{5, document::Change{0, 11, "old text"}, spans}));
+  EXPECT_EQ(*restored, (Restored{5, edits::Change{0, 11, "old text"}, spans}));
 }
 
 TEST_F(Operations, RestoreRecordsTheCurrentTextFirst) {
@@ -107,14 +107,14 @@ TEST_F(Operations, RestoringABlockMovesTheSpansAfterIt) {
   // Current: "keep\n\nthe dog fox\n\nend" with spans before, over and after the changed block.
   const std::string now = "keep\n\nthe dog fox\n\nend";
   Current state = current(now, 9);
-  const std::vector<document::Span> spans = {{0, 4, 1}, {8, 12, 2}, {19, 22, 3}};
+  const std::vector<edits::Span> spans = {{0, 4, 1}, {8, 12, 2}, {19, 22, 3}};
   state.authorship = spans;
   state.authorship_revision = 9;
   ComparisonCache cache;
   auto restored = restore_block(*database, cache, state, old, 1);
   ASSERT_TRUE(restored.ok()) << restored.error().debug();
-  EXPECT_EQ(restored->change, (document::Change{6, 17, "the quick fox"}));
-  EXPECT_EQ(restored->authorship, (std::vector<document::Span>{{0, 4, 1}, {21, 24, 3}}));
+  EXPECT_EQ(restored->change, (edits::Change{6, 17, "the quick fox"}));
+  EXPECT_EQ(restored->authorship, (std::vector<edits::Span>{{0, 4, 1}, {21, 24, 3}}));
   EXPECT_EQ(restored->revision, 9u);
   EXPECT_EQ(versions()[0].cause, "restore:" + std::to_string(old));
 
@@ -137,7 +137,7 @@ TEST_F(Operations, VersionsFollowAMovedFile) {
   ASSERT_TRUE(compare(*database, cache, state, old).ok());
   auto restored = restore_block(*database, cache, state, old, 1);
   ASSERT_TRUE(restored.ok());
-  EXPECT_EQ(restored->change, (document::Change{1, 1, "\n\nB"}));
+  EXPECT_EQ(restored->change, (edits::Change{1, 1, "\n\nB"}));
   EXPECT_EQ(key_of(restore(*database, current("A"), old)), "backend.historyMissing");
 }
 

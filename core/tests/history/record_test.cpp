@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "config/store.h"
 #include "history/fixture.h"
 
 namespace kimbet::history::testing {
@@ -103,7 +104,7 @@ TEST_F(Record, TextsAreStoredOncePerContentAndFreedWhenUnused) {
 TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   std::string text = "hello";
   Current state = current(text);
-  const std::vector<document::Span> spans = {{0, 2, 100}};
+  const std::vector<edits::Span> spans = {{0, 2, 100}};
   state.authorship = spans;
   state.authorship_revision = 0;
   record(*database, state, "edit");
@@ -132,10 +133,10 @@ TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   big.text = huge;
   record(*database, big, "open");
   EXPECT_EQ(versions().size(), 2u);
-  auto settings = database->settings();
+  auto settings = config::store::settings(*database);
   ASSERT_TRUE(settings.ok());
   settings->version_history = false;
-  ASSERT_TRUE(database->set_settings(*settings).ok());
+  ASSERT_TRUE(config::store::set_settings(*database, *settings).ok());
   state.text = "not kept";
   record(*database, state, "open");
   EXPECT_EQ(versions().size(), 2u);
@@ -160,9 +161,9 @@ TEST_F(Record, SealDocumentKeepsOnlyAiCauses) {
 
 TEST_F(Record, SealingWorksWithTheSettingOff) {
   at(0, "draft");
-  auto settings = database->settings();
+  auto settings = config::store::settings(*database);
   settings->version_history = false;
-  ASSERT_TRUE(database->set_settings(*settings).ok());
+  ASSERT_TRUE(config::store::set_settings(*database, *settings).ok());
   seal_document(*database, current("draft and more"), std::nullopt);
   const auto listed = versions();
   ASSERT_EQ(listed.size(), 1u);
