@@ -33,8 +33,8 @@ constexpr int kMostThreads = 16;
 // thread (the first one also serves as the shared document).
 struct Road {
   Road() {
-    auto made = Engine::with_open_requests(scratch.path() / "data",
-                                           std::make_shared<kimbet::OpenRequests::element_type>(), {});
+    auto made = Engine::with_open_requests(
+        scratch.path() / "data", std::make_shared<kimbet::OpenRequests::element_type>(), {});
     check(made.ok(), "engine");
     engine = std::move(made).value();
     // Short words, so that an edit's local recount stays local.

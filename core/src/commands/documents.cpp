@@ -164,7 +164,8 @@ Reply run(const Call& call, Request::Close request) {
     if (unsaved && !request.discard) return messages::Message("backend.documentSaved");
     KIMBET_TRY(document::store::clear_recovery(engine.database, request.id));
     const std::string text = locked->text.to_string();
-    history::closing(engine.database, kimbet::engine::history_view(*locked, text), request.discard);
+    history::closing(engine.database, *engine.services.clock,
+                     kimbet::engine::history_view(*locked, text), request.discard);
   }
   forget_document(engine, request.id);
   return nlohmann::json(nullptr);

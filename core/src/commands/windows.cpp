@@ -107,7 +107,8 @@ Reply run(const Call& call, Request::Ready) {
   const platform::Services& services = call.engine->services;
   const std::optional<double> ms = services.clock->since_start_ms();
   nlohmann::json reply = {{"readyMs", ms ? nlohmann::json(*ms) : nlohmann::json(nullptr)}};
-  if (const auto metrics = services.environment->get("KIMBET_STARTUP_METRICS"); metrics && !metrics->empty()) {
+  if (const auto metrics = services.environment->get("KIMBET_STARTUP_METRICS");
+      metrics && !metrics->empty()) {
     KIMBET_TRY(write_file(metrics->c_str(), support::json::compact(reply)));
   }
   return reply;
@@ -122,8 +123,8 @@ Reply run(const Call& call, Request::WindowClosed) {
     if (auto document = engine.document(id); document.ok()) {
       auto locked = (*document)->lock();
       const std::string text = locked->text.to_string();
-      history::seal_document(engine.database, kimbet::engine::history_view(*locked, text),
-                             std::nullopt);
+      history::seal_document(engine.database, *engine.services.clock,
+                             kimbet::engine::history_view(*locked, text), std::nullopt);
     }
     forget_document(engine, id);
   }

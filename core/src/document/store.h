@@ -53,8 +53,7 @@ Status set_recovery_authorship(database::Database& database, std::string_view id
                                std::uint64_t revision, const std::vector<edits::Span>& spans);
 // The saved authorship, none without a journal or without saved spans; Invalid when the
 // text does not read.
-Result<std::optional<Kept>> recovery_authorship(database::Database& database,
-                                                std::string_view id);
+Result<std::optional<Kept>> recovery_authorship(database::Database& database, std::string_view id);
 
 // Authorship of saved files --------------------------------------------------------------
 

@@ -27,13 +27,13 @@ using document::DocumentInfo;
 // A recovered document was never saved: its saved revision is one no edit reaches.
 constexpr std::uint64_t kNeverSaved = std::numeric_limits<std::uint64_t>::max();
 
-// Runs `step(database, view)` of the version history over a locked document. The history
+// Runs `step(database, clock, view)` of the version history over a locked document. The history
 // never keeps texts over its size limit, so those are not copied out of the rope for it.
 template <class Step>
 void with_history(Engine& engine, const Document& document, Step&& step) {
   if (!document.path || document.text.bytes() > history::kSizeLimit) return;
   const std::string text = document.text.to_string();
-  step(engine.database, history_view(document, text));
+  step(engine.database, *engine.services.clock, history_view(document, text));
 }
 
 // Puts a new document into the table under its id (a stale entry is replaced).
@@ -117,11 +117,14 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
   DocumentHandle handle = KIMBET_TRY(engine.document(id));
   auto document = handle->lock();
   const bool writes = target || document->revision != document->saved_revision;
-  DocumentInfo info = KIMBET_TRY(document::save(*document, engine.database, *engine.services.recent, target));
+  DocumentInfo info =
+      KIMBET_TRY(document::save(*document, engine.database, *engine.services.recent, target));
   if (writes) {
-    with_history(engine, *document, [](database::Database& database, const history::Current& view) {
-      history::record(database, view, "edit");
-    });
+    with_history(
+        engine, *document,
+        [](database::Database& database, platform::Clock& clock, const history::Current& view) {
+          history::record(database, clock, view, "edit");
+        });
   }
   return info;
 }
@@ -136,7 +139,8 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   };
   if (auto already = answer_open()) return *already;
 
-  const std::vector<document::Recovery> records = KIMBET_TRY(document::store::recoveries(engine.database));
+  const std::vector<document::Recovery> records =
+      KIMBET_TRY(document::store::recoveries(engine.database));
   const auto record = std::find_if(records.begin(), records.end(),
                                    [&](const document::Recovery& r) { return r.id == key; });
   if (record == records.end()) return messages::Message("backend.recoveryMissing");
@@ -146,7 +150,8 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   support::Rope text = KIMBET_TRY(filesystem::read_exact(engine.database.recovery_folder() / key));
   for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, key)))
     KIMBET_TRY(document::splice(text, batch));
-  const std::uint64_t revision = KIMBET_TRY(document::store::last_revision(engine.database, key)).value_or(0);
+  const std::uint64_t revision =
+      KIMBET_TRY(document::store::last_revision(engine.database, key)).value_or(0);
 
   Document document;
   document.id = key;

@@ -8,8 +8,8 @@
 
 namespace kimbet {
 
-Engine::Engine(std::filesystem::path data_folder, OpenRequests requests,
-               platform::Services seams, database::Database opened, bool first)
+Engine::Engine(std::filesystem::path data_folder, OpenRequests requests, platform::Services seams,
+               database::Database opened, bool first)
     : open_requests(std::move(requests)),
       services(std::move(seams)),
       database(std::move(opened)),

@@ -90,14 +90,15 @@ struct Restored {
 // Restores a whole version: records the current text as "restore:<version>", then answers
 // the change to the version's text with the version's spans. A document without a file is
 // "backend.saveFirst"; a version not of its file "backend.historyMissing".
-Result<Restored> restore(database::Database& database, const Current& document,
-                         std::int64_t version);
+Result<Restored> restore(database::Database& database, platform::Clock& clock,
+                         const Current& document, std::int64_t version);
 
 // Restores one block of the comparison with a version (`diff::placement`), with the
 // document's current spans kept before the change, moved after it and dropped where they
 // overlap it. A block that cannot be placed is "backend.invalid" (subject
 // "backend.editRange"); other failures as `restore`.
-Result<Restored> restore_block(database::Database& database, ComparisonCache& cache,
-                               const Current& document, std::int64_t version, std::size_t block);
+Result<Restored> restore_block(database::Database& database, platform::Clock& clock,
+                               ComparisonCache& cache, const Current& document,
+                               std::int64_t version, std::size_t block);
 
 }  // namespace kimbet::history

@@ -256,13 +256,19 @@ Status relocate(Database& database, const std::filesystem::path& from, const std
 }
 
 Result<std::optional<std::string>> read_text(Connection& connection, std::string_view key) {
+  const auto blob = KIMBET_TRY(read_blob(connection, key));
+  if (!blob) return std::nullopt;
+  return KIMBET_TRY(unpack(*blob));
+}
+
+Result<std::optional<Blob>> read_blob(Connection& connection, std::string_view key) {
   auto statement =
       KIMBET_TRY(connection.prepare("SELECT data,size FROM history_blobs WHERE hash=?1", key));
   if (!KIMBET_TRY(statement.step())) return std::nullopt;
-  const std::string data = KIMBET_TRY(statement.blob(0));
-  const std::int64_t size = KIMBET_TRY(statement.integer(1));
-  return KIMBET_TRY(decompress(data, size));
+  return Blob{KIMBET_TRY(statement.blob(0)), KIMBET_TRY(statement.integer(1))};
 }
+
+Result<std::string> unpack(const Blob& blob) { return decompress(blob.data, blob.size); }
 
 Status drop_blob(Connection& connection, std::string_view key) {
   return connection.run(

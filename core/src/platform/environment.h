@@ -33,8 +33,10 @@ class FakeEnvironment final : public Environment {
   // Sets a variable; none unsets it.
   void set(std::string name, std::optional<std::string> value) {
     std::lock_guard guard(lock_);
-    if (value) values_[std::move(name)] = std::move(*value);
-    else values_.erase(name);
+    if (value)
+      values_[std::move(name)] = std::move(*value);
+    else
+      values_.erase(name);
   }
 
  private:

@@ -118,7 +118,8 @@ TEST(Folders, TrashMovesThePathAndTidiesAnEmptyHolder) {
   EXPECT_TRUE(std::filesystem::exists(holder));  // b.md is still in it
   ASSERT_TRUE(trash(desktop, holder / "b.md").ok());
   EXPECT_FALSE(std::filesystem::exists(holder));
-  EXPECT_EQ(desktop.fake.trashed(), (std::vector<std::filesystem::path>{holder / "a.md", holder / "b.md"}));
+  EXPECT_EQ(desktop.fake.trashed(),
+            (std::vector<std::filesystem::path>{holder / "a.md", holder / "b.md"}));
 
   // A refusal is answered as the Trash gave it, and nothing is tidied: the empty holder
   // stays.

@@ -10,7 +10,9 @@
 #include "platform/gio/trash.h"
 
 namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << error.debug();
+}
 }  // namespace kimbet::error
 
 namespace kimbet::platform::gio {

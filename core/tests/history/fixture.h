@@ -12,6 +12,7 @@
 #include "database/fixture.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "platform/clock.h"
 
 namespace kimbet::history::testing {
 
@@ -74,6 +75,7 @@ class History : public database::testing::DataFolder {
 
   std::shared_ptr<database::Database> database;
   std::filesystem::path doc;
+  platform::SystemClock clock;
 };
 
 }  // namespace kimbet::history::testing

@@ -25,7 +25,8 @@ TEST(RecentDocuments, NotesReachTheListAsUtf8WithoutNulBytes) {
   note(list, std::filesystem::path("/notes/\xff.md"));
   note(list, std::filesystem::path(std::string("/notes/a\0b.md", 14)));  // skipped
   list.clear();
-  EXPECT_EQ(list.calls, (std::vector<std::string>{"note /notes/a.md", "note /notes/\xEF\xBF\xBD.md", "clear"}));
+  EXPECT_EQ(list.calls,
+            (std::vector<std::string>{"note /notes/a.md", "note /notes/\xEF\xBF\xBD.md", "clear"}));
 }
 
 }  // namespace
