@@ -18,10 +18,13 @@ using database::Connection;
 constexpr int kRecentLimit = 20;
 
 constexpr database::Step kTables[] = {
-    {"CREATE TABLE IF NOT EXISTS recent(path TEXT PRIMARY KEY, kind TEXT NOT NULL, opened INTEGER NOT NULL);"},
+    {"CREATE TABLE IF NOT EXISTS recent(path TEXT PRIMARY KEY, kind TEXT NOT NULL, opened INTEGER "
+     "NOT NULL);"},
 };
 
-bool examinable(const std::filesystem::path& path) { return filesystem::status_of(path).ok(); }
+bool examinable(const std::filesystem::path& path) {
+  return filesystem::status_of(path).ok();
+}
 
 // What the system's recent-documents list takes: an existing regular Markdown file.
 bool shown_by_system(const std::filesystem::path& path) {
@@ -32,7 +35,9 @@ bool shown_by_system(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::span<const database::Step> tables() { return kTables; }
+std::span<const database::Step> tables() {
+  return kTables;
+}
 
 Status remember(database::Database& database, platform::recent::List& system,
                 const std::filesystem::path& path, std::string_view kind) {
@@ -54,14 +59,16 @@ Result<bool> remembers(database::Database& database, const std::filesystem::path
 
 Status forget(database::Database& database, platform::recent::List& system,
               const std::filesystem::path& path) {
-  KIMBET_TRY(database.with(
-      [&](Connection& connection) { return connection.run("DELETE FROM recent WHERE path=?1", path); }));
+  KIMBET_TRY(database.with([&](Connection& connection) {
+    return connection.run("DELETE FROM recent WHERE path=?1", path);
+  }));
   sync(database, system);
   return {};
 }
 
 Status clear(database::Database& database, platform::recent::List& system) {
-  KIMBET_TRY(database.with([](Connection& connection) { return connection.execute("DELETE FROM recent"); }));
+  KIMBET_TRY(database.with(
+      [](Connection& connection) { return connection.execute("DELETE FROM recent"); }));
   sync(database, system);
   return {};
 }
