@@ -231,9 +231,8 @@ Result<Recorded> record(database::Database& database, const std::filesystem::pat
 
     const auto written = KIMBET_TRY(database.with([&](Connection& connection) {
       return connection.transaction([&]() -> Result<std::optional<Recorded>> {
-        if (KIMBET_TRY(history::plan(connection, path, key, edit, now, pause, span)) != plan) {
-          return std::optional<Recorded>();
-        }
+        const Plan again = KIMBET_TRY(history::plan(connection, path, key, edit, now, pause, span));
+        if (again != plan) return std::optional<Recorded>();
         const std::optional<Newest>& newest = plan.newest;
         {
           auto statement = KIMBET_TRY(connection.prepare(
