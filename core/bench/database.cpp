@@ -15,6 +15,9 @@
 
 #include "bench_support.h"
 #include "database/database.h"
+#include "document/store.h"
+#include "schema/schema.h"
+#include "search/store.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ using kimbet::database::Database;
 constexpr int kBatch = 256;
 
 Database open(const std::filesystem::path& folder) {
-  auto database = Database::open(folder);
+  auto database = Database::open(folder, kimbet::schema::all());
   if (!database) {
     std::cerr << database.error().debug() << '\n';
     std::abort();
@@ -36,24 +39,24 @@ Database open(const std::filesystem::path& folder) {
 void BM_RecoveryAppend(benchmark::State& state) {
   Scratch folder;
   auto database = open(folder.path());
-  kimbet::database::Recovery recovery;
+  kimbet::document::Recovery recovery;
   recovery.id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
   recovery.name = "draft.md";
   recovery.eol = "LF";
-  check(database.begin_recovery(recovery).ok(), "begin_recovery");
-  const std::vector<kimbet::document::Change> keystroke{{1200, 1200, "e"}};
+  check(kimbet::document::store::begin_recovery(database, recovery).ok(), "begin_recovery");
+  const std::vector<kimbet::edits::Change> keystroke{{1200, 1200, "e"}};
   std::uint64_t revision = 0;
-  for (auto _ : state) check(database.append(recovery.id, ++revision, keystroke).value(), "append");
+  for (auto _ : state) check(kimbet::document::store::append(database, recovery.id, ++revision, keystroke).value(), "append");
 }
 BENCHMARK(BM_RecoveryAppend)->UseRealTime();
 
 void BM_IndexBatch(benchmark::State& state) {
   Scratch folder;
   auto database = open(folder.path());
-  std::vector<Database::IndexEntry> entries;
+  std::vector<kimbet::search::store::IndexEntry> entries;
   for (int i = 0; i < kBatch; ++i) entries.push_back({fmt::format("/home/writer/notes/chapter-{:03}.md", i), 4096});
   int round = 0;
-  for (auto _ : state) check(database.index_batch(fmt::format("/home/writer/notes/{}", ++round), entries).ok(), "index_batch");
+  for (auto _ : state) check(kimbet::search::store::index_batch(database, fmt::format("/home/writer/notes/{}", ++round), entries).ok(), "index_batch");
 }
 BENCHMARK(BM_IndexBatch)->UseRealTime();
 

@@ -20,13 +20,15 @@
 #include "database/database.h"
 #include "document/document.h"
 #include "document/edit.h"
+#include "document/store.h"
+#include "schema/schema.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using kimbet::bench::check;
 using kimbet::bench::Scratch;
-using kimbet::document::Change;
+using kimbet::edits::Change;
 
 constexpr std::size_t kMiB = 1 << 20;
 
@@ -64,7 +66,7 @@ void BM_Edit(benchmark::State& state) {
   const auto mib = static_cast<std::size_t>(state.range(0));
   const auto changes = static_cast<std::size_t>(state.range(1));
   Scratch folder;
-  auto database = kimbet::database::Database::open(folder.path()).value();
+  auto database = kimbet::database::Database::open(folder.path(), kimbet::schema::all()).value();
   auto document = kimbet::document::Document::create(std::nullopt).value();
   document.text = prose(mib * kMiB);
   // The journal already started, as for every batch but the first after a save.
@@ -84,7 +86,7 @@ void BM_Edit(benchmark::State& state) {
     }
     const auto start = Clock::now();
     check(kimbet::document::validate(document.text, batch).ok(), "validate");
-    check(database.append(document.id, document.revision + 1, batch).value(), "append");
+    check(kimbet::document::store::append(database, document.id, document.revision + 1, batch).value(), "append");
     const auto logged = Clock::now();
     check(kimbet::document::splice(document.text, batch, &counts.tally, &counts.letters).ok(), "splice");
     const auto spliced = Clock::now();

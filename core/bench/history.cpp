@@ -1,22 +1,26 @@
 // Version history: recording a save (character difference, zstd, commit) of a 100 KB and a
-// 2 MB document with a small edit, and the block comparison of two 2 MB Markdown texts with
+// 2 MB document with a small edit; how long another window's journal write waits while a
+// 2 MB save is being recorded; and the block comparison of two 2 MB Markdown texts with
 // 1% and 50% of their blocks changed, beside GNU diff on the same two files in the same run.
 // Prints the ratio of each comparison to GNU diff at the end.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "bench_support.h"
 #include "database/database.h"
 #include "history/diff.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "schema/schema.h"
 
 namespace {
 
@@ -72,7 +76,7 @@ const fs::path& scratch() {
 void record_save(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
   const fs::path data = scratch() / ("data-" + std::to_string(bytes));
-  auto database = database::Database::open(data);
+  auto database = database::Database::open(data, schema::all());
   if (!database) {
     state.SkipWithError(database.error().display().c_str());
     return;
@@ -94,6 +98,49 @@ void record_save(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(record_save)->Arg(100 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+// One journal row written by another window (the statement an edit's journal runs) while a
+// second thread records 2 MB saves one after another: the time is what the edit waits for
+// the connection.
+void append_while_recording(benchmark::State& state) {
+  const fs::path data = scratch() / "data-concurrent";
+  auto database = database::Database::open(data, schema::all());
+  if (!database) {
+    state.SkipWithError(database.error().display().c_str());
+    return;
+  }
+  const auto exec = [&](std::string_view sql) {
+    return database->with(
+        [&](database::Connection& connection) { return connection.execute(sql); });
+  };
+  if (!exec("INSERT OR IGNORE INTO recovery(id,metadata) VALUES('busy','{}')")) {
+    state.SkipWithError("journal");
+    return;
+  }
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    const fs::path path = scratch() / "saved.md";
+    std::string text = markdown(2 << 20, 11);
+    text.resize((2 << 20) - 4'096);
+    for (std::int64_t now = 0; !done.load(); now += 1'000) {
+      text.insert(text.size() / 2, 1, 'x');
+      (void)history::store::record(*database, path, text, now, "edit", std::nullopt,
+                                   history::kPause, history::kSpan);
+    }
+  });
+  std::int64_t revision = 0;
+  for (auto _ : state) {
+    const auto written = database->with([&](database::Connection& connection) {
+      return connection.run(
+          "INSERT OR REPLACE INTO edits(id,revision,changes,at) VALUES('busy',?1,'[]',0)",
+          ++revision);
+    });
+    if (!written) state.SkipWithError(written.error().display().c_str());
+  }
+  done = true;
+  saver.join();
+}
+BENCHMARK(append_while_recording)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 struct Pair {
   std::string old_text;

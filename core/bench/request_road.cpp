@@ -38,8 +38,8 @@ constexpr int kMostThreads = 16;
 // thread (the first one also serves as the shared document).
 struct Road {
   Road() {
-    auto made = Engine::with_open_requests(scratch.path() / "data",
-                                           std::make_shared<kimbet::OpenRequests::element_type>());
+    auto made = Engine::with_open_requests(
+        scratch.path() / "data", std::make_shared<kimbet::OpenRequests::element_type>(), {});
     check(made.ok(), "engine");
     engine = std::move(made).value();
     // Short words, so that an edit's local recount stays local.
@@ -118,7 +118,7 @@ void BM_Edit(benchmark::State& state) {
   const auto changes_per_batch = static_cast<std::uint64_t>(state.range(0));
   const bool shared = state.range(1) == 1;
   const std::string& id = document_of(state, shared);
-  std::vector<kimbet::document::Change> changes;
+  std::vector<kimbet::edits::Change> changes;
   // Each change replaces the first letter of a word.
   for (std::uint64_t i = 0; i < changes_per_batch; ++i) changes.push_back({5 * i, 5 * i + 1, "v"});
   std::uint64_t revision = road().revision(id);

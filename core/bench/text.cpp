@@ -132,11 +132,11 @@ BENCHMARK(chunk)->Arg(0)->Arg(50)->Arg(99)->Unit(benchmark::kMicrosecond);
 void info_after_edit(benchmark::State& state) {
   document::Document& document = large_document();
   const std::uint64_t middle = document.text.utf16() / 2;
-  const document::Change typed{middle, middle, "x"}, erased{middle, middle + 1, ""};
+  const edits::Change typed{middle, middle, "x"}, erased{middle, middle + 1, ""};
   bool inserted = false;
   for (auto _ : state) {
     document::Counts counts = document.counts();
-    const document::Change& change = inserted ? erased : typed;
+    const edits::Change& change = inserted ? erased : typed;
     if (!document::splice(document.text, {&change, 1}, &counts.tally, &counts.letters)) {
       state.SkipWithError("the edit was refused");
       return;

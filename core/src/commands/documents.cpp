@@ -11,6 +11,7 @@
 #include "commands/file_status.h"
 #include "document/authorship.h"
 #include "document/edit.h"
+#include "document/store.h"
 #include "engine/documents.h"
 #include "filesystem/read.h"
 #include "history/record.h"
@@ -132,7 +133,7 @@ Reply run(const Call& call, Request::Edit request) {
 Reply run(const Call& call, Request::Authorship request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   auto locked = document->lock();
-  std::vector<document::Span> ranges;
+  std::vector<edits::Span> ranges;
   if (locked->authorship && locked->authorship->revision == locked->revision) {
     ranges = locked->authorship->spans;
   }
@@ -161,9 +162,10 @@ Reply run(const Call& call, Request::Close request) {
     auto locked = document->lock();
     const bool unsaved = locked->revision != locked->saved_revision;
     if (unsaved && !request.discard) return messages::Message("backend.documentSaved");
-    KIMBET_TRY(engine.database.clear_recovery(request.id));
+    KIMBET_TRY(document::store::clear_recovery(engine.database, request.id));
     const std::string text = locked->text.to_string();
-    history::closing(engine.database, kimbet::engine::history_view(*locked, text), request.discard);
+    history::closing(engine.database, *engine.services.clock,
+                     kimbet::engine::history_view(*locked, text), request.discard);
   }
   forget_document(engine, request.id);
   return nlohmann::json(nullptr);

@@ -67,23 +67,24 @@ std::string reply_text(const nlohmann::json& value) {
   return support::json::compact(value);
 }
 
-void request(std::shared_ptr<Engine> engine, support::Pool& pool, platform::WindowHost& host,
-             std::string label, Argument argument, std::function<void(Settled)> settle) {
+void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
+             Argument argument, std::function<void(Settled)> settle) {
   auto decoded = decode_argument(argument);
   if (auto* refusal = std::get_if<std::string>(&decoded)) {
     settle(Settled{false, nlohmann::json(std::move(*refusal))});
     return;
   }
-  auto job = [engine = std::move(engine), &host, label = std::move(label),
+  auto job = [engine = std::move(engine), label = std::move(label),
               decoded = std::get<Request>(std::move(decoded)),
               settlement = Settlement(std::move(settle))]() mutable {
     Result<nlohmann::json> outcome = run_guarded(engine, label, std::move(decoded));
+    const std::shared_ptr<platform::WindowHost> host = engine->services.windows;
     engine.reset();
     if (outcome.ok()) {
       settlement.finish(Settled{true, std::move(outcome).value()});
       return;
     }
-    if (outcome.error().is(error::Kind::OtherWindow)) bring_forward(host, outcome.error().text());
+    if (outcome.error().is(error::Kind::OtherWindow)) bring_forward(*host, outcome.error().text());
     settlement.finish(Settled{false, outcome.error().to_value()});
   };
   try {

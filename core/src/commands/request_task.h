@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "json/reader.h"
-#include "platform/window_host.h"
 #include "support/pool.h"
 
 namespace kimbet {
@@ -45,8 +44,9 @@ std::string reply_text(const nlohmann::json& value);
 // `request`: {}" (or "command request missing required key request", or the bytes-body
 // text); nothing runs. Otherwise the request runs on `pool` and `settle` is called from
 // that thread; an exception escaping the request, or a job the pool drops unrun, settles
-// with Io. `host` must outlive the pool's jobs.
-void request(std::shared_ptr<Engine> engine, support::Pool& pool, platform::WindowHost& host,
-             std::string label, Argument argument, std::function<void(Settled)> settle);
+// with Io. A refusal by another window ("OtherWindow") brings that window forward through
+// the Engine's window host.
+void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
+             Argument argument, std::function<void(Settled)> settle);
 
 }  // namespace kimbet::commands

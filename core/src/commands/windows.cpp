@@ -6,40 +6,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <limits>
 
 #include <fmt/format.h>
 
 #include "commands/arms.h"
 #include "commands/execute.h"
+#include "config/store.h"
 #include "engine/documents.h"
 #include "history/record.h"
+#include "session/store.h"
 #include "session/windows.h"
 #include "support/json_text.h"
 #include "support/utf8.h"
 
 namespace kimbet::commands {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds of the monotonic clock at the start; kUnset until mark_started.
-constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
-std::atomic<std::int64_t> g_started{kUnset};
-
-// Milliseconds since the start, with their fraction; none before mark_started.
-std::optional<double> ready_ms() {
-  const std::int64_t started = g_started.load(std::memory_order_acquire);
-  if (started == kUnset) return std::nullopt;
-  const auto elapsed = Clock::now().time_since_epoch() - Clock::duration(started);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
-  return (static_cast<double>(seconds.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
-}
 
 // Creates or empties the file and writes the text; Io with the system's error.
 Status write_file(const char* path, std::string_view text) {
@@ -61,36 +43,29 @@ Status write_file(const char* path, std::string_view text) {
 
 }  // namespace
 
-void mark_started() {
-  std::int64_t unset = kUnset;
-  const std::int64_t now = Clock::now().time_since_epoch().count();
-  g_started.compare_exchange_strong(unset, now, std::memory_order_acq_rel);
-}
-
-Status close_window(const std::shared_ptr<Engine>& engine, platform::WindowHost& host,
-                    std::string_view label, bool quitting) {
+Status close_window(const std::shared_ptr<Engine>& engine, std::string_view label, bool quitting) {
   const session::desktop::Closing closing{
-      [&] { return engine->database.remove_window(label); },
+      [&] { return session::store::remove_window(engine->database, label); },
       [&]() -> Status {
         KIMBET_TRY(execute(engine, label, Request{Request::WindowClosed{}}));
         return {};
       },
       // No screenshot capture exists in this build to end.
       [] {}};
-  return session::desktop::close_window(host, label, quitting, closing);
+  return session::desktop::close_window(*engine->services.windows, label, quitting, closing);
 }
 
-Status restore_windows(Engine& engine, platform::WindowHost& host) {
-  const config::Settings settings = KIMBET_TRY(engine.database.settings());
+Status restore_windows(Engine& engine) {
+  const config::Settings settings = KIMBET_TRY(config::store::settings(engine.database));
   if (!settings.restore_session) return {};
-  const auto sessions = KIMBET_TRY(engine.database.window_sessions());
-  return session::desktop::restore(host, sessions);
+  const auto sessions = KIMBET_TRY(session::store::window_sessions(engine.database));
+  return session::desktop::restore(*engine.services.windows, sessions);
 }
 
 namespace arms {
 
 Reply run(const Call& call, Request::WindowSession) {
-  const auto sessions = KIMBET_TRY(call.engine->database.window_sessions());
+  const auto sessions = KIMBET_TRY(session::store::window_sessions(call.engine->database));
   for (const session::WindowSnapshot& snapshot : sessions) {
     if (snapshot.id == call.window) return snapshot.to_value();
   }
@@ -100,7 +75,7 @@ Reply run(const Call& call, Request::WindowSession) {
 Reply run(const Call& call, Request::SaveWindow request) {
   // A window stores only its own session, whatever id the page sent.
   request.snapshot.id = std::string(call.window);
-  KIMBET_TRY(call.engine->database.save_window(request.snapshot));
+  KIMBET_TRY(session::store::save_window(call.engine->database, request.snapshot));
   return nlohmann::json(nullptr);
 }
 
@@ -128,11 +103,13 @@ Reply run(const Call& call, Request::OpenedFiles) {
   return paths;
 }
 
-Reply run(const Call&, Request::Ready) {
-  const std::optional<double> ms = ready_ms();
+Reply run(const Call& call, Request::Ready) {
+  const platform::Services& services = call.engine->services;
+  const std::optional<double> ms = services.clock->since_start_ms();
   nlohmann::json reply = {{"readyMs", ms ? nlohmann::json(*ms) : nlohmann::json(nullptr)}};
-  if (const char* metrics = std::getenv("KIMBET_STARTUP_METRICS"); metrics && *metrics) {
-    KIMBET_TRY(write_file(metrics, support::json::compact(reply)));
+  if (const auto metrics = services.environment->get("KIMBET_STARTUP_METRICS");
+      metrics && !metrics->empty()) {
+    KIMBET_TRY(write_file(metrics->c_str(), support::json::compact(reply)));
   }
   return reply;
 }
@@ -146,8 +123,8 @@ Reply run(const Call& call, Request::WindowClosed) {
     if (auto document = engine.document(id); document.ok()) {
       auto locked = (*document)->lock();
       const std::string text = locked->text.to_string();
-      history::seal_document(engine.database, kimbet::engine::history_view(*locked, text),
-                             std::nullopt);
+      history::seal_document(engine.database, *engine.services.clock,
+                             kimbet::engine::history_view(*locked, text), std::nullopt);
     }
     forget_document(engine, id);
   }

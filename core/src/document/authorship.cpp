@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "document/store.h"
+
 namespace kimbet::document {
 
 std::vector<Span> fitting(const support::Rope& text, std::span<const Span> spans) {
@@ -20,20 +22,20 @@ std::vector<Span> fitting(const support::Rope& text, std::span<const Span> spans
 
 void note_authorship(Document& document, database::Database& database, std::span<const Span> spans) {
   std::vector<Span> fitted = fitting(document.text, spans);
-  (void)database.set_recovery_authorship(document.id, document.revision, fitted);
+  (void)store::set_recovery_authorship(database, document.id, document.revision, fitted);
   document.authorship = Authorship{document.revision, std::move(fitted)};
 }
 
 void load_authorship(Document& document, database::Database& database) {
   if (!document.path || !document.digest) return;
-  auto stored = database.authorship(*document.path);
+  auto stored = store::authorship(database, *document.path);
   if (!stored || !*stored) return;
-  const database::Database::Authorship& row = **stored;
+  const store::FileAuthorship& row = **stored;
   if (row.digest == *document.digest) {
     document.authorship = Authorship{document.revision, fitting(document.text, row.spans)};
     return;
   }
-  (void)database.forget_authorship(*document.path);
+  (void)store::forget_authorship(database, *document.path);
   document.authorship_cleared = true;
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "database/database.h"
-#include "document/change.h"
 #include "document/document.h"
 #include "support/rope.h"
 

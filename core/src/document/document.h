@@ -14,8 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "document/change.h"
 #include "document/info.h"
+#include "edits/change.h"
 #include "error/result.h"
 #include "filesystem/stamp.h"
 #include "script/script.h"
@@ -23,6 +23,11 @@
 #include "words/words.h"
 
 namespace kimbet::document {
+
+// The edit vocabulary, named as document code has always named it.
+using edits::Change;
+using edits::Span;
+using edits::to_json;
 
 enum class Kind { Markdown, Text };
 

@@ -1,6 +1,7 @@
 #include "document/edit.h"
 
 #include "document/save.h"
+#include "document/store.h"
 #include "filesystem/write.h"
 #include "support/utf8.h"
 
@@ -37,14 +38,14 @@ Status write_base(const Document& document, const database::Database& database) 
   return {};
 }
 
-database::Recovery recovery_of(Document& document) {
-  database::Recovery recovery;
+Recovery recovery_of(Document& document) {
+  Recovery recovery;
   recovery.id = document.id;
   recovery.path = document.path;
   recovery.name = document.info().name;
   recovery.bom = document.bom;
   recovery.eol = document.eol;
-  recovery.kind = document.kind == Kind::Text ? database::DocumentKind::Text : database::DocumentKind::Markdown;
+  recovery.kind = document.kind == Kind::Text ? DocumentKind::Text : DocumentKind::Markdown;
   recovery.encoding = document.encoding;
   return recovery;
 }
@@ -54,14 +55,14 @@ database::Recovery recovery_of(Document& document) {
 Status journal(Document& document, database::Database& database, const std::vector<Change>& changes) {
   if (!document.journaled) {
     KIMBET_TRY(write_base(document, database));
-    KIMBET_TRY(database.begin_recovery(recovery_of(document)));
+    KIMBET_TRY(store::begin_recovery(database, recovery_of(document)));
     document.journaled = true;
   }
   const std::uint64_t produced = document.revision + 1;
-  if (KIMBET_TRY(database.append(document.id, produced, changes))) return {};
+  if (KIMBET_TRY(store::append(database, document.id, produced, changes))) return {};
   KIMBET_TRY(write_base(document, database));
-  KIMBET_TRY(database.reset_edits(document.id));
-  if (KIMBET_TRY(database.append(document.id, produced, changes))) return {};
+  KIMBET_TRY(store::reset_edits(database, document.id));
+  if (KIMBET_TRY(store::append(database, document.id, produced, changes))) return {};
   return error::Error::revision();
 }
 

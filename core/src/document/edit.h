@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "database/database.h"
-#include "document/change.h"
 #include "document/document.h"
 #include "error/result.h"
 #include "script/script.h"

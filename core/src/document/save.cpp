@@ -2,9 +2,11 @@
 
 #include <fmt/core.h>
 
+#include "document/store.h"
 #include "filesystem/conflict_log.h"
 #include "filesystem/paths.h"
 #include "filesystem/write.h"
+#include "recent/recent.h"
 #include "support/utf8.h"
 
 namespace kimbet::document {
@@ -63,6 +65,7 @@ bool reconcile(Document& document, const std::filesystem::path& path) {
 }
 
 Result<DocumentInfo> save(Document& document, database::Database& database,
+                          platform::recent::List& system,
                           const std::optional<std::filesystem::path>& target) {
   const std::optional<std::filesystem::path>& chosen = target ? target : document.path;
   if (!chosen) return messages::Message("backend.saveFirst");
@@ -108,9 +111,9 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
   // Authorship is advisory: a failure to store or drop it is ignored.
   if (document.digest && document.authorship) {
     if (document.authorship->revision == document.revision)
-      (void)database.set_authorship(path, *document.digest, document.authorship->spans);
+      (void)store::set_authorship(database, path, *document.digest, document.authorship->spans);
     else
-      (void)database.forget_authorship(path);
+      (void)store::forget_authorship(database, path);
   }
 
   document.path = path;
@@ -118,7 +121,7 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
 
   // The file is safely written: what follows is bookkeeping, which must not turn a save
   // that happened into a reported failure.
-  const Status cleared = database.clear_recovery(document.id);
+  const Status cleared = store::clear_recovery(database, document.id);
   if (cleared) {
     document.journaled = false;
   } else {
@@ -128,7 +131,7 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     // keep extending the old one, which still rebuilds the current text.
     if (!cleared.error().is(error::Kind::Database)) document.journaled = false;
   }
-  const Status noted = database.remember(path, "file");
+  const Status noted = recent::remember(database, system, path, "file");
   if (!noted) report("note the recent file", path, noted.error());
 
   return document.info();

@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "error/result.h"
 #include "filesystem/stamp.h"
+#include "platform/recent.h"
 #include "support/rope.h"
 
 namespace kimbet::document {
@@ -31,10 +32,12 @@ bool reconcile(Document& document, const std::filesystem::path& path);
 // Conflict, after a log line, when the file changed outside since it was read or written.
 // A clean document whose file is unchanged is not written. After the file is in place the
 // document is clean, names the file written and describes it by stamp and digest; its
-// authorship goes with the file (or the file's stored row is dropped) and its recovery
-// journal is cleared. Failures of that bookkeeping (journal, recent list, authorship) are
-// written to standard error and the save still succeeds: the file is safely on disk.
+// authorship goes with the file (or the file's stored row is dropped), its recovery
+// journal is cleared and the file is noted in the recent list (and the system's list
+// `system`). Failures of that bookkeeping (journal, recent list, authorship) are written
+// to standard error and the save still succeeds: the file is safely on disk.
 Result<DocumentInfo> save(Document& document, database::Database& database,
+                          platform::recent::List& system,
                           const std::optional<std::filesystem::path>& target);
 
 // Logs "Save conflict {step} for {path}: expected {stamp}, found {stamp now}; {reason}" in

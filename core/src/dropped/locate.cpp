@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "filesystem/paths.h"
+#include "filesystem/status.h"
 #include "support/utf8.h"
 
 namespace kimbet::dropped {
@@ -23,8 +24,9 @@ struct Budget {
 };
 
 bool matches(const std::filesystem::path& path, const Target& target) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto found = filesystem::status_of(path);
+  if (!found.ok() || !S_ISREG(found->st_mode)) return false;
+  const struct stat& status = *found;
   if (static_cast<std::uint64_t>(status.st_size) != target.size || status.st_mtim.tv_sec < 0) return false;
   const std::int64_t ms = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000 + status.st_mtim.tv_nsec / 1'000'000;
   return std::llabs(ms - target.modified) <= kTolerance;

@@ -10,10 +10,12 @@
 #include "document/authorship.h"
 #include "document/edit.h"
 #include "document/save.h"
+#include "document/store.h"
 #include "filesystem/paths.h"
 #include "filesystem/read.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "recent/recent.h"
 
 namespace kimbet::engine {
 
@@ -25,13 +27,13 @@ using document::DocumentInfo;
 // A recovered document was never saved: its saved revision is one no edit reaches.
 constexpr std::uint64_t kNeverSaved = std::numeric_limits<std::uint64_t>::max();
 
-// Runs `step(database, view)` of the version history over a locked document. The history
+// Runs `step(database, clock, view)` of the version history over a locked document. The history
 // never keeps texts over its size limit, so those are not copied out of the rope for it.
 template <class Step>
 void with_history(Engine& engine, const Document& document, Step&& step) {
   if (!document.path || document.text.bytes() > history::kSizeLimit) return;
   const std::string text = document.text.to_string();
-  step(engine.database, history_view(document, text));
+  step(engine.database, *engine.services.clock, history_view(document, text));
 }
 
 // Puts a new document into the table under its id (a stale entry is replaced).
@@ -53,8 +55,8 @@ std::optional<DocumentInfo> open_for(Engine& engine, const std::filesystem::path
   return std::nullopt;
 }
 
-document::Kind kind_of(database::DocumentKind kind) {
-  return kind == database::DocumentKind::Text ? document::Kind::Text : document::Kind::Markdown;
+document::Kind kind_of(document::DocumentKind kind) {
+  return kind == document::DocumentKind::Text ? document::Kind::Text : document::Kind::Markdown;
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ Result<DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::p
 
   Document document = KIMBET_TRY(Document::create(*canonical));
   document::load_authorship(document, engine.database);
-  KIMBET_TRY(engine.database.remember(*canonical, "file"));
+  KIMBET_TRY(recent::remember(engine.database, *engine.services.recent, *canonical, "file"));
   with_history(engine, document, history::opened);
   return enter(engine, std::move(document));
 }
@@ -115,11 +117,14 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
   DocumentHandle handle = KIMBET_TRY(engine.document(id));
   auto document = handle->lock();
   const bool writes = target || document->revision != document->saved_revision;
-  DocumentInfo info = KIMBET_TRY(document::save(*document, engine.database, target));
+  DocumentInfo info =
+      KIMBET_TRY(document::save(*document, engine.database, *engine.services.recent, target));
   if (writes) {
-    with_history(engine, *document, [](database::Database& database, const history::Current& view) {
-      history::record(database, view, "edit");
-    });
+    with_history(
+        engine, *document,
+        [](database::Database& database, platform::Clock& clock, const history::Current& view) {
+          history::record(database, clock, view, "edit");
+        });
   }
   return info;
 }
@@ -134,17 +139,19 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   };
   if (auto already = answer_open()) return *already;
 
-  const std::vector<database::Recovery> records = KIMBET_TRY(engine.database.recoveries());
+  const std::vector<document::Recovery> records =
+      KIMBET_TRY(document::store::recoveries(engine.database));
   const auto record = std::find_if(records.begin(), records.end(),
-                                   [&](const database::Recovery& r) { return r.id == key; });
+                                   [&](const document::Recovery& r) { return r.id == key; });
   if (record == records.end()) return messages::Message("backend.recoveryMissing");
 
   // The copy is read byte for byte: decoding it as a document file would fold any CR LF
   // pair the edits had inserted and shift every logged offset after it.
   support::Rope text = KIMBET_TRY(filesystem::read_exact(engine.database.recovery_folder() / key));
-  for (const auto& batch : KIMBET_TRY(engine.database.changes(key)))
+  for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, key)))
     KIMBET_TRY(document::splice(text, batch));
-  const std::uint64_t revision = KIMBET_TRY(engine.database.last_revision(key)).value_or(0);
+  const std::uint64_t revision =
+      KIMBET_TRY(document::store::last_revision(engine.database, key)).value_or(0);
 
   Document document;
   document.id = key;
@@ -155,7 +162,7 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   document.bom = record->bom;
   document.kind = kind_of(record->kind);
   document.journaled = true;  // its next edits continue this journal
-  auto kept = engine.database.recovery_authorship(key);
+  auto kept = document::store::recovery_authorship(engine.database, key);
   if (kept && *kept && (*kept)->revision == revision)
     document.authorship = document::Authorship{revision, document::fitting(text, (*kept)->ranges)};
   document.text = std::move(text);

@@ -2,25 +2,30 @@
 
 #include <system_error>
 
+#include "config/store.h"
 #include "legacy/legacy.h"
+#include "schema/schema.h"
 
 namespace kimbet {
 
-Engine::Engine(std::filesystem::path data_folder, OpenRequests requests, database::Database opened,
-               bool first)
+Engine::Engine(std::filesystem::path data_folder, OpenRequests requests, platform::Services seams,
+               database::Database opened, bool first)
     : open_requests(std::move(requests)),
+      services(std::move(seams)),
       database(std::move(opened)),
       data(std::move(data_folder)),
       first_run(first) {}
 
 Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem::path& data,
-                                                           OpenRequests open_requests) {
+                                                           OpenRequests open_requests,
+                                                           platform::Services services) {
   legacy::adopt(data);
   std::error_code ignored;  // the themes list copes with a missing folder
   std::filesystem::create_directories(data / "themes", ignored);
-  auto database = KIMBET_TRY(database::Database::open(data));
-  const bool has_settings = KIMBET_TRY(database.has_settings());
-  return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(database), !has_settings));
+  auto database = KIMBET_TRY(database::Database::open(data, schema::all()));
+  const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
+  return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),
+                                            std::move(database), !has_settings));
 }
 
 Result<DocumentHandle> Engine::document(std::string_view id) {

@@ -29,6 +29,7 @@
 #include "document/document.h"
 #include "error/result.h"
 #include "history/operations.h"
+#include "platform/services.h"
 #include "session/coordinator.h"
 #include "watcher/events.h"
 #include "watcher/watch.h"
@@ -73,12 +74,13 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
 class Engine {
  public:
-  // Builds the engine on a data folder: takes over an earlier version's data, creates the
-  // "themes" folder (a failure is ignored), opens the database and notes a first run when
-  // no settings row exists. Fails only with the errors of opening the database and of
-  // asking for the settings row.
+  // Builds the engine on a data folder with the desktop's `services`: takes over an earlier
+  // version's data, creates the "themes" folder (a failure is ignored), opens the database
+  // with every module's tables and notes a first run when no settings row exists. Fails
+  // only with the errors of opening the database and of asking for the settings row.
   static Result<std::shared_ptr<Engine>> with_open_requests(const std::filesystem::path& data,
-                                                            OpenRequests open_requests);
+                                                            OpenRequests open_requests,
+                                                            platform::Services services);
 
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -88,6 +90,7 @@ class Engine {
   Result<DocumentHandle> document(std::string_view id);
 
   OpenRequests open_requests;  // under the coordinator lock when both are taken
+  const platform::Services services;  // the seams to the desktop, fixed for the engine's life
   database::Database database;
   Locked<std::map<std::string, DocumentHandle>> documents;  // document id -> document
   Locked<std::map<std::string, std::filesystem::path>> workspaces;  // window label -> folder
@@ -108,8 +111,8 @@ class Engine {
   std::mutex file_lock;                 // see the lock order above
 
  private:
-  Engine(std::filesystem::path data, OpenRequests open_requests, database::Database database,
-         bool first_run);
+  Engine(std::filesystem::path data, OpenRequests open_requests, platform::Services services,
+         database::Database database, bool first_run);
 };
 
 }  // namespace kimbet

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <memory>
 
-#include <gio/gio.h>
-
 #include "filesystem/names.h"
 #include "filesystem/paths.h"
 #include "support/utf8.h"
@@ -77,16 +75,8 @@ Result<Page> list(const std::filesystem::path& root, const std::filesystem::path
   }
 }
 
-Status trash(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  GError* failure = nullptr;
-  const bool moved = g_file_trash(file, nullptr, &failure);
-  g_object_unref(file);
-  if (!moved) {
-    std::string detail = failure ? failure->message : "";
-    if (failure) g_error_free(failure);
-    return error::Error::io_at("ui.delete", path, std::move(detail));
-  }
+Status trash(platform::Trash& trash, const std::filesystem::path& path) {
+  KIMBET_TRY(trash.trash(path));
   tidy(path);
   return {};
 }

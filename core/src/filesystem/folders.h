@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "platform/trash.h"
 
 namespace kimbet::filesystem {
 
@@ -43,9 +44,9 @@ Result<std::filesystem::path> create_directory(const std::filesystem::path& path
 Result<Page> list(const std::filesystem::path& root, const std::filesystem::path& folder,
                   std::uint64_t offset, bool text_shown);
 
-// Moves the path to the freedesktop Trash, then tidies its holding folder. Fails with
-// "backend.ioFailure" (operation "ui.delete") carrying the Trash's own description.
-Status trash(const std::filesystem::path& path);
+// Moves the path to the desktop's Trash `trash`, then tidies its holding folder. Fails with
+// the Trash's error ("backend.ioFailure", operation "ui.delete"), tidying nothing.
+Status trash(platform::Trash& trash, const std::filesystem::path& path);
 
 // Removes the path's parent when it is an empty holding folder (".kimbet-replaced-...").
 // Every failure is ignored.

@@ -1,5 +1,6 @@
 #pragma once
-// Status reading and descriptor ownership shared by the file operations of this module.
+// Status reading, for the file operations of this module and for every other module that
+// examines a path, and descriptor ownership.
 
 #include <sys/stat.h>
 #include <unistd.h>

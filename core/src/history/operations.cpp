@@ -119,33 +119,35 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
   return cache.comparison(version, old_text, document.text);
 }
 
-Result<Restored> restore(database::Database& database, const Current& document,
-                         std::int64_t version) {
+Result<Restored> restore(database::Database& database, platform::Clock& clock,
+                         const Current& document, std::int64_t version) {
   if (!document.path) return messages::Message("backend.saveFirst");
   std::string old_text = KIMBET_TRY(version_text(database, *document.path, version));
   auto spans = KIMBET_TRY(store::authorship(database, version));
-  record(database, document, restore_cause(version));
-  Restored restored{document.revision, std::nullopt, spans ? std::move(*spans) : std::vector<document::Span>{}};
+  record(database, clock, document, restore_cause(version));
+  Restored restored{document.revision, std::nullopt,
+                    spans ? std::move(*spans) : std::vector<edits::Span>{}};
   if (document.text != old_text) {
-    restored.change = document::Change{0, utf8::utf16_length(document.text), std::move(old_text)};
+    restored.change = edits::Change{0, utf8::utf16_length(document.text), std::move(old_text)};
   }
   return restored;
 }
 
-Result<Restored> restore_block(database::Database& database, ComparisonCache& cache,
-                               const Current& document, std::int64_t version, std::size_t block) {
+Result<Restored> restore_block(database::Database& database, platform::Clock& clock,
+                               ComparisonCache& cache, const Current& document,
+                               std::int64_t version, std::size_t block) {
   if (!document.path) return messages::Message("backend.saveFirst");
   const std::string old_text = KIMBET_TRY(version_text(database, *document.path, version));
   const auto comparison = cache.comparison(version, old_text, document.text);
   auto edit = diff::placement(*comparison, old_text, block);
   if (!edit) return messages::Message("backend.invalid").label("subject", "backend.editRange");
-  record(database, document, restore_cause(version));
+  record(database, clock, document, restore_cause(version));
 
   // Spans before the replaced stretch stay, those after it move with it, those that overlap
   // it go.
   const auto shift = static_cast<std::int64_t>(utf8::utf16_length(edit->insert)) -
                      static_cast<std::int64_t>(edit->to - edit->from);
-  std::vector<document::Span> spans;
+  std::vector<edits::Span> spans;
   for (const auto& span : document.current_spans()) {
     if (span.to <= edit->from) {
       spans.push_back(span);
@@ -154,7 +156,7 @@ Result<Restored> restore_block(database::Database& database, ComparisonCache& ca
                        static_cast<std::uint64_t>(static_cast<std::int64_t>(span.to) + shift), span.at});
     }
   }
-  return Restored{document.revision, document::Change{edit->from, edit->to, std::move(edit->insert)},
+  return Restored{document.revision, edits::Change{edit->from, edit->to, std::move(edit->insert)},
                   std::move(spans)};
 }
 

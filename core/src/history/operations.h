@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
 #include "history/diff.h"
 #include "history/record.h"
@@ -77,12 +77,12 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
 
 // A restore: the change to make against `revision` (none when there is nothing to change)
 // and the authorship spans the text carries once it is made. Its reply is {"authorship",
-// "change" (null for none), "revision"}, written with document::to_json by the dispatcher
+// "change" (null for none), "revision"}, written with edits::to_json by the dispatcher
 // (the document module stands on this one).
 struct Restored {
   std::uint64_t revision = 0;
-  std::optional<document::Change> change;
-  std::vector<document::Span> authorship;
+  std::optional<edits::Change> change;
+  std::vector<edits::Span> authorship;
 
   bool operator==(const Restored&) const = default;
 };
@@ -90,14 +90,15 @@ struct Restored {
 // Restores a whole version: records the current text as "restore:<version>", then answers
 // the change to the version's text with the version's spans. A document without a file is
 // "backend.saveFirst"; a version not of its file "backend.historyMissing".
-Result<Restored> restore(database::Database& database, const Current& document,
-                         std::int64_t version);
+Result<Restored> restore(database::Database& database, platform::Clock& clock,
+                         const Current& document, std::int64_t version);
 
 // Restores one block of the comparison with a version (`diff::placement`), with the
 // document's current spans kept before the change, moved after it and dropped where they
 // overlap it. A block that cannot be placed is "backend.invalid" (subject
 // "backend.editRange"); other failures as `restore`.
-Result<Restored> restore_block(database::Database& database, ComparisonCache& cache,
-                               const Current& document, std::int64_t version, std::size_t block);
+Result<Restored> restore_block(database::Database& database, platform::Clock& clock,
+                               ComparisonCache& cache, const Current& document,
+                               std::int64_t version, std::size_t block);
 
 }  // namespace kimbet::history

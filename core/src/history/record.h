@@ -17,8 +17,9 @@
 #include <string_view>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
+#include "platform/clock.h"
 
 namespace kimbet::history {
 
@@ -34,39 +35,38 @@ struct Current {
   std::uint64_t revision = 0;
   std::uint64_t saved_revision = 0;
   // The document's authorship list and the revision it belongs to (none without a list).
-  std::span<const document::Span> authorship;
+  std::span<const edits::Span> authorship;
   std::optional<std::uint64_t> authorship_revision;
 
   // The authorship spans when the list belongs to the current revision, else empty.
-  std::span<const document::Span> current_spans() const;
+  std::span<const edits::Span> current_spans() const;
 };
 
 // The content key of a text: SHA-256 of its UTF-8 bytes, 64 lowercase hexadecimal digits.
 std::string digest(std::string_view text);
 
-// Now in whole Unix seconds (0 before the epoch).
-std::int64_t unix_now();
-
 // Writes "History: {display}" for a failure that must not stop its caller.
 void report(const error::Error& failure);
 
-// Records the document's text under `cause` at the current time, unless it has no file, its
-// text is over the size limit or the "versionHistory" setting is off (a settings read that
+// Records the document's text under `cause` at the current time of `clock`, unless it has no file,
+// its text is over the size limit or the "versionHistory" setting is off (a settings read that
 // fails does not stop it).
-void record(database::Database& database, const Current& document, std::string_view cause);
+void record(database::Database& database, platform::Clock& clock, const Current& document,
+            std::string_view cause);
 
 // Records the current text (saved or not) and seals the path. Only a cause of the form
 // "ai:<id>" is kept; none or any other records as "edit".
-void seal_document(database::Database& database, const Current& document,
+void seal_document(database::Database& database, platform::Clock& clock, const Current& document,
                    std::optional<std::string_view> cause);
 
 // On closing a document: `seal_document` with no cause, except when unsaved changes are
 // being discarded: then the unsaved text is not recorded and the path is only sealed.
-void closing(database::Database& database, const Current& document, bool discard);
+void closing(database::Database& database, platform::Clock& clock, const Current& document,
+             bool discard);
 
 // After a file was opened as a document: when the path has no history yet and exactly one
 // file that is gone last held this very text, that file's history moves to the path (a file
 // moved by another program regains its history); then the text is recorded as "open".
-void opened(database::Database& database, const Current& document);
+void opened(database::Database& database, platform::Clock& clock, const Current& document);
 
 }  // namespace kimbet::history

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "database/paths.h"
-#include "database/records.h"
+#include "edits/stored.h"
 
 namespace kimbet::history {
 
@@ -33,6 +33,14 @@ namespace {
 using database::Connection;
 using database::Database;
 using database::Statement;
+
+constexpr database::Step kTables[] = {
+    {"CREATE TABLE IF NOT EXISTS history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size INTEGER NOT NULL);"},
+    {"CREATE TABLE IF NOT EXISTS history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, at INTEGER NOT NULL, first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, hash TEXT NOT NULL REFERENCES history_blobs(hash), chars INTEGER NOT NULL, added INTEGER NOT NULL, removed INTEGER NOT NULL, authorship TEXT, sealed INTEGER NOT NULL DEFAULT 0);"},
+    {"CREATE INDEX IF NOT EXISTS history_versions_path_at ON history_versions(path, at);"},
+    {"CREATE INDEX IF NOT EXISTS history_versions_path_id ON history_versions(path, id);"},
+    {"CREATE INDEX IF NOT EXISTS history_versions_hash ON history_versions(hash);"},
+};
 
 // The columns of a Version, in the order `read_version` reads them.
 #define KIMBET_VERSION_COLUMNS "id,at,first_at,cause,name,chars,added,removed,sealed"
@@ -109,6 +117,8 @@ Result<std::string> decompress(std::string_view data, std::int64_t stored_size) 
 
 }  // namespace
 
+std::span<const database::Step> tables() { return kTables; }
+
 Result<std::vector<Version>> list(Database& database, const std::filesystem::path& path) {
   return database.with([&](Connection& connection) -> Result<std::vector<Version>> {
     auto statement = KIMBET_TRY(connection.prepare(
@@ -156,7 +166,7 @@ Result<std::optional<std::string>> text(Database& database, std::int64_t id) {
   });
 }
 
-Result<std::optional<std::vector<document::Span>>> authorship(Database& database, std::int64_t id) {
+Result<std::optional<std::vector<edits::Span>>> authorship(Database& database, std::int64_t id) {
   const auto stored = KIMBET_TRY(database.with([&](Connection& connection)
                                                    -> Result<std::optional<std::string>> {
     auto statement =
@@ -165,7 +175,7 @@ Result<std::optional<std::vector<document::Span>>> authorship(Database& database
     return KIMBET_TRY(statement.optional_text(0));
   }));
   if (!stored) return std::nullopt;
-  return KIMBET_TRY(database::read_spans(*stored));
+  return KIMBET_TRY(edits::read_spans(*stored));
 }
 
 Result<bool> name(Database& database, std::int64_t id, const std::optional<std::string>& name) {
@@ -246,13 +256,19 @@ Status relocate(Database& database, const std::filesystem::path& from, const std
 }
 
 Result<std::optional<std::string>> read_text(Connection& connection, std::string_view key) {
+  const auto blob = KIMBET_TRY(read_blob(connection, key));
+  if (!blob) return std::nullopt;
+  return KIMBET_TRY(unpack(*blob));
+}
+
+Result<std::optional<Blob>> read_blob(Connection& connection, std::string_view key) {
   auto statement =
       KIMBET_TRY(connection.prepare("SELECT data,size FROM history_blobs WHERE hash=?1", key));
   if (!KIMBET_TRY(statement.step())) return std::nullopt;
-  const std::string data = KIMBET_TRY(statement.blob(0));
-  const std::int64_t size = KIMBET_TRY(statement.integer(1));
-  return KIMBET_TRY(decompress(data, size));
+  return Blob{KIMBET_TRY(statement.blob(0)), KIMBET_TRY(statement.integer(1))};
 }
+
+Result<std::string> unpack(const Blob& blob) { return decompress(blob.data, blob.size); }
 
 Status drop_blob(Connection& connection, std::string_view key) {
   return connection.run(

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "database/database.h"
-#include "document/change.h"
+#include "database/schema.h"
+#include "edits/change.h"
 #include "error/result.h"
 
 namespace kimbet::history {
@@ -49,6 +51,9 @@ nlohmann::json to_json(const Version& version);
 
 namespace kimbet::history::store {
 
+// The `history_blobs` and `history_versions` tables with their indexes.
+std::span<const database::Step> tables();
+
 // Versions of a path, newest (largest id) first; empty without any.
 Result<std::vector<Version>> list(database::Database& database, const std::filesystem::path& path);
 Result<std::optional<Version>> newest(database::Database& database, const std::filesystem::path& path);
@@ -60,8 +65,8 @@ Result<std::optional<std::string>> owner(database::Database& database, std::int6
 Result<std::optional<std::string>> text(database::Database& database, std::int64_t id);
 // The version's authorship spans; none for an unknown version or without spans. A stored
 // text that is not an array of spans is Invalid with its line and column.
-Result<std::optional<std::vector<document::Span>>> authorship(database::Database& database,
-                                                              std::int64_t id);
+Result<std::optional<std::vector<edits::Span>>> authorship(database::Database& database,
+                                                           std::int64_t id);
 // Sets (or with none clears) the version's name; true when a version was changed.
 Result<bool> name(database::Database& database, std::int64_t id,
                   const std::optional<std::string>& name);
@@ -108,8 +113,8 @@ struct Recorded {
 // the version before. `spans` are stored with the version (none: NULL).
 Result<Recorded> record(database::Database& database, const std::filesystem::path& path,
                         std::string_view text, std::int64_t now, std::string_view cause,
-                        const std::optional<std::vector<document::Span>>& spans,
-                        std::int64_t pause, std::int64_t span);
+                        const std::optional<std::vector<edits::Span>>& spans, std::int64_t pause,
+                        std::int64_t span);
 
 // One thinning pass at `now` (Unix seconds): drops the whole history of files that are gone
 // (`gone`) and not recorded for 30 days, keeps one version per UTC hour for versions one to
@@ -120,11 +125,21 @@ Result<std::int64_t> thin(database::Database& database, std::int64_t now);
 
 // Routines for callers that already hold the connection (inside their transaction).
 
-// The text with this content key; none without the blob. The buffer never exceeds the
-// stored size, the recording limit or the frame's own declared size: a blob that claims
-// more, or does not decompress, is Io; bytes that are not UTF-8 are Invalid ("invalid utf-8
-// sequence of {} bytes from index {}" / "incomplete utf-8 byte sequence from index {}").
+// The text with this content key; none without the blob: `read_blob`, then `unpack`.
 Result<std::optional<std::string>> read_text(database::Connection& connection, std::string_view key);
+// A stored text as its row holds it: compressed, with the size it claims.
+struct Blob {
+  std::string data;
+  std::int64_t size = 0;
+};
+// The blob with this content key, as stored; none without it.
+Result<std::optional<Blob>> read_blob(database::Connection& connection, std::string_view key);
+// The text of a blob, needing no connection (so callers may run it outside the lock). The
+// buffer never exceeds the stored size, the recording limit or the frame's own declared
+// size: a blob that claims more, or does not decompress, is Io; bytes that are not UTF-8
+// are Invalid ("invalid utf-8 sequence of {} bytes from index {}" / "incomplete utf-8 byte
+// sequence from index {}").
+Result<std::string> unpack(const Blob& blob);
 // Removes the blob unless a version names it.
 Status drop_blob(database::Connection& connection, std::string_view key);
 // Removes every blob that no version names.

@@ -42,7 +42,7 @@ Place place_of(std::int64_t now, std::int64_t at) {
 }  // namespace
 
 ThinningClock system_thinning_clock() {
-  return {unix_now, [](std::chrono::seconds period) { std::this_thread::sleep_for(period); }};
+  return {[] { return platform::SystemClock().unix_seconds(); }, [](std::chrono::seconds period) { std::this_thread::sleep_for(period); }};
 }
 
 void thinning_loop(std::weak_ptr<database::Database> database, const ThinningClock& clock) {

@@ -13,6 +13,7 @@
 // script that needs one window's request to finish before another window's request starts
 // waits for the first one's answer line before writing the second.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -28,10 +29,10 @@
 #include <fmt/format.h>
 
 #include "commands/request_task.h"
-#include "commands/windows.h"
 #include "engine/engine.h"
 #include "json/reader.h"
-#include "platform/window_host_fake.h"
+#include "platform/gio/trash.h"
+#include "platform/services.h"
 #include "support/pool.h"
 
 namespace kimbet {
@@ -84,8 +85,8 @@ std::string answer_line(const commands::Settled& settled) {
 
 class Driver {
  public:
-  Driver(std::shared_ptr<Engine> engine, support::Pool& pool, platform::WindowHost& host)
-      : engine_(std::move(engine)), pool_(pool), host_(host) {}
+  Driver(std::shared_ptr<Engine> engine, support::Pool& pool)
+      : engine_(std::move(engine)), pool_(pool) {}
 
   // Serves every line of `in`, writing the answers to `out` in order; returns at the end of
   // the input once every answer is written.
@@ -150,7 +151,7 @@ class Driver {
       auto settled = std::make_shared<std::promise<commands::Settled>>();
       auto outcome = settled->get_future();
       commands::request(
-          engine_, pool_, host_, label, std::move(pending->argument),
+          engine_, pool_, label, std::move(pending->argument),
           [settled](commands::Settled result) { settled->set_value(std::move(result)); });
       pending->answer.set_value(answer_line(outcome.get()));
     }
@@ -158,25 +159,28 @@ class Driver {
 
   std::shared_ptr<Engine> engine_;
   support::Pool& pool_;
-  platform::WindowHost& host_;
   Channel<std::future<std::string>> answers_;
   std::map<std::string, std::unique_ptr<Window>> windows_;
 };
 
-int serve(int argc, char** argv) {
+int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   if (argc != 3 || std::string_view(argv[1]) != "--data") {
     fmt::print(stderr, "usage: kimbet-headless --data DIR\n");
     return 2;
   }
-  auto engine = Engine::with_open_requests(argv[2], std::make_shared<OpenRequests::element_type>());
+  // No window exists here (owner windows are never brought forward) and no desktop keeps a
+  // recent-documents list; the Trash is the user's own.
+  platform::Services services;
+  services.trash = std::make_shared<platform::gio::Trash>();
+  services.clock = std::make_shared<platform::SystemClock>(started);
+  auto engine = Engine::with_open_requests(argv[2], std::make_shared<OpenRequests::element_type>(),
+                                           std::move(services));
   if (!engine.ok()) {
     fmt::print(stderr, "kimbet-headless: {}\n", engine.error().display());
     return 1;
   }
-  // No window exists here: owner windows are never brought forward.
-  platform::FakeWindowHost host;
   support::Pool pool;
-  Driver(std::move(engine).value(), pool, host).run(std::cin, std::cout);
+  Driver(std::move(engine).value(), pool).run(std::cin, std::cout);
   return 0;
 }
 
@@ -184,9 +188,9 @@ int serve(int argc, char** argv) {
 }  // namespace kimbet
 
 int main(int argc, char** argv) {
-  kimbet::commands::mark_started();
+  const auto started = std::chrono::steady_clock::now();
   std::ios::sync_with_stdio(false);
   // Reading must not flush the output from the reading thread: the writer thread owns it.
   std::cin.tie(nullptr);
-  return kimbet::serve(argc, argv);
+  return kimbet::serve(argc, argv, started);
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The operating system's recent-documents list, behind a seam: the desktop shell installs
-// the real list (GtkRecentManager), tests install a fake, and without either every call
-// does nothing. Calls never block on the desktop and report nothing.
+// The operating system's recent-documents list, behind a seam: the desktop shell hands the
+// real list (GtkRecentManager) to the engine in `platform::Services`, the headless driver
+// and tests hand a stand-in. Calls never block on the desktop and report nothing.
 
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 namespace kimbet::platform::recent {
@@ -18,13 +17,15 @@ class List {
   virtual void clear() = 0;
 };
 
-// Replaces the process-wide list; null puts back the one that does nothing.
-void install(std::shared_ptr<List> list);
+// The list of a desktop without one: every call does nothing.
+class Nowhere final : public List {
+ public:
+  void note(std::string_view) override {}
+  void clear() override {}
+};
 
-// Adds a path: its text with invalid UTF-8 as U+FFFD; a text holding a NUL byte is
-// skipped silently.
-void note(const std::filesystem::path& path);
-// Clears the list.
-void clear();
+// Adds a path to `list`: its text with invalid UTF-8 as U+FFFD; a text holding a NUL byte
+// is skipped silently.
+void note(List& list, const std::filesystem::path& path);
 
 }  // namespace kimbet::platform::recent

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "commands/fixture.h"
+#include "document/store.h"
 #include "history/operations.h"
 
 namespace kimbet::commands::testing {
@@ -257,7 +258,7 @@ TEST_F(DocumentRequests, CloseKeepsUnsavedWorkUnlessDiscarded) {
   EXPECT_TRUE(engine->coordinator.lock()->owners.empty());
   // The discarded text went neither to the file nor to the recovery journal.
   EXPECT_EQ(kimbet::testing::take(path), "e");
-  EXPECT_TRUE(engine->database.recoveries().value().empty());
+  EXPECT_TRUE(document::store::recoveries(engine->database).value().empty());
   // The open version of the file's history is sealed.
   const auto versions = history::list(engine->database, path).value();
   ASSERT_FALSE(versions.empty());

@@ -1,6 +1,7 @@
 #pragma once
-// An Engine on a fresh data folder (real SQLite, removed afterwards) and requests written
-// as JSON texts, run through commands::execute exactly as the request command runs them.
+// An Engine on a fresh data folder (real SQLite, removed afterwards) with fakes of the
+// desktop's windows and clock, and requests written as JSON texts, run through
+// commands::execute exactly as the request command runs them.
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include "commands/request_task.h"
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "platform/window_host_fake.h"
 
 namespace kimbet::error {
 inline void PrintTo(const Error& error, std::ostream* out) {
@@ -29,7 +33,10 @@ namespace kimbet::commands::testing {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = Engine::with_open_requests(scratch.root() / "data", pending);
+    platform::Services services;
+    services.windows = host;
+    services.clock = clock;
+    auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
   }
@@ -69,6 +76,8 @@ class EngineTest : public ::testing::Test {
 
   kimbet::testing::Scratch scratch;
   OpenRequests pending = std::make_shared<OpenRequests::element_type>();
+  std::shared_ptr<platform::FakeWindowHost> host = std::make_shared<platform::FakeWindowHost>();
+  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<Engine> engine;
 };
 

@@ -10,7 +10,6 @@
 
 #include "commands/fixture.h"
 #include "json/reader.h"
-#include "platform/window_host_fake.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -25,7 +24,7 @@ class RequestTask : public EngineTest {
   Settled call(std::string_view window, Argument argument) {
     auto settled = std::make_shared<std::promise<Settled>>();
     auto outcome = settled->get_future();
-    request(engine, pool, host, std::string(window), std::move(argument),
+    request(engine, pool, std::string(window), std::move(argument),
             [settled](Settled result) { settled->set_value(std::move(result)); });
     if (outcome.wait_for(60s) != std::future_status::ready) {
       ADD_FAILURE() << "the call never settled";
@@ -39,7 +38,6 @@ class RequestTask : public EngineTest {
     return call(window, Argument(std::move(value).value()));
   }
 
-  platform::FakeWindowHost host;
   support::Pool pool;
 };
 
@@ -63,7 +61,7 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
   };
   for (const Case& sample : cases) {
     bool settled = false;
-    request(engine, pool, host, "main", sample.argument, [&](Settled result) {
+    request(engine, pool, "main", sample.argument, [&](Settled result) {
       settled = true;
       EXPECT_FALSE(result.resolved);
       EXPECT_EQ(result.value, sample.text);
@@ -90,17 +88,17 @@ TEST_F(RequestTask, AnotherWindowsDocumentBringsItsWindowForward) {
   const std::string id = untitled("main", "text");
   const std::string edit = text_of(
       {{"type", "edit"}, {"id", id}, {"revision", 0}, {"changes", nlohmann::json::array()}});
-  host.add("main", 1320, 860, /*minimized=*/true);
+  host->add("main", 1320, 860, /*minimized=*/true);
 
   const Settled refused = call("window-2", edit);
   EXPECT_EQ(reply_text(refused.value), R"({"code":"OtherWindow","message":"main"})");
-  EXPECT_THAT(host.calls(), ElementsAre("unminimize main", "focus main"));
-  EXPECT_EQ(host.focused(), "main");
+  EXPECT_THAT(host->calls(), ElementsAre("unminimize main", "focus main"));
+  EXPECT_EQ(host->focused(), "main");
 
   // The owner's window is gone: nothing comes forward, the refusal stays.
-  ASSERT_TRUE(host.destroy("main").ok());
+  ASSERT_TRUE(host->destroy("main").ok());
   EXPECT_EQ(reply_text(call("window-2", edit).value), R"({"code":"OtherWindow","message":"main"})");
-  EXPECT_THAT(host.calls(), ElementsAre("unminimize main", "focus main", "destroy main"));
+  EXPECT_THAT(host->calls(), ElementsAre("unminimize main", "focus main", "destroy main"));
 }
 
 TEST_F(RequestTask, ACallDroppedByThePoolStillSettles) {
@@ -113,7 +111,7 @@ TEST_F(RequestTask, ACallDroppedByThePoolStillSettles) {
   });
   busy.get_future().wait();
   std::promise<Settled> settled;
-  request(engine, *small, host, "main", json::parse(R"({"type":"settings"})").value(),
+  request(engine, *small, "main", json::parse(R"({"type":"settings"})").value(),
           [&](Settled result) { settled.set_value(std::move(result)); });
   std::thread closing([&] { small.reset(); });
   auto outcome = settled.get_future();

@@ -7,8 +7,9 @@
 
 #include "commands/fixture.h"
 #include "commands/windows.h"
+#include "config/store.h"
+#include "document/store.h"
 #include "history/operations.h"
-#include "platform/window_host_fake.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -90,13 +91,14 @@ TEST_F(WindowRequests, ReadyReportsTheTimeSinceStartAndWritesTheMetricsFile) {
   ::unsetenv("KIMBET_STARTUP_METRICS");
   // Before the start instant is recorded there is no time to report.
   EXPECT_EQ(answer("main", R"({"type":"ready"})"), R"({"readyMs":null})");
-  mark_started();
+  clock->set_since_start_ms(12.5);
   const auto first = reply("main", R"({"type":"ready"})");
   ASSERT_TRUE(first["readyMs"].is_number_float());
   EXPECT_FALSE(std::filesystem::exists(scratch / "metrics.json"));
 
   const auto metrics = scratch / "metrics.json";
   ::setenv("KIMBET_STARTUP_METRICS", metrics.c_str(), 1);
+  clock->set_since_start_ms(40.25);
   const std::string text = answer(kSecond, R"({"type":"ready"})");
   EXPECT_EQ(kimbet::testing::take(metrics), text);
   EXPECT_GT(nlohmann::json::parse(text)["readyMs"].get<double>(), first["readyMs"].get<double>());
@@ -119,7 +121,7 @@ TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
                           {"revision", 0},
                           {"changes", {{{"from", 5}, {"to", 5}, {"insert", "!"}}}}}));
   const std::string kept = untitled("main", "main's");
-  const auto recoveries = engine->database.recoveries().value();
+  const auto recoveries = document::store::recoveries(engine->database).value();
 
   EXPECT_EQ(answer(kSecond, R"({"type":"windowClosed"})"), "null");
   for (const std::string& id : {saved, draft}) {
@@ -129,7 +131,7 @@ TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
   EXPECT_THAT(engine->coordinator.lock()->owners,
               ElementsAre(std::pair<const std::string, std::string>(kept, "main")));
   // The draft's unsaved edit can still be recovered; the saved file's version is sealed.
-  EXPECT_EQ(engine->database.recoveries().value(), recoveries);
+  EXPECT_EQ(document::store::recoveries(engine->database).value(), recoveries);
   const auto versions = history::list(engine->database, path).value();
   ASSERT_EQ(versions.size(), 1u);
   EXPECT_TRUE(versions.front().sealed);
@@ -138,40 +140,37 @@ TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
 }
 
 TEST_F(WindowRequests, ClosingAWindowForgetsItsSessionOnlyWhileOthersStay) {
-  platform::FakeWindowHost host;
-  host.add("main");
-  host.add(std::string(kSecond));
+  host->add("main");
+  host->add(std::string(kSecond));
   reply(kSecond, save_window(nlohmann::json::object()));
   reply("main", save_window(nlohmann::json::object()));
   const std::string id = untitled(kSecond, "x");
 
-  ASSERT_TRUE(close_window(engine, host, kSecond, false).ok());
-  EXPECT_FALSE(host.has(kSecond));
+  ASSERT_TRUE(close_window(engine, kSecond, false).ok());
+  EXPECT_FALSE(host->has(kSecond));
   EXPECT_FALSE(engine->document(id).ok());
   EXPECT_EQ(answer(kSecond, R"({"type":"windowSession"})"), "null");
 
   // The last window keeps its session for the next start.
-  ASSERT_TRUE(close_window(engine, host, "main", false).ok());
-  EXPECT_THAT(host.labels(), ElementsAre());
+  ASSERT_TRUE(close_window(engine, "main", false).ok());
+  EXPECT_THAT(host->labels(), ElementsAre());
   EXPECT_EQ(reply("main", R"({"type":"windowSession"})")["id"], "main");
 }
 
 TEST_F(WindowRequests, RestoreFollowsTheSettingAndTheSavedSessions) {
   reply(kSecond, save_window({{"tabs", {tab("a", false)}}}));
-  platform::FakeWindowHost host;
-  host.add("main");
-  ASSERT_TRUE(restore_windows(*engine, host).ok());
+  host->add("main");
+  ASSERT_TRUE(restore_windows(*engine).ok());
   // No session of "main": the other window takes its place.
-  EXPECT_THAT(host.labels(), ElementsAre(std::string(kSecond)));
+  EXPECT_THAT(host->labels(), ElementsAre(std::string(kSecond)));
 
-  auto settings = engine->database.settings().value();
+  auto settings = config::store::settings(engine->database).value();
   settings.restore_session = false;
-  ASSERT_TRUE(engine->database.set_settings(settings).ok());
-  platform::FakeWindowHost untouched;
-  untouched.add("main");
-  ASSERT_TRUE(restore_windows(*engine, untouched).ok());
-  EXPECT_THAT(untouched.labels(), ElementsAre("main"));
-  EXPECT_TRUE(untouched.calls().empty());
+  ASSERT_TRUE(config::store::set_settings(engine->database, settings).ok());
+  const auto calls = host->calls();
+  ASSERT_TRUE(restore_windows(*engine).ok());
+  EXPECT_THAT(host->labels(), ElementsAre(std::string(kSecond)));
+  EXPECT_EQ(host->calls(), calls);  // nothing was touched
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh data folder per test (removed afterwards), the database opened on it, and a
-// fake of the system's recent-documents list installed for the test's length.
+// A fresh data folder per test (removed afterwards), the database opened on it with every
+// module's tables, and a fake of the system's recent-documents list.
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,28 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "database/database.h"
-#include "platform/recent.h"
+#include "platform/recent_fake.h"
+#include "schema/schema.h"
 
 namespace kimbet::error {
 inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
 }  // namespace kimbet::error
 
 namespace kimbet::database::testing {
-
-// The system list as a desktop keeps it: newest on top, each path once.
-class FakeRecentList : public platform::recent::List {
- public:
-  void note(std::string_view path) override {
-    std::erase(items, std::string(path));
-    items.insert(items.begin(), std::string(path));
-  }
-  void clear() override {
-    items.clear();
-    ++clears;
-  }
-  std::vector<std::string> items;
-  int clears = 0;
-};
 
 class DataFolder : public ::testing::Test {
  protected:
@@ -44,15 +30,11 @@ class DataFolder : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     data = root / "data";
-    platform::recent::install(system_list);
   }
-  void TearDown() override {
-    platform::recent::install(nullptr);
-    std::filesystem::remove_all(root);
-  }
+  void TearDown() override { std::filesystem::remove_all(root); }
 
   Database open() {
-    auto opened = Database::open(data);
+    auto opened = Database::open(data, schema::all());
     if (!opened) {
       ADD_FAILURE() << opened.error().debug();
       std::abort();
@@ -72,9 +54,20 @@ class DataFolder : public ::testing::Test {
     return database.with([&](Connection& connection) { return connection.execute(sql); });
   }
 
+  // The first column of every row of a query, as texts.
+  static Result<std::vector<std::string>> column(Database& database, std::string_view sql) {
+    return database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
+      auto statement = KIMBET_TRY(connection.prepare(sql));
+      std::vector<std::string> out;
+      while (KIMBET_TRY(statement.step())) out.push_back(KIMBET_TRY(statement.text(0)));
+      return out;
+    });
+  }
+
   std::filesystem::path root;
   std::filesystem::path data;
-  std::shared_ptr<FakeRecentList> system_list = std::make_shared<FakeRecentList>();
+  std::shared_ptr<platform::recent::FakeList> system_list =
+      std::make_shared<platform::recent::FakeList>();
 };
 
 }  // namespace kimbet::database::testing

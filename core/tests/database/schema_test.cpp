@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/store.h"
 #include "fixture.h"
 
 namespace kimbet::database {
@@ -60,7 +61,7 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
     auto database = open();
     EXPECT_EQ(database.recovery_folder(), data / "recovery");
     EXPECT_EQ(database.conflict_log(), data / "conflicts.log");
-    EXPECT_FALSE(*database.has_settings());
+    EXPECT_FALSE(*config::store::has_settings(database));
   }
   EXPECT_TRUE(std::filesystem::is_directory(data / "recovery"));
   Raw raw(data / "kimbet.sqlite3");
@@ -116,6 +117,86 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
   }
 }
 
+// Every table, index and column of a file, for comparing two files.
+std::vector<std::string> layout(Raw& raw) {
+  std::vector<std::string> out;
+  for (const std::string& name : raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")) {
+    out.push_back(name);
+    for (const std::string& column : raw.column(
+             "SELECT name||' '||type||' '||\"notnull\"||' '||coalesce(dflt_value,'-')||' '||pk FROM pragma_table_info('" +
+             name + "')")) {
+      out.push_back("  " + column);
+    }
+  }
+  return out;
+}
+
+// A whole file of each earlier release, with a row in every table, opens to exactly the
+// layout of a new file, its rows kept: the tables that the modules contribute, and the
+// columns added later, are put together in the same order whatever the starting version.
+TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
+  { auto fresh = Database::open(root / "fresh", schema::all()); ASSERT_TRUE(fresh.ok()); }
+  Raw fresh(root / "fresh" / "kimbet.sqlite3");
+  const auto wanted = layout(fresh);
+  ASSERT_FALSE(wanted.empty());
+
+  const std::vector<std::string> tables = {
+      "CREATE TABLE settings(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT NOT NULL)",
+      "CREATE TABLE recent(path TEXT PRIMARY KEY, kind TEXT NOT NULL, opened INTEGER NOT NULL)",
+      "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(workspace,path))",
+      "CREATE TABLE window_sessions(id TEXT PRIMARY KEY, value TEXT NOT NULL)",
+      "CREATE TABLE ai_settings(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT NOT NULL)",
+      "CREATE TABLE ai_catalog(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT, checked INTEGER NOT NULL DEFAULT 0)",
+      "CREATE TABLE authorship(path TEXT PRIMARY KEY, digest TEXT NOT NULL, ranges TEXT NOT NULL)",
+      "CREATE TABLE history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size INTEGER NOT NULL)",
+      "CREATE TABLE history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, at INTEGER NOT NULL, "
+      "first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, hash TEXT NOT NULL REFERENCES history_blobs(hash), "
+      "chars INTEGER NOT NULL, added INTEGER NOT NULL, removed INTEGER NOT NULL, authorship TEXT, sealed INTEGER NOT NULL DEFAULT 0)",
+      "CREATE INDEX history_versions_path_at ON history_versions(path, at)",
+      "CREATE INDEX history_versions_path_id ON history_versions(path, id)",
+      "CREATE INDEX history_versions_hash ON history_versions(hash)",
+  };
+  const std::vector<std::string> rows = {
+      "INSERT INTO settings VALUES(1,'{}')",
+      "INSERT INTO recent VALUES('/a.md','file',1)",
+      "INSERT INTO files VALUES('/w','/w/a.md',3)",
+      "INSERT INTO window_sessions VALUES('main','{}')",
+      "INSERT INTO ai_settings VALUES(1,'{}')",
+      "INSERT INTO ai_catalog VALUES(1,'{}',5)",
+      "INSERT INTO authorship VALUES('/a.md','d','[]')",
+      "INSERT INTO history_blobs VALUES('h',x'00',1)",
+      "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) VALUES('/a.md',1,1,'edit','h',1,1,0)",
+      "INSERT INTO recovery(id,metadata) VALUES('doc','{}')",
+      "INSERT INTO edits(id,revision,changes) VALUES('doc',1,'[]')",
+      "INSERT INTO publish_recent(path,preset,image_strategy,at) VALUES('/p','wechat','inline',5)",
+  };
+  for (int version = 0; version <= 3; ++version) {
+    SCOPED_TRACE(version);
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    {
+      Raw raw(data / "kimbet.sqlite3");
+      for (const std::string& table : tables) raw.exec(table);
+      raw.exec("CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL" +
+               std::string(version >= 2 ? ", authorship TEXT" : "") + ")");
+      raw.exec("CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, "
+               "changes TEXT NOT NULL" + std::string(version >= 1 ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
+      raw.exec("CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
+               "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" + std::string(version >= 3 ? ", folder TEXT" : "") + ")");
+      for (const std::string& row : rows) raw.exec(row);
+      raw.exec("PRAGMA user_version=" + std::to_string(version));
+    }
+    { auto database = open(); }
+    Raw raw(data / "kimbet.sqlite3");
+    EXPECT_EQ(layout(raw), wanted);
+    EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
+    for (const char* table : {"settings", "recent", "files", "window_sessions", "ai_settings", "ai_catalog",
+                              "authorship", "history_blobs", "history_versions", "recovery", "edits", "publish_recent"}) {
+      EXPECT_EQ(raw.one(std::string("SELECT count(*) FROM ") + table), "1") << table;
+    }
+  }
+}
+
 TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
   auto database = open();
   ASSERT_TRUE(exec(database, "INSERT INTO recent VALUES('/a.md','file',1)"));
@@ -131,7 +212,7 @@ TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
 
 TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
   std::ofstream(data) << "x";
-  auto opened = Database::open(data);
+  auto opened = Database::open(data, schema::all());
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is(error::Kind::Io)) << opened.error().debug();
 }
@@ -139,7 +220,7 @@ TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
 TEST_F(Opening, CorruptFileFailsWithDatabase) {
   std::filesystem::create_directories(data);
   std::ofstream(data / "kimbet.sqlite3") << std::string(4096, 'x');
-  auto opened = Database::open(data);
+  auto opened = Database::open(data, schema::all());
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is(error::Kind::Database));
   EXPECT_EQ(opened.error().text(), "file is not a database");

@@ -7,6 +7,7 @@
 #include "document/authorship.h"
 #include "document/edit.h"
 #include "document/edits_fixture.h"
+#include "document/store.h"
 #include "support/sha256.h"
 
 namespace kimbet::document {
@@ -59,8 +60,8 @@ TEST_F(Noting, SpansBelongToTheRevisionTheyWereNotedAt) {
   EXPECT_EQ(document.authorship->revision, 4u);
   EXPECT_EQ(document.authorship->spans, (std::vector<Span>{{0, 4, 7}}));
   // Stored with the journal, for a recovery at this revision.
-  EXPECT_EQ(database->recovery_authorship(document.id).value(),
-            (database::Kept{4, {{0, 4, 7}}}));
+  EXPECT_EQ(document::store::recovery_authorship(*database, document.id).value(),
+            (document::Kept{4, {{0, 4, 7}}}));
 
   // A later edit without spans leaves them behind at revision 4.
   ASSERT_TRUE(apply(document, *database, 4, {{0, 0, "x"}}).ok());
@@ -77,13 +78,13 @@ TEST_F(Noting, WithoutAJournalNothingIsStored) {
   Document document = untitled("text");
   note_authorship(document, *database, std::vector<Span>{{0, 4, 1}});
   EXPECT_EQ(document.authorship->spans.size(), 1u);
-  EXPECT_EQ(database->recovery_authorship(document.id).value(), std::nullopt);
+  EXPECT_EQ(document::store::recovery_authorship(*database, document.id).value(), std::nullopt);
 }
 
 TEST_F(Noting, OpeningTrustsStoredSpansOnlyForTheSameBytes) {
   const std::string bytes = "AI wrote this";
   Document same = opened("same.md", bytes);
-  ASSERT_TRUE(database->set_authorship(*same.path, support::sha256_hex(bytes), {{0, 2, 5}, {3, 99, 6}}).ok());
+  ASSERT_TRUE(document::store::set_authorship(*database, *same.path, support::sha256_hex(bytes), {{0, 2, 5}, {3, 99, 6}}).ok());
   load_authorship(same, *database);
   ASSERT_TRUE(same.authorship);
   EXPECT_EQ(same.authorship->revision, 0u);
@@ -91,11 +92,11 @@ TEST_F(Noting, OpeningTrustsStoredSpansOnlyForTheSameBytes) {
   EXPECT_FALSE(same.authorship_cleared);
 
   Document changed = opened("changed.md", bytes);
-  ASSERT_TRUE(database->set_authorship(*changed.path, support::sha256_hex("other bytes"), {{0, 2, 5}}).ok());
+  ASSERT_TRUE(document::store::set_authorship(*database, *changed.path, support::sha256_hex("other bytes"), {{0, 2, 5}}).ok());
   load_authorship(changed, *database);
   EXPECT_FALSE(changed.authorship);
   EXPECT_TRUE(changed.authorship_cleared);
-  EXPECT_EQ(database->authorship(*changed.path).value(), std::nullopt);
+  EXPECT_EQ(document::store::authorship(*database, *changed.path).value(), std::nullopt);
 
   Document none = opened("none.md", bytes);
   load_authorship(none, *database);

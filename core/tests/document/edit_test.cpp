@@ -9,6 +9,7 @@
 
 #include "document/edit.h"
 #include "document/edits_fixture.h"
+#include "document/store.h"
 #include "support/utf8.h"
 
 namespace kimbet::document {
@@ -140,7 +141,7 @@ TEST_F(Applying, RevisionsGrowByOneBatchAndStaleOrBadBatchesChangeNothing) {
   EXPECT_EQ(overlapping.error(), edit_range());
   EXPECT_EQ(document.revision, 1u);
   EXPECT_EQ(document.text.to_string(), "ac b");
-  EXPECT_EQ(database->changes(document.id)->size(), 1u);  // nothing journaled
+  EXPECT_EQ(document::store::changes(*database, document.id)->size(), 1u);  // nothing journaled
 
   ASSERT_TRUE(apply(document, *database, 1, {{0, 1, "x"}, {1, 2, "y"}}).ok());  // touching
   EXPECT_EQ(document.text.to_string(), "xy b");
@@ -149,7 +150,7 @@ TEST_F(Applying, RevisionsGrowByOneBatchAndStaleOrBadBatchesChangeNothing) {
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->revision, 3u);
   EXPECT_EQ(document.text.to_string(), "xy b");
-  EXPECT_EQ(database->last_revision(document.id).value(), 3u);
+  EXPECT_EQ(document::store::last_revision(*database, document.id).value(), 3u);
 }
 
 TEST_F(Applying, RefusesAnOffsetInsideASurrogatePair) {
@@ -166,7 +167,7 @@ TEST_F(Applying, FirstBatchStartsTheJournalAndLaterOnesOnlyLogTheirBatch) {
   ASSERT_TRUE(apply(document, *database, 0, {{3, 3, " two"}}).ok());
   EXPECT_TRUE(document.journaled);
   EXPECT_EQ(take(base_copy(document)), "one\n");
-  const auto records = database->recoveries().value();
+  const auto records = document::store::recoveries(*database).value();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].id, document.id);
   EXPECT_EQ(records[0].name, "notes.md");
@@ -175,28 +176,28 @@ TEST_F(Applying, FirstBatchStartsTheJournalAndLaterOnesOnlyLogTheirBatch) {
   put(base_copy(document), "marker");  // a second batch must not write the copy again
   ASSERT_TRUE(apply(document, *database, 1, {{0, 0, "zero "}}).ok());
   EXPECT_EQ(take(base_copy(document)), "marker");
-  EXPECT_EQ(database->changes(document.id).value(),
+  EXPECT_EQ(document::store::changes(*database, document.id).value(),
             (std::vector<std::vector<Change>>{{{3, 3, " two"}}, {{0, 0, "zero "}}}));
 
   // The copy and the batches rebuild the text.
   Rope replayed("one\n");
-  const auto batches = database->changes(document.id).value();
+  const auto batches = document::store::changes(*database, document.id).value();
   for (const auto& batch : batches) ASSERT_TRUE(splice(replayed, batch).ok());
   EXPECT_EQ(replayed.to_string(), document.text.to_string());
 }
 
 TEST_F(Applying, ABatchAlreadyLoggedByAnOldJournalStartsTheJournalAgain) {
   Document document = untitled("fresh");
-  database::Recovery old;
+  document::Recovery old;
   old.id = document.id;
   old.name = "old";
   old.eol = "LF";
-  ASSERT_TRUE(database->begin_recovery(old).ok());
-  ASSERT_TRUE(database->append(document.id, 1, {{0, 0, "stale "}}).value());
+  ASSERT_TRUE(document::store::begin_recovery(*database, old).ok());
+  ASSERT_TRUE(document::store::append(*database, document.id, 1, {{0, 0, "stale "}}).value());
 
   ASSERT_TRUE(apply(document, *database, 0, {{5, 5, "!"}}).ok());
   EXPECT_EQ(take(base_copy(document)), "fresh");
-  EXPECT_EQ(database->changes(document.id).value(), (std::vector<std::vector<Change>>{{{5, 5, "!"}}}));
+  EXPECT_EQ(document::store::changes(*database, document.id).value(), (std::vector<std::vector<Change>>{{{5, 5, "!"}}}));
   EXPECT_EQ(document.text.to_string(), "fresh!");
 }
 

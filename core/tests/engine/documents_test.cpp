@@ -20,10 +20,12 @@
 
 #include "document/authorship.h"
 #include "document/edit.h"
+#include "document/store.h"
 #include "engine/documents.h"
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
 #include "history/operations.h"
+#include "recent/recent.h"
 
 namespace kimbet::error {
 inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
@@ -32,12 +34,12 @@ inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug
 namespace kimbet {
 namespace {
 
-using document::Change;
+using edits::Change;
 using testing::put;
 using testing::take;
 
 Result<std::shared_ptr<Engine>> start(const std::filesystem::path& data) {
-  return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>());
+  return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>(), {});
 }
 
 class Documents : public ::testing::Test {
@@ -85,9 +87,9 @@ TEST_F(Documents, OneFileIsOneDocumentHoweverItsPathIsWritten) {
   EXPECT_EQ(opened(scratch / "link.md").id, first.id);
   EXPECT_EQ(engine->documents.lock()->size(), 1u);
 
-  const auto recent = engine->database.recent().value();
-  ASSERT_EQ(recent.size(), 1u);
-  EXPECT_EQ(recent[0].path, path.string());
+  const auto listed = recent::list(engine->database).value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path, path.string());
   const auto history = versions(path);
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].cause, "open");
@@ -98,7 +100,7 @@ TEST_F(Documents, OpeningWithoutAPathMakesANewUntitledDocumentEachTime) {
   const auto two = opened(std::nullopt);
   EXPECT_NE(one.id, two.id);
   EXPECT_EQ(one.path, std::nullopt);
-  EXPECT_TRUE(engine->database.recent()->empty());
+  EXPECT_TRUE(recent::list(engine->database)->empty());
 
   auto untitled = engine::open_untitled(*engine, "# Imported\n\ntext");
   ASSERT_TRUE(untitled);
@@ -181,14 +183,14 @@ TEST_F(Documents, RecoveringWithoutAJournalOrWithAnEmptyOne) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), error::Error(messages::Message("backend.recoveryMissing")));
 
-  database::Recovery record;
+  document::Recovery record;
   record.id = "11111111-1111-4111-8111-111111111111";
   record.path = scratch / "gone.txt";
   record.name = "gone.txt";
   record.eol = "CRLF";
-  record.kind = database::DocumentKind::Text;
+  record.kind = document::DocumentKind::Text;
   record.encoding = "Shift_JIS";
-  ASSERT_TRUE(engine->database.begin_recovery(record));
+  ASSERT_TRUE(document::store::begin_recovery(engine->database, record));
   put(engine->database.recovery_folder() / record.id, "base text");
   auto info = engine::recover(*engine, record.id);
   ASSERT_TRUE(info) << info.error().debug();
@@ -209,7 +211,7 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   ASSERT_TRUE(edit(first.id, 0, {{0, 0, "hello"}}));
   {
     auto handle = engine->document(first.id).value();
-    document::note_authorship(*handle->lock(), engine->database, std::vector<document::Span>{{0, 5, 1}});
+    document::note_authorship(*handle->lock(), engine->database, std::vector<edits::Span>{{0, 5, 1}});
   }
   ASSERT_TRUE(edit(first.id, 1, {{5, 5, " world"}}));  // the spans now belong to revision 1 only
 
@@ -222,7 +224,7 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   ASSERT_TRUE(edit(second.id, 1, {{1, 1, "x"}}));
   {
     auto handle = engine->document(second.id).value();
-    document::note_authorship(*handle->lock(), engine->database, std::vector<document::Span>{{0, 3, 9}, {1, 9, 9}});
+    document::note_authorship(*handle->lock(), engine->database, std::vector<edits::Span>{{0, 3, 9}, {1, 9, 9}});
   }
   engine->documents.lock()->erase(second.id);  // as after a crash: only the journal is left
 
@@ -233,12 +235,12 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   auto recovered = handle->lock();
   EXPECT_EQ(recovered->text.to_string(), "axb");
   ASSERT_TRUE(recovered->authorship);
-  EXPECT_EQ(recovered->authorship->spans, (std::vector<document::Span>{{0, 3, 9}}));
+  EXPECT_EQ(recovered->authorship->spans, (std::vector<edits::Span>{{0, 3, 9}}));
   EXPECT_TRUE(recovered->journaled);
 
   // Its next edits go on in the same journal.
   ASSERT_TRUE(document::apply(*recovered, engine->database, 2, {{3, 3, "!"}}));
-  EXPECT_EQ(engine->database.last_revision(second.id).value(), 3u);
+  EXPECT_EQ(document::store::last_revision(engine->database, second.id).value(), 3u);
 }
 
 TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
@@ -341,7 +343,7 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   auto restarted = start(child_data);
   ASSERT_TRUE(restarted) << restarted.error().debug();
   Engine& after = **restarted;
-  EXPECT_EQ(after.database.recoveries()->size(), 2u);
+  EXPECT_EQ(document::store::recoveries(after.database)->size(), 2u);
   struct Expect {
     std::string id;
     std::string (*text)(int);

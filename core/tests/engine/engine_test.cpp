@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/store.h"
 #include "engine/engine.h"
+#include "recent/recent.h"
 
 namespace kimbet {
 namespace {
@@ -23,7 +25,7 @@ class EngineStart : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root); }
 
   Result<std::shared_ptr<Engine>> start() {
-    return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>());
+    return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>(), {});
   }
 
   std::filesystem::path root;
@@ -45,14 +47,14 @@ TEST_F(EngineStart, ASecondStartKeepsTheData) {
   {
     auto engine = start();
     ASSERT_TRUE(engine);
-    ASSERT_TRUE((*engine)->database.set_settings(config::Settings::defaults()));
-    ASSERT_TRUE((*engine)->database.remember("/notes", "workspace"));
+    ASSERT_TRUE(config::store::set_settings((*engine)->database, config::Settings::defaults()));
+    ASSERT_TRUE(recent::remember((*engine)->database, *(*engine)->services.recent, "/notes", "workspace"));
     EXPECT_TRUE((*engine)->first_run);  // stays as it was at start
   }
   auto again = start();
   ASSERT_TRUE(again);
   EXPECT_FALSE((*again)->first_run);
-  EXPECT_EQ((*again)->database.recent().value().at(0).path, "/notes");
+  EXPECT_EQ(recent::list((*again)->database).value().at(0).path, "/notes");
 }
 
 TEST_F(EngineStart, TakesOverTheFormerDataFolder) {

@@ -94,30 +94,41 @@ TEST(Folders, ListingStaysInsideTheWorkspace) {
   EXPECT_TRUE(list(scratch / "work", scratch / "work/missing", 0, false).error().is(error::Kind::Io));
 }
 
+// A Trash that takes the file away, as the desktop's does.
+class TakingTrash final : public platform::Trash {
+ public:
+  Status trash(const std::filesystem::path& path) override {
+    if (auto failed = fake.trash(path); !failed.ok()) return failed;
+    std::filesystem::remove(path);
+    return {};
+  }
+  platform::FakeTrash fake;
+};
+
 TEST(Folders, TrashMovesThePathAndTidiesAnEmptyHolder) {
   testing::Scratch scratch;
-  // The freedesktop Trash of this test lives beside its files, on the same file system.
-  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   const auto holder = scratch / ".kimbet-replaced-1234";
   std::filesystem::create_directory(holder);
   put(holder / "a.md", "a");
   put(holder / "b.md", "b");
+  TakingTrash desktop;
 
-  ASSERT_TRUE(trash(holder / "a.md").ok());
+  ASSERT_TRUE(trash(desktop, holder / "a.md").ok());
   EXPECT_FALSE(std::filesystem::exists(holder / "a.md"));
   EXPECT_TRUE(std::filesystem::exists(holder));  // b.md is still in it
-  ASSERT_TRUE(trash(holder / "b.md").ok());
+  ASSERT_TRUE(trash(desktop, holder / "b.md").ok());
   EXPECT_FALSE(std::filesystem::exists(holder));
+  EXPECT_EQ(desktop.fake.trashed(),
+            (std::vector<std::filesystem::path>{holder / "a.md", holder / "b.md"}));
 
-  const auto missing = scratch / "missing.md";
-  const auto failed = trash(missing);
+  // A refusal is answered as the Trash gave it, and nothing is tidied: the empty holder
+  // stays.
+  std::filesystem::create_directory(holder);
+  desktop.fake.fail(holder / "c.md");
+  const auto failed = trash(desktop, holder / "c.md");
   ASSERT_FALSE(failed.ok());
-  const auto* message = failed.error().message();
-  ASSERT_NE(message, nullptr);
-  EXPECT_EQ(message->key(), "backend.ioFailure");
-  EXPECT_EQ(message->labels().at("operation"), "ui.delete");
-  EXPECT_EQ(message->values().at("path"), missing.string());
-  EXPECT_FALSE(message->values().at("detail").empty());
+  EXPECT_EQ(failed.error(), error::Error::io_at("ui.delete", holder / "c.md", "no such file"));
+  EXPECT_TRUE(std::filesystem::exists(holder));
 }
 
 TEST(Folders, TidyLeavesOrdinaryAndFullFoldersAlone) {

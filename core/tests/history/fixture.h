@@ -12,6 +12,7 @@
 #include "database/fixture.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "platform/clock.h"
 
 namespace kimbet::history::testing {
 
@@ -33,7 +34,7 @@ class History : public database::testing::DataFolder {
   // Records `text` for `path` at `now` with the usual pause and span.
   store::Recorded at(std::int64_t now, const std::string& text, std::string_view cause = "edit",
                      const std::filesystem::path* path = nullptr,
-                     const std::optional<std::vector<document::Span>>& spans = std::nullopt) {
+                     const std::optional<std::vector<edits::Span>>& spans = std::nullopt) {
     auto recorded = store::record(*database, path ? *path : doc, text, now, cause, spans, kPause, kSpan);
     EXPECT_TRUE(recorded.ok()) << recorded.error().debug();
     return recorded.ok() ? *recorded : store::Recorded{};
@@ -74,6 +75,7 @@ class History : public database::testing::DataFolder {
 
   std::shared_ptr<database::Database> database;
   std::filesystem::path doc;
+  platform::SystemClock clock;
 };
 
 }  // namespace kimbet::history::testing

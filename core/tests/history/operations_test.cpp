@@ -22,8 +22,8 @@ TEST_F(Operations, DocumentsWithoutAFile) {
   EXPECT_TRUE(forget(*database, untitled.path).ok());
   ComparisonCache cache;
   EXPECT_EQ(key_of(compare(*database, cache, untitled, 1)), "backend.historyMissing");
-  EXPECT_EQ(key_of(restore(*database, untitled, 1)), "backend.saveFirst");
-  EXPECT_EQ(key_of(restore_block(*database, cache, untitled, 1, 0)), "backend.saveFirst");
+  EXPECT_EQ(key_of(restore(*database, clock, untitled, 1)), "backend.saveFirst");
+  EXPECT_EQ(key_of(restore_block(*database, clock, cache, untitled, 1, 0)), "backend.saveFirst");
 }
 
 TEST_F(Operations, Naming) {
@@ -57,32 +57,32 @@ TEST_F(Operations, VersionsBelongToTheirFile) {
   auto read = text(*database, theirs);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(*read, "their text");
-  EXPECT_EQ(key_of(restore(*database, current("mine"), theirs)), "backend.historyMissing");
+  EXPECT_EQ(key_of(restore(*database, clock, current("mine"), theirs)), "backend.historyMissing");
   ComparisonCache cache;
   EXPECT_EQ(key_of(compare(*database, cache, current("mine"), theirs)), "backend.historyMissing");
   EXPECT_EQ(key_of(text(*database, theirs + 1)), "backend.historyMissing");
 }
 
 TEST_F(Operations, RestoringAWholeVersion) {
-  const std::vector<document::Span> spans = {{0, 3, 7}};
+  const std::vector<edits::Span> spans = {{0, 3, 7}};
   const auto old = at(0, "old text", "open", nullptr, spans).version;
-  at(unix_now(), "new \xf0\x9f\x98\x80 text");
+  at(clock.unix_seconds(), "new \xf0\x9f\x98\x80 text");
 
   // The same text: no change, the version's spans; the recording only seals.
-  auto same = restore(*database, current("new \xf0\x9f\x98\x80 text", 5), old + 1);
+  auto same = restore(*database, clock, current("new \xf0\x9f\x98\x80 text", 5), old + 1);
   ASSERT_TRUE(same.ok()) << same.error().debug();
   EXPECT_EQ(*same, (Restored{5, std::nullopt, {}}));
   ASSERT_EQ(versions().size(), 2u);
   EXPECT_TRUE(versions()[0].sealed);
 
-  auto restored = restore(*database, current("new \xf0\x9f\x98\x80 text", 5), old);
+  auto restored = restore(*database, clock, current("new \xf0\x9f\x98\x80 text", 5), old);
   ASSERT_TRUE(restored.ok());
-  EXPECT_EQ(*restored, (Restored{5, document::Change{0, 11, "old text"}, spans}));
+  EXPECT_EQ(*restored, (Restored{5, edits::Change{0, 11, "old text"}, spans}));
 }
 
 TEST_F(Operations, RestoreRecordsTheCurrentTextFirst) {
   const auto old = at(0, "old").version;
-  ASSERT_TRUE(restore(*database, current("unsaved edits"), old).ok());
+  ASSERT_TRUE(restore(*database, clock, current("unsaved edits"), old).ok());
   const auto newest = versions()[0];
   EXPECT_EQ(newest.cause, "restore:" + std::to_string(old));
   EXPECT_TRUE(newest.sealed);
@@ -107,21 +107,21 @@ TEST_F(Operations, RestoringABlockMovesTheSpansAfterIt) {
   // Current: "keep\n\nthe dog fox\n\nend" with spans before, over and after the changed block.
   const std::string now = "keep\n\nthe dog fox\n\nend";
   Current state = current(now, 9);
-  const std::vector<document::Span> spans = {{0, 4, 1}, {8, 12, 2}, {19, 22, 3}};
+  const std::vector<edits::Span> spans = {{0, 4, 1}, {8, 12, 2}, {19, 22, 3}};
   state.authorship = spans;
   state.authorship_revision = 9;
   ComparisonCache cache;
-  auto restored = restore_block(*database, cache, state, old, 1);
+  auto restored = restore_block(*database, clock, cache, state, old, 1);
   ASSERT_TRUE(restored.ok()) << restored.error().debug();
-  EXPECT_EQ(restored->change, (document::Change{6, 17, "the quick fox"}));
-  EXPECT_EQ(restored->authorship, (std::vector<document::Span>{{0, 4, 1}, {21, 24, 3}}));
+  EXPECT_EQ(restored->change, (edits::Change{6, 17, "the quick fox"}));
+  EXPECT_EQ(restored->authorship, (std::vector<edits::Span>{{0, 4, 1}, {21, 24, 3}}));
   EXPECT_EQ(restored->revision, 9u);
   EXPECT_EQ(versions()[0].cause, "restore:" + std::to_string(old));
 
   // Spans of an older revision are not carried; a block that is the same cannot be restored.
   state.authorship_revision = 8;
-  EXPECT_TRUE(restore_block(*database, cache, state, old, 1)->authorship.empty());
-  const auto refused = restore_block(*database, cache, state, old, 0);
+  EXPECT_TRUE(restore_block(*database, clock, cache, state, old, 1)->authorship.empty());
+  const auto refused = restore_block(*database, clock, cache, state, old, 0);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             error::Error(messages::Message("backend.invalid").label("subject", "backend.editRange")));
@@ -135,10 +135,10 @@ TEST_F(Operations, VersionsFollowAMovedFile) {
   state.path = moved;
   ComparisonCache cache;
   ASSERT_TRUE(compare(*database, cache, state, old).ok());
-  auto restored = restore_block(*database, cache, state, old, 1);
+  auto restored = restore_block(*database, clock, cache, state, old, 1);
   ASSERT_TRUE(restored.ok());
-  EXPECT_EQ(restored->change, (document::Change{1, 1, "\n\nB"}));
-  EXPECT_EQ(key_of(restore(*database, current("A"), old)), "backend.historyMissing");
+  EXPECT_EQ(restored->change, (edits::Change{1, 1, "\n\nB"}));
+  EXPECT_EQ(key_of(restore(*database, clock, current("A"), old)), "backend.historyMissing");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "config/store.h"
 #include "history/fixture.h"
 
 namespace kimbet::history::testing {
@@ -103,10 +104,10 @@ TEST_F(Record, TextsAreStoredOncePerContentAndFreedWhenUnused) {
 TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   std::string text = "hello";
   Current state = current(text);
-  const std::vector<document::Span> spans = {{0, 2, 100}};
+  const std::vector<edits::Span> spans = {{0, 2, 100}};
   state.authorship = spans;
   state.authorship_revision = 0;
-  record(*database, state, "edit");
+  record(*database, clock, state, "edit");
   auto listed = versions();
   ASSERT_EQ(listed.size(), 1u);
   auto stored = store::authorship(*database, listed[0].id);
@@ -117,7 +118,7 @@ TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   text = "hello again";
   state.text = text;
   state.revision = 3;
-  record(*database, state, "open");
+  record(*database, clock, state, "open");
   stored = store::authorship(*database, versions()[0].id);
   ASSERT_TRUE(stored.ok());
   EXPECT_FALSE(*stored);
@@ -126,18 +127,18 @@ TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   Current untitled = state;
   untitled.path.reset();
   untitled.text = "untitled";
-  record(*database, untitled, "open");
+  record(*database, clock, untitled, "open");
   const std::string huge(kSizeLimit + 1, 'x');
   Current big = state;
   big.text = huge;
-  record(*database, big, "open");
+  record(*database, clock, big, "open");
   EXPECT_EQ(versions().size(), 2u);
-  auto settings = database->settings();
+  auto settings = config::store::settings(*database);
   ASSERT_TRUE(settings.ok());
   settings->version_history = false;
-  ASSERT_TRUE(database->set_settings(*settings).ok());
+  ASSERT_TRUE(config::store::set_settings(*database, *settings).ok());
   state.text = "not kept";
-  record(*database, state, "open");
+  record(*database, clock, state, "open");
   EXPECT_EQ(versions().size(), 2u);
 }
 
@@ -151,7 +152,7 @@ TEST_F(Record, SealDocumentKeepsOnlyAiCauses) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string text = "version " + std::to_string(n++);
-    seal_document(*database, current(text), c.given);
+    seal_document(*database, clock, current(text), c.given);
     const auto newest = versions()[0];
     EXPECT_EQ(newest.cause, c.stored);
     EXPECT_TRUE(newest.sealed);
@@ -160,10 +161,10 @@ TEST_F(Record, SealDocumentKeepsOnlyAiCauses) {
 
 TEST_F(Record, SealingWorksWithTheSettingOff) {
   at(0, "draft");
-  auto settings = database->settings();
+  auto settings = config::store::settings(*database);
   settings->version_history = false;
-  ASSERT_TRUE(database->set_settings(*settings).ok());
-  seal_document(*database, current("draft and more"), std::nullopt);
+  ASSERT_TRUE(config::store::set_settings(*database, *settings).ok());
+  seal_document(*database, clock, current("draft and more"), std::nullopt);
   const auto listed = versions();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(listed[0].sealed);
@@ -172,14 +173,14 @@ TEST_F(Record, SealingWorksWithTheSettingOff) {
 
 TEST_F(Record, ClosingWithDiscardSealsWithoutRecording) {
   // The last recorded text stays, sealed, when unsaved changes are discarded.
-  at(unix_now(), "saved");
-  closing(*database, current("unsaved", /*revision=*/4), /*discard=*/true);
+  at(clock.unix_seconds(), "saved");
+  closing(*database, clock, current("unsaved", /*revision=*/4), /*discard=*/true);
   auto listed = versions();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(listed[0].sealed);
   EXPECT_EQ(text_of(listed[0].id), "saved");
   // Closing without discarding records the text first.
-  closing(*database, current("unsaved", 4), /*discard=*/false);
+  closing(*database, clock, current("unsaved", 4), /*discard=*/false);
   listed = versions();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(text_of(listed[0].id), "unsaved");
@@ -191,7 +192,7 @@ TEST_F(Record, OpeningAMovedFileRegainsItsHistory) {
   at(100, "draft one", "edit", &old_path);
   at(1000, "moved text", "edit", &old_path);
   // The file now lives at `doc`; nothing is at its old place.
-  opened(*database, current("moved text"));
+  opened(*database, clock, current("moved text"));
   EXPECT_TRUE(versions(old_path).empty());
   const auto listed = versions();
   ASSERT_EQ(listed.size(), 2u);  // the open of the same text only sealed it
@@ -204,7 +205,7 @@ TEST_F(Record, OpeningAdoptsOnlyOneHistoryOfAGoneFile) {
   const auto b = root / "notes" / "b.md";
   at(0, "common", "edit", &a);
   at(0, "common", "edit", &b);
-  opened(*database, current("common"));
+  opened(*database, clock, current("common"));
   EXPECT_EQ(versions(a).size(), 1u);
   EXPECT_EQ(versions(b).size(), 1u);
 
@@ -219,7 +220,7 @@ TEST_F(Record, OpeningAdoptsOnlyOneHistoryOfAGoneFile) {
     const std::string text = kept == &existing ? "other" : "unreachable";
     Current state = current(text);
     state.path = elsewhere;
-    opened(*database, state);
+    opened(*database, clock, state);
     EXPECT_EQ(versions(*kept).size(), 1u) << *kept;
     EXPECT_EQ(versions(elsewhere).size(), 1u);  // only its own "open" recording
   }
@@ -228,8 +229,8 @@ TEST_F(Record, OpeningAdoptsOnlyOneHistoryOfAGoneFile) {
 TEST_F(Record, FailuresGoToTheErrorOutputOnly) {
   ASSERT_TRUE(exec(*database, "DROP TABLE history_versions").ok());
   ::testing::internal::CaptureStderr();
-  record(*database, current("text"), "edit");
-  seal_document(*database, current("text"), std::nullopt);
+  record(*database, clock, current("text"), "edit");
+  seal_document(*database, clock, current("text"), std::nullopt);
   const std::string output = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(output.rfind("History: ", 0), 0u) << output;
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3);  // record twice, seal once

@@ -151,7 +151,7 @@ TEST_F(Store, AVersionWhoseTextIsMissingReadsAsNone) {
 }
 
 TEST_F(Store, AuthorshipOfVersions) {
-  const std::vector<document::Span> spans = {{1, 4, 99}, {6, 8, 100}};
+  const std::vector<edits::Span> spans = {{1, 4, 99}, {6, 8, 100}};
   const auto with = at(0, "abcdefgh", "open", nullptr, spans).version;
   const auto without = at(10, "abcdefghi", "open").version;
   EXPECT_EQ(*store::authorship(*database, with), spans);

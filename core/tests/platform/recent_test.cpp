@@ -1,6 +1,5 @@
 // The seam of the system's recent-documents list.
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,18 +16,17 @@ struct Calls : List {
   std::vector<std::string> calls;
 };
 
-TEST(RecentDocuments, CallsReachTheInstalledListOnly) {
-  note("/nobody/listens.md");  // nothing installed: nothing happens
-  clear();
-  auto list = std::make_shared<Calls>();
-  install(list);
-  note("/notes/a.md");
-  note(std::filesystem::path("/notes/\xff.md"));
-  note(std::filesystem::path(std::string("/notes/a\0b.md", 14)));  // skipped
-  clear();
-  install(nullptr);
-  note("/after.md");
-  EXPECT_EQ(list->calls, (std::vector<std::string>{"note /notes/a.md", "note /notes/\xEF\xBF\xBD.md", "clear"}));
+TEST(RecentDocuments, NotesReachTheListAsUtf8WithoutNulBytes) {
+  Nowhere nowhere;  // a desktop without a list: nothing happens
+  note(nowhere, "/nobody/listens.md");
+  nowhere.clear();
+  Calls list;
+  note(list, "/notes/a.md");
+  note(list, std::filesystem::path("/notes/\xff.md"));
+  note(list, std::filesystem::path(std::string("/notes/a\0b.md", 14)));  // skipped
+  list.clear();
+  EXPECT_EQ(list.calls,
+            (std::vector<std::string>{"note /notes/a.md", "note /notes/\xEF\xBF\xBD.md", "clear"}));
 }
 
 }  // namespace

@@ -10,16 +10,16 @@ using namespace decode;
 using R = Request;
 
 constexpr Field kChangeFields[] = {
-    field<&document::Change::from, Usize>("from"),
-    field<&document::Change::to, Usize>("to"),
-    field<&document::Change::insert, String>("insert"),
+    field<&edits::Change::from, Usize>("from"),
+    field<&edits::Change::to, Usize>("to"),
+    field<&edits::Change::insert, String>("insert"),
 };
 constexpr Shape kChange = {"struct Change", kChangeFields};
 
 constexpr Field kSpanFields[] = {
-    field<&document::Span::from, Usize>("from"),
-    field<&document::Span::to, Usize>("to"),
-    field<&document::Span::at, I64>("at"),
+    field<&edits::Span::from, Usize>("from"),
+    field<&edits::Span::to, Usize>("to"),
+    field<&edits::Span::at, I64>("at"),
 };
 constexpr Shape kSpan = {"struct Span", kSpanFields};
 
@@ -44,8 +44,8 @@ constexpr Field kChunkFields[] = {
 constexpr Field kEditFields[] = {
     field<&R::Edit::id, String>("id"),
     field<&R::Edit::revision, U64>("revision"),
-    field<&R::Edit::changes, List<Nested<document::Change, kChange>>>("changes"),
-    field<&R::Edit::authorship, Optional<List<Nested<document::Span, kSpan>>>>("authorship",
+    field<&R::Edit::changes, List<Nested<edits::Change, kChange>>>("changes"),
+    field<&R::Edit::authorship, Optional<List<Nested<edits::Span, kSpan>>>>("authorship",
                                                                                Presence::Defaulted),
 };
 constexpr Field kSaveFields[] = {

@@ -21,7 +21,7 @@
 #include "assets/input.h"
 #include "config/settings.h"
 #include "conversion/jobs/input.h"
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
 #include "filesystem/collision.h"
 #include "publish/options.h"
@@ -247,9 +247,9 @@ struct Request {
   struct Edit {
     std::string id;
     std::uint64_t revision = 0;  // the revision the changes were made against
-    std::vector<document::Change> changes;
+    std::vector<edits::Change> changes;
     // the spans once the changes are in; none differs from an empty list
-    std::optional<std::vector<document::Span>> authorship;
+    std::optional<std::vector<edits::Span>> authorship;
     static const decode::Shape& shape();
     bool operator==(const Edit&) const = default;
   };

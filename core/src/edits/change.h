@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace kimbet::document {
+namespace kimbet::edits {
 
 // One replacement: the range [from, to) takes `insert`'s place (from == to: an insertion,
 // empty insert: a deletion).
@@ -31,11 +31,10 @@ struct Span {
 };
 
 // The JSON values of replies: {"from","to","insert"} and {"from","to","at"} (members in
-// byte order of their keys, like every reply). The stored forms and the reader of stored
-// span lists are the database's (database/records.h).
+// byte order of their keys, like every reply). Their stored forms are in edits/stored.h.
 nlohmann::json to_json(const Change& change);
 nlohmann::json to_json(const Span& span);
 // A JSON array of span objects.
 nlohmann::json to_json(const std::vector<Span>& spans);
 
-}  // namespace kimbet::document
+}  // namespace kimbet::edits

@@ -1,6 +1,6 @@
 #pragma once
-// The records that rows of the database hold, and the stored JSON forms of the
-// columns that keep them as text. Readers follow one set of rules: unknown members are
+// The records of the recovery journal's rows, and the stored JSON forms of the columns
+// that keep them as text. Readers follow one set of rules: unknown members are
 // skipped, a member given twice is refused with "duplicate field `{}`", a missing
 // required one with "missing field `{}`", a value of the wrong type with "invalid type:
 // {found}, expected {what}"; refusals are Invalid "{reason} at line {l} column {c}".
@@ -12,25 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "document/change.h"
+#include "edits/change.h"
 #include "error/result.h"
 
-namespace kimbet::database {
+namespace kimbet::document {
 
 // "UTF-8": the encoding of a recovery record that names none.
 inline constexpr std::string_view utf8 = "UTF-8";
 
 // What kind of document a journal belongs to ("markdown" or "text").
 enum class DocumentKind : std::uint8_t { Markdown, Text };
-
-// One entry of the recent list.
-struct Recent {
-  std::string path;
-  std::string kind;      // "file" or "workspace", as it was noted
-  bool missing = false;  // the path could not be examined on disk when it was listed
-
-  bool operator==(const Recent&) const = default;
-};
 
 // The description of a document with unsaved edits (the `metadata` of a recovery row).
 struct Recovery {
@@ -58,7 +49,7 @@ struct Recovery {
 // The AI authorship saved with a recovery journal (its `authorship` column).
 struct Kept {
   std::uint64_t revision = 0;  // the document revision the spans belong to
-  std::vector<document::Span> ranges;
+  std::vector<edits::Span> ranges;
 
   // {"ranges":[{"at","from","to"}...],"revision":n}.
   std::string to_json() const;
@@ -68,14 +59,4 @@ struct Kept {
   bool operator==(const Kept&) const = default;
 };
 
-// An edit batch as the journal keeps it: [{"from","to","insert"}...], keys in that order.
-std::string write_changes(const std::vector<document::Change>& batch);
-// Every change needs all three keys.
-Result<std::vector<document::Change>> read_changes(std::string_view text);
-
-// Spans as files and versions keep them: [{"from","to","at"}...], keys in that order.
-std::string write_spans(const std::vector<document::Span>& spans);
-// An array of objects, each with all of "from", "to" and "at".
-Result<std::vector<document::Span>> read_spans(std::string_view text);
-
-}  // namespace kimbet::database
+}  // namespace kimbet::document

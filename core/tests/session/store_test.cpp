@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "config/enums.h"
-#include "fixture.h"
+#include "database/fixture.h"
+#include "session/store.h"
 
-namespace kimbet::database {
+namespace kimbet::session::store {
 namespace {
 
-using WindowSessions = testing::DataFolder;
+using database::Connection;
+using database::Database;
+
+using WindowSessions = database::testing::DataFolder;
 
 session::WindowSnapshot window(std::string label, std::vector<std::string> tabs = {"t1"}) {
   session::WindowSnapshot snapshot;
@@ -33,40 +37,40 @@ std::vector<std::string> labels(const std::vector<session::WindowSnapshot>& snap
 
 TEST_F(WindowSessions, SavedSnapshotsComeBackInLabelOrder) {
   auto database = open();
-  EXPECT_TRUE(database.window_sessions().value().empty());
+  EXPECT_TRUE(session::store::window_sessions(database).value().empty());
   auto read_only = window("window-2", {"a", "b"});
   read_only.tabs[1].read_only = true;
-  ASSERT_TRUE(database.save_window(read_only));
-  ASSERT_TRUE(database.save_window(window("main")));
-  ASSERT_TRUE(database.save_window(window("window-0", {"old"})));
-  ASSERT_TRUE(database.save_window(window("window-0", {"new"})));
-  const auto listed = database.window_sessions().value();
+  ASSERT_TRUE(session::store::save_window(database, read_only));
+  ASSERT_TRUE(session::store::save_window(database, window("main")));
+  ASSERT_TRUE(session::store::save_window(database, window("window-0", {"old"})));
+  ASSERT_TRUE(session::store::save_window(database, window("window-0", {"new"})));
+  const auto listed = session::store::window_sessions(database).value();
   EXPECT_EQ(labels(listed), (std::vector<std::string>{"main", "window-0", "window-2"}));
   EXPECT_EQ(listed[1].tabs[0].key, "new");
   EXPECT_EQ(listed[2], read_only);
-  ASSERT_TRUE(database.remove_window("window-0"));
-  ASSERT_TRUE(database.remove_window("never"));
-  EXPECT_EQ(labels(database.window_sessions().value()), (std::vector<std::string>{"main", "window-2"}));
+  ASSERT_TRUE(session::store::remove_window(database, "window-0"));
+  ASSERT_TRUE(session::store::remove_window(database, "never"));
+  EXPECT_EQ(labels(session::store::window_sessions(database).value()), (std::vector<std::string>{"main", "window-2"}));
 }
 
 TEST_F(WindowSessions, RefusedSnapshotsLeaveTheRowAlone) {
   auto database = open();
-  ASSERT_TRUE(database.save_window(window("main")));
+  ASSERT_TRUE(session::store::save_window(database, window("main")));
   auto crowded = window("main", std::vector<std::string>(1001, "x"));
   for (std::size_t i = 0; i < crowded.tabs.size(); ++i) crowded.tabs[i].key = std::to_string(i);
-  auto refused = database.save_window(crowded);
+  auto refused = session::store::save_window(database, crowded);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), messages::Message("backend.invalid").label("subject", "ui.restoreSession"));
-  EXPECT_EQ(database.window_sessions().value().at(0), window("main"));
+  EXPECT_EQ(session::store::window_sessions(database).value().at(0), window("main"));
 }
 
 // One stored session that no longer decodes must not stop every other window.
 TEST_F(WindowSessions, ASessionThatDoesNotDecodeIsSkipped) {
   auto database = open();
-  ASSERT_TRUE(database.save_window(window("main")));
+  ASSERT_TRUE(session::store::save_window(database, window("main")));
   ASSERT_TRUE(exec(database, "INSERT INTO window_sessions VALUES('window-1','not json')"));
   ::testing::internal::CaptureStderr();
-  const auto listed = database.window_sessions();
+  const auto listed = session::store::window_sessions(database);
   const std::string diagnostics = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(listed);
   EXPECT_EQ(labels(*listed), (std::vector<std::string>{"main"}));
@@ -74,4 +78,4 @@ TEST_F(WindowSessions, ASessionThatDoesNotDecodeIsSkipped) {
 }
 
 }  // namespace
-}  // namespace kimbet::database
+}  // namespace kimbet::session::store

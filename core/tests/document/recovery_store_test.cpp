@@ -3,14 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "database/fixture.h"
+#include "document/store.h"
+#include "edits/stored.h"
 
-namespace kimbet::database {
+namespace kimbet::document::store {
 namespace {
 
-using Journal = testing::DataFolder;
-using document::Change;
-using document::Span;
+using database::Connection;
+using database::Database;
+
+using Journal = database::testing::DataFolder;
+using edits::Change;
+using edits::Span;
 
 Recovery described(std::string id, std::string name = "a.md") {
   Recovery recovery;
@@ -29,46 +34,46 @@ void stored_at(Database& database, const std::string& id, std::uint64_t revision
 
 TEST_F(Journal, BeginKeepsTheFirstDescription) {
   auto database = open();
-  ASSERT_TRUE(database.begin_recovery(described("d1", "first.md")));
-  ASSERT_TRUE(database.begin_recovery(described("d1", "second.md")));
-  const auto listed = database.recoveries().value();
+  ASSERT_TRUE(document::store::begin_recovery(database, described("d1", "first.md")));
+  ASSERT_TRUE(document::store::begin_recovery(database, described("d1", "second.md")));
+  const auto listed = document::store::recoveries(database).value();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0], described("d1", "first.md"));
 }
 
 TEST_F(Journal, AppendRefusesAClashingRevisionAndKeepsTheFirstBatch) {
   auto database = open();
-  ASSERT_TRUE(database.begin_recovery(described("d1")));
+  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
   const std::vector<Change> first{{0, 0, "a\"\n"}}, second{{0, 1, "b"}};
-  EXPECT_TRUE(database.append("d1", 5, first).value());
-  EXPECT_FALSE(database.append("d1", 5, second).value());
-  EXPECT_EQ(database.changes("d1").value(), (std::vector<std::vector<Change>>{first}));
+  EXPECT_TRUE(document::store::append(database, "d1", 5, first).value());
+  EXPECT_FALSE(document::store::append(database, "d1", 5, second).value());
+  EXPECT_EQ(document::store::changes(database, "d1").value(), (std::vector<std::vector<Change>>{first}));
 
-  ASSERT_TRUE(database.reset_edits("d1"));
-  EXPECT_TRUE(database.append("d1", 5, second).value());
-  EXPECT_EQ(database.changes("d1").value(), (std::vector<std::vector<Change>>{second}));
+  ASSERT_TRUE(document::store::reset_edits(database, "d1"));
+  EXPECT_TRUE(document::store::append(database, "d1", 5, second).value());
+  EXPECT_EQ(document::store::changes(database, "d1").value(), (std::vector<std::vector<Change>>{second}));
 
-  auto orphan = database.append("no-journal", 1, first);
+  auto orphan = document::store::append(database, "no-journal", 1, first);
   ASSERT_FALSE(orphan);
   EXPECT_EQ(orphan.error(), error::Error::database("FOREIGN KEY constraint failed"));
 }
 
 TEST_F(Journal, BatchesComeBackInRevisionOrder) {
   auto database = open();
-  ASSERT_TRUE(database.begin_recovery(described("d1")));
-  EXPECT_EQ(database.last_revision("d1").value(), std::nullopt);
+  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
+  EXPECT_EQ(document::store::last_revision(database, "d1").value(), std::nullopt);
   for (std::uint64_t revision : {4, 2, 3}) {
-    ASSERT_TRUE(database.append("d1", revision, {{revision, revision, std::to_string(revision)}}).value());
+    ASSERT_TRUE(document::store::append(database, "d1", revision, {{revision, revision, std::to_string(revision)}}).value());
   }
-  EXPECT_EQ(database.last_revision("d1").value(), 4u);
-  const auto batches = database.changes("d1").value();
+  EXPECT_EQ(document::store::last_revision(database, "d1").value(), 4u);
+  const auto batches = document::store::changes(database, "d1").value();
   ASSERT_EQ(batches.size(), 3u);
   EXPECT_EQ(batches[0][0].insert, "2");
   EXPECT_EQ(batches[2][0].insert, "4");
-  EXPECT_EQ(database.changes("other").value().size(), 0u);
+  EXPECT_EQ(document::store::changes(database, "other").value().size(), 0u);
 
   ASSERT_TRUE(exec(database, "UPDATE edits SET changes='[{\"from\":1,\"to\":2}]' WHERE revision=3"));
-  auto broken = database.changes("d1");
+  auto broken = document::store::changes(database, "d1");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), error::Error::invalid("missing field `insert` at line 1 column 18"));
 }
@@ -77,13 +82,13 @@ TEST_F(Journal, RecoveriesTakeEditedFromTheNewestBatch) {
   auto database = open();
   auto stale = described("busy");
   stale.edited = 7;  // a stored time is never what is listed
-  ASSERT_TRUE(database.begin_recovery(stale));
-  ASSERT_TRUE(database.begin_recovery(described("idle")));
-  ASSERT_TRUE(database.append("busy", 1, {}).value());
-  ASSERT_TRUE(database.append("busy", 2, {}).value());
+  ASSERT_TRUE(document::store::begin_recovery(database, stale));
+  ASSERT_TRUE(document::store::begin_recovery(database, described("idle")));
+  ASSERT_TRUE(document::store::append(database, "busy", 1, {}).value());
+  ASSERT_TRUE(document::store::append(database, "busy", 2, {}).value());
   stored_at(database, "busy", 1, 2000);
   stored_at(database, "busy", 2, 1000);
-  const auto listed = database.recoveries().value();
+  const auto listed = document::store::recoveries(database).value();
   for (const Recovery& recovery : listed) {
     EXPECT_EQ(recovery.edited, recovery.id == "busy" ? std::optional<std::int64_t>(2000) : std::nullopt);
   }
@@ -98,7 +103,7 @@ TEST_F(Journal, RecoveriesSkipADescriptionThatDoesNotRead) {
                    R"(('b','{"id":"b","name":"B","bom":true}'),)"
                    R"(('c','{"id":"c","path":"/c.txt","name":"C","bom":false,"eol":"CRLF","kind":{"text":null},"encoding":"gb18030"}'))"));
   ::testing::internal::CaptureStderr();
-  const auto listed = database.recoveries();
+  const auto listed = document::store::recoveries(database);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Recovery: missing field `eol` at line 1 column 32\n");
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
@@ -115,37 +120,37 @@ TEST_F(Journal, RecoveriesSkipADescriptionThatDoesNotRead) {
 TEST_F(Journal, ClearRemovesRowsBatchesAndTheCopy) {
   auto database = open();
   for (const char* id : {"with-copy", "without-copy"}) {
-    ASSERT_TRUE(database.begin_recovery(described(id)));
-    ASSERT_TRUE(database.append(id, 1, {}).value());
+    ASSERT_TRUE(document::store::begin_recovery(database, described(id)));
+    ASSERT_TRUE(document::store::append(database, id, 1, {}).value());
   }
   const auto copy = database.recovery_folder() / "with-copy";
   std::ofstream(copy) << "base";
-  ASSERT_TRUE(database.clear_recovery("with-copy"));
-  ASSERT_TRUE(database.clear_recovery("without-copy"));
+  ASSERT_TRUE(document::store::clear_recovery(database, "with-copy"));
+  ASSERT_TRUE(document::store::clear_recovery(database, "without-copy"));
   EXPECT_FALSE(std::filesystem::exists(copy));
-  EXPECT_TRUE(database.recoveries().value().empty());
-  EXPECT_TRUE(database.changes("with-copy").value().empty());
+  EXPECT_TRUE(document::store::recoveries(database).value().empty());
+  EXPECT_TRUE(document::store::changes(database, "with-copy").value().empty());
 }
 
 // A journal id never names a file outside the recovery folder.
 TEST_F(Journal, ClearTouchesNothingOutsideTheRecoveryFolder) {
   auto database = open();
   const auto outside = file("data/kimbet-note");
-  ASSERT_TRUE(database.clear_recovery("../kimbet-note"));
+  ASSERT_TRUE(document::store::clear_recovery(database, "../kimbet-note"));
   EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
 TEST_F(Journal, AuthorshipIsKeptOnlyWithAJournal) {
   auto database = open();
-  ASSERT_TRUE(database.set_recovery_authorship("none", 3, {{1, 2, 3}}));
-  EXPECT_EQ(database.recovery_authorship("none").value(), std::nullopt);
+  ASSERT_TRUE(document::store::set_recovery_authorship(database, "none", 3, {{1, 2, 3}}));
+  EXPECT_EQ(document::store::recovery_authorship(database, "none").value(), std::nullopt);
 
-  ASSERT_TRUE(database.begin_recovery(described("d1")));
-  EXPECT_EQ(database.recovery_authorship("d1").value(), std::nullopt);
-  ASSERT_TRUE(database.set_recovery_authorship("d1", 9, {}));
-  EXPECT_EQ(database.recovery_authorship("d1").value(), (Kept{9, {}}));
-  ASSERT_TRUE(database.set_recovery_authorship("d1", 10, {{1, 4, -5}, {6, 8, 1700000000}}));
-  EXPECT_EQ(database.recovery_authorship("d1").value(), (Kept{10, {{1, 4, -5}, {6, 8, 1700000000}}}));
+  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
+  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), std::nullopt);
+  ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 9, {}));
+  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), (Kept{9, {}}));
+  ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 10, {{1, 4, -5}, {6, 8, 1700000000}}));
+  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), (Kept{10, {{1, 4, -5}, {6, 8, 1700000000}}}));
 }
 
 TEST(RecoveryRecords, StoredForms) {
@@ -161,8 +166,8 @@ TEST(RecoveryRecords, StoredForms) {
   EXPECT_EQ(recovery.to_json().error(), error::Error::invalid("path contains invalid UTF-8 characters"));
 
   EXPECT_EQ((Kept{3, {{1, 2, 3}}}.to_json()), R"({"ranges":[{"at":3,"from":1,"to":2}],"revision":3})");
-  EXPECT_EQ(write_changes({{1, 2, "x"}, {0, 0, ""}}), R"([{"from":1,"to":2,"insert":"x"},{"from":0,"to":0,"insert":""}])");
-  EXPECT_EQ(write_changes({}), "[]");
+  EXPECT_EQ(edits::write_changes({{1, 2, "x"}, {0, 0, ""}}), R"([{"from":1,"to":2,"insert":"x"},{"from":0,"to":0,"insert":""}])");
+  EXPECT_EQ(edits::write_changes({}), "[]");
 }
 
 TEST(RecoveryRecords, RefusalsOfTheStoredForms) {
@@ -181,9 +186,9 @@ TEST(RecoveryRecords, RefusalsOfTheStoredForms) {
     EXPECT_EQ(Recovery::from_json(c.text).error(), error::Error::invalid(c.refusal)) << c.text;
   }
   EXPECT_EQ(Kept::from_json(R"({"ranges":[]})").error(), error::Error::invalid("missing field `revision` at line 1 column 13"));
-  EXPECT_EQ(read_changes(R"([{"from":-1,"to":0,"insert":""}])").error(),
+  EXPECT_EQ(edits::read_changes(R"([{"from":-1,"to":0,"insert":""}])").error(),
             error::Error::invalid("invalid value: integer `-1`, expected u64 at line 1 column 11"));
 }
 
 }  // namespace
-}  // namespace kimbet::database
+}  // namespace kimbet::document::store

@@ -1,14 +1,15 @@
-#include "database/records.h"
+#include "document/records.h"
 
 #include <array>
 
 #include <fmt/format.h>
 
 #include "config/value_reader.h"
+#include "edits/stored.h"
 #include "support/json_text.h"
 #include "support/utf8.h"
 
-namespace kimbet::database {
+namespace kimbet::document {
 namespace {
 
 using config::read_record;
@@ -20,67 +21,10 @@ const ValueReader kStored(config::Form::Stored);
 
 Result<Value> parse(std::string_view text) { return json::parse(text); }
 
-constexpr std::array<std::string_view, 3> kSpanKeys = {"from", "to", "at"};
-constexpr RecordShape kSpan = {
-    .expected = "struct Span", .keys = kSpanKeys, .required = config::field_set({0, 1, 2})};
-
-Status read_span_field(const ValueReader& reader, const Value& value, std::size_t index,
-                       document::Span& span) {
-  switch (index) {
-    case 0: span.from = KIMBET_TRY(reader.unsigned_number<std::uint64_t>(value)); break;
-    case 1: span.to = KIMBET_TRY(reader.unsigned_number<std::uint64_t>(value)); break;
-    default: span.at = KIMBET_TRY(reader.signed_number(value)); break;
-  }
-  return {};
-}
-
-Result<document::Span> read_span(const Value& value) {
-  return read_record(kStored, value, kSpan, read_span_field);
-}
-
-Result<std::vector<document::Span>> read_span_list(const Value& list) {
-  return kStored.sequence(list, read_span);
-}
-
-constexpr std::array<std::string_view, 3> kChangeKeys = {"from", "to", "insert"};
-constexpr RecordShape kChange = {
-    .expected = "struct Change", .keys = kChangeKeys, .required = config::field_set({0, 1, 2})};
-
-Status read_change_field(const ValueReader& reader, const Value& value, std::size_t index,
-                         document::Change& change) {
-  switch (index) {
-    case 0: change.from = KIMBET_TRY(reader.unsigned_number<std::uint64_t>(value)); break;
-    case 1: change.to = KIMBET_TRY(reader.unsigned_number<std::uint64_t>(value)); break;
-    default: change.insert = KIMBET_TRY(reader.string(value)); break;
-  }
-  return {};
-}
-
-Result<document::Change> read_change(const Value& value) {
-  return read_record(kStored, value, kChange, read_change_field);
-}
-
 // Small pieces of the hand-written JSON of the stored forms (their key order is fixed).
 void append_key(std::string& out, std::string_view key) {
   support::json::append_string(out, key);
   out += ':';
-}
-
-void append_span(std::string& out, const document::Span& span, bool sorted_keys) {
-  if (sorted_keys) {
-    out += fmt::format(R"({{"at":{},"from":{},"to":{}}})", span.at, span.from, span.to);
-  } else {
-    out += fmt::format(R"({{"from":{},"to":{},"at":{}}})", span.from, span.to, span.at);
-  }
-}
-
-std::string spans_text(const std::vector<document::Span>& spans, bool sorted_keys) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (i > 0) out += ',';
-    append_span(out, spans[i], sorted_keys);
-  }
-  return out + "]";
 }
 
 constexpr std::array<std::string_view, 2> kKinds = {"markdown", "text"};
@@ -121,7 +65,7 @@ constexpr RecordShape kKept = {
 
 Status read_kept_field(const ValueReader& reader, const Value& value, std::size_t index,
                        Kept& kept) {
-  if (index == 0) kept.ranges = KIMBET_TRY(read_span_list(value));
+  if (index == 0) kept.ranges = KIMBET_TRY(edits::read_span_list(value));
   else kept.revision = KIMBET_TRY(reader.unsigned_number<std::uint64_t>(value));
   return {};
 }
@@ -166,7 +110,7 @@ Result<Recovery> Recovery::from_json(std::string_view text) {
 }
 
 std::string Kept::to_json() const {
-  return R"({"ranges":)" + spans_text(ranges, true) + R"(,"revision":)" + std::to_string(revision) + "}";
+  return R"({"ranges":)" + edits::spans_text(ranges, true) + R"(,"revision":)" + std::to_string(revision) + "}";
 }
 
 Result<Kept> Kept::from_json(std::string_view text) {
@@ -174,27 +118,4 @@ Result<Kept> Kept::from_json(std::string_view text) {
   return read_record(kStored, value, kKept, read_kept_field);
 }
 
-std::string write_changes(const std::vector<document::Change>& batch) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (i > 0) out += ',';
-    out += fmt::format(R"({{"from":{},"to":{},"insert":)", batch[i].from, batch[i].to);
-    support::json::append_string(out, batch[i].insert);
-    out += '}';
-  }
-  return out + "]";
-}
-
-Result<std::vector<document::Change>> read_changes(std::string_view text) {
-  const Value value = KIMBET_TRY(parse(text));
-  return kStored.sequence(value, read_change);
-}
-
-std::string write_spans(const std::vector<document::Span>& spans) { return spans_text(spans, false); }
-
-Result<std::vector<document::Span>> read_spans(std::string_view text) {
-  const Value value = KIMBET_TRY(parse(text));
-  return read_span_list(value);
-}
-
-}  // namespace kimbet::database
+}  // namespace kimbet::document

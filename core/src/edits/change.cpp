@@ -1,8 +1,8 @@
-#include "document/change.h"
+#include "edits/change.h"
 
 #include <nlohmann/json.hpp>
 
-namespace kimbet::document {
+namespace kimbet::edits {
 
 nlohmann::json to_json(const Change& change) {
   return {{"from", change.from}, {"to", change.to}, {"insert", change.insert}};
@@ -18,4 +18,4 @@ nlohmann::json to_json(const std::vector<Span>& spans) {
   return list;
 }
 
-}  // namespace kimbet::document
+}  // namespace kimbet::edits

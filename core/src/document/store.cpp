@@ -1,0 +1,178 @@
+#include "document/store.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "database/paths.h"
+#include "edits/stored.h"
+
+namespace kimbet::document::store {
+namespace {
+
+using database::Connection;
+using database::Database;
+
+// The columns `at` of edits and `authorship` of recovery are deliberately absent from the
+// CREATE statements, so a new file and an old one go through the same migrations.
+constexpr database::Step kTables[] = {
+    {"CREATE TABLE IF NOT EXISTS recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"},
+    {"CREATE TABLE IF NOT EXISTS edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, changes TEXT NOT NULL, PRIMARY KEY(id,revision));"},
+    {"CREATE TABLE IF NOT EXISTS authorship(path TEXT PRIMARY KEY, digest TEXT NOT NULL, ranges TEXT NOT NULL);"},
+    {"ALTER TABLE edits ADD COLUMN at INTEGER;",
+     "SELECT count(*) FROM pragma_table_info('edits') WHERE name='at'"},
+    {"ALTER TABLE recovery ADD COLUMN authorship TEXT;",
+     "SELECT count(*) FROM pragma_table_info('recovery') WHERE name='authorship'"},
+};
+
+// Only a plain file name may name a copy file: an id such as "../x" must not reach
+// outside the recovery folder.
+bool plain_name(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::span<const database::Step> tables() { return kTables; }
+
+Status begin_recovery(Database& database, const Recovery& recovery) {
+  const std::string metadata = KIMBET_TRY(recovery.to_json());
+  return database.with([&](Connection& connection) {
+    return connection.run("INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)", recovery.id, metadata);
+  });
+}
+
+Result<bool> append(Database& database, std::string_view id, std::uint64_t revision,
+                              const std::vector<edits::Change>& batch) {
+  const std::string changes = edits::write_changes(batch);
+  return database.with([&](Connection& connection) -> Result<bool> {
+    KIMBET_TRY(connection.run("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())",
+                              id, revision, changes));
+    return connection.changes() == 1;
+  });
+}
+
+Status reset_edits(Database& database, std::string_view id) {
+  return database.with([&](Connection& connection) { return connection.run("DELETE FROM edits WHERE id=?1", id); });
+}
+
+Result<std::optional<std::uint64_t>> last_revision(Database& database, std::string_view id) {
+  return database.with([&](Connection& connection) -> Result<std::optional<std::uint64_t>> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT max(revision) FROM edits WHERE id=?1", id));
+    KIMBET_TRY(statement.step());
+    const auto highest = KIMBET_TRY(statement.optional_integer(0));
+    if (!highest) return std::optional<std::uint64_t>();
+    if (*highest < 0) return error::Error::from_database_error("negative revision " + std::to_string(*highest));
+    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*highest));
+  });
+}
+
+Result<std::vector<std::vector<edits::Change>>> changes(Database& database, std::string_view id) {
+  const auto texts = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT changes FROM edits WHERE id=?1 ORDER BY revision", id));
+    std::vector<std::string> out;
+    while (KIMBET_TRY(statement.step())) out.push_back(KIMBET_TRY(statement.text(0)));
+    return out;
+  }));
+  std::vector<std::vector<edits::Change>> batches;
+  batches.reserve(texts.size());
+  for (const std::string& text : texts) batches.push_back(KIMBET_TRY(edits::read_changes(text)));
+  return batches;
+}
+
+Result<std::vector<Recovery>> recoveries(Database& database) {
+  struct Row {
+    std::string metadata;
+    std::optional<std::int64_t> edited;
+  };
+  const auto rows = KIMBET_TRY(database.with([](Connection& connection) -> Result<std::vector<Row>> {
+    auto statement = KIMBET_TRY(connection.prepare(
+        "SELECT metadata,(SELECT max(at) FROM edits WHERE edits.id=recovery.id) FROM recovery"));
+    std::vector<Row> out;
+    while (KIMBET_TRY(statement.step())) {
+      out.push_back({KIMBET_TRY(statement.text(0)), KIMBET_TRY(statement.optional_integer(1))});
+    }
+    return out;
+  }));
+  std::vector<Recovery> out;
+  for (const Row& row : rows) {
+    auto recovery = Recovery::from_json(row.metadata);
+    if (!recovery) {
+      std::cerr << "Recovery: " << recovery.error().display() << '\n';
+      continue;
+    }
+    recovery->edited = row.edited;
+    out.push_back(std::move(recovery).value());
+  }
+  return out;
+}
+
+Status clear_recovery(Database& database, std::string_view id) {
+  KIMBET_TRY(database.with([&](Connection& connection) { return connection.run("DELETE FROM recovery WHERE id=?1", id); }));
+  if (!plain_name(id)) return {};
+  std::error_code failure;
+  std::filesystem::remove(database.recovery_folder() / std::filesystem::path(id), failure);
+  if (failure) return error::Error::from_io_error(failure);
+  return {};
+}
+
+Status set_recovery_authorship(Database& database, std::string_view id, std::uint64_t revision,
+                                         const std::vector<edits::Span>& spans) {
+  const std::string kept = Kept{revision, spans}.to_json();
+  return database.with([&](Connection& connection) {
+    return connection.run("UPDATE recovery SET authorship=?2 WHERE id=?1", id, kept);
+  });
+}
+
+Result<std::optional<Kept>> recovery_authorship(Database& database, std::string_view id) {
+  const auto text = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT authorship FROM recovery WHERE id=?1", id));
+    if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
+    return statement.optional_text(0);
+  }));
+  if (!text) return std::optional<Kept>();
+  return std::optional<Kept>(KIMBET_TRY(Kept::from_json(*text)));
+}
+
+
+
+Result<std::optional<FileAuthorship>> authorship(Database& database, const std::filesystem::path& path) {
+  struct Row {
+    std::string digest;
+    std::string ranges;
+  };
+  const auto row = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<Row>> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT digest,ranges FROM authorship WHERE path=?1", path));
+    if (!KIMBET_TRY(statement.step())) return std::optional<Row>();
+    return std::optional<Row>(Row{KIMBET_TRY(statement.text(0)), KIMBET_TRY(statement.text(1))});
+  }));
+  if (!row) return std::optional<FileAuthorship>();
+  return std::optional<FileAuthorship>(FileAuthorship{row->digest, KIMBET_TRY(edits::read_spans(row->ranges))});
+}
+
+Status set_authorship(Database& database, const std::filesystem::path& path, std::string_view digest,
+                                const std::vector<edits::Span>& spans) {
+  if (spans.empty()) return forget_authorship(database, path);
+  const std::string ranges = edits::write_spans(spans);
+  return database.with([&](Connection& connection) {
+    return connection.run(
+        "INSERT INTO authorship VALUES(?1,?2,?3) ON CONFLICT(path) DO UPDATE SET "
+        "digest=excluded.digest,ranges=excluded.ranges",
+        path, digest, ranges);
+  });
+}
+
+Status forget_authorship(Database& database, const std::filesystem::path& path) {
+  return database.with([&](Connection& connection) { return connection.run("DELETE FROM authorship WHERE path=?1", path); });
+}
+
+Status relocate_authorship(Database& database, const std::filesystem::path& from,
+                           const std::filesystem::path& to) {
+  return database.with([&](Connection& connection) -> Status {
+    KIMBET_TRY(database::rekey_paths(connection, "SELECT path FROM authorship",
+                           "UPDATE OR REPLACE authorship SET path=?2 WHERE path=?1", from, to));
+    return {};
+  });
+}
+
+}  // namespace kimbet::document::store

@@ -1,0 +1,76 @@
+#pragma once
+// The rows of documents: the recovery journal (one `recovery` row per document with unsaved
+// edits, one `edits` row per logged batch, and the copy file in the recovery folder that
+// the batches start from) and the authorship of saved files (`authorship` rows: the
+// AI-written spans of a file, tied to the digest of the text they were made for). Every
+// failure is the Database kind unless said otherwise.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+#include "database/schema.h"
+#include "document/records.h"
+#include "edits/change.h"
+#include "error/result.h"
+
+namespace kimbet::document::store {
+
+// The `recovery`, `edits` and `authorship` tables, with the columns added later.
+std::span<const database::Step> tables();
+
+// Recovery journal -----------------------------------------------------------------------
+
+// Starts a journal; an existing one keeps its first description. Invalid for a path that
+// is not valid UTF-8.
+Status begin_recovery(database::Database& database, const Recovery& recovery);
+// Logs one batch under the revision it produced: true when logged, false when that revision
+// is already logged (the earlier batch stays). Fails when no journal exists.
+Result<bool> append(database::Database& database, std::string_view id, std::uint64_t revision,
+                    const std::vector<edits::Change>& batch);
+// Drops every logged batch of a journal.
+Status reset_edits(database::Database& database, std::string_view id);
+// The highest logged revision, none without batches.
+Result<std::optional<std::uint64_t>> last_revision(database::Database& database,
+                                                   std::string_view id);
+// The logged batches in revision order; one that does not read fails the call (Invalid).
+Result<std::vector<std::vector<edits::Change>>> changes(database::Database& database,
+                                                        std::string_view id);
+// Every journal, `edited` set to its newest batch time. A description that does not read is
+// skipped with a line "Recovery: {}" on standard error, so one damaged row never hides the
+// other documents' unsaved work.
+Result<std::vector<Recovery>> recoveries(database::Database& database);
+// Removes the journal with its batches, then its copy file (a missing copy is fine; another
+// failure is Io, the rows being gone already).
+Status clear_recovery(database::Database& database, std::string_view id);
+// Saves the authorship with an existing journal (none: nothing happens).
+Status set_recovery_authorship(database::Database& database, std::string_view id,
+                               std::uint64_t revision, const std::vector<edits::Span>& spans);
+// The saved authorship, none without a journal or without saved spans; Invalid when the
+// text does not read.
+Result<std::optional<Kept>> recovery_authorship(database::Database& database, std::string_view id);
+
+// Authorship of saved files --------------------------------------------------------------
+
+struct FileAuthorship {
+  std::string digest;  // of the file text the spans belong to
+  std::vector<edits::Span> spans;
+};
+// The stored spans of a file, none without a row; Invalid when they do not read.
+Result<std::optional<FileAuthorship>> authorship(database::Database& database,
+                                                 const std::filesystem::path& path);
+// Stores the spans of a file; an empty list forgets the row instead.
+Status set_authorship(database::Database& database, const std::filesystem::path& path,
+                      std::string_view digest, const std::vector<edits::Span>& spans);
+Status forget_authorship(database::Database& database, const std::filesystem::path& path);
+// Re-keys the rows at or under `from` (component by component); a row already at the new
+// path is replaced by the moved one. Stops at the first failure.
+Status relocate_authorship(database::Database& database, const std::filesystem::path& from,
+                           const std::filesystem::path& to);
+
+}  // namespace kimbet::document::store

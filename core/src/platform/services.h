@@ -1,0 +1,30 @@
+#pragma once
+// platform::Services: every seam between the core and the operating system, handed to the
+// Engine when it is built. Each member starts as its headless stand-in, so the headless
+// driver and tests replace only what they need and the desktop shell fills in its own;
+// a new seam is one more member here, with its stand-in as the default.
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/recent.h"
+#include "platform/trash.h"
+#include "platform/window_host.h"
+#include "platform/window_host_fake.h"
+
+namespace kimbet::platform {
+
+struct Services {
+  // The desktop's windows; no window exists without a desktop.
+  std::shared_ptr<WindowHost> windows = std::make_shared<FakeWindowHost>();
+  // The system's recent-documents list; without a desktop, nothing keeps it.
+  std::shared_ptr<recent::List> recent = std::make_shared<recent::Nowhere>();
+  // The Trash; the stand-in keeps nothing and only records (platform/gio/ is the real one).
+  std::shared_ptr<Trash> trash = std::make_shared<FakeTrash>();
+  // Wall time, and the time since start once `main` measured it.
+  std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+  std::shared_ptr<Environment> environment = std::make_shared<SystemEnvironment>();
+};
+
+}  // namespace kimbet::platform

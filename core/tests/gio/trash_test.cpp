@@ -1,0 +1,46 @@
+// The freedesktop Trash through GIO, under a Trash folder of the test's own.
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "filesystem/scratch.h"
+#include "platform/gio/trash.h"
+
+namespace kimbet::error {
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << error.debug();
+}
+}  // namespace kimbet::error
+
+namespace kimbet::platform::gio {
+namespace {
+
+TEST(GioTrash, MovesTheFileIntoTheUserTrashAndRefusesAMissingOne) {
+  kimbet::testing::Scratch scratch;
+  // The user's Trash of this test lives beside its files, on the same file system.
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  const auto file = scratch / "a.md";
+  kimbet::testing::put(file, "a");
+
+  Trash trash;
+  ASSERT_TRUE(trash.trash(file).ok());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(kimbet::testing::take(scratch / "data" / "Trash" / "files" / "a.md"), "a");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "data" / "Trash" / "info" / "a.md.trashinfo"));
+
+  const auto missing = scratch / "missing.md";
+  const auto failed = trash.trash(missing);
+  ASSERT_FALSE(failed.ok());
+  const auto* message = failed.error().message();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->key(), "backend.ioFailure");
+  EXPECT_EQ(message->labels().at("operation"), "ui.delete");
+  EXPECT_EQ(message->values().at("path"), missing.string());
+  EXPECT_FALSE(message->values().at("detail").empty());
+}
+
+}  // namespace
+}  // namespace kimbet::platform::gio
