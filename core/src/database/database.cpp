@@ -71,7 +71,7 @@ Status create_folder(const std::filesystem::path& folder) {
 Database::Database(std::filesystem::path data, Connection connection)
     : recovery_folder_(data / "recovery"),
       conflict_log_(data / "conflicts.log"),
-      lock_(std::make_unique<std::mutex>()),
+      lock_(std::make_unique<support::RankedMutex>(support::Rank::kLeaf)),
       connection_(std::move(connection)) {}
 
 Result<Database> Database::open(const std::filesystem::path& data) {

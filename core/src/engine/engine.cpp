@@ -23,11 +23,6 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(database), !has_settings));
 }
 
-Result<DocumentHandle> Engine::document(std::string_view id) {
-  auto open = documents.lock();
-  const auto found = open->find(std::string(id));
-  if (found == open->end()) return messages::Message("backend.closed");
-  return found->second;
-}
+Result<DocumentHandle> Engine::document(std::string_view id) { return documents.find(id); }
 
 }  // namespace kimbet

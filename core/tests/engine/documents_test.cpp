@@ -37,7 +37,7 @@ using testing::put;
 using testing::take;
 
 Result<std::shared_ptr<Engine>> start(const std::filesystem::path& data) {
-  return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>());
+  return Engine::with_open_requests(data, std::make_shared<OpenRequests::element_type>());
 }
 
 class Documents : public ::testing::Test {
@@ -83,7 +83,7 @@ TEST_F(Documents, OneFileIsOneDocumentHoweverItsPathIsWritten) {
   EXPECT_EQ(first.path, path.string());
   EXPECT_EQ(opened(scratch / "notes" / ".." / "notes" / "a.md").id, first.id);
   EXPECT_EQ(opened(scratch / "link.md").id, first.id);
-  EXPECT_EQ(engine->documents.lock()->size(), 1u);
+  EXPECT_EQ(engine->documents.size(), 1u);
 
   const auto recent = engine->database.recent().value();
   ASSERT_EQ(recent.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(Documents, OpeningWithoutAPathMakesANewUntitledDocumentEachTime) {
   EXPECT_EQ(untitled->saved_revision, 0u);
   EXPECT_FALSE(untitled->dirty);
   EXPECT_EQ(untitled->words, 2u);
-  EXPECT_EQ(engine->documents.lock()->size(), 3u);
+  EXPECT_EQ(engine->documents.size(), 3u);
 }
 
 TEST_F(Documents, APathThatCannotBeResolvedIsAnIoFailureOfOpening) {
@@ -119,7 +119,7 @@ TEST_F(Documents, APathThatCannotBeResolvedIsAnIoFailureOfOpening) {
   EXPECT_EQ(message->labels().at("operation"), "ui.openFile");
   EXPECT_EQ(message->values().at("path"), missing.string());
   EXPECT_FALSE(message->values().at("detail").empty());
-  EXPECT_TRUE(engine->documents.lock()->empty());
+  EXPECT_EQ(engine->documents.size(), 0u);
 }
 
 TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
@@ -224,7 +224,7 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
     auto handle = engine->document(second.id).value();
     document::note_authorship(*handle->lock(), engine->database, std::vector<document::Span>{{0, 3, 9}, {1, 9, 9}});
   }
-  engine->documents.lock()->erase(second.id);  // as after a crash: only the journal is left
+  engine->documents.erase(second.id);  // as after a crash: only the journal is left
 
   auto info = engine::recover(*engine, second.id);
   ASSERT_TRUE(info) << info.error().debug();
@@ -248,7 +248,7 @@ TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "a\r\nb"}}));
   ASSERT_TRUE(engine::save_document(*engine, info.id, "main", scratch / "crlf.md"));
   ASSERT_TRUE(edit(info.id, 1, {{4, 4, "!"}}));
-  engine->documents.lock()->erase(info.id);
+  engine->documents.erase(info.id);
 
   ASSERT_TRUE(engine::recover(*engine, info.id));
   EXPECT_EQ(engine->document(info.id).value()->lock()->text.to_string(), "a\r\nb!");
@@ -258,7 +258,7 @@ TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
   const auto info = opened(std::nullopt);
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "kept"}}));
   for (int round = 0; round < 10; ++round) {
-    engine->documents.lock()->erase(info.id);
+    engine->documents.erase(info.id);
     std::atomic<bool> go = false;
     std::vector<DocumentHandle> seen(6);
     std::vector<std::thread> threads;
