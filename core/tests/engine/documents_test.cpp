@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -254,7 +256,33 @@ TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
   EXPECT_EQ(engine->document(info.id).value()->lock()->text.to_string(), "a\r\nb!");
 }
 
-TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
+// Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
+class DocumentsConcurrency : public Documents {};
+
+TEST_F(DocumentsConcurrency, OpensOfOneFileAtOnceGiveOneDocument) {
+  const auto path = file("notes/one.md", "# One\n");
+  std::filesystem::create_symlink(path, scratch / "link.md");
+  const std::vector<std::filesystem::path> spellings = {
+      path, scratch / "link.md", scratch / "notes" / ".." / "notes" / "one.md"};
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<bool> go = false;
+    std::vector<std::string> ids(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < ids.size(); ++t) {
+      threads.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        if (auto info = engine::open(*engine, spellings[t % spellings.size()])) ids[t] = info->id;
+      });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+    for (const auto& id : ids) EXPECT_EQ(id, ids[0]) << "round " << round;
+    EXPECT_EQ(engine->documents.size(), 1u);
+    engine->documents.erase(ids[0]);
+  }
+}
+
+TEST_F(DocumentsConcurrency, RecoversOfOneIdShareOneDocument) {
   const auto info = opened(std::nullopt);
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "kept"}}));
   for (int round = 0; round < 10; ++round) {
@@ -272,6 +300,26 @@ TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
     for (auto& thread : threads) thread.join();
     for (const auto& handle : seen) EXPECT_EQ(handle, seen[0]) << "round " << round;
   }
+}
+
+TEST_F(DocumentsConcurrency, ADocumentBusyElsewhereHoldsUpNoOtherOpenOrSave) {
+  const auto busy = opened(file("busy.md", "busy"));
+  const auto other = opened(file("other.md", "other"));
+  auto handle = engine->document(busy.id).value();
+  std::optional<DocumentHandle::element_type::Guard> held;
+  held.emplace(*handle);  // as during a long operation on the busy document
+
+  auto others = std::async(std::launch::async, [&] {
+    const bool fresh = engine::open(*engine, file("fresh.md", "fresh")).ok();
+    const bool saved = engine::save_document(*engine, other.id, "main", scratch / "copy.md").ok();
+    const Status onto_busy = engine::check_duplicate(*engine, other.id, "main", *busy.path);
+    return fresh && saved &&
+           onto_busy.error() == error::Error(messages::Message("backend.duplicateFile"));
+  });
+  const bool finished = others.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "an open or save waited for the busy document";
+  held.reset();
+  EXPECT_TRUE(others.get());
 }
 
 // The text of the document the crash child edits after `n` acknowledged batches.
