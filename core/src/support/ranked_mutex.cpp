@@ -16,8 +16,8 @@ namespace {
 thread_local unsigned t_held = 0;
 
 const char* name(unsigned rank) {
-  static constexpr const char* kNames[] = {"file",         "table",   "document", "coordinator",
-                                           "pending-open", "watcher", "leaf"};
+  static constexpr const char* kNames[] = {"file",        "table",        "document",
+                                           "coordinator", "pending-open", "leaf"};
   return kNames[rank];
 }
 

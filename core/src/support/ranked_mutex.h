@@ -20,7 +20,6 @@ enum class Rank : unsigned {
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator
   kOpenRequests,  // the files the system asked to open
-  kWatchers,      // the running folder watchers
   kLeaf,          // the change queue, the search flags, the comparison cache and the database
                   // connection: nothing else is taken while one of them is held
 };

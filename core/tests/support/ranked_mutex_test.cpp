@@ -72,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RankedMutexDeathTest, NamesTheHighestRankHeld) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  RankedMutex files(Rank::kFiles), watchers(Rank::kWatchers), document(Rank::kDocument);
+  RankedMutex files(Rank::kFiles), pending(Rank::kOpenRequests), document(Rank::kDocument);
   EXPECT_DEATH(
       {
         const std::lock_guard first(files);
-        const std::lock_guard second(watchers);
+        const std::lock_guard second(pending);
         const std::lock_guard third(document);
       },
-      "a document lock taken while a watcher lock is held");
+      "a document lock taken while a pending-open lock is held");
 }
 #endif
 
