@@ -101,9 +101,10 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
     const bool writes = target || document->revision != document->saved_revision;
     Result<DocumentInfo> saved = document::save(*document, engine.database, target);
     if (saved && writes) {
-      with_history(engine, *document, [](database::Database& database, const history::Current& view) {
-        history::record(database, view, "edit");
-      });
+      with_history(engine, *document,
+                   [](database::Database& database, const history::Current& view) {
+                     history::record(database, view, "edit");
+                   });
     }
     file = document->path;
     return saved;

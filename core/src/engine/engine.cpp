@@ -23,6 +23,8 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(database), !has_settings));
 }
 
-Result<DocumentHandle> Engine::document(std::string_view id) { return documents.find(id); }
+Result<DocumentHandle> Engine::document(std::string_view id) {
+  return documents.find(id);
+}
 
 }  // namespace kimbet

@@ -340,5 +340,38 @@ TEST_F(DocumentRequestsConcurrency, OneFileOpenedEditedSavedAndClosedFromSeveral
   EXPECT_EQ(kimbet::testing::take(path), expected);
 }
 
+TEST_F(DocumentRequestsConcurrency, ARecoveryAskedBySeveralWindowsAtOnceGoesToOne) {
+  for (int round = 0; round < 5; ++round) {
+    const std::string id = untitled("main", "start");
+    reply("main", edit(id, 0, 5, 5, " and more"));
+    reply("main", R"({"type":"windowClosed"})");  // its journal stays
+
+    constexpr int kWindows = 6;
+    std::vector<std::string> answers(kWindows);
+    std::vector<std::thread> pages;
+    for (int w = 0; w < kWindows; ++w) {
+      pages.emplace_back([&, w] {
+        answers[w] =
+            answer("window-" + std::to_string(w), text_of({{"type", "recover"}, {"id", id}}));
+      });
+    }
+    for (auto& page : pages) page.join();
+    const std::string owner = engine->coordinator.lock()->owners.at(id);
+    int recovered = 0;
+    for (int w = 0; w < kWindows; ++w) {
+      const std::string window = "window-" + std::to_string(w);
+      if (window == owner) {
+        ++recovered;
+        EXPECT_EQ(nlohmann::json::parse(answers[w])["id"], id);
+      } else {
+        EXPECT_EQ(answers[w], text_of({{"code", "OtherWindow"}, {"message", owner}}));
+      }
+    }
+    EXPECT_EQ(recovered, 1) << "round " << round;
+    EXPECT_EQ(chunk_text(owner, id), "start and more");
+    reply(owner, text_of({{"type", "close"}, {"id", id}, {"discard", true}}));
+  }
+}
+
 }  // namespace
 }  // namespace kimbet::commands::testing
