@@ -1,9 +1,11 @@
 # The two commands of the README:
 #   make run   builds a release build and starts the application
 #   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
+# and for CI:
+#   make tsan  builds a debug build with ThreadSanitizer and runs the concurrency tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bootstrap bench clean
+.PHONY: run test tsan bootstrap bench clean
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -21,6 +23,13 @@ run: bootstrap build/release/build.ninja
 test: bootstrap build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+build/tsan/build.ninja:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON
+
+tsan: bootstrap build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 
 bench: bootstrap
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON

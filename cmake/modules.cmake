@@ -30,10 +30,12 @@ function(kimbet_module name)
   add_library(kimbet::${name} ALIAS ${target})
 endfunction()
 
-# kimbet_test(MODULE [DEPS extra targets]): the GoogleTest suite in core/tests/<MODULE>,
-# registered with CTest as one test per executable.
+# kimbet_test(MODULE [CONCURRENCY] [DEPS extra targets]): the GoogleTest suite in
+# core/tests/<MODULE>, registered with CTest as one test per executable. With CONCURRENCY,
+# its test suites named *Concurrency are a second CTest test, <MODULE>_concurrency, with the
+# label "concurrency" (`make tsan` runs those), and the first test runs the others.
 function(kimbet_test module)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT files)
     return()
@@ -46,7 +48,14 @@ function(kimbet_test module)
     KIMBET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     KIMBET_DATA="${PROJECT_SOURCE_DIR}/core/data")
   target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${module} COMMAND ${target})
+  if(T_CONCURRENCY)
+    add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
+    add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
+    set_tests_properties(${module}_concurrency PROPERTIES LABELS concurrency)
+    add_dependencies(concurrency_tests ${target})
+  else()
+    add_test(NAME ${module} COMMAND ${target})
+  endif()
 endfunction()
 
 # kimbet_embed(TARGET SYMBOL FILE): links the bytes of FILE into TARGET, visible to C++ as

@@ -42,7 +42,7 @@ Reply claimed(const Call& call, const document::DocumentInfo& info,
 }  // namespace
 
 void forget_document(Engine& engine, const std::string& id) {
-  engine.documents.lock()->erase(id);
+  engine.documents.erase(id);
   engine.coordinator.lock()->release(id);
 }
 

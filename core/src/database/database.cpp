@@ -39,7 +39,7 @@ Status migrate(Connection& connection, std::span<const Step> steps) {
 Database::Database(std::filesystem::path data, Connection connection)
     : recovery_folder_(data / "recovery"),
       conflict_log_(data / "conflicts.log"),
-      lock_(std::make_unique<std::mutex>()),
+      lock_(std::make_unique<support::RankedMutex>(support::Rank::kLeaf)),
       connection_(std::move(connection)) {}
 
 Result<Database> Database::open(const std::filesystem::path& data, std::span<const Step> schema) {

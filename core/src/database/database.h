@@ -2,11 +2,12 @@
 // database::Database: the one open connection to "kimbet.sqlite3" in the data folder,
 // with the two paths that belong beside it (the recovery folder and the conflict log).
 //
-// Locking: the connection lock is the innermost lock of the process. Callers may hold a
-// document lock or any lock of theirs while they call a method; a method takes no other
-// lock and never calls `with` again while it holds the connection lock, so the plain
-// (non-reentrant) mutex is never taken twice by one thread. Work that is not database
-// work (files, the system's recent-documents list) runs after it is released.
+// Locking: the connection lock is the innermost lock of the process (a leaf of
+// support/ranked_mutex.h). Callers may hold a document lock or any lock of theirs but a
+// leaf while they call a method; a method takes no other lock and never calls `with` again
+// while it holds the connection lock, so the non-reentrant lock is never taken twice by one
+// thread. Work that is not database work (files, the system's recent-documents list) runs
+// after it is released.
 //
 // Statements of other modules (the version history in `history::store`) run through
 // `with`, which hands them the connection under that lock:
@@ -33,6 +34,7 @@
 #include "database/connection.h"
 #include "database/schema.h"
 #include "error/result.h"
+#include "support/ranked_mutex.h"
 
 namespace kimbet::database {
 
@@ -64,7 +66,7 @@ class Database {
 
   std::filesystem::path recovery_folder_;
   std::filesystem::path conflict_log_;
-  std::unique_ptr<std::mutex> lock_;  // the connection lock (held in a box: Database moves)
+  std::unique_ptr<support::RankedMutex> lock_;  // the connection lock (in a box: Database moves)
   Connection connection_;
 };
 

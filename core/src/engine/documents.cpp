@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -36,23 +35,11 @@ void with_history(Engine& engine, const Document& document, Step&& step) {
   step(engine.database, *engine.services.clock, history_view(document, text));
 }
 
-// Puts a new document into the table under its id (a stale entry is replaced).
+// Puts a new document into the table and answers the info of the one the table holds for
+// its id or file.
 DocumentInfo enter(Engine& engine, Document document) {
-  DocumentInfo info = document.info();
-  std::string id = document.id;
-  auto handle = std::make_shared<Locked<Document>>(std::move(document));
-  engine.documents.lock()->insert_or_assign(std::move(id), std::move(handle));
-  return info;
-}
-
-// The info of the open document that has the file `path`, if any.
-std::optional<DocumentInfo> open_for(Engine& engine, const std::filesystem::path& path) {
-  auto documents = engine.documents.lock();
-  for (auto& [id, handle] : *documents) {
-    auto document = handle->lock();
-    if (document->path && *document->path == path) return document->info();
-  }
-  return std::nullopt;
+  const DocumentHandle handle = engine.documents.admit(std::move(document));
+  return handle->lock()->info();
 }
 
 document::Kind kind_of(document::DocumentKind kind) {
@@ -75,12 +62,12 @@ history::Current history_view(const Document& document, std::string_view text) {
 }
 
 Result<DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::path>& path) {
-  std::lock_guard serial(engine.file_lock);
+  const auto files = engine.documents.hold_files();
   if (!path) return enter(engine, KIMBET_TRY(Document::create(std::nullopt)));
 
   auto canonical = filesystem::canonical(*path);
   if (!canonical) return error::Error::io_at("ui.openFile", *path, canonical.error().text());
-  if (auto already = open_for(engine, *canonical)) return *already;
+  if (auto already = engine.documents.with_file(*canonical)) return already->handle->lock()->info();
 
   Document document = KIMBET_TRY(Document::create(*canonical));
   document::load_authorship(document, engine.database);
@@ -98,46 +85,42 @@ Result<DocumentInfo> open_untitled(Engine& engine, std::string_view text) {
 Status check_duplicate(Engine& engine, std::string_view id, std::string_view window,
                        const std::filesystem::path& target) {
   const std::filesystem::path path = KIMBET_TRY(filesystem::destination(target));
-  auto documents = engine.documents.lock();
-  for (auto& [other, handle] : *documents) {
-    if (other == id) continue;
-    auto document = handle->lock();
-    if (!document->path || *document->path != path) continue;
-    const Status owner = engine.coordinator.lock()->check(other, window);
-    if (owner) return messages::Message("backend.duplicateFile");
-    return owner;
-  }
-  return {};
+  const auto other = engine.documents.with_file(path);
+  if (!other || other->id == id) return {};
+  const Status owner = engine.coordinator.lock()->check(other->id, window);
+  if (owner) return messages::Message("backend.duplicateFile");
+  return owner;
 }
 
 Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::string_view window,
                                    const std::optional<std::filesystem::path>& target) {
-  std::lock_guard serial(engine.file_lock);
+  const auto files = engine.documents.hold_files();
   if (target) KIMBET_TRY(check_duplicate(engine, id, window, *target));
   DocumentHandle handle = KIMBET_TRY(engine.document(id));
-  auto document = handle->lock();
-  const bool writes = target || document->revision != document->saved_revision;
-  DocumentInfo info =
-      KIMBET_TRY(document::save(*document, engine.database, *engine.services.recent, target));
-  if (writes) {
-    with_history(
-        engine, *document,
-        [](database::Database& database, platform::Clock& clock, const history::Current& view) {
-          history::record(database, clock, view, "edit");
-        });
-  }
+  std::optional<std::filesystem::path> file;
+  Result<DocumentInfo> info = [&] {
+    auto document = handle->lock();
+    const bool writes = target || document->revision != document->saved_revision;
+    Result<DocumentInfo> saved =
+        document::save(*document, engine.database, *engine.services.recent, target);
+    if (saved && writes) {
+      with_history(
+          engine, *document,
+          [](database::Database& database, platform::Clock& clock, const history::Current& view) {
+            history::record(database, clock, view, "edit");
+          });
+    }
+    file = document->path;
+    return saved;
+  }();
+  // The file may have changed, even by a save that failed half way.
+  engine.documents.moved(id, file);
   return info;
 }
 
 Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   const std::string key(id);
-  auto answer_open = [&]() -> std::optional<DocumentInfo> {
-    auto documents = engine.documents.lock();
-    const auto found = documents->find(key);
-    if (found == documents->end()) return std::nullopt;
-    return found->second->lock()->info();
-  };
-  if (auto already = answer_open()) return *already;
+  if (auto already = engine.document(key)) return (*already)->lock()->info();
 
   const std::vector<document::Recovery> records =
       KIMBET_TRY(document::store::recoveries(engine.database));
@@ -167,13 +150,9 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
     document.authorship = document::Authorship{revision, document::fitting(text, (*kept)->ranges)};
   document.text = std::move(text);
 
-  // Another recover of the same id may have finished meanwhile: answer its document rather
-  // than replacing it with a second copy of the same journal.
-  auto documents = engine.documents.lock();
-  if (const auto found = documents->find(key); found != documents->end()) return found->second->lock()->info();
-  DocumentInfo info = document.info();
-  documents->emplace(key, std::make_shared<Locked<Document>>(std::move(document)));
-  return info;
+  // Another recover of the same id may have finished meanwhile: its document is answered
+  // rather than replaced with a second copy of the same journal.
+  return enter(engine, std::move(document));
 }
 
 }  // namespace kimbet::engine

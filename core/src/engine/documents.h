@@ -5,9 +5,9 @@
 // document from its recovery journal after a crash. Each answers the document's info. None
 // of them claims the document for a window; the request layer does that afterwards.
 //
-// Open and save hold the engine's file_lock for their whole run, so two windows opening one
-// file get one document and the duplicate check cannot race a second save. Locks are taken
-// in the engine's order: file_lock, documents, one document, coordinator.
+// Open and save hold the file lock for their whole run, so two windows opening one file get
+// one document and the duplicate check cannot race a second save. No document is locked
+// while the documents map is: whether a file is open is asked of the table's file index.
 
 #include <filesystem>
 #include <optional>

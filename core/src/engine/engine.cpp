@@ -29,10 +29,7 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
 }
 
 Result<DocumentHandle> Engine::document(std::string_view id) {
-  auto open = documents.lock();
-  const auto found = open->find(std::string(id));
-  if (found == open->end()) return messages::Message("backend.closed");
-  return found->second;
+  return documents.find(id);
 }
 
 }  // namespace kimbet

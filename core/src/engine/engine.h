@@ -1,76 +1,35 @@
 #pragma once
 // Engine: the application state that every request handler receives. It owns the
-// database, the open documents, each window's workspace, the folder watchers and their
-// event queue, the window/document coordinator and the small tables of running work. It
+// database, the open documents, each window's workspace and the change queue, the
+// window/document coordinator and the small tables of running work. It
 // is built once at start and shared for the life of the process; nothing in it draws
 // windows.
 //
-// Lock order (outermost first); a lock may only be taken while holding those above it:
-//   1. file_lock          held for a whole open, save, rename, move or trash
-//   2. documents          then one document at a time, each for one operation
-//   3. one document
-//   4. coordinator        (then the pending-open list, open_requests)
-//   *  workspaces, documents and indexers are never held together; watchers may be held
-//      while events is taken; events, searches, ai_lock and comparison are leaves
-//   *  the database connection lock is innermost of all (see database/database.h)
-// Engine::document hands a document out with no lock held.
+// Each of its locks has a rank of support/ranked_mutex.h, where the one lock order is
+// written. Engine::document hands a document out with no lock held.
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "database/database.h"
-#include "document/document.h"
+#include "engine/document_table.h"
+#include "engine/searches.h"
+#include "engine/workspaces.h"
 #include "error/result.h"
 #include "history/operations.h"
 #include "platform/services.h"
 #include "session/coordinator.h"
-#include "watcher/events.h"
-#include "watcher/watch.h"
+#include "support/ranked_mutex.h"
 
 namespace kimbet {
 
-// A value behind its own plain mutex, reached only through the guard that `lock` answers:
-//   auto documents = engine.documents.lock();
-//   documents->erase(id);
-template <class T>
-class Locked {
- public:
-  class Guard {
-   public:
-    explicit Guard(Locked& owner) : hold_(owner.mutex_), value_(owner.value_) {}
-    T& operator*() const { return value_; }
-    T* operator->() const { return &value_; }
-
-   private:
-    std::unique_lock<std::mutex> hold_;
-    T& value_;
-  };
-
-  Locked() = default;
-  explicit Locked(T value) : value_(std::move(value)) {}
-
-  Guard lock() { return Guard(*this); }
-
- private:
-  std::mutex mutex_;
-  T value_{};
-};
-
 // Files the operating system asked the application to open, filled by the shell.
-using OpenRequests = std::shared_ptr<Locked<std::vector<std::filesystem::path>>>;
-
-// An open document, shared by the operations that work on it, behind its own lock.
-using DocumentHandle = std::shared_ptr<Locked<document::Document>>;
-
-// A flag that another thread raises to stop work (a search, an index thread).
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
+using OpenRequests = std::shared_ptr<
+    support::Locked<std::vector<std::filesystem::path>, support::Rank::kOpenRequests>>;
 
 class Engine {
  public:
@@ -85,30 +44,24 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The open document with this id, its handle cloned under the `documents` lock and
+  // The open document with this id, its handle cloned under the documents map's lock and
   // handed out unlocked; "backend.closed" when no such document is open.
   Result<DocumentHandle> document(std::string_view id);
 
-  OpenRequests open_requests;  // under the coordinator lock when both are taken
+  OpenRequests open_requests;
   const platform::Services services;  // the seams to the desktop, fixed for the engine's life
   database::Database database;
-  Locked<std::map<std::string, DocumentHandle>> documents;  // document id -> document
-  Locked<std::map<std::string, std::filesystem::path>> workspaces;  // window label -> folder
-  Locked<session::Coordinator> coordinator;
-  std::shared_ptr<watcher::SharedEvents> events = std::make_shared<watcher::SharedEvents>();
-  // (folder, recursive) -> the watcher of that folder
-  Locked<std::map<std::pair<std::filesystem::path, bool>, std::unique_ptr<watcher::Watcher>>> watchers;
+  engine::DocumentTable documents;  // the open documents, and the file lock
+  engine::Workspaces workspaces;    // each window's folder and index thread, the change queue
+  support::Locked<session::Coordinator, support::Rank::kCoordinator> coordinator;
   const std::filesystem::path data;  // the per-user application-data folder
-  Locked<std::map<std::string, StopFlag>> searches;  // search id -> cancel flag
-  Locked<std::map<std::string, StopFlag>> indexers;  // window label -> the index thread's stop flag
+  engine::Searches searches;         // the cancel flags of running workspace searches
   struct Usage {
     // Raised by every applied edit batch; read and lowered by usage telemetry.
     std::shared_ptr<std::atomic<bool>> edited = std::make_shared<std::atomic<bool>>(false);
   } usage;
   history::ComparisonCache comparison;  // the last history comparison
   const bool first_run;                 // no settings row existed at start
-  std::mutex ai_lock;                   // AI configuration changes and job starts
-  std::mutex file_lock;                 // see the lock order above
 
  private:
   Engine(std::filesystem::path data, OpenRequests open_requests, platform::Services services,

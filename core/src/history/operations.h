@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 #include "history/diff.h"
 #include "history/record.h"
 #include "history/store.h"
+#include "support/ranked_mutex.h"
 
 namespace kimbet::history {
 
@@ -52,7 +52,8 @@ Result<std::string> version_text(database::Database& database, const std::filesy
 
 // The last comparison, kept so that a block restore right after a comparison does not
 // compute it again. Keyed by the version and the content key of the current text. Thread
-// safe; its lock is taken after any document lock and never together with the database's.
+// safe; its lock is a leaf (support/ranked_mutex.h): taken after any document lock, never
+// together with the database's.
 class ComparisonCache {
  public:
   // The comparison of the version's text with the current text, from the cache when the
@@ -62,7 +63,7 @@ class ComparisonCache {
                                                      std::string_view current_text);
 
  private:
-  std::mutex lock_;
+  support::RankedMutex lock_{support::Rank::kLeaf};
   std::int64_t version_ = 0;
   std::string key_;
   std::shared_ptr<const diff::Comparison> comparison_;

@@ -1,9 +1,8 @@
 #pragma once
 // session::Coordinator: which window owns each open document, the last focused document
 // window, and the files queued for each window to open. One plain record; the Engine keeps
-// it behind its own lock and callers hold that lock for one call. Lock order: the
-// coordinator lock is taken before the pending-open lock, never the reverse, and never
-// while a document lock is held.
+// it behind its own lock (ranked after one document and before the pending-open list, see
+// support/ranked_mutex.h) and callers hold that lock for one call.
 
 #include <filesystem>
 #include <map>

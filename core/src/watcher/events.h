@@ -6,11 +6,12 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "support/ranked_mutex.h"
 
 namespace kimbet::watcher {
 
@@ -35,10 +36,10 @@ struct Events {
   std::vector<ChangeEvent> after(std::uint64_t sequence) const;
 };
 
-// The one queue of the process behind its mutex (a leaf lock: nothing else is taken
-// while it is held), shared by the engine and every watcher's handler.
+// The one queue of the process behind its lock (a leaf: nothing else is taken while it is
+// held), shared by the engine and every watcher's handler.
 struct SharedEvents {
-  std::mutex lock;
+  support::RankedMutex lock{support::Rank::kLeaf};
   Events queue;
 };
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -288,6 +290,88 @@ TEST_F(DocumentRequests, ImagesAreDataUrlsBesideTheDocument) {
   EXPECT_EQ(url.get<std::string>().rfind("data:image/png;base64,", 0), 0u);
   const auto missing = run("main", text_of({{"type", "image"}, {"id", id}, {"src", "none.png"}}));
   EXPECT_FALSE(missing.ok());
+}
+
+// Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
+class DocumentRequestsConcurrency : public DocumentRequests {};
+
+TEST_F(DocumentRequestsConcurrency, OneFileOpenedEditedSavedAndClosedFromSeveralWindows) {
+  // Each window in turn tries to open the file; the one that owns it appends a word, saves
+  // and closes, so the file ends with exactly one word per save that succeeded.
+  const auto path = file("shared.md", "start");
+  constexpr int kWindows = 6;
+  constexpr int kRounds = 15;
+  std::atomic<int> saves{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> pages;
+  for (int w = 0; w < kWindows; ++w) {
+    pages.emplace_back([&, w] {
+      const std::string window = w == 0 ? "main" : "window-" + std::to_string(w);
+      for (int round = 0; round < kRounds; ++round) {
+        const auto opened = run(window, text_of({{"type", "open"}, {"path", path.string()}}));
+        if (!opened.ok()) {
+          if (!opened.error().is(error::Kind::OtherWindow)) ++failures;
+          continue;
+        }
+        const std::string id = (*opened)["id"].get<std::string>();
+        const std::uint64_t revision = (*opened)["revision"].get<std::uint64_t>();
+        const std::uint64_t end = (*opened)["chars"].get<std::uint64_t>();
+        // The document may have been closed by its former owner between its open and the
+        // claim: then it answers "closed" and the round is over.
+        const auto edited = run(window, edit(id, revision, end, end, " w"));
+        if (!edited.ok()) {
+          if (edited.error() != error::Error(messages::Message("backend.closed"))) ++failures;
+          continue;
+        }
+        if (!run(window, text_of({{"type", "save"}, {"id", id}})).ok()) {
+          ++failures;
+          continue;
+        }
+        ++saves;
+        if (!run(window, text_of({{"type", "close"}, {"id", id}, {"discard", false}})).ok())
+          ++failures;
+      }
+    });
+  }
+  for (auto& page : pages) page.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(saves, 0);
+  std::string expected = "start";
+  for (int i = 0; i < saves; ++i) expected += " w";
+  EXPECT_EQ(kimbet::testing::take(path), expected);
+}
+
+TEST_F(DocumentRequestsConcurrency, ARecoveryAskedBySeveralWindowsAtOnceGoesToOne) {
+  for (int round = 0; round < 5; ++round) {
+    const std::string id = untitled("main", "start");
+    reply("main", edit(id, 0, 5, 5, " and more"));
+    reply("main", R"({"type":"windowClosed"})");  // its journal stays
+
+    constexpr int kWindows = 6;
+    std::vector<std::string> answers(kWindows);
+    std::vector<std::thread> pages;
+    for (int w = 0; w < kWindows; ++w) {
+      pages.emplace_back([&, w] {
+        answers[w] =
+            answer("window-" + std::to_string(w), text_of({{"type", "recover"}, {"id", id}}));
+      });
+    }
+    for (auto& page : pages) page.join();
+    const std::string owner = engine->coordinator.lock()->owners.at(id);
+    int recovered = 0;
+    for (int w = 0; w < kWindows; ++w) {
+      const std::string window = "window-" + std::to_string(w);
+      if (window == owner) {
+        ++recovered;
+        EXPECT_EQ(nlohmann::json::parse(answers[w])["id"], id);
+      } else {
+        EXPECT_EQ(answers[w], text_of({{"code", "OtherWindow"}, {"message", owner}}));
+      }
+    }
+    EXPECT_EQ(recovered, 1) << "round " << round;
+    EXPECT_EQ(chunk_text(owner, id), "start and more");
+    reply(owner, text_of({{"type", "close"}, {"id", id}, {"discard", true}}));
+  }
 }
 
 }  // namespace

@@ -122,7 +122,10 @@ TEST_F(RequestTask, ACallDroppedByThePoolStillSettles) {
             R"({"code":"Io","message":"request task was cancelled"})");
 }
 
-TEST_F(RequestTask, SeveralWindowsRunTheirRequestsAtOnce) {
+// Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
+class RequestTaskConcurrency : public RequestTask {};
+
+TEST_F(RequestTaskConcurrency, SeveralWindowsRunTheirRequestsAtOnce) {
   constexpr int kWindows = 6;
   constexpr int kRounds = 40;
   std::vector<std::string> windows;

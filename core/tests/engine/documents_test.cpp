@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,7 +41,7 @@ using testing::put;
 using testing::take;
 
 Result<std::shared_ptr<Engine>> start(const std::filesystem::path& data) {
-  return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>(), {});
+  return Engine::with_open_requests(data, std::make_shared<OpenRequests::element_type>(), {});
 }
 
 class Documents : public ::testing::Test {
@@ -85,7 +87,7 @@ TEST_F(Documents, OneFileIsOneDocumentHoweverItsPathIsWritten) {
   EXPECT_EQ(first.path, path.string());
   EXPECT_EQ(opened(scratch / "notes" / ".." / "notes" / "a.md").id, first.id);
   EXPECT_EQ(opened(scratch / "link.md").id, first.id);
-  EXPECT_EQ(engine->documents.lock()->size(), 1u);
+  EXPECT_EQ(engine->documents.size(), 1u);
 
   const auto listed = recent::list(engine->database).value();
   ASSERT_EQ(listed.size(), 1u);
@@ -108,7 +110,7 @@ TEST_F(Documents, OpeningWithoutAPathMakesANewUntitledDocumentEachTime) {
   EXPECT_EQ(untitled->saved_revision, 0u);
   EXPECT_FALSE(untitled->dirty);
   EXPECT_EQ(untitled->words, 2u);
-  EXPECT_EQ(engine->documents.lock()->size(), 3u);
+  EXPECT_EQ(engine->documents.size(), 3u);
 }
 
 TEST_F(Documents, APathThatCannotBeResolvedIsAnIoFailureOfOpening) {
@@ -121,7 +123,7 @@ TEST_F(Documents, APathThatCannotBeResolvedIsAnIoFailureOfOpening) {
   EXPECT_EQ(message->labels().at("operation"), "ui.openFile");
   EXPECT_EQ(message->values().at("path"), missing.string());
   EXPECT_FALSE(message->values().at("detail").empty());
-  EXPECT_TRUE(engine->documents.lock()->empty());
+  EXPECT_EQ(engine->documents.size(), 0u);
 }
 
 TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
@@ -226,7 +228,7 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
     auto handle = engine->document(second.id).value();
     document::note_authorship(*handle->lock(), engine->database, std::vector<edits::Span>{{0, 3, 9}, {1, 9, 9}});
   }
-  engine->documents.lock()->erase(second.id);  // as after a crash: only the journal is left
+  engine->documents.erase(second.id);  // as after a crash: only the journal is left
 
   auto info = engine::recover(*engine, second.id);
   ASSERT_TRUE(info) << info.error().debug();
@@ -250,17 +252,43 @@ TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "a\r\nb"}}));
   ASSERT_TRUE(engine::save_document(*engine, info.id, "main", scratch / "crlf.md"));
   ASSERT_TRUE(edit(info.id, 1, {{4, 4, "!"}}));
-  engine->documents.lock()->erase(info.id);
+  engine->documents.erase(info.id);
 
   ASSERT_TRUE(engine::recover(*engine, info.id));
   EXPECT_EQ(engine->document(info.id).value()->lock()->text.to_string(), "a\r\nb!");
 }
 
-TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
+// Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
+class DocumentsConcurrency : public Documents {};
+
+TEST_F(DocumentsConcurrency, OpensOfOneFileAtOnceGiveOneDocument) {
+  const auto path = file("notes/one.md", "# One\n");
+  std::filesystem::create_symlink(path, scratch / "link.md");
+  const std::vector<std::filesystem::path> spellings = {
+      path, scratch / "link.md", scratch / "notes" / ".." / "notes" / "one.md"};
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<bool> go = false;
+    std::vector<std::string> ids(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < ids.size(); ++t) {
+      threads.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        if (auto info = engine::open(*engine, spellings[t % spellings.size()])) ids[t] = info->id;
+      });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+    for (const auto& id : ids) EXPECT_EQ(id, ids[0]) << "round " << round;
+    EXPECT_EQ(engine->documents.size(), 1u);
+    engine->documents.erase(ids[0]);
+  }
+}
+
+TEST_F(DocumentsConcurrency, RecoversOfOneIdShareOneDocument) {
   const auto info = opened(std::nullopt);
   ASSERT_TRUE(edit(info.id, 0, {{0, 0, "kept"}}));
   for (int round = 0; round < 10; ++round) {
-    engine->documents.lock()->erase(info.id);
+    engine->documents.erase(info.id);
     std::atomic<bool> go = false;
     std::vector<DocumentHandle> seen(6);
     std::vector<std::thread> threads;
@@ -274,6 +302,26 @@ TEST_F(Documents, ConcurrentRecoversOfOneIdShareOneDocument) {
     for (auto& thread : threads) thread.join();
     for (const auto& handle : seen) EXPECT_EQ(handle, seen[0]) << "round " << round;
   }
+}
+
+TEST_F(DocumentsConcurrency, ADocumentBusyElsewhereHoldsUpNoOtherOpenOrSave) {
+  const auto busy = opened(file("busy.md", "busy"));
+  const auto other = opened(file("other.md", "other"));
+  auto handle = engine->document(busy.id).value();
+  std::optional<DocumentHandle::element_type::Guard> held;
+  held.emplace(*handle);  // as during a long operation on the busy document
+
+  auto others = std::async(std::launch::async, [&] {
+    const bool fresh = engine::open(*engine, file("fresh.md", "fresh")).ok();
+    const bool saved = engine::save_document(*engine, other.id, "main", scratch / "copy.md").ok();
+    const Status onto_busy = engine::check_duplicate(*engine, other.id, "main", *busy.path);
+    return fresh && saved &&
+           onto_busy.error() == error::Error(messages::Message("backend.duplicateFile"));
+  });
+  const bool finished = others.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "an open or save waited for the busy document";
+  held.reset();
+  EXPECT_TRUE(others.get());
 }
 
 // The text of the document the crash child edits after `n` acknowledged batches.

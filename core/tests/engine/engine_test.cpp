@@ -25,7 +25,7 @@ class EngineStart : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root); }
 
   Result<std::shared_ptr<Engine>> start() {
-    return Engine::with_open_requests(data, std::make_shared<Locked<std::vector<std::filesystem::path>>>(), {});
+    return Engine::with_open_requests(data, std::make_shared<OpenRequests::element_type>(), {});
   }
 
   std::filesystem::path root;
@@ -40,7 +40,7 @@ TEST_F(EngineStart, FirstStartMakesTheFoldersAndNotesAFirstRun) {
   EXPECT_TRUE(std::filesystem::is_directory(data / "themes"));
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "kimbet.sqlite3"));
   EXPECT_EQ((*engine)->coordinator.lock()->focused, "main");
-  EXPECT_EQ((*engine)->events->queue.last, 0u);
+  EXPECT_EQ((*engine)->workspaces.events()->queue.last, 0u);
 }
 
 TEST_F(EngineStart, ASecondStartKeepsTheData) {
@@ -85,14 +85,14 @@ TEST_F(EngineStart, DocumentsAreFoundUntilTheyAreClosed) {
   auto engine = start();
   ASSERT_TRUE(engine);
   const std::string id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
-  auto handle = std::make_shared<Locked<document::Document>>();
-  handle->lock()->id = id;
-  (*engine)->documents.lock()->emplace(id, handle);
+  document::Document document;
+  document.id = id;
+  const DocumentHandle handle = (*engine)->documents.admit(std::move(document));
   auto found = (*engine)->document(id);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, handle);
 
-  (*engine)->documents.lock()->erase(id);
+  (*engine)->documents.erase(id);
   auto closed = (*engine)->document(id);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), messages::Message("backend.closed"));

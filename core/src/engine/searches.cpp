@@ -1,0 +1,26 @@
+#include "engine/searches.h"
+
+#include <atomic>
+#include <memory>
+
+namespace kimbet::engine {
+
+StopFlag Searches::start(std::string_view id) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  flags_.lock()->insert_or_assign(std::string(id), flag);
+  return flag;
+}
+
+void Searches::cancel(std::string_view id) {
+  auto flags = flags_.lock();
+  if (const auto found = flags->find(id); found != flags->end())
+    found->second->store(true, std::memory_order_relaxed);
+}
+
+void Searches::finish(std::string_view id, const StopFlag& flag) {
+  auto flags = flags_.lock();
+  if (const auto found = flags->find(id); found != flags->end() && found->second == flag)
+    flags->erase(found);
+}
+
+}  // namespace kimbet::engine

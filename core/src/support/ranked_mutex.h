@@ -1,0 +1,72 @@
+#pragma once
+// The one lock order of the process, and the lock type that keeps to it.
+//
+// Every lock that may be held while another is taken has a rank, below. A thread takes a
+// lock only while each lock it holds ranks below the new one; so two locks of one rank are
+// never held together (one document at a time; the documents map, the workspaces and the
+// indexers one after another), and a lock of the last rank is a leaf. A debug build checks
+// every `lock` against the ranks the calling thread holds and aborts, naming both ranks, on
+// a lock taken out of order, before it can deadlock; a release build checks nothing.
+
+#include <mutex>
+#include <utility>
+
+namespace kimbet::support {
+
+// Outermost first.
+enum class Rank : unsigned {
+  kFiles,         // the engine's file lock: held for a whole open, save, rename, move or trash
+  kTable,         // the documents map (with its path index), the workspaces, the indexers
+  kDocument,      // one open document, held for one operation
+  kCoordinator,   // the window/document coordinator
+  kOpenRequests,  // the files the system asked to open
+  kLeaf,          // the change queue, the search flags, the comparison cache and the database
+                  // connection: nothing else is taken while one of them is held
+};
+
+// A plain mutex with a rank; meets the standard BasicLockable requirements, so it works
+// with std::lock_guard and std::unique_lock.
+class RankedMutex {
+ public:
+  explicit RankedMutex(Rank rank) : rank_(rank) {}
+  RankedMutex(const RankedMutex&) = delete;
+  RankedMutex& operator=(const RankedMutex&) = delete;
+
+  // Waits for the lock. In a debug build, first aborts with a message on standard error
+  // when the thread holds a lock of this rank or a later one.
+  void lock();
+  void unlock();
+
+ private:
+  std::mutex mutex_;
+  const Rank rank_;
+};
+
+// A value behind its own ranked mutex, reached only through the guard that `lock` answers:
+//   auto coordinator = engine.coordinator.lock();
+//   coordinator->release(id);
+template <class T, Rank kRank>
+class Locked {
+ public:
+  class Guard {
+   public:
+    explicit Guard(Locked& owner) : hold_(owner.mutex_), value_(owner.value_) {}
+    T& operator*() const { return value_; }
+    T* operator->() const { return &value_; }
+
+   private:
+    std::unique_lock<RankedMutex> hold_;
+    T& value_;
+  };
+
+  Locked() = default;
+  explicit Locked(T value) : value_(std::move(value)) {}
+
+  Guard lock() { return Guard(*this); }
+
+ private:
+  RankedMutex mutex_{kRank};
+  T value_{};
+};
+
+}  // namespace kimbet::support
