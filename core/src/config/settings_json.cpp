@@ -89,7 +89,7 @@ std::string Settings::to_json() const {
 }
 
 nlohmann::json Settings::to_value() const {
-  return nlohmann::json::parse(to_json());
+  return record_value(kSettingsShape, this);
 }
 
 }  // namespace kimbet::config

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cassert>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -174,10 +175,22 @@ Result<std::size_t> read_tag(const Reader& reader, const Tagged& tagged, const V
   return reader.invalid_type(value, "variant identifier");
 }
 
+// Whether the writer of `form` leaves the field out of this record.
+bool omitted(const Field& field, const void* record, Form form) {
+  const bool may = field.written == Written::UnlessEmpty ||
+                   (field.written == Written::UnlessEmptyStored && form == Form::Stored);
+  return may && field.empty(record);
+}
+
+void value_fields(const Shape& shape, const void* record, nlohmann::json& out) {
+  for (const Field& field : shape.fields) {
+    if (!omitted(field, record, Form::Stored)) out[std::string(field.name)] = field.value(record);
+  }
+  if (shape.flattened) value_fields(*shape.flattened, shape.flattened_member_const(record), out);
+}
+
 void write_member(const Field& field, const void* record, Writer& out, bool& first) {
-  const bool omitted = (field.written == Written::UnlessEmpty ||
-                        (field.written == Written::UnlessEmptyStored && out.form == Form::Stored));
-  if (omitted && field.empty(record)) return;
+  if (omitted(field, record, out.form)) return;
   if (!first) out.text += ',';
   first = false;
   support::json::append_string(out.text, field.name);
@@ -309,6 +322,12 @@ void write_tagged(const Tagged& tagged, std::size_t index, const void* alternati
   out.text += '}';
 }
 
+nlohmann::json record_value(const Shape& shape, const void* record) {
+  nlohmann::json out = nlohmann::json::object();
+  value_fields(shape, record, out);
+  return out;
+}
+
 error::Error invalid_length(const Reader& reader, std::size_t given, std::string_view expected,
                             const Value& at) {
   return reader.fail(fmt::format("invalid length {}, expected {}", given, expected), at);
@@ -361,6 +380,19 @@ void write_unsigned(std::uint64_t value, Writer& out) {
 }
 void write_signed(std::int64_t value, Writer& out) {
   fmt::format_to(std::back_inserter(out.text), "{}", value);
+}
+
+nlohmann::json String::value(const type& value) {
+  return value;
+}
+nlohmann::json Path::value(const type& value) {
+  return support::utf8::path_text(value);
+}
+nlohmann::json Boolean::value(const type& value) {
+  return value;
+}
+nlohmann::json Float::value(const type& value) {
+  return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
 }
 
 Status String::read(const Reader& reader, const Value& value, type& out) {

@@ -34,6 +34,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "error/result.h"
 #include "json/reader.h"
 #include "support/json_text.h"
@@ -105,6 +107,7 @@ struct Field {
   Written written;
   Status (*read)(const Reader& reader, const Value& value, void* record);
   void (*write)(const void* record, Writer& out);
+  nlohmann::json (*value)(const void* record);
   bool (*empty)(const void* record);
 };
 
@@ -159,6 +162,8 @@ Status read_tagged(const Reader& reader, const Tagged& tagged, const Value& valu
 // The record in its object form, fields in declaration order (flattened ones inline).
 void write_record(const Shape& shape, const void* record, Writer& out);
 void write_tagged(const Tagged& tagged, std::size_t index, const void* alternative, Writer& out);
+// The same members as a value tree (for replies), left out as the stored form leaves them.
+nlohmann::json record_value(const Shape& shape, const void* record);
 
 // A record of `shape` read from its initial value.
 template <class T>
@@ -184,12 +189,14 @@ error::Error invalid_length(const Reader& reader, std::size_t given, std::string
 // "one of `a`, `b`, `c`".
 std::string expected_names(std::span<const std::string_view> names);
 
-// ---- Codecs: each has `type`, `read(reader, value, member)` and `write(member, out)`. ----
+// ---- Codecs: each has `type`, `read(reader, value, member)`, `write(member, out)` and
+// `value(member)`, the member as a value tree. ----
 
 struct String {
   using type = std::string;
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value);
 };
 
 struct Path {
@@ -197,19 +204,23 @@ struct Path {
   static Status read(const Reader& reader, const Value& value, type& out);
   // Invalid UTF-8 written as U+FFFD.
   static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value);
 };
 
 struct Boolean {
   using type = bool;
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value);
 };
 
-// Any number; written as the shortest text that reads back the same, null when not finite.
+// Any number; written as the shortest text that reads back the same, null when not finite
+// (in the value tree too).
 struct Float {
   using type = double;
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value);
 };
 
 // A type word in a template argument ("usize").
@@ -250,6 +261,7 @@ struct Integer {
     else
       write_unsigned(value, out);
   }
+  static nlohmann::json value(const type& value) { return value; }
 };
 
 using U64 = Integer<std::uint64_t, "u64">;
@@ -276,6 +288,9 @@ struct Optional {
     else
       out.text += "null";
   }
+  static nlohmann::json value(const type& value) {
+    return value ? C::value(*value) : nlohmann::json(nullptr);
+  }
 };
 
 // A JSON array, each element read as C; the first failing element ends it.
@@ -296,6 +311,11 @@ struct List {
       C::write(value[i], out);
     }
     out.text += ']';
+  }
+  static nlohmann::json value(const type& value) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& item : value) out.push_back(C::value(item));
+    return out;
   }
 };
 
@@ -329,6 +349,11 @@ struct Map {
     }
     out.text += '}';
   }
+  static nlohmann::json value(const type& value) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, item] : value) out[key] = C::value(item);
+    return out;
+  }
 };
 
 // A tuple of size 2 as a JSON array of exactly two elements.
@@ -355,6 +380,9 @@ struct Pair {
     B::write(value.second, out);
     out.text += ']';
   }
+  static nlohmann::json value(const type& value) {
+    return nlohmann::json::array({A::value(value.first), B::value(value.second)});
+  }
 };
 
 // One of a fixed list of names (`Reader::name`), written as the name.
@@ -368,6 +396,9 @@ struct Named {
   static void write(const type& value, Writer& out) {
     support::json::append_string(out.text, names[static_cast<std::size_t>(value)]);
   }
+  static nlohmann::json value(const type& value) {
+    return std::string(names[static_cast<std::size_t>(value)]);
+  }
 };
 
 // A record of its own shape.
@@ -378,6 +409,7 @@ struct Nested {
     return read_record(reader, shape, value, &out);
   }
   static void write(const type& value, Writer& out) { write_record(shape, &value, out); }
+  static nlohmann::json value(const type& value) { return record_value(shape, &value); }
 };
 
 // An internally tagged record: T holds the variant of its forms as `value`.
@@ -390,6 +422,11 @@ struct TaggedRecord {
   static void write(const type& value, Writer& out) {
     std::visit([&](const auto& form) { write_tagged(tagged, value.value.index(), &form, out); },
                value.value);
+  }
+  static nlohmann::json value(const type& value) {
+    Writer out{Form::Request, {}};
+    write(value, out);
+    return nlohmann::json::parse(out.text);
   }
 };
 
@@ -419,6 +456,7 @@ constexpr Field field(std::string_view name, Presence presence = Presence::Requi
           [](const void* record, Writer& out) {
             C::write(static_cast<const R*>(record)->*member, out);
           },
+          [](const void* record) { return C::value(static_cast<const R*>(record)->*member); },
           [](const void* record) {
             if constexpr (std::equality_comparable<M>)
               return static_cast<const R*>(record)->*member == M{};

@@ -107,8 +107,7 @@ Result<std::string> WindowSnapshot::to_json() const {
 }
 
 nlohmann::json WindowSnapshot::to_value() const {
-  // Paths are written lossy there, so the text always reads back.
-  return nlohmann::json::parse(write(kWindowSnapshotShape, *this, Form::Stored));
+  return record_value(kWindowSnapshotShape, this);
 }
 
 Status WindowSnapshot::validate() const {
