@@ -15,6 +15,7 @@
 #include "ai/actions.h"
 #include "ai/proxy.h"
 #include "error/result.h"
+#include "json/record.h"
 
 namespace kimbet::ai::config {
 
@@ -69,5 +70,11 @@ struct Stored {
 
   bool operator==(const Stored&) const = default;
 };
+
+// The field tables (json/record.h) of the records that requests carry too. In the stored
+// form they refuse an array and any key given twice, also one that names no field.
+extern const json::Shape kConfigShape;       // "struct Config", every member defaulted
+extern const json::Shape kActionShape;       // "struct Action": "id", then defaulted ones
+extern const json::Shape kModelChoiceShape;  // "struct ModelChoice": "provider", "model"
 
 }  // namespace kimbet::ai::config

@@ -10,26 +10,6 @@
 namespace kimbet::commands {
 namespace {
 
-using R = Request;
-
-template <class Kind, class... Kinds>
-constexpr bool kOneOf = (std::is_same_v<Kind, Kinds> || ...);
-
-// The kinds that name a document of the calling window in "id": their arm runs only when
-// no other window owns that document.
-template <class Kind>
-constexpr bool kChecked =
-    kOneOf<Kind, R::Edit, R::Authorship, R::Save, R::Rename, R::Close, R::PrepareDisk, R::AdoptDisk,
-           R::KeepMine, R::AssetImport, R::PrepareAssets, R::HistoryList, R::HistoryCompare,
-           R::HistoryRestore, R::HistoryRestoreBlock, R::HistoryForget, R::HistorySeal>;
-
-template <std::size_t... I>
-constexpr std::size_t count_checked(std::index_sequence<I...>) {
-  return (std::size_t{kChecked<std::variant_alternative_t<I, R::Kinds>>} + ...);
-}
-static_assert(count_checked(std::make_index_sequence<std::variant_size_v<R::Kinds>>()) == 16,
-              "sixteen kinds are checked, each a kind of the request table");
-
 // A kind has an arm when an overload of arms::run takes it.
 template <class Kind>
 concept Answered = requires(const arms::Call& call, Kind request) {
@@ -45,7 +25,7 @@ Result<nlohmann::json> execute(const std::shared_ptr<Engine>& engine, std::strin
   return std::visit(
       [&](auto& fields) -> Result<nlohmann::json> {
         using Kind = std::decay_t<decltype(fields)>;
-        if constexpr (kChecked<Kind>) {
+        if constexpr (Owned<Kind>) {  // the kind declares `kOwned`
           // The lock is released before the arm starts, so the check never waits on a
           // document lock and no arm runs with the coordinator held.
           KIMBET_TRY(engine->coordinator.lock()->check(fields.id, window));

@@ -1,16 +1,14 @@
 #pragma once
 // The closed enumerations of the settings record, each kept as a one-byte code in the order
-// of its spellings (code 0 is the default), with their JSON readers and writers. Other
-// records use them too: the tabs of window sessions carry an EditorMode.
+// of its spellings (code 0 is the default), with their JSON codec. Other records use them
+// too: the tabs of window sessions carry an EditorMode.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "config/value_reader.h"
-#include "support/json_text.h"
+#include "json/record.h"
 
 namespace kimbet::config {
 
@@ -67,26 +65,9 @@ constexpr std::string_view spelling(E value) {
   return Spellings<E>::names[static_cast<std::size_t>(value)];
 }
 
-// Reads a value of E in the given form (ValueReader::name: the string, or the one-member
-// object form); refusals list every spelling in order.
+// The codec of E in records (json/record.h): its spelling, or the one-member object form
+// of names; refusals list every spelling in order.
 template <Enumeration E>
-Result<E> read(const ValueReader& reader, const json::Value& value) {
-  const std::size_t index = KIMBET_TRY(reader.name(value, Spellings<E>::names));
-  return static_cast<E>(index);
-}
-template <Enumeration E>
-Result<E> read_stored(const json::Value& value) {
-  return read<E>(ValueReader(Form::Stored), value);
-}
-template <Enumeration E>
-Result<E> read_request(const json::Value& value) {
-  return read<E>(ValueReader(Form::Request), value);
-}
-
-// Appends the spelling as a JSON string (the stored text).
-template <Enumeration E>
-void write(std::string& out, E value) {
-  support::json::append_string(out, spelling(value));
-}
+using Spelled = json::Named<E, Spellings<E>::names>;
 
 }  // namespace kimbet::config

@@ -94,4 +94,8 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// The field table of Settings (json/record.h): the 42 fields in declaration order, every
+// one defaulted; the stored form takes the array form streamed.
+extern const json::Shape kSettingsShape;
+
 }  // namespace kimbet::config

@@ -101,14 +101,7 @@ std::string Error::serialize_text() const {
 }
 
 nlohmann::json Error::to_value() const {
-  nlohmann::json out = nlohmann::json::object();
-  out["code"] = std::string(kind_name(kind_));
-  if (const auto* message = this->message()) {
-    out["message"] = message->serialize();
-  } else if (std::holds_alternative<std::string>(payload_)) {
-    out["message"] = text();
-  }
-  return out;
+  return nlohmann::json::parse(serialize_text());
 }
 
 bool operator==(const Error& a, const Error& b) { return (a <=> b) == 0; }

@@ -63,7 +63,7 @@ class Error {
   // Compact JSON text, members "code" then "message" (none for Conflict and Revision).
   std::string serialize_text() const;
   void write_text(std::string& out) const;
-  // The same content as a JSON value tree (members in byte order of their names).
+  // The text form read back as a JSON value tree (members in byte order of their names).
   nlohmann::json to_value() const;
 
   friend bool operator==(const Error& a, const Error& b);

@@ -83,12 +83,9 @@ std::string Message::debug() const {
 }
 
 nlohmann::json Message::serialize() const {
-  nlohmann::json out = nlohmann::json::object();
-  if (details_) out["details"] = details_->to_value();
-  out["key"] = key_;
-  if (!values_.empty()) out["values"] = values_;
-  if (!labels_.empty()) out["labels"] = labels_;
-  return out;
+  std::string text;
+  write_text(text);
+  return nlohmann::json::parse(text);
 }
 
 void Message::write_text(std::string& out) const {

@@ -57,7 +57,8 @@ class Message {
   std::string display() const;
   // Names every member; for internal diagnostics only.
   std::string debug() const;
-  // The JSON value: "details" (when present), "key", "labels" and "values" (when not empty).
+  // The text form read back as a JSON value: "details" (when present), "key", "labels" and
+  // "values" (when not empty).
   nlohmann::json serialize() const;
   // The compact text form in member order "details", "key", "values", "labels".
   void write_text(std::string& out) const;

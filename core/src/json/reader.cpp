@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -428,6 +429,22 @@ std::string quoted(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+Status check_depth(const Value& root, std::size_t max_depth) {
+  std::vector<std::pair<const Value*, std::size_t>> pending = {{&root, 1}};
+  const auto nest = [&](const Value& child, std::size_t depth) {
+    if (child.is_array() || child.is_object()) pending.emplace_back(&child, depth + 1);
+  };
+  while (!pending.empty()) {
+    const auto [value, depth] = pending.back();
+    pending.pop_back();
+    if (!value->is_array() && !value->is_object()) continue;
+    if (depth > max_depth) return error::Error::invalid("recursion limit exceeded");
+    for (const Value& item : value->items) nest(item, depth);
+    for (const Value::Member& member : value->members) nest(member.value, depth);
+  }
+  return {};
 }
 
 std::string describe(const Value& value) {

@@ -72,6 +72,11 @@ inline constexpr std::size_t kDefaultDepth = 128;
 // "recursion limit exceeded" (more than `max_depth` arrays and objects nested).
 Result<Value> parse(std::string_view text, std::size_t max_depth = kDefaultDepth);
 
+// Refuses a value of more than `max_depth` levels of arrays and objects ("recursion limit
+// exceeded", no position) without recursing, so that nothing recursive ever meets a deeper
+// value that was parsed with a larger limit.
+Status check_depth(const Value& value, std::size_t max_depth = kDefaultDepth);
+
 // Converts a value tree (already parsed elsewhere) into a Value, refusing more than
 // `max_depth` levels of nesting with "recursion limit exceeded" (no position). Objects
 // come out in the tree's member order.

@@ -19,10 +19,7 @@
 
 #include "config/enums.h"
 #include "error/result.h"
-
-namespace kimbet::support::json {
-class Value;
-}
+#include "json/record.h"
 
 namespace kimbet::session {
 
@@ -100,5 +97,8 @@ struct WindowSnapshot {
 
   bool operator==(const WindowSnapshot&) const = default;
 };
+
+// The field table of WindowSnapshot (json/record.h), which both forms read.
+extern const json::Shape kWindowSnapshotShape;
 
 }  // namespace kimbet::session

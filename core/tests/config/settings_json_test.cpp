@@ -273,13 +273,17 @@ TEST(SettingsRequestValue, MembersInKeyOrderLastRepeatWins) {
   EXPECT_EQ(decoded->mode, EditorMode::Split);
 }
 
-TEST(SettingsEnumerations, ReadersAndWriterStandAlone) {
-  // The readers serve other records on their own.
-  EXPECT_EQ(*read_request<SelectionToolbar>(*tree(R"({"never":{}})")), SelectionToolbar::Never);
-  EXPECT_EQ(*read_stored<EditorMode>(*tree(R"("source")")), EditorMode::Source);
-  std::string out;
-  write(out, WritingFont::NotoSerif);
-  EXPECT_EQ(out, R"("noto-serif")");
+TEST(SettingsEnumerations, CodecStandsAlone) {
+  // The codec serves other records on its own.
+  SelectionToolbar toolbar{};
+  ASSERT_TRUE(Spelled<SelectionToolbar>::read(json::kRequest, *tree(R"({"never":{}})"), toolbar));
+  EXPECT_EQ(toolbar, SelectionToolbar::Never);
+  EditorMode mode{};
+  ASSERT_TRUE(Spelled<EditorMode>::read(json::kStored, *tree(R"("source")"), mode));
+  EXPECT_EQ(mode, EditorMode::Source);
+  json::Writer out{json::Form::Stored, {}};
+  Spelled<WritingFont>::write(WritingFont::NotoSerif, out);
+  EXPECT_EQ(out.text, R"("noto-serif")");
 }
 
 TEST(SettingsRequestValue, ArrayForm) {

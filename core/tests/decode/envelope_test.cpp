@@ -1,125 +1,18 @@
-#include <array>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "cases.h"
 #include "json/reader.h"
+#include "kinds.h"
 
 namespace kimbet::commands {
 namespace {
 
-// The kind table in declaration order, as the unknown-kind message must list it.
-constexpr std::array<std::string_view, 105> kKinds = {"aiSettings",
-                                                      "configureAi",
-                                                      "aiProxyPassword",
-                                                      "configureAiActions",
-                                                      "aiCatalog",
-                                                      "aiCatalogRefresh",
-                                                      "aiTestKey",
-                                                      "aiTestProxy",
-                                                      "startAi",
-                                                      "aiUpdate",
-                                                      "cancelAi",
-                                                      "releaseAi",
-                                                      "convert",
-                                                      "conversion",
-                                                      "cancelConversion",
-                                                      "releaseConversion",
-                                                      "acceptImport",
-                                                      "statuses",
-                                                      "reviewConflict",
-                                                      "gitReview",
-                                                      "prepareDisk",
-                                                      "diskChunk",
-                                                      "adoptDisk",
-                                                      "keepMine",
-                                                      "outline",
-                                                      "windowSession",
-                                                      "saveWindow",
-                                                      "windowClosed",
-                                                      "assetImport",
-                                                      "prepareAssets",
-                                                      "revealAsset",
-                                                      "openedFiles",
-                                                      "textSearch",
-                                                      "fileSearch",
-                                                      "ready",
-                                                      "locate",
-                                                      "open",
-                                                      "openUntitled",
-                                                      "chunk",
-                                                      "edit",
-                                                      "authorship",
-                                                      "save",
-                                                      "rename",
-                                                      "renamePath",
-                                                      "createDirectory",
-                                                      "removeDirectory",
-                                                      "movePath",
-                                                      "trash",
-                                                      "clearRecent",
-                                                      "revealDocument",
-                                                      "revealPath",
-                                                      "openExternal",
-                                                      "readText",
-                                                      "locateDropped",
-                                                      "forgetRecent",
-                                                      "close",
-                                                      "markdownAst",
-                                                      "image",
-                                                      "workspace",
-                                                      "directory",
-                                                      "files",
-                                                      "themes",
-                                                      "defaultApp",
-                                                      "setDefaultApp",
-                                                      "setTextDefaultApp",
-                                                      "duplicateTheme",
-                                                      "revealThemes",
-                                                      "recent",
-                                                      "settings",
-                                                      "firstRun",
-                                                      "configure",
-                                                      "recoveries",
-                                                      "recover",
-                                                      "events",
-                                                      "status",
-                                                      "cancelSearch",
-                                                      "exportTemplates",
-                                                      "publishPresets",
-                                                      "publishPreview",
-                                                      "publishCopy",
-                                                      "publishLongImage",
-                                                      "publishLongImageSave",
-                                                      "publishSiteWrite",
-                                                      "publishTestKit",
-                                                      "clipboardImage",
-                                                      "historyList",
-                                                      "historyText",
-                                                      "historyCompare",
-                                                      "historyRestore",
-                                                      "historyRestoreBlock",
-                                                      "historyName",
-                                                      "historyForget",
-                                                      "historyClear",
-                                                      "historyStats",
-                                                      "historySeal",
-                                                      "screenshotStart",
-                                                      "screenshotFrame",
-                                                      "screenshotShown",
-                                                      "screenshotFinish",
-                                                      "screenshotCancel",
-                                                      "screenshotTake",
-                                                      "screenshotShortcut",
-                                                      "screenshotShortcutHold",
-                                                      "screenshotSettings",
-                                                      "screenshotLog"};
-
 std::string unknown_kind(std::string_view name) {
   std::string list;
-  for (std::string_view kind : kKinds)
-    list += fmt::format("{}`{}`", list.empty() ? "" : ", ", kind);
+  for (const KindCase& kind : kKindCases)
+    list += fmt::format("{}`{}`", list.empty() ? "" : ", ", kind.name);
   return fmt::format("refused: unknown variant `{}`, expected one of {}", name, list);
 }
 
@@ -162,7 +55,8 @@ TEST(RequestEnvelope, UnknownKindsListTheTableInOrder) {
 // Every name of the table is a kind: it decodes, or its content is what is missing.
 TEST(RequestEnvelope, EveryKindOfTheTableIsKnown) {
   std::size_t units = 0;
-  for (std::string_view kind : kKinds) {
+  for (const KindCase& entry : kKindCases) {
+    const std::string_view kind = entry.name;
     auto decoded = decode_request_text(fmt::format(R"({{"type":"{}"}})", kind));
     if (decoded.ok()) {
       EXPECT_EQ(decoded->kind(), kind);

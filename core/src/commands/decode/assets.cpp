@@ -6,7 +6,7 @@
 namespace kimbet::commands {
 namespace {
 
-using namespace decode;
+using namespace json;
 using R = Request;
 using Input = assets::Input;
 
@@ -53,29 +53,16 @@ constexpr Field kLinkFields[] = {
     field<&K::src, String>("src"),
 };
 
-constexpr Shape kAssetImport = {"struct variant Request::AssetImport", kAssetImportFields};
-constexpr Shape kPrepareAssets = {"struct variant Request::PrepareAssets", kPrepareAssetsFields};
-constexpr Shape kRevealAsset = {"struct variant Request::RevealAsset", kLinkFields<R::RevealAsset>};
-constexpr Shape kImage = {"struct variant Request::Image", kLinkFields<R::Image>};
-constexpr Shape kClipboardImage = {"struct variant Request::ClipboardImage",
-                                   kLinkFields<R::ClipboardImage>};
-
 }  // namespace
 
-const Shape& Request::AssetImport::shape() {
-  return kAssetImport;
-}
-const Shape& Request::PrepareAssets::shape() {
-  return kPrepareAssets;
-}
-const Shape& Request::RevealAsset::shape() {
-  return kRevealAsset;
-}
-const Shape& Request::Image::shape() {
-  return kImage;
-}
-const Shape& Request::ClipboardImage::shape() {
-  return kClipboardImage;
-}
+const Shape Request::AssetImport::shape = {"struct variant Request::AssetImport",
+                                           kAssetImportFields};
+const Shape Request::PrepareAssets::shape = {"struct variant Request::PrepareAssets",
+                                             kPrepareAssetsFields};
+const Shape Request::RevealAsset::shape = {"struct variant Request::RevealAsset",
+                                           kLinkFields<R::RevealAsset>};
+const Shape Request::Image::shape = {"struct variant Request::Image", kLinkFields<R::Image>};
+const Shape Request::ClipboardImage::shape = {"struct variant Request::ClipboardImage",
+                                              kLinkFields<R::ClipboardImage>};
 
 }  // namespace kimbet::commands

@@ -8,14 +8,10 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 
-// The window session record decodes by its own rules.
-void snapshot_text(const session::WindowSnapshot& snapshot, std::string& out) {
-  auto text = snapshot.to_json();
-  out += text.ok() ? *text : "null";  // a decoded snapshot's paths are always UTF-8
-}
-using Snapshot = SelfDecoding<session::WindowSnapshot, snapshot_text>;
+using Snapshot = Nested<session::WindowSnapshot, session::kWindowSnapshotShape>;
 
 constexpr Field kPrepareDiskFields[] = {
     field<&R::PrepareDisk::id, String>("id"),
@@ -38,37 +34,17 @@ constexpr Field kKeepMineFields[] = {
 };
 constexpr Field kSaveWindowFields[] = {field<&R::SaveWindow::snapshot, Snapshot>("snapshot")};
 
-constexpr Shape kReviewConflict = {"struct variant Request::ReviewConflict",
-                                   kIdOnly<R::ReviewConflict>};
-constexpr Shape kGitReview = {"struct variant Request::GitReview", kIdOnly<R::GitReview>};
-constexpr Shape kPrepareDisk = {"struct variant Request::PrepareDisk", kPrepareDiskFields};
-constexpr Shape kDiskChunk = {"struct variant Request::DiskChunk", kDiskChunkFields};
-constexpr Shape kAdoptDisk = {"struct variant Request::AdoptDisk", kAdoptDiskFields};
-constexpr Shape kKeepMine = {"struct variant Request::KeepMine", kKeepMineFields};
-constexpr Shape kSaveWindow = {"struct variant Request::SaveWindow", kSaveWindowFields};
-
 }  // namespace
 
-const Shape& Request::ReviewConflict::shape() {
-  return kReviewConflict;
-}
-const Shape& Request::GitReview::shape() {
-  return kGitReview;
-}
-const Shape& Request::PrepareDisk::shape() {
-  return kPrepareDisk;
-}
-const Shape& Request::DiskChunk::shape() {
-  return kDiskChunk;
-}
-const Shape& Request::AdoptDisk::shape() {
-  return kAdoptDisk;
-}
-const Shape& Request::KeepMine::shape() {
-  return kKeepMine;
-}
-const Shape& Request::SaveWindow::shape() {
-  return kSaveWindow;
-}
+const Shape Request::ReviewConflict::shape = {"struct variant Request::ReviewConflict",
+                                              kIdOnly<R::ReviewConflict>};
+const Shape Request::GitReview::shape = {"struct variant Request::GitReview",
+                                         kIdOnly<R::GitReview>};
+const Shape Request::PrepareDisk::shape = {"struct variant Request::PrepareDisk",
+                                           kPrepareDiskFields};
+const Shape Request::DiskChunk::shape = {"struct variant Request::DiskChunk", kDiskChunkFields};
+const Shape Request::AdoptDisk::shape = {"struct variant Request::AdoptDisk", kAdoptDiskFields};
+const Shape Request::KeepMine::shape = {"struct variant Request::KeepMine", kKeepMineFields};
+const Shape Request::SaveWindow::shape = {"struct variant Request::SaveWindow", kSaveWindowFields};
 
 }  // namespace kimbet::commands

@@ -9,6 +9,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 using conversion::ExportOptions;
 using conversion::PageChoices;
@@ -68,30 +69,16 @@ constexpr Field kAcceptImportFields[] = {
     field<&R::AcceptImport::markdown, String>("markdown"),
 };
 
-constexpr Shape kConvert = {"struct variant Request::Convert", kConvertFields};
-constexpr Shape kConversion = {"struct variant Request::Conversion", kIdOnly<R::Conversion>};
-constexpr Shape kCancelConversion = {"struct variant Request::CancelConversion",
-                                     kIdOnly<R::CancelConversion>};
-constexpr Shape kReleaseConversion = {"struct variant Request::ReleaseConversion",
-                                      kIdOnly<R::ReleaseConversion>};
-constexpr Shape kAcceptImport = {"struct variant Request::AcceptImport", kAcceptImportFields};
-
 }  // namespace
 
-const Shape& Request::Convert::shape() {
-  return kConvert;
-}
-const Shape& Request::Conversion::shape() {
-  return kConversion;
-}
-const Shape& Request::CancelConversion::shape() {
-  return kCancelConversion;
-}
-const Shape& Request::ReleaseConversion::shape() {
-  return kReleaseConversion;
-}
-const Shape& Request::AcceptImport::shape() {
-  return kAcceptImport;
-}
+const Shape Request::Convert::shape = {"struct variant Request::Convert", kConvertFields};
+const Shape Request::Conversion::shape = {"struct variant Request::Conversion",
+                                          kIdOnly<R::Conversion>};
+const Shape Request::CancelConversion::shape = {"struct variant Request::CancelConversion",
+                                                kIdOnly<R::CancelConversion>};
+const Shape Request::ReleaseConversion::shape = {"struct variant Request::ReleaseConversion",
+                                                 kIdOnly<R::ReleaseConversion>};
+const Shape Request::AcceptImport::shape = {"struct variant Request::AcceptImport",
+                                            kAcceptImportFields};
 
 }  // namespace kimbet::commands

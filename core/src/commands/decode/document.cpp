@@ -7,6 +7,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 
 constexpr Field kChangeFields[] = {
@@ -62,68 +63,25 @@ constexpr Field kCloseFields[] = {
 };
 constexpr Field kEventsFields[] = {field<&R::Events::after, U64>("after")};
 
-constexpr Shape kStatuses = {"struct variant Request::Statuses", kStatusesFields};
-constexpr Shape kOutline = {"struct variant Request::Outline", kOutlineFields};
-constexpr Shape kLocate = {"struct variant Request::Locate", kLocateFields};
-constexpr Shape kOpen = {"struct variant Request::Open", kOpenFields};
-constexpr Shape kOpenUntitled = {"struct variant Request::OpenUntitled", kOpenUntitledFields};
-constexpr Shape kChunk = {"struct variant Request::Chunk", kChunkFields};
-constexpr Shape kEdit = {"struct variant Request::Edit", kEditFields};
-constexpr Shape kAuthorship = {"struct variant Request::Authorship", kIdOnly<R::Authorship>};
-constexpr Shape kSave = {"struct variant Request::Save", kSaveFields};
-constexpr Shape kRename = {"struct variant Request::Rename", kRenameFields};
-constexpr Shape kClose = {"struct variant Request::Close", kCloseFields};
-constexpr Shape kMarkdownAst = {"struct variant Request::MarkdownAst", kIdOnly<R::MarkdownAst>};
-constexpr Shape kRecover = {"struct variant Request::Recover", kIdOnly<R::Recover>};
-constexpr Shape kEvents = {"struct variant Request::Events", kEventsFields};
-constexpr Shape kStatus = {"struct variant Request::Status", kIdOnly<R::Status>};
-
 }  // namespace
 
-const Shape& Request::Statuses::shape() {
-  return kStatuses;
-}
-const Shape& Request::Outline::shape() {
-  return kOutline;
-}
-const Shape& Request::Locate::shape() {
-  return kLocate;
-}
-const Shape& Request::Open::shape() {
-  return kOpen;
-}
-const Shape& Request::OpenUntitled::shape() {
-  return kOpenUntitled;
-}
-const Shape& Request::Chunk::shape() {
-  return kChunk;
-}
-const Shape& Request::Edit::shape() {
-  return kEdit;
-}
-const Shape& Request::Authorship::shape() {
-  return kAuthorship;
-}
-const Shape& Request::Save::shape() {
-  return kSave;
-}
-const Shape& Request::Rename::shape() {
-  return kRename;
-}
-const Shape& Request::Close::shape() {
-  return kClose;
-}
-const Shape& Request::MarkdownAst::shape() {
-  return kMarkdownAst;
-}
-const Shape& Request::Recover::shape() {
-  return kRecover;
-}
-const Shape& Request::Events::shape() {
-  return kEvents;
-}
-const Shape& Request::Status::shape() {
-  return kStatus;
-}
+const Shape Request::Statuses::shape = {"struct variant Request::Statuses", kStatusesFields};
+const Shape Request::Outline::shape = {"struct variant Request::Outline", kOutlineFields};
+const Shape Request::Locate::shape = {"struct variant Request::Locate", kLocateFields};
+const Shape Request::Open::shape = {"struct variant Request::Open", kOpenFields};
+const Shape Request::OpenUntitled::shape = {"struct variant Request::OpenUntitled",
+                                            kOpenUntitledFields};
+const Shape Request::Chunk::shape = {"struct variant Request::Chunk", kChunkFields};
+const Shape Request::Edit::shape = {"struct variant Request::Edit", kEditFields};
+const Shape Request::Authorship::shape = {"struct variant Request::Authorship",
+                                          kIdOnly<R::Authorship>};
+const Shape Request::Save::shape = {"struct variant Request::Save", kSaveFields};
+const Shape Request::Rename::shape = {"struct variant Request::Rename", kRenameFields};
+const Shape Request::Close::shape = {"struct variant Request::Close", kCloseFields};
+const Shape Request::MarkdownAst::shape = {"struct variant Request::MarkdownAst",
+                                           kIdOnly<R::MarkdownAst>};
+const Shape Request::Recover::shape = {"struct variant Request::Recover", kIdOnly<R::Recover>};
+const Shape Request::Events::shape = {"struct variant Request::Events", kEventsFields};
+const Shape Request::Status::shape = {"struct variant Request::Status", kIdOnly<R::Status>};
 
 }  // namespace kimbet::commands

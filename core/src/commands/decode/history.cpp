@@ -8,6 +8,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 
 // The kinds that name a document and one of its versions.
@@ -32,43 +33,20 @@ constexpr Field kSealFields[] = {
     field<&R::HistorySeal::cause, Optional<String>>("cause", Presence::Defaulted),
 };
 
-constexpr Shape kList = {"struct variant Request::HistoryList", kIdOnly<R::HistoryList>};
-constexpr Shape kText = {"struct variant Request::HistoryText", kTextFields};
-constexpr Shape kCompare = {"struct variant Request::HistoryCompare",
-                            kVersionFields<R::HistoryCompare>};
-constexpr Shape kRestore = {"struct variant Request::HistoryRestore",
-                            kVersionFields<R::HistoryRestore>};
-constexpr Shape kRestoreBlock = {"struct variant Request::HistoryRestoreBlock",
-                                 kRestoreBlockFields};
-constexpr Shape kName = {"struct variant Request::HistoryName", kNameFields};
-constexpr Shape kForget = {"struct variant Request::HistoryForget", kIdOnly<R::HistoryForget>};
-constexpr Shape kSeal = {"struct variant Request::HistorySeal", kSealFields};
-
 }  // namespace
 
-const Shape& Request::HistoryList::shape() {
-  return kList;
-}
-const Shape& Request::HistoryText::shape() {
-  return kText;
-}
-const Shape& Request::HistoryCompare::shape() {
-  return kCompare;
-}
-const Shape& Request::HistoryRestore::shape() {
-  return kRestore;
-}
-const Shape& Request::HistoryRestoreBlock::shape() {
-  return kRestoreBlock;
-}
-const Shape& Request::HistoryName::shape() {
-  return kName;
-}
-const Shape& Request::HistoryForget::shape() {
-  return kForget;
-}
-const Shape& Request::HistorySeal::shape() {
-  return kSeal;
-}
+const Shape Request::HistoryList::shape = {"struct variant Request::HistoryList",
+                                           kIdOnly<R::HistoryList>};
+const Shape Request::HistoryText::shape = {"struct variant Request::HistoryText", kTextFields};
+const Shape Request::HistoryCompare::shape = {"struct variant Request::HistoryCompare",
+                                              kVersionFields<R::HistoryCompare>};
+const Shape Request::HistoryRestore::shape = {"struct variant Request::HistoryRestore",
+                                              kVersionFields<R::HistoryRestore>};
+const Shape Request::HistoryRestoreBlock::shape = {"struct variant Request::HistoryRestoreBlock",
+                                                   kRestoreBlockFields};
+const Shape Request::HistoryName::shape = {"struct variant Request::HistoryName", kNameFields};
+const Shape Request::HistoryForget::shape = {"struct variant Request::HistoryForget",
+                                             kIdOnly<R::HistoryForget>};
+const Shape Request::HistorySeal::shape = {"struct variant Request::HistorySeal", kSealFields};
 
 }  // namespace kimbet::commands

@@ -3,6 +3,7 @@
 namespace kimbet::commands::decode {
 namespace {
 
+using namespace json;
 using conversion::html::Diagram;
 using conversion::html::Formula;
 using conversion::html::Highlighted;
@@ -25,8 +26,8 @@ constexpr Field kDiagramFields[] = {
 
 }  // namespace
 
-const Shape kHighlighted = {"struct Highlighted", kHighlightedFields};
-const Shape kFormula = {"struct Formula", kFormulaFields};
-const Shape kDiagram = {"struct Diagram", kDiagramFields};
+const json::Shape kHighlighted = {"struct Highlighted", kHighlightedFields};
+const json::Shape kFormula = {"struct Formula", kFormulaFields};
+const json::Shape kDiagram = {"struct Diagram", kDiagramFields};
 
 }  // namespace kimbet::commands::decode

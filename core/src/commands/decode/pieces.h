@@ -7,13 +7,13 @@
 
 namespace kimbet::commands::decode {
 
-extern const Shape kHighlighted;  // "struct Highlighted": parts
-extern const Shape kFormula;      // "struct Formula": tex, display, html
-extern const Shape kDiagram;      // "struct Diagram": source, then svg and png defaulted
+extern const json::Shape kHighlighted;  // "struct Highlighted": parts
+extern const json::Shape kFormula;      // "struct Formula": tex, display, html
+extern const json::Shape kDiagram;      // "struct Diagram": source, then svg and png defaulted
 
-using HighlightedList = List<Nested<conversion::html::Highlighted, kHighlighted>>;
-using FormulaList = List<Nested<conversion::html::Formula, kFormula>>;
-using DiagramList = List<Nested<conversion::html::Diagram, kDiagram>>;
-using TextMap = Map<String>;
+using HighlightedList = json::List<json::Nested<conversion::html::Highlighted, kHighlighted>>;
+using FormulaList = json::List<json::Nested<conversion::html::Formula, kFormula>>;
+using DiagramList = json::List<json::Nested<conversion::html::Diagram, kDiagram>>;
+using TextMap = json::Map<json::String>;
 
 }  // namespace kimbet::commands::decode

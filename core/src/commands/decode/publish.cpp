@@ -9,6 +9,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 using publish::Labels;
 using publish::Options;
@@ -85,42 +86,21 @@ constexpr Field kSiteWriteFields[] = {
 };
 constexpr Field kTestKitFields[] = {field<&R::PublishTestKit::folder, Path>("folder")};
 
-constexpr Shape kPresets = {"struct variant Request::PublishPresets", kPresetsFields};
-constexpr Shape kPreview =
-    flattening<&R::PublishPreview::options>("struct variant Request::PublishPreview", {}, kOptions);
-constexpr Shape kCopy =
-    flattening<&R::PublishCopy::options>("struct variant Request::PublishCopy", {}, kOptions);
-constexpr Shape kLongImage = flattening<&R::PublishLongImage::options>(
-    "struct variant Request::PublishLongImage", kLongImageFields, kOptions);
-constexpr Shape kLongImageSave = flattening<&R::PublishLongImageSave::options>(
-    "struct variant Request::PublishLongImageSave", kLongImageSaveFields, kOptions);
-constexpr Shape kSiteWrite = flattening<&R::PublishSiteWrite::options>(
-    "struct variant Request::PublishSiteWrite", kSiteWriteFields, kOptions);
-constexpr Shape kTestKit = flattening<&R::PublishTestKit::options>(
-    "struct variant Request::PublishTestKit", kTestKitFields, kOptions);
-
 }  // namespace
 
-const Shape& Request::PublishPresets::shape() {
-  return kPresets;
-}
-const Shape& Request::PublishPreview::shape() {
-  return kPreview;
-}
-const Shape& Request::PublishCopy::shape() {
-  return kCopy;
-}
-const Shape& Request::PublishLongImage::shape() {
-  return kLongImage;
-}
-const Shape& Request::PublishLongImageSave::shape() {
-  return kLongImageSave;
-}
-const Shape& Request::PublishSiteWrite::shape() {
-  return kSiteWrite;
-}
-const Shape& Request::PublishTestKit::shape() {
-  return kTestKit;
-}
+const Shape Request::PublishPresets::shape = {"struct variant Request::PublishPresets",
+                                              kPresetsFields};
+const Shape Request::PublishPreview::shape =
+    flattening<&R::PublishPreview::options>("struct variant Request::PublishPreview", {}, kOptions);
+const Shape Request::PublishCopy::shape =
+    flattening<&R::PublishCopy::options>("struct variant Request::PublishCopy", {}, kOptions);
+const Shape Request::PublishLongImage::shape = flattening<&R::PublishLongImage::options>(
+    "struct variant Request::PublishLongImage", kLongImageFields, kOptions);
+const Shape Request::PublishLongImageSave::shape = flattening<&R::PublishLongImageSave::options>(
+    "struct variant Request::PublishLongImageSave", kLongImageSaveFields, kOptions);
+const Shape Request::PublishSiteWrite::shape = flattening<&R::PublishSiteWrite::options>(
+    "struct variant Request::PublishSiteWrite", kSiteWriteFields, kOptions);
+const Shape Request::PublishTestKit::shape = flattening<&R::PublishTestKit::options>(
+    "struct variant Request::PublishTestKit", kTestKitFields, kOptions);
 
 }  // namespace kimbet::commands

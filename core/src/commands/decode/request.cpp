@@ -1,5 +1,6 @@
-// The request envelope: the table of kinds in declaration order, the tag "type", and the
-// nesting limit checked before any decoding walks a request.
+// The request envelope: the kinds in the order of Request::Kinds, each by the name and the
+// shape it declares, the tag "type", and the nesting limit checked before any decoding
+// walks a request.
 
 #include "commands/decode/request.h"
 
@@ -8,132 +9,32 @@
 
 #include <fmt/format.h>
 
-#include "commands/decode/wire.h"
 #include "json/reader.h"
+#include "json/record.h"
 
 namespace kimbet::commands {
 namespace {
 
-using decode::Shape;
-using decode::Value;
+using json::Shape;
+using json::Value;
 
-// The wire names, in the order of Request::Kinds.
-constexpr std::array<std::string_view, 105> kNames = {
-    "aiSettings",
-    "configureAi",
-    "aiProxyPassword",
-    "configureAiActions",
-    "aiCatalog",
-    "aiCatalogRefresh",
-    "aiTestKey",
-    "aiTestProxy",
-    "startAi",
-    "aiUpdate",
-    "cancelAi",
-    "releaseAi",
-    "convert",
-    "conversion",
-    "cancelConversion",
-    "releaseConversion",
-    "acceptImport",
-    "statuses",
-    "reviewConflict",
-    "gitReview",
-    "prepareDisk",
-    "diskChunk",
-    "adoptDisk",
-    "keepMine",
-    "outline",
-    "windowSession",
-    "saveWindow",
-    "windowClosed",
-    "assetImport",
-    "prepareAssets",
-    "revealAsset",
-    "openedFiles",
-    "textSearch",
-    "fileSearch",
-    "ready",
-    "locate",
-    "open",
-    "openUntitled",
-    "chunk",
-    "edit",
-    "authorship",
-    "save",
-    "rename",
-    "renamePath",
-    "createDirectory",
-    "removeDirectory",
-    "movePath",
-    "trash",
-    "clearRecent",
-    "revealDocument",
-    "revealPath",
-    "openExternal",
-    "readText",
-    "locateDropped",
-    "forgetRecent",
-    "close",
-    "markdownAst",
-    "image",
-    "workspace",
-    "directory",
-    "files",
-    "themes",
-    "defaultApp",
-    "setDefaultApp",
-    "setTextDefaultApp",
-    "duplicateTheme",
-    "revealThemes",
-    "recent",
-    "settings",
-    "firstRun",
-    "configure",
-    "recoveries",
-    "recover",
-    "events",
-    "status",
-    "cancelSearch",
-    "exportTemplates",
-    "publishPresets",
-    "publishPreview",
-    "publishCopy",
-    "publishLongImage",
-    "publishLongImageSave",
-    "publishSiteWrite",
-    "publishTestKit",
-    "clipboardImage",
-    "historyList",
-    "historyText",
-    "historyCompare",
-    "historyRestore",
-    "historyRestoreBlock",
-    "historyName",
-    "historyForget",
-    "historyClear",
-    "historyStats",
-    "historySeal",
-    "screenshotStart",
-    "screenshotFrame",
-    "screenshotShown",
-    "screenshotFinish",
-    "screenshotCancel",
-    "screenshotTake",
-    "screenshotShortcut",
-    "screenshotShortcutHold",
-    "screenshotSettings",
-    "screenshotLog",
-};
-static_assert(std::variant_size_v<Request::Kinds> == kNames.size(), "one name per kind");
+template <class Kind>
+constexpr std::string_view kName = Kind::kName;
+
+template <std::size_t... I>
+constexpr auto names_of(std::index_sequence<I...>) {
+  return std::array{kName<std::variant_alternative_t<I, Request::Kinds>>...};
+}
+
+constexpr auto kNames = names_of(std::make_index_sequence<std::variant_size_v<Request::Kinds>>());
 
 // Kinds without fields: members are ignored, and no element may follow the name.
 constexpr Shape kUnit = {"unit variant Request", {}};
 
 template <class T>
 const Shape* shape_of() {
-  if constexpr (requires { T::shape(); })
-    return &T::shape();
+  if constexpr (requires { T::shape; })
+    return &T::shape;
   else
     return &kUnit;
 }
@@ -144,10 +45,10 @@ auto forms(std::index_sequence<I...>) {
       std::pair{kNames[I], shape_of<std::variant_alternative_t<I, Request::Kinds>>()}...};
 }
 
-const decode::Tagged& envelope() {
+const json::Tagged& envelope() {
   static const auto variants =
-      decode::variants<Request::Kinds>(forms(std::make_index_sequence<kNames.size()>()));
-  static const decode::Tagged tagged = {"type", "internally tagged enum Request", false, variants};
+      json::variants<Request::Kinds>(forms(std::make_index_sequence<kNames.size()>()));
+  static const json::Tagged tagged = {"type", "internally tagged enum Request", false, variants};
   return tagged;
 }
 
@@ -158,16 +59,16 @@ std::string_view Request::kind() const {
 }
 
 std::string Request::to_json() const {
-  std::string out;
-  std::visit([&](const auto& kind) { decode::write_tagged(envelope(), value.index(), &kind, out); },
+  json::Writer out{json::Form::Request, {}};
+  std::visit([&](const auto& kind) { json::write_tagged(envelope(), value.index(), &kind, out); },
              value);
-  return out;
+  return std::move(out.text);
 }
 
 Result<Request> decode_request(const Value& value) {
-  KIMBET_TRY(decode::check_depth(value));
+  KIMBET_TRY(json::check_depth(value));
   Request request;
-  KIMBET_TRY(decode::read_tagged(envelope(), value, &request.value));
+  KIMBET_TRY(json::read_tagged(json::kRequest, envelope(), value, &request.value));
   return request;
 }
 

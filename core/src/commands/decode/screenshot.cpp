@@ -7,7 +7,7 @@
 namespace kimbet::commands {
 namespace {
 
-using namespace decode;
+using namespace json;
 using R = Request;
 
 constexpr std::array<std::string_view, 3> kOutputs = {"clipboard", "file", "insert"};
@@ -24,28 +24,16 @@ constexpr Field kShortcutFields[] = {
 };
 constexpr Field kLogFields[] = {field<&R::ScreenshotLog::message, String>("message")};
 
-constexpr Shape kFrame = {"struct variant Request::ScreenshotFrame", kFrameFields};
-constexpr Shape kShown = {"struct variant Request::ScreenshotShown", kShownFields};
-constexpr Shape kFinish = {"struct variant Request::ScreenshotFinish", kFinishFields};
-constexpr Shape kShortcut = {"struct variant Request::ScreenshotShortcut", kShortcutFields};
-constexpr Shape kLog = {"struct variant Request::ScreenshotLog", kLogFields};
-
 }  // namespace
 
-const Shape& Request::ScreenshotFrame::shape() {
-  return kFrame;
-}
-const Shape& Request::ScreenshotShown::shape() {
-  return kShown;
-}
-const Shape& Request::ScreenshotFinish::shape() {
-  return kFinish;
-}
-const Shape& Request::ScreenshotShortcut::shape() {
-  return kShortcut;
-}
-const Shape& Request::ScreenshotLog::shape() {
-  return kLog;
-}
+const Shape Request::ScreenshotFrame::shape = {"struct variant Request::ScreenshotFrame",
+                                               kFrameFields};
+const Shape Request::ScreenshotShown::shape = {"struct variant Request::ScreenshotShown",
+                                               kShownFields};
+const Shape Request::ScreenshotFinish::shape = {"struct variant Request::ScreenshotFinish",
+                                                kFinishFields};
+const Shape Request::ScreenshotShortcut::shape = {"struct variant Request::ScreenshotShortcut",
+                                                  kShortcutFields};
+const Shape Request::ScreenshotLog::shape = {"struct variant Request::ScreenshotLog", kLogFields};
 
 }  // namespace kimbet::commands

@@ -8,6 +8,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 
 constexpr Field kQueryFields[] = {
@@ -41,26 +42,17 @@ constexpr Field kFileSearchFields[] = {
     field<&R::FileSearch::replacement, Optional<String>>("replacement", Presence::Optional),
 };
 
-constexpr Shape kTextSearch = {"struct variant Request::TextSearch", kTextSearchFields};
-constexpr Shape kFileSearch = {"struct variant Request::FileSearch", kFileSearchFields};
-constexpr Shape kCancelSearch = {"struct variant Request::CancelSearch", kIdOnly<R::CancelSearch>};
-
 }  // namespace
 
-const Shape& Request::TextSearch::shape() {
-  return kTextSearch;
-}
-const Shape& Request::FileSearch::shape() {
-  return kFileSearch;
-}
-const Shape& Request::CancelSearch::shape() {
-  return kCancelSearch;
-}
+const Shape Request::TextSearch::shape = {"struct variant Request::TextSearch", kTextSearchFields};
+const Shape Request::FileSearch::shape = {"struct variant Request::FileSearch", kFileSearchFields};
+const Shape Request::CancelSearch::shape = {"struct variant Request::CancelSearch",
+                                            kIdOnly<R::CancelSearch>};
 
 Result<search::Query> decode_query(const Value& value) {
   KIMBET_TRY(check_depth(value));
   search::Query query;
-  KIMBET_TRY(QueryRecord::read(value, query));
+  KIMBET_TRY(QueryRecord::read(kRequest, value, query));
   return query;
 }
 

@@ -6,14 +6,11 @@
 namespace kimbet::commands {
 namespace {
 
-using namespace decode;
+using namespace json;
 using R = Request;
 
-// The settings record decodes by its own rules, missing members from its defaults.
-void settings_text(const config::Settings& settings, std::string& out) {
-  out += settings.to_json();
-}
-using SettingsRecord = SelfDecoding<config::Settings, settings_text>;
+// Missing members from the settings' defaults.
+using SettingsRecord = Nested<config::Settings, config::kSettingsShape>;
 
 constexpr Field kConfigureFields[] = {
     field<&R::Configure::settings, SettingsRecord>("settings"),
@@ -23,16 +20,10 @@ constexpr Field kDuplicateThemeFields[] = {
     field<&R::DuplicateTheme::tokens, Map<String>>("tokens"),
 };
 
-constexpr Shape kConfigure = {"struct variant Request::Configure", kConfigureFields};
-constexpr Shape kDuplicateTheme = {"struct variant Request::DuplicateTheme", kDuplicateThemeFields};
-
 }  // namespace
 
-const Shape& Request::Configure::shape() {
-  return kConfigure;
-}
-const Shape& Request::DuplicateTheme::shape() {
-  return kDuplicateTheme;
-}
+const Shape Request::Configure::shape = {"struct variant Request::Configure", kConfigureFields};
+const Shape Request::DuplicateTheme::shape = {"struct variant Request::DuplicateTheme",
+                                              kDuplicateThemeFields};
 
 }  // namespace kimbet::commands

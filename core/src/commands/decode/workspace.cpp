@@ -8,6 +8,7 @@ namespace kimbet::commands {
 namespace {
 
 using namespace decode;
+using namespace json;
 using R = Request;
 
 constexpr std::array<std::string_view, 2> kCollisions = {"keepBoth", "replace"};
@@ -35,63 +36,28 @@ constexpr Field kDirectoryFields[] = {
     field<&R::Directory::offset, Usize>("offset"),
 };
 
-constexpr Shape kRenamePath = {"struct variant Request::RenamePath", kRenamePathFields};
-constexpr Shape kCreateDirectory = {"struct variant Request::CreateDirectory",
-                                    kPathOnly<R::CreateDirectory>};
-constexpr Shape kRemoveDirectory = {"struct variant Request::RemoveDirectory",
-                                    kPathOnly<R::RemoveDirectory>};
-constexpr Shape kMovePath = {"struct variant Request::MovePath", kMovePathFields};
-constexpr Shape kTrash = {"struct variant Request::Trash", kTrashFields};
-constexpr Shape kRevealDocument = {"struct variant Request::RevealDocument", kRevealDocumentFields};
-constexpr Shape kRevealPath = {"struct variant Request::RevealPath", kPathOnly<R::RevealPath>};
-constexpr Shape kOpenExternal = {"struct variant Request::OpenExternal", kOpenExternalFields};
-constexpr Shape kReadText = {"struct variant Request::ReadText", kPathOnly<R::ReadText>};
-constexpr Shape kLocateDropped = {"struct variant Request::LocateDropped", kLocateDroppedFields};
-constexpr Shape kForgetRecent = {"struct variant Request::ForgetRecent",
-                                 kPathOnly<R::ForgetRecent>};
-constexpr Shape kWorkspace = {"struct variant Request::Workspace", kPathOnly<R::Workspace>};
-constexpr Shape kDirectory = {"struct variant Request::Directory", kDirectoryFields};
-
 }  // namespace
 
-const Shape& Request::RenamePath::shape() {
-  return kRenamePath;
-}
-const Shape& Request::CreateDirectory::shape() {
-  return kCreateDirectory;
-}
-const Shape& Request::RemoveDirectory::shape() {
-  return kRemoveDirectory;
-}
-const Shape& Request::MovePath::shape() {
-  return kMovePath;
-}
-const Shape& Request::Trash::shape() {
-  return kTrash;
-}
-const Shape& Request::RevealDocument::shape() {
-  return kRevealDocument;
-}
-const Shape& Request::RevealPath::shape() {
-  return kRevealPath;
-}
-const Shape& Request::OpenExternal::shape() {
-  return kOpenExternal;
-}
-const Shape& Request::ReadText::shape() {
-  return kReadText;
-}
-const Shape& Request::LocateDropped::shape() {
-  return kLocateDropped;
-}
-const Shape& Request::ForgetRecent::shape() {
-  return kForgetRecent;
-}
-const Shape& Request::Workspace::shape() {
-  return kWorkspace;
-}
-const Shape& Request::Directory::shape() {
-  return kDirectory;
-}
+const Shape Request::RenamePath::shape = {"struct variant Request::RenamePath", kRenamePathFields};
+const Shape Request::CreateDirectory::shape = {"struct variant Request::CreateDirectory",
+                                               kPathOnly<R::CreateDirectory>};
+const Shape Request::RemoveDirectory::shape = {"struct variant Request::RemoveDirectory",
+                                               kPathOnly<R::RemoveDirectory>};
+const Shape Request::MovePath::shape = {"struct variant Request::MovePath", kMovePathFields};
+const Shape Request::Trash::shape = {"struct variant Request::Trash", kTrashFields};
+const Shape Request::RevealDocument::shape = {"struct variant Request::RevealDocument",
+                                              kRevealDocumentFields};
+const Shape Request::RevealPath::shape = {"struct variant Request::RevealPath",
+                                          kPathOnly<R::RevealPath>};
+const Shape Request::OpenExternal::shape = {"struct variant Request::OpenExternal",
+                                            kOpenExternalFields};
+const Shape Request::ReadText::shape = {"struct variant Request::ReadText", kPathOnly<R::ReadText>};
+const Shape Request::LocateDropped::shape = {"struct variant Request::LocateDropped",
+                                             kLocateDroppedFields};
+const Shape Request::ForgetRecent::shape = {"struct variant Request::ForgetRecent",
+                                            kPathOnly<R::ForgetRecent>};
+const Shape Request::Workspace::shape = {"struct variant Request::Workspace",
+                                         kPathOnly<R::Workspace>};
+const Shape Request::Directory::shape = {"struct variant Request::Directory", kDirectoryFields};
 
 }  // namespace kimbet::commands
