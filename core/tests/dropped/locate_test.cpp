@@ -29,9 +29,11 @@ class Locating : public ::testing::Test {
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     return path;
   }
+  // The time budget is far beyond what the walks here take, even on a loaded machine under
+  // the sanitizers: these cases are about what is found, not about time.
   std::optional<std::filesystem::path> find(const std::vector<std::filesystem::path>& folders,
                                             std::string name = "drop.md", std::uint64_t limit = 2'000) {
-    return locate(folders, {std::move(name), 5, kTime}, limit, 200ms);
+    return locate(folders, {std::move(name), 5, kTime}, limit, 60s);
   }
 
   testing::Scratch scratch;
@@ -44,7 +46,7 @@ TEST_F(Locating, FindsAFileWithinTwoSecondsOfItsTime) {
   EXPECT_EQ(find({root / "a"}), root / "a/drop.md");
   EXPECT_EQ(find({root / "b"}), std::nullopt);
   EXPECT_EQ(find({root / "a"}, "DROP.md"), std::nullopt);
-  EXPECT_EQ(locate({root / "a"}, {"drop.md", 6, kTime}, 2'000, 200ms), std::nullopt);
+  EXPECT_EQ(locate({root / "a"}, {"drop.md", 6, kTime}, 2'000, 60s), std::nullopt);
 }
 
 TEST_F(Locating, TheSameFileTwiceIsOneAndTwoFilesAreAmbiguous) {
