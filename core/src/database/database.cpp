@@ -1,5 +1,6 @@
 #include "database/database.h"
 
+#include <memory>
 #include <system_error>
 
 namespace kimbet::database {
@@ -38,7 +39,7 @@ Status migrate(Connection& connection, std::span<const Step> steps) {
 
 Database::Database(std::filesystem::path data, Connection connection)
     : recovery_folder_(data / "recovery"),
-      conflict_log_(data / "conflicts.log"),
+      conflict_log_(std::make_unique<filesystem::ConflictLog>(data / filesystem::kConflictLog)),
       lock_(std::make_unique<support::RankedMutex>(support::Rank::kLeaf)),
       connection_(std::move(connection)) {}
 

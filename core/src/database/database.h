@@ -34,6 +34,7 @@
 #include "database/connection.h"
 #include "database/schema.h"
 #include "error/result.h"
+#include "filesystem/conflict_log.h"
 #include "support/ranked_mutex.h"
 
 namespace kimbet::database {
@@ -52,7 +53,7 @@ class Database {
   // "recovery" in the data folder: the copies that recovery journals start from.
   const std::filesystem::path& recovery_folder() const { return recovery_folder_; }
   // "conflicts.log" in the data folder (written by the safe-writing code).
-  const std::filesystem::path& conflict_log() const { return conflict_log_; }
+  filesystem::ConflictLog& conflict_log() const { return *conflict_log_; }
 
   // Runs `work(Connection&)` under the connection lock and answers what it answers.
   template <class F>
@@ -65,7 +66,7 @@ class Database {
   Database(std::filesystem::path data, Connection connection);
 
   std::filesystem::path recovery_folder_;
-  std::filesystem::path conflict_log_;
+  std::unique_ptr<filesystem::ConflictLog> conflict_log_;  // in a box: Database moves
   std::unique_ptr<support::RankedMutex> lock_;  // the connection lock (in a box: Database moves)
   Connection connection_;
 };

@@ -18,11 +18,6 @@ namespace {
 constexpr std::uintmax_t kCutThreshold = 65'536;
 constexpr std::size_t kLinesKept = 199;
 
-std::mutex& log_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // The log's last kLinesKept lines, each followed by LF; an unreadable or non-UTF-8 log
 // counts as empty.
 std::string last_lines(const std::filesystem::path& log) {
@@ -47,8 +42,9 @@ std::string last_lines(const std::filesystem::path& log) {
 
 }  // namespace
 
-void log_conflict(const std::filesystem::path& log, std::string_view text) {
-  const std::lock_guard hold(log_lock());
+void ConflictLog::append(std::string_view text) {
+  const std::filesystem::path& log = path_;
+  const std::lock_guard hold(lock_);
   std::string line = timestamp(std::chrono::system_clock::now()) + " " + std::string(text);
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
@@ -78,7 +74,7 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
                      m.count(), s.count(), ms.count());
 }
 
-error::Error report_conflict(const std::filesystem::path* log, std::string_view step,
+error::Error report_conflict(ConflictLog* log, std::string_view step,
                              const std::filesystem::path& path, const std::optional<Stamp>& expected,
                              const std::optional<Stamp>& found, std::string_view reason) {
   const auto text = [](const std::optional<Stamp>& stamp) { return stamp ? stamp->text() : "none"; };
@@ -86,7 +82,7 @@ error::Error report_conflict(const std::filesystem::path* log, std::string_view 
                                        support::utf8::path_text(path), text(expected), text(found),
                                        reason);
   fmt::print(stderr, "{}\n", line);
-  if (log) log_conflict(*log, line);
+  if (log) log->append(line);
   return error::Error::conflict();
 }
 

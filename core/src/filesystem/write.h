@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "error/result.h"
+#include "filesystem/conflict_log.h"
 #include "filesystem/stamp.h"
 #include "support/encoding.h"
 
@@ -21,7 +22,7 @@ namespace kimbet::filesystem {
 struct Expected {
   const Stamp* stamp = nullptr;            // none: no file existed when it was read
   std::optional<std::string_view> digest;  // none: the file was over kDigestLimit
-  const std::filesystem::path* log = nullptr;  // the conflict log; none: no log line
+  ConflictLog* log = nullptr;  // the conflict log; none: no log line
 };
 
 // What a write leaves on disk.

@@ -60,7 +60,7 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
   {
     auto database = open();
     EXPECT_EQ(database.recovery_folder(), data / "recovery");
-    EXPECT_EQ(database.conflict_log(), data / "conflicts.log");
+    EXPECT_EQ(database.conflict_log().path(), data / "conflicts.log");
     EXPECT_FALSE(*config::store::has_settings(database));
   }
   EXPECT_TRUE(std::filesystem::is_directory(data / "recovery"));

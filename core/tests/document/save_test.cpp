@@ -27,7 +27,7 @@ using testing::take;
 // The lines of the conflict log, each without its time prefix.
 std::vector<std::string> log_lines(const database::Database& database) {
   std::vector<std::string> lines;
-  std::ifstream in(database.conflict_log());
+  std::ifstream in(database.conflict_log().path());
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
   return lines;
 }

@@ -39,7 +39,7 @@ Result<Written> write(const std::filesystem::path& path, std::string_view text, 
 struct Remembered {
   explicit Remembered(const std::filesystem::path& path)
       : stamp(*filesystem::stamp(path)), digest(**filesystem::digest(path)) {}
-  Expected expected(const std::filesystem::path* log = nullptr) const { return {&stamp, digest, log}; }
+  Expected expected(ConflictLog* log = nullptr) const { return {&stamp, digest, log}; }
   Stamp stamp;
   std::string digest;
 };
@@ -53,7 +53,7 @@ class Writing : public ::testing::Test {
  protected:
   testing::Scratch scratch;
   std::filesystem::path doc = scratch / "doc.md";
-  std::filesystem::path log = scratch / "conflicts.log";
+  ConflictLog log{scratch / "conflicts.log"};
 };
 
 TEST_F(Writing, TouchedFileWithTheSameBytesStillSaves) {
@@ -66,7 +66,7 @@ TEST_F(Writing, TouchedFileWithTheSameBytesStillSaves) {
   EXPECT_EQ(take(doc), "new text");
   EXPECT_EQ(written->digest, support::sha256_hex("new text"));
   EXPECT_EQ(written->stamp, *filesystem::stamp(doc));
-  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_FALSE(std::filesystem::exists(log.path()));
 }
 
 TEST_F(Writing, ChangedBytesConflictWithOneLogLine) {
@@ -82,7 +82,7 @@ TEST_F(Writing, ChangedBytesConflictWithOneLogLine) {
   const std::string line = "Save conflict before writing for " + doc.string() + ": expected " +
                            read.stamp.text() + ", found " + found.text() + "; the bytes differ";
   EXPECT_EQ(err, line + "\n");
-  const std::string logged = take(log);
+  const std::string logged = take(log.path());
   ASSERT_EQ(logged.size(), 26 + line.size()) << logged;  // "YYYY-MM-DDTHH:MM:SS.mmmZ " + line + LF
   EXPECT_EQ(logged.substr(24), " " + line + "\n");
   EXPECT_EQ(take(doc), "OLD TEXT");
@@ -216,22 +216,22 @@ TEST_F(Writing, CopySyncedNeverTouchesAnExistingDestination) {
 
 TEST(ConflictLog, IsCutToItsLast200LinesOncePast65536Bytes) {
   testing::Scratch scratch;
-  const auto log = scratch / "conflicts.log";
+  ConflictLog log(scratch / "conflicts.log");
   const auto fill = [&](std::size_t total) {
     std::string text;
     for (int i = 0; text.size() < total; ++i) text += fmt::format("line {:06}\n", i);
     text.resize(total - 1);
     text += '\n';
-    put(log, text);
+    put(log.path(), text);
     return text;
   };
   const std::string exact = fill(65'536);
-  log_conflict(log, "at the limit");
-  EXPECT_EQ(take(log).substr(0, exact.size()), exact);
+  log.append("at the limit");
+  EXPECT_EQ(take(log.path()).substr(0, exact.size()), exact);
 
   fill(65'537);
-  log_conflict(log, "new\r\nline");
-  const std::string cut = take(log);
+  log.append("new\r\nline");
+  const std::string cut = take(log.path());
   EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 200);
   EXPECT_TRUE(cut.ends_with(" new  line\n")) << cut.substr(cut.size() - 40);
   EXPECT_EQ(cut.find("line 000000"), std::string::npos);
