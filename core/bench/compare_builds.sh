@@ -16,16 +16,21 @@ if [ ${#names[@]} -eq 0 ]; then
   done
 fi
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+run=$(mktemp)
+trap 'rm -f "$results" "$run"' EXIT
 for name in "${names[@]}"; do
   for ((round = 1; round <= rounds; ++round)); do
     for side in before after; do
       dir=${!side}
-      # CSV rows: name,iterations,real_time,cpu_time,time_unit,...; the name is quoted.
-      "$dir/core/bench/bench_$name" --benchmark_format=csv ${BENCH_FLAGS:-} 2>/dev/null |
-        awk -F, -v side="$side" -v program="$name" \
-          '$1 ~ /^"/ && $3 != "" { gsub(/"/, "", $1); print program "\t" $1 "\t" side "\t" $3 "\t" $5 }' \
-          >> "$results"
+      # The programs print their own table; the file output is JSON whatever they print,
+      # one member a line: "name": "...", ..., "real_time": ..., "time_unit": "ns".
+      "$dir/core/bench/bench_$name" --benchmark_out="$run" --benchmark_out_format=json \
+        ${BENCH_FLAGS:-} > /dev/null 2>&1 || echo "bench_$name ($side) failed; its finished runs count" >&2
+      awk -v side="$side" -v program="$name" '
+        /^ *"name": / { sub(/^ *"name": "/, ""); sub(/",$/, ""); bench = $0 }
+        /^ *"real_time": / { sub(/^ *"real_time": /, ""); sub(/,$/, ""); time = $0 }
+        /^ *"time_unit": / { sub(/^ *"time_unit": "/, ""); sub(/".*$/, ""); print program "\t" bench "\t" side "\t" time "\t" $0 }
+      ' "$run" >> "$results"
     done
   done
 done

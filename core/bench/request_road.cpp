@@ -2,17 +2,12 @@
 // 262,144 UTF-16 units and edit batches of 1 and 1,000 changes, at 1, 4 and 16 threads at
 // once, all on one document or each thread on its own. Besides the time per request, each
 // run reports the p50 and p99 latency of one request (averaged over the threads) and, for
-// edits on one shared document, how many batches went stale and were sent again. Last, the
-// one-change edit of one window while another window saves a 2 MB file over and over.
+// edits on one shared document, how many batches went stale and were sent again.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -139,68 +134,6 @@ void BM_Edit(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(resent), benchmark::Counter::kAvgThreads);
 }
 
-// Saves of a 2 MB file in the window "writer", one after another, each after a one-change
-// edit so that it has a new version to record, until the writer is stopped.
-class Writer {
- public:
-  Writer() {
-    // A file of its own: the benchmark library may run the benchmark more than once, and
-    // the documents of earlier writers stay open.
-    static int made = 0;
-    const auto path = road().scratch.path() / ("long-" + std::to_string(++made) + ".md");
-    std::string text;
-    for (int line = 0; text.size() < (2 << 20); ++line)
-      text += "Line " + std::to_string(line) + " of a long document, saved over and over.\n";
-    std::ofstream(path) << text;
-    auto info = execute(Request{Request::Open{path}});
-    check(info.ok(), "open");
-    id_ = (*info)["id"].get<std::string>();
-    revision_ = (*info)["revision"].get<std::uint64_t>();
-    thread_ = std::thread([this] {
-      for (std::uint64_t at = 0; !stop_; at = (at + 7) % 1000) {
-        auto edited =
-            execute(Request{Request::Edit{id_, revision_, {{at, at + 1, "x"}}, std::nullopt}});
-        check(edited.ok(), "edit");
-        revision_ = (*edited)["revision"].get<std::uint64_t>();
-        check(execute(Request{Request::Save{id_, std::nullopt}}).ok(), "save");
-        ++saves_;
-      }
-    });
-  }
-  ~Writer() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::int64_t saves() const { return saves_; }
-
- private:
-  static kimbet::Result<nlohmann::json> execute(Request request) {
-    return kimbet::commands::execute(road().engine, "writer", std::move(request));
-  }
-
-  std::string id_;
-  std::uint64_t revision_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::int64_t> saves_ = 0;
-  std::thread thread_;
-};
-
-// One-change edits of a window's own document. Arg: 1 = while another window saves a 2 MB
-// file with version history (an edit that waits for the history's comparison and
-// compression shows in p99), 0 = alone, the floor.
-void BM_EditBesideSave(benchmark::State& state) {
-  const std::string& id = road().ids[0];
-  std::optional<Writer> writer;
-  if (state.range(0) == 1) writer.emplace();
-  std::uint64_t revision = road().revision(id);
-  measure(state, [&] {
-    auto result = road().execute(Request{Request::Edit{id, revision, {{0, 1, "v"}}, std::nullopt}});
-    if (result.ok()) revision = (*result)["revision"].get<std::uint64_t>();
-    return result;
-  });
-  if (writer) state.counters["saves"] = static_cast<double>(writer->saves());
-}
-
 // 1, 4 and 16 threads, timed by the wall clock (the threads run side by side).
 void threads(benchmark::internal::Benchmark* bench) {
   bench->Threads(1)->Threads(4)->Threads(kMostThreads)->UseRealTime();
@@ -212,7 +145,6 @@ BENCHMARK(BM_Edit)
     ->ArgNames({"changes", "shared"})
     ->ArgsProduct({{1, 1000}, {0, 1}})
     ->Apply(threads);
-BENCHMARK(BM_EditBesideSave)->ArgName("beside_save")->DenseRange(0, 1)->UseRealTime();
 
 }  // namespace
 
