@@ -2,20 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edits/shapes.h"
+
 namespace kimbet::edits {
 
 nlohmann::json to_json(const Change& change) {
-  return {{"from", change.from}, {"to", change.to}, {"insert", change.insert}};
+  return json::record_value(kChangeShape, &change);
 }
 
 nlohmann::json to_json(const Span& span) {
-  return {{"from", span.from}, {"to", span.to}, {"at", span.at}};
+  return json::record_value(kSpanShape, &span);
 }
 
 nlohmann::json to_json(const std::vector<Span>& spans) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const Span& span : spans) list.push_back(to_json(span));
-  return list;
+  return json::List<SpanRecord>::value(spans);
 }
 
 }  // namespace kimbet::edits

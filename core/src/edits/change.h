@@ -31,7 +31,8 @@ struct Span {
 };
 
 // The JSON values of replies: {"from","to","insert"} and {"from","to","at"} (members in
-// byte order of their keys, like every reply). Their stored forms are in edits/stored.h.
+// byte order of their keys, like every reply). Their field tables are in edits/shapes.h,
+// their stored lists in edits/stored.h.
 nlohmann::json to_json(const Change& change);
 nlohmann::json to_json(const Span& span);
 // A JSON array of span objects.

@@ -1,9 +1,10 @@
 #pragma once
 // The stored JSON forms of edit batches and authorship spans, as the recovery journal, the
-// authorship rows and the version history keep them. Readers skip unknown members, refuse
-// a member given twice with "duplicate field `{}`", a missing one with "missing field
-// `{}`", a value of the wrong type with "invalid type: {found}, expected {what}"; refusals
-// are Invalid "{reason} at line {l} column {c}".
+// authorship rows and the version history keep them (read and written by the field tables
+// of edits/shapes.h). Readers skip unknown members, refuse a member given twice with
+// "duplicate field `{}`", a missing one with "missing field `{}`", a value of the wrong
+// type with "invalid type: {found}, expected {what}"; refusals are Invalid "{reason} at
+// line {l} column {c}".
 
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 
 #include "edits/change.h"
 #include "error/result.h"
-#include "json/reader.h"
 
 namespace kimbet::edits {
 
@@ -24,11 +24,5 @@ Result<std::vector<Change>> read_changes(std::string_view text);
 std::string write_spans(const std::vector<Span>& spans);
 // An array of objects, each with all of "from", "to" and "at".
 Result<std::vector<Span>> read_spans(std::string_view text);
-
-// For records that hold a span list among other members: the list of a value already
-// parsed, and the list's text with every span's keys in the given order ("at", "from",
-// "to" when sorted).
-Result<std::vector<Span>> read_span_list(const json::Value& list);
-std::string spans_text(const std::vector<Span>& spans, bool sorted_keys);
 
 }  // namespace kimbet::edits

@@ -23,6 +23,8 @@ TEST(DocumentRequests, Edit) {
        "refused: invalid type: floating point `3.0`, expected u64"},
       {R"({"type":"edit","id":"d","revision":3,"changes":[{"from":0,"to":1}]})",
        "refused: missing field `insert`"},
+      {R"({"type":"edit","id":"d","revision":3,"changes":[{"from":-1,"to":0,"insert":""}]})",
+       "refused: invalid value: integer `-1`, expected usize"},
       {R"({"type":"edit","id":"d","revision":3,"changes":[{"from":0,"to":1,"insert":"x","kind":1}]})",
        R"({"type":"edit","id":"d","revision":3,"changes":[{"from":0,"to":1,"insert":"x"}],"authorship":null})"},
       // Decoding checks no order of changes.
@@ -47,6 +49,8 @@ TEST(DocumentRequests, Edit) {
        R"({"type":"edit","id":"d","revision":1,"changes":[],"authorship":[{"from":0,"to":1,"at":-7},{"from":0,"to":1,"at":2}]})"},
       {R"({"type":"edit","id":"d","revision":1,"changes":[],"authorship":[{"from":0,"to":1}]})",
        "refused: missing field `at`"},
+      {R"({"type":"edit","id":"d","revision":1,"changes":[],"authorship":[[0,-1,0]]})",
+       "refused: invalid value: integer `-1`, expected usize"},
       {R"({"type":"edit","id":"d","revision":1,"changes":[],"authorship":["x"]})",
        R"(refused: invalid type: string "x", expected struct Span)"},
       {R"({"type":"edit","id":"d","revision":1,"changes":[[0,1,null]]})",

@@ -180,14 +180,44 @@ TEST(RecoveryRecords, RefusalsOfTheStoredForms) {
            Case{R"({"id":"a","name":"","bom":false,"eol":"LF","kind":"pdf"})",
                 "unknown variant `pdf`, expected `markdown` or `text` at line 1 column 55"},
            Case{R"({"id":"a","name":"","bom":0,"eol":"LF"})", "invalid type: integer `0`, expected a boolean at line 1 column 27"},
+           Case{R"({"id":"a","path":5,"name":"","bom":false,"eol":"LF"})",
+                "invalid type: integer `5`, expected a string at line 1 column 18"},
            Case{R"(["a",null,"n"])", "invalid length 3, expected struct Recovery with 8 elements at line 1 column 14"},
            Case{R"("text")", "invalid type: string \"text\", expected struct Recovery at line 1 column 6"},
        }) {
     EXPECT_EQ(Recovery::from_json(c.text).error(), error::Error::invalid(c.refusal)) << c.text;
   }
-  EXPECT_EQ(Kept::from_json(R"({"ranges":[]})").error(), error::Error::invalid("missing field `revision` at line 1 column 13"));
-  EXPECT_EQ(edits::read_changes(R"([{"from":-1,"to":0,"insert":""}])").error(),
-            error::Error::invalid("invalid value: integer `-1`, expected u64 at line 1 column 11"));
+}
+
+// The stored spans and changes take no array form, and an offset out of range is a u64
+// (where a request says usize).
+TEST(RecoveryRecords, RefusalsOfTheStoredLists) {
+  using Read = error::Error (*)(std::string_view);
+  const Read kept = [](std::string_view text) { return Kept::from_json(text).error(); };
+  const Read changes = [](std::string_view text) { return edits::read_changes(text).error(); };
+  const Read spans = [](std::string_view text) { return edits::read_spans(text).error(); };
+  struct Case {
+    Read read;
+    const char* text;
+    const char* refusal;
+  };
+  for (const Case& c : {
+           Case{kept, R"({"ranges":[]})", "missing field `revision` at line 1 column 13"},
+           Case{kept, R"({"ranges":[],"revision":1,"revision":2})",
+                "duplicate field `revision` at line 1 column 36"},
+           Case{kept, R"([[],1])",
+                "invalid type: sequence, expected struct Kept at line 1 column 6"},
+           Case{kept, R"({"ranges":[[0,1,2]],"revision":1})",
+                "invalid type: sequence, expected struct Span at line 1 column 18"},
+           Case{changes, R"([{"from":-1,"to":0,"insert":""}])",
+                "invalid value: integer `-1`, expected u64 at line 1 column 11"},
+           Case{changes, R"([[0,0,""]])",
+                "invalid type: sequence, expected struct Change at line 1 column 9"},
+           Case{spans, R"([{"from":0,"to":-1,"at":0}])",
+                "invalid value: integer `-1`, expected u64 at line 1 column 18"},
+       }) {
+    EXPECT_EQ(c.read(c.text), error::Error::invalid(c.refusal)) << c.text;
+  }
 }
 
 }  // namespace

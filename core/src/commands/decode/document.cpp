@@ -2,6 +2,7 @@
 
 #include "commands/decode/request.h"
 #include "commands/decode/wire.h"
+#include "edits/shapes.h"
 
 namespace kimbet::commands {
 namespace {
@@ -9,20 +10,6 @@ namespace {
 using namespace decode;
 using namespace json;
 using R = Request;
-
-constexpr Field kChangeFields[] = {
-    field<&edits::Change::from, Usize>("from"),
-    field<&edits::Change::to, Usize>("to"),
-    field<&edits::Change::insert, String>("insert"),
-};
-constexpr Shape kChange = {"struct Change", kChangeFields};
-
-constexpr Field kSpanFields[] = {
-    field<&edits::Span::from, Usize>("from"),
-    field<&edits::Span::to, Usize>("to"),
-    field<&edits::Span::at, I64>("at"),
-};
-constexpr Shape kSpan = {"struct Span", kSpanFields};
 
 constexpr Field kStatusesFields[] = {field<&R::Statuses::ids, List<String>>("ids")};
 constexpr Field kOutlineFields[] = {
@@ -45,9 +32,9 @@ constexpr Field kChunkFields[] = {
 constexpr Field kEditFields[] = {
     field<&R::Edit::id, String>("id"),
     field<&R::Edit::revision, U64>("revision"),
-    field<&R::Edit::changes, List<Nested<edits::Change, kChange>>>("changes"),
-    field<&R::Edit::authorship, Optional<List<Nested<edits::Span, kSpan>>>>("authorship",
-                                                                               Presence::Defaulted),
+    field<&R::Edit::changes, List<edits::ChangeRecord>>("changes"),
+    field<&R::Edit::authorship, Optional<List<edits::SpanRecord>>>("authorship",
+                                                                   Presence::Defaulted),
 };
 constexpr Field kSaveFields[] = {
     field<&R::Save::id, String>("id"),
