@@ -32,7 +32,6 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -139,15 +138,9 @@ Result<std::string> compress(std::string_view bytes, const fs::path& source) {
   return stored;
 }
 
-// "'sha256-<base64>'" of the digest written as hexadecimal digits.
-std::string hash_source(std::string_view sha256_hex) {
-  std::string digest;
-  for (std::size_t i = 0; i + 2 <= sha256_hex.size(); i += 2) {
-    unsigned byte = 0;
-    std::from_chars(sha256_hex.data() + i, sha256_hex.data() + i + 2, byte, 16);
-    digest.push_back(static_cast<char>(byte));
-  }
-  return "'sha256-" + support::base64_encode(digest) + "'";
+// "'sha256-<base64>'": the source expression that allows a script or style of these bytes.
+std::string hash_source(std::string_view bytes) {
+  return "'sha256-" + support::base64_encode(support::sha256(bytes)) + "'";
 }
 
 Result<Packed> pack(const fs::path& folder) {
@@ -160,12 +153,12 @@ Result<Packed> pack(const fs::path& folder) {
     }
     Asset asset{file.path, KIMBET_TRY(compress(bytes, file.source)),
                 static_cast<std::uint32_t>(bytes.size()), support::sha256_hex(bytes)};
-    if (file.path.ends_with(".js")) packed.script_hashes.push_back(hash_source(asset.sha256));
+    if (file.path.ends_with(".js")) packed.script_hashes.push_back(hash_source(bytes));
     if (file.path.ends_with(".html")) {
       Page& page = packed.pages.emplace_back(Page{file.path, {}});
       for (const InlineText& inline_text : inline_texts(bytes)) {
         page.hashes.push_back(
-            {inline_text.kind, hash_source(support::sha256_hex(inline_text.text))});
+            {inline_text.kind, hash_source(inline_text.text)});
       }
     }
     packed.assets.push_back(std::move(asset));
