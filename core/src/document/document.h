@@ -67,7 +67,10 @@ nlohmann::json to_json(const Chunk& chunk);
 
 struct Document {
   std::string id;      // random UUID (version 4), the key in the Engine and the recovery tables
-  support::Rope text;  // always with LF line ends and without a byte-order mark
+  // The text as held, without a byte-order mark. Reading makes every CR LF pair of the file
+  // one LF; a lone CR stays, and so does every CR or CR LF an edit inserts. Saving with eol
+  // "CRLF" writes each LF as CR LF, so an inserted CR LF goes to the file as CR CR LF.
+  support::Rope text;
   std::uint64_t revision = 0;                        // one more for each applied edit batch
   std::uint64_t saved_revision = 0;                  // the revision the file holds
   std::optional<std::filesystem::path> path;         // none while untitled

@@ -27,7 +27,7 @@ struct DocumentInfo {
   std::uint64_t words = 0;  // CJK characters plus other words
   std::uint64_t reading_minutes = 0;
   std::optional<std::string> language;
-  std::uint64_t bytes = 0;  // UTF-8 bytes as held (LF line ends, no mark)
+  std::uint64_t bytes = 0;  // UTF-8 bytes of the text as held (Document::text)
   std::uint64_t lines = 0;  // line breaks plus one
   std::string eol;          // "LF" or "CRLF"
   bool paged = false;

@@ -69,8 +69,10 @@ Result<std::optional<Version>> one_version(Database& database, std::string_view 
   });
 }
 
-// Rust's description of the first ill-formed sequence of the bytes, none when they are
-// UTF-8. ICU's U8_NEXT skips exactly the maximal ill-formed subpart.
+// What is wrong with the first ill-formed sequence of the bytes, none when they are UTF-8:
+// "incomplete utf-8 byte sequence from index {start}" when the bytes end inside a sequence
+// that a later byte could still complete, else "invalid utf-8 sequence of {n} bytes from
+// index {start}", where n counts the maximal ill-formed subpart (what U8_NEXT skips).
 std::optional<std::string> utf8_failure(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int32_t>(bytes.size());

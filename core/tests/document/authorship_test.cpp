@@ -41,12 +41,14 @@ TEST(Fitting, DropsBoundsInsideASurrogatePair) {
 }
 
 TEST(Fitting, KeepsAtMostTwentyThousandSpans) {
-  std::vector<Span> spans;
-  for (std::uint64_t i = 0; i < kMostSpans + 1; ++i) spans.push_back({i, i + 1, 0});
-  const Rope text(std::string(kMostSpans + 1, 'x'));
-  const std::vector<Span> kept = fitting(text, spans);
-  ASSERT_EQ(kept.size(), kMostSpans);
-  EXPECT_EQ(kept.back(), spans[kMostSpans - 1]);
+  for (const std::uint64_t given : {20'000u, 20'001u}) {
+    std::vector<Span> spans;
+    for (std::uint64_t i = 0; i < given; ++i) spans.push_back({i, i + 1, 0});
+    const Rope text(std::string(20'001, 'x'));
+    const std::vector<Span> kept = fitting(text, spans);
+    ASSERT_EQ(kept.size(), 20'000u) << given;
+    EXPECT_EQ(kept.back(), spans[19'999]) << given;
+  }
 }
 
 class Noting : public testing::Documents {};

@@ -72,14 +72,17 @@ TEST(DocumentInfo, CountsAndReadingTime) {
 }
 
 TEST(DocumentInfo, PagedAbove32MiB) {
-  Document document = untitled_with(repeat("abcdefg\n", kPagedBytes / 8));
+  // 4,194,304 lines of 8 bytes: 33,554,432 bytes, exactly 32 MiB.
+  Document document = untitled_with(repeat("abcdefg\n", 4'194'304));
+  EXPECT_EQ(document.info().bytes, 33'554'432u);
   EXPECT_FALSE(document.info().paged);
   document.text.append("x");
   ++document.revision;
   const DocumentInfo info = document.info();
+  EXPECT_EQ(info.bytes, 33'554'433u);
   EXPECT_TRUE(info.paged);
   EXPECT_TRUE(info.dirty);
-  EXPECT_EQ(info.words, kPagedBytes / 8 + 1);
+  EXPECT_EQ(info.words, 4'194'305u);
 }
 
 TEST(DocumentInfo, LanguageDeclaredOrInferred) {

@@ -170,14 +170,14 @@ TEST_F(Reading, StreamsAcrossReadBoundaries) {
 }
 
 TEST_F(Reading, DigestsUpTo32MiB) {
-  const std::string limit(kDigestLimit, 'x');
+  const std::string limit(33'554'432, 'x');
   const Result<Loaded> at_limit = load(limit);
   ASSERT_TRUE(at_limit.ok());
   EXPECT_EQ(at_limit->digest, support::sha256_hex(limit));
   const Result<Loaded> over = load(limit + "x");
   ASSERT_TRUE(over.ok());
   EXPECT_EQ(over->digest, std::nullopt);
-  EXPECT_EQ(over->text.bytes(), kDigestLimit + 1);
+  EXPECT_EQ(over->text.bytes(), 33'554'433u);
 }
 
 TEST_F(Reading, RefusesWhatIsNotARegularFile) {

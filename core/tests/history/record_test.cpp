@@ -128,7 +128,7 @@ TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   untitled.path.reset();
   untitled.text = "untitled";
   record(*database, clock, untitled, "open");
-  const std::string huge(kSizeLimit + 1, 'x');
+  const std::string huge(2'097'153, 'x');
   Current big = state;
   big.text = huge;
   record(*database, clock, big, "open");
@@ -140,6 +140,19 @@ TEST_F(Record, RecordingFollowsTheDocumentAndTheSetting) {
   state.text = "not kept";
   record(*database, clock, state, "open");
   EXPECT_EQ(versions().size(), 2u);
+}
+
+TEST_F(Record, TextsUpTo2MiBAreRecorded) {
+  const std::string limit(2'097'152, 'x');
+  Current state = current(limit);
+  record(*database, clock, state, "open");
+  ASSERT_EQ(versions().size(), 1u);
+  EXPECT_EQ(text_of(versions()[0].id), limit);
+
+  const std::string over = limit + "y";
+  state.text = over;
+  record(*database, clock, state, "open");
+  EXPECT_EQ(versions().size(), 1u);
 }
 
 TEST_F(Record, SealDocumentKeepsOnlyAiCauses) {
