@@ -3,17 +3,13 @@
 
 #include "commands/windows.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <fmt/format.h>
 
 #include "commands/arms.h"
 #include "commands/execute.h"
 #include "config/store.h"
 #include "engine/documents.h"
+#include "filesystem/write.h"
 #include "history/record.h"
 #include "session/store.h"
 #include "session/windows.h"
@@ -21,27 +17,6 @@
 #include "support/utf8.h"
 
 namespace kimbet::commands {
-namespace {
-
-// Creates or empties the file and writes the text; Io with the system's error.
-Status write_file(const char* path, std::string_view text) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return error::Error::from_errno(errno);
-  while (!text.empty()) {
-    const ssize_t wrote = ::write(fd, text.data(), text.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) {
-      const int failure = errno;
-      ::close(fd);
-      return error::Error::from_errno(failure);
-    }
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  if (::close(fd) != 0) return error::Error::from_errno(errno);
-  return {};
-}
-
-}  // namespace
 
 Status close_window(const std::shared_ptr<Engine>& engine, std::string_view label, bool quitting) {
   const session::desktop::Closing closing{
@@ -109,7 +84,7 @@ Reply run(const Call& call, Request::Ready) {
   nlohmann::json reply = {{"readyMs", ms ? nlohmann::json(*ms) : nlohmann::json(nullptr)}};
   if (const auto metrics = services.environment->get("KIMBET_STARTUP_METRICS");
       metrics && !metrics->empty()) {
-    KIMBET_TRY(write_file(metrics->c_str(), support::json::compact(reply)));
+    KIMBET_TRY(filesystem::atomic_write(*metrics, support::json::compact(reply), false));
   }
   return reply;
 }

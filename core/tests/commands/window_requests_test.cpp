@@ -110,6 +110,20 @@ TEST_F(WindowRequests, ReadyReportsTheTimeSinceStartAndWritesTheMetricsFile) {
   EXPECT_TRUE(failed.error().is(error::Kind::Io));
 }
 
+TEST_F(WindowRequests, TheMetricsFileIsReplacedWholeNeverRewrittenInPlace) {
+  // A second name of the old file still shows the old bytes: a new file took the name.
+  const auto metrics = scratch / "metrics.json";
+  kimbet::testing::put(metrics, "an older report that is longer than the new one");
+  std::filesystem::create_hard_link(metrics, scratch / "earlier.json");
+  ::setenv("KIMBET_STARTUP_METRICS", metrics.c_str(), 1);
+  clock->set_since_start_ms(7.5);
+  const std::string text = answer("main", R"({"type":"ready"})");
+  ::unsetenv("KIMBET_STARTUP_METRICS");
+  EXPECT_EQ(kimbet::testing::take(metrics), text);
+  EXPECT_EQ(kimbet::testing::take(scratch / "earlier.json"),
+            "an older report that is longer than the new one");
+}
+
 TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
   const auto path = scratch / "saved.md";
   kimbet::testing::put(path, "saved text");
