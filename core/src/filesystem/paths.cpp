@@ -30,7 +30,13 @@ messages::Message invalid(std::string subject) {
 
 }  // namespace
 
+Status passable(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return error::Error::from_errno(EINVAL);
+  return {};
+}
+
 Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
+  KIMBET_TRY(passable(path));
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return error::Error::from_errno(errno);
   return plain(std::filesystem::path(real.get()));
@@ -73,6 +79,7 @@ bool within(const std::filesystem::path& path, const std::filesystem::path& root
 }
 
 Result<std::filesystem::path> destination(const std::filesystem::path& path) {
+  KIMBET_TRY(passable(path));
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return invalid("backend.path");

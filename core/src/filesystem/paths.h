@@ -7,8 +7,13 @@
 
 namespace kimbet::filesystem {
 
+// Nothing when the system can be given `path` as it is; Io "Invalid argument" when its
+// text holds a NUL character, at which every system call would cut it and so name another
+// file. Every path that comes in a request passes here before the file system sees it.
+Status passable(const std::filesystem::path& path);
+
 // The real absolute path (every link, "." and ".." resolved), then `plain`. Fails with Io
-// carrying the system's text (for example for a missing file).
+// carrying the system's text (for example for a missing file), and as `passable` does.
 Result<std::filesystem::path> canonical(const std::filesystem::path& path);
 
 // The path without a Windows verbatim prefix ("\\?\C:\x" gives "C:\x", "\\?\UNC\srv\share"
@@ -21,8 +26,8 @@ bool within(const std::filesystem::path& path, const std::filesystem::path& root
 // The real path to write a file to: the canonical path of an existing file, else the
 // canonical parent joined with the last name. Fails with "backend.invalid" subject
 // "backend.path" for an existing folder or a path without a parent, subject
-// "ui.imageName" when the last component is not a name, and Io when a status or real
-// path cannot be read.
+// "ui.imageName" when the last component is not a name, as `passable` does, and Io when a
+// status or real path cannot be read.
 Result<std::filesystem::path> destination(const std::filesystem::path& path);
 
 }  // namespace kimbet::filesystem

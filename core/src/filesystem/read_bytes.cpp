@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "filesystem/paths.h"
+
 namespace kimbet::filesystem::reading {
 
 Result<OpenFile> open_regular(const std::filesystem::path& path, const messages::Message& refusal) {
+  KIMBET_TRY(passable(path));
   const struct stat status = KIMBET_TRY(status_of(path));
   if (!S_ISREG(status.st_mode)) return refusal;
   // Non-blocking, so that a FIFO swapped in meanwhile cannot hold the open.

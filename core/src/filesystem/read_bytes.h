@@ -21,7 +21,8 @@ struct OpenFile {
 
 // Opens `path` (links followed) for reading when it is a regular file, answering
 // `refusal` when it is anything else; system failures are Io. The kind is checked before
-// opening (opening some devices does things) and again on the open file.
+// opening (opening some devices does things) and again on the open file. A path holding
+// a NUL fails as filesystem::passable says.
 Result<OpenFile> open_regular(const std::filesystem::path& path, const messages::Message& refusal);
 
 // One read into `data` (retried when interrupted): the bytes read, 0 at the end of the

@@ -11,6 +11,7 @@
 #include "commands/fixture.h"
 #include "document/store.h"
 #include "history/operations.h"
+#include "recent/recent.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -290,6 +291,84 @@ TEST_F(DocumentRequests, ImagesAreDataUrlsBesideTheDocument) {
   EXPECT_EQ(url.get<std::string>().rfind("data:image/png;base64,", 0), 0u);
   const auto missing = run("main", text_of({{"type", "image"}, {"id", id}, {"src", "none.png"}}));
   EXPECT_FALSE(missing.ok());
+}
+
+// A path text holding a NUL names, for the system, only what comes before it; such a path
+// is refused whole, as the system would refuse it, and nothing is read, written or noted.
+class NulPaths : public DocumentRequests {
+ protected:
+  void SetUp() override {
+    DocumentRequests::SetUp();
+    std::filesystem::create_directory(folder);
+    kimbet::testing::put(folder / "a.md", "kept");
+  }
+  // `folder`/`before`, a NUL, then `after`.
+  std::string cut(const std::string& before, const std::string& after) const {
+    return (folder / before).string() + std::string(1, '\0') + after;
+  }
+  // The folder and its file are as they were, and no file was opened or remembered.
+  void expect_untouched(const std::string& what) {
+    EXPECT_EQ(kimbet::testing::names_in(folder), std::vector<std::string>{"a.md"}) << what;
+    EXPECT_EQ(kimbet::testing::take(folder / "a.md"), "kept") << what;
+    EXPECT_FALSE(engine->documents.with_file(folder / "a.md")) << what;
+    EXPECT_TRUE(recent::list(engine->database)->empty()) << what;
+  }
+  const std::filesystem::path folder = scratch / "d";
+};
+
+TEST_F(NulPaths, OpenIsAnIoFailureOfOpening) {
+  const std::string path = cut("a.md", "/../../../etc/passwd");
+  const auto opened = run("main", text_of({{"type", "open"}, {"path", path}}));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(reply_text(opened.error().to_value()),
+            text_of({{"code", "Localized"},
+                     {"message",
+                      {{"key", "backend.ioFailure"},
+                       {"labels", {{"operation", "ui.openFile"}}},
+                       {"values", {{"detail", "Invalid argument"}, {"path", path}}}}}}));
+  EXPECT_EQ(engine->documents.size(), 0u);
+  expect_untouched("open");
+}
+
+TEST_F(NulPaths, SavingToSuchATargetIsAnIoErrorAndTheDocumentKeepsItsFile) {
+  const auto own = file("own.md", "mine");
+  const std::string id = open("main", own)["id"];
+  for (const std::string& target : {cut("b.md", ".txt"), cut("a.md", "")}) {
+    EXPECT_EQ(answer("main", text_of({{"type", "save"}, {"id", id}, {"path", target}})),
+              R"({"code":"Io","message":"Invalid argument"})");
+    EXPECT_EQ(engine->documents.with_file(own)->id, id);
+    EXPECT_EQ((*engine->document(id))->lock()->path, own);
+  }
+  EXPECT_EQ(kimbet::testing::names_in(folder), std::vector<std::string>{"a.md"});
+  EXPECT_EQ(kimbet::testing::take(folder / "a.md"), "kept");
+}
+
+TEST_F(NulPaths, EveryOtherRequestNamingAPathTouchesNothing) {
+  const std::string id = untitled("main", "text ![](pic.png)");
+  const std::string into = cut("a.md", "/../new");
+  const struct {
+    nlohmann::json request;
+  } cases[] = {
+      {{{"type", "save"}, {"id", id}, {"path", cut("new.md", "")}}},
+      {{{"type", "prepareAssets"}, {"id", id}, {"path", into}, {"revision", 0}}},
+      {{{"type", "image"}, {"id", id}, {"src", cut("a.md", "")}}},
+      {{{"type", "readText"}, {"path", cut("a.md", "")}}},
+      {{{"type", "forgetRecent"}, {"path", cut("a.md", "")}}},
+      {{{"type", "workspace"}, {"path", cut("", "/etc")}}},
+      {{{"type", "directory"}, {"path", cut("", "/etc")}, {"offset", 0}}},
+      {{{"type", "renamePath"}, {"path", cut("a.md", "")}, {"name", "b.md"}}},
+      {{{"type", "createDirectory"}, {"path", into}}},
+      {{{"type", "removeDirectory"}, {"path", cut("", "")}}},
+      {{{"type", "movePath"}, {"from", cut("a.md", "")}, {"to", (scratch / "e").string()}}},
+      {{{"type", "trash"}, {"paths", {cut("a.md", "")}}}},
+      {{{"type", "revealPath"}, {"path", cut("a.md", "")}}},
+  };
+  for (const auto& [request] : cases) {
+    const auto answered = run("main", text_of(request));
+    EXPECT_FALSE(answered.ok()) << request;
+    expect_untouched(request.dump());
+  }
+  EXPECT_EQ((*engine->document(id))->lock()->path, std::nullopt);
 }
 
 // Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
