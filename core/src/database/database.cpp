@@ -1,7 +1,9 @@
 #include "database/database.h"
 
 #include <memory>
-#include <system_error>
+
+#include "filesystem/folders.h"
+#include "filesystem/temporary.h"
 
 namespace kimbet::database {
 namespace {
@@ -18,13 +20,6 @@ Result<std::int64_t> count(Connection& connection, std::string_view query) {
   auto statement = KIMBET_TRY(connection.prepare(query));
   if (!KIMBET_TRY(statement.step())) return error::Error::from_database_error("query returned no rows");
   return statement.integer(0);
-}
-
-Status create_folder(const std::filesystem::path& folder) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return error::Error::from_io_error(failure);
-  return {};
 }
 
 }  // namespace
@@ -44,8 +39,10 @@ Database::Database(std::filesystem::path data, Connection connection)
       connection_(std::move(connection)) {}
 
 Result<Database> Database::open(const std::filesystem::path& data, std::span<const Step> schema) {
-  KIMBET_TRY(create_folder(data));
-  KIMBET_TRY(create_folder(data / "recovery"));
+  KIMBET_TRY(filesystem::private_folder(data));
+  KIMBET_TRY(filesystem::private_folder(data / "recovery"));
+  // Copies whose writing was killed half way.
+  filesystem::sweep_temporaries(data / "recovery");
   auto connection = KIMBET_TRY(Connection::open(data / "kimbet.sqlite3"));
   KIMBET_TRY(connection.execute(kPragmas));
   KIMBET_TRY(migrate(connection, schema));

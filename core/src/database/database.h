@@ -41,8 +41,9 @@ namespace kimbet::database {
 
 class Database {
  public:
-  // Opens the database of a data folder: creates the folder and its "recovery" folder
-  // (with missing parents; failures are Io), opens "kimbet.sqlite3" (write-ahead log,
+  // Opens the database of a data folder: makes the folder and its "recovery" folder
+  // private (filesystem::private_folder; failures are Io), removes the stale temporary
+  // files of ours from the recovery folder, opens "kimbet.sqlite3" (write-ahead log,
   // synchronous FULL, foreign keys on) and runs the schema's steps in order (failures are
   // Database; the whole list is `schema::all()`). Whatever was opened is closed on failure.
   static Result<Database> open(const std::filesystem::path& data, std::span<const Step> schema);

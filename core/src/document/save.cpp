@@ -5,6 +5,7 @@
 #include "document/store.h"
 #include "filesystem/conflict_log.h"
 #include "filesystem/paths.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write.h"
 #include "recent/recent.h"
 #include "support/utf8.h"
@@ -101,6 +102,8 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     written = write(document, database, path, document.stamp, document.digest);
   }
   if (!written) return std::move(written).error();
+  // What an earlier write killed half way left beside the file goes now.
+  filesystem::sweep_temporaries(path.parent_path());
 
   // The stamp comes from the written file itself, not from a later look at the path, so a
   // write by another program right after ours is never mistaken for ours.

@@ -33,9 +33,10 @@ bool reconcile(Document& document, const std::filesystem::path& path);
 // A clean document whose file is unchanged is not written. After the file is in place the
 // document is clean, names the file written and describes it by stamp and digest; its
 // authorship goes with the file (or the file's stored row is dropped), its recovery
-// journal is cleared and the file is noted in the recent list (and the system's list
-// `system`). Failures of that bookkeeping (journal, recent list, authorship) are written
-// to standard error and the save still succeeds: the file is safely on disk.
+// journal is cleared, the file is noted in the recent list (and the system's list
+// `system`) and the stale temporary files of ours in its folder are removed. Failures of that
+// bookkeeping (journal, recent list, authorship) are written to standard error and the save still
+// succeeds: the file is safely on disk.
 Result<DocumentInfo> save(Document& document, database::Database& database,
                           platform::recent::List& system,
                           const std::optional<std::filesystem::path>& target);

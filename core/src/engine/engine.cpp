@@ -1,8 +1,7 @@
 #include "engine/engine.h"
 
-#include <system_error>
-
 #include "config/store.h"
+#include "filesystem/folders.h"
 #include "legacy/legacy.h"
 #include "schema/schema.h"
 
@@ -20,8 +19,9 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
                                                            OpenRequests open_requests,
                                                            platform::Services services) {
   legacy::adopt(data);
-  std::error_code ignored;  // the themes list copes with a missing folder
-  std::filesystem::create_directories(data / "themes", ignored);
+  // Failures are left to the database's own making of the folder; the themes list copes
+  // with a missing themes folder.
+  if (filesystem::private_folder(data)) (void)filesystem::private_folder(data / "themes");
   auto database = KIMBET_TRY(database::Database::open(data, schema::all()));
   const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
   return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),

@@ -35,6 +35,23 @@ Result<std::filesystem::path> create_directory(const std::filesystem::path& path
   return messages::Message("backend.nameTaken").value("name", support::utf8::path_text(path.filename()));
 }
 
+Status private_folder(const std::filesystem::path& path) {
+  KIMBET_TRY(passable(path));
+  if (path.has_parent_path() && path.parent_path() != path) {
+    std::error_code failure;
+    std::filesystem::create_directories(path.parent_path(), failure);
+    if (failure) return error::Error::from_io_error(failure);
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return error::Error::from_errno(errno);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return error::Error::from_errno(errno);
+  if (!S_ISDIR(status.st_mode)) return error::Error::from_errno(ENOTDIR);
+  // mkdir's mode passes through the umask, which may take the owner's own bits too.
+  if ((status.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
+    return error::Error::from_errno(errno);
+  return {};
+}
+
 Result<Page> list(const std::filesystem::path& root, const std::filesystem::path& folder,
                   std::uint64_t offset, bool text_shown) {
   const auto real_folder = KIMBET_TRY(filesystem::canonical(folder));

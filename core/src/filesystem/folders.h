@@ -1,6 +1,7 @@
 #pragma once
 // Folders of the workspace: creating one under a free name, listing one a page at a time
-// for the file tree, and moving paths to the Trash.
+// for the file tree, and moving paths to the Trash; and the private folders of the core's
+// own data.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,12 @@ Result<Page> list(const std::filesystem::path& root, const std::filesystem::path
 // Moves the path to the desktop's Trash `trash`, then tidies its holding folder. Fails with
 // the Trash's error ("backend.ioFailure", operation "ui.delete"), tidying nothing.
 Status trash(platform::Trash& trash, const std::filesystem::path& path);
+
+// Makes `path` a folder only its owner can enter, read and write (mode 0700, whatever the
+// umask), creating it and any missing parents (those with the usual mode); an existing
+// folder is narrowed to 0700. The data folder holds the database, whose journal carries
+// every unsaved text. Fails with Io, also when `path` is something other than a folder.
+Status private_folder(const std::filesystem::path& path);
 
 // Removes the path's parent when it is an empty holding folder (".kimbet-replaced-...").
 // Every failure is ignored.

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include <fmt/core.h>
 
 #include "filesystem/conflict_log.h"
+#include "filesystem/paths.h"
 #include "filesystem/status.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
 #include "support/sha256.h"
 #include "support/utf8.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::size_t kWriteBuffer = 8'192;
 constexpr std::size_t kCopyPiece = 8'192;
-constexpr int kNameAttempts = 100;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -52,26 +52,12 @@ Status change_mode(int fd, mode_t mode) {
   return {};
 }
 
-std::string random_name() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string name = ".tmp";
-  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
-  return name;
-}
-
 // The temporary file of one write: deleted when dropped unless it was moved into place.
 class Temporary {
  public:
   static Result<Temporary> create(const std::filesystem::path& folder) {
-    for (int attempt = 0;; ++attempt) {
-      std::filesystem::path path = folder / random_name();
-      const int fd = write_ops().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) return Temporary(Descriptor(fd), std::move(path));
-      if (errno != EEXIST || attempt + 1 == kNameAttempts) return last_error();
-    }
+    TemporaryFile made = KIMBET_TRY(create_temporary(folder));
+    return Temporary(std::move(made.file), std::move(made.path));
   }
   Temporary(Temporary&&) = default;
   ~Temporary() {
@@ -214,6 +200,7 @@ Status encode(std::string_view text, const support::encoding::Encoding& encoding
 Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bool bom,
                               std::string_view eol, std::string_view encoding_label,
                               const Expected& expected) {
+  KIMBET_TRY(passable(path));
   KIMBET_TRY(verify(path, expected, "before writing"));
 
   mode_t mode = 0600;

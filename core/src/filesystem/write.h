@@ -41,14 +41,15 @@ using Pieces = std::span<const std::string_view>;
 // Replaces `path` with `text`: checks the disk against `expected` ("before writing"),
 // refuses a target that is not a regular file ("backend.invalid", subject
 // "backend.path") or has no write permission bit ("backend.readonlyFile"), writes a
-// temporary ".tmp" + 6 random letters or digits beside it (the target's permission bits,
-// 0600 for a new file), with U+FEFF first when `bom`, every LF as CR LF when eol is
+// temporary file of ours beside it (temporary.h; the target's permission bits, 0600 for a
+// new file), with U+FEFF first when `bom`, every LF as CR LF when eol is
 // "CRLF", in the encoding `encoding_label` names (UTF-8 for a label the WHATWG standard
 // does not define); flushes it, checks the disk again ("before replacing"), renames it
 // over the target and flushes the folder. A changed disk fails with Conflict after one
 // "Save conflict ..." line on standard error and in the log; a character the encoding
 // cannot hold fails with "backend.unencodable"; system failures with Io. On failure the
-// target is untouched and no temporary file stays behind. A failed flush of the folder
+// target is untouched and no temporary file stays behind (one that a killed process left
+// is removed by the next sweep_temporaries of its folder). A failed flush of the folder
 // after the rename is reported on standard error only: the file is already replaced.
 Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bool bom,
                               std::string_view eol, std::string_view encoding_label,

@@ -26,6 +26,8 @@
 #include "engine/documents.h"
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
+#include "filesystem/temporary.h"
+#include "filesystem/write_ops.h"
 #include "history/operations.h"
 #include "recent/recent.h"
 
@@ -406,6 +408,79 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
     EXPECT_EQ(text, expect.text(revision));
     EXPECT_TRUE(info->dirty);
     EXPECT_EQ(info->path, std::nullopt);
+  }
+}
+
+// The child of the kill test: opens `path`, then dies by SIGKILL inside the flush of the
+// next file it writes: the journal's base copy at its first edit, or (`at_save`, after that
+// edit) the document's own file at its save, with the temporary file written but not yet
+// in place.
+[[noreturn]] void killed_writer(const std::filesystem::path& data,
+                                const std::filesystem::path& path, bool at_save) {
+  auto engine = start(data);
+  if (!engine) _exit(2);
+  auto info = engine::open(**engine, path);
+  if (!info) _exit(3);
+  const auto edit = [&] {
+    auto handle = (*engine)->document(info->id).value();
+    return document::apply(*handle->lock(), (*engine)->database, 0, {{0, 0, "more "}}).ok();
+  };
+  if (at_save && !edit()) _exit(4);
+  filesystem::write_ops().fsync = [](int) -> int {
+    ::kill(::getpid(), SIGKILL);
+    return -1;
+  };
+  if (at_save)
+    (void)engine::save_document(**engine, info->id, "main", std::nullopt);
+  else
+    (void)edit();
+  _exit(5);
+}
+
+TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
+  const auto folder = scratch / "notes";
+  const auto path = file("notes/killed.md", "text");
+  const auto child_data = scratch / "child-data";
+  const auto recovery = child_data / "recovery";
+  const auto ours = [](const std::filesystem::path& in) {
+    std::vector<std::string> names;
+    for (const auto& name : testing::names_in(in))
+      if (filesystem::is_temporary_name(name)) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> foreign = {"x.tmp", ".tmpAb3dEf", "notes.md.tmp"};
+
+  // The save first: the start of the second child sweeps the recovery folder.
+  for (const bool at_save : {true, false}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) killed_writer(child_data, path, at_save);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "at save " << at_save << ": the child ended with " << WEXITSTATUS(status);
+  }
+  EXPECT_EQ(ours(recovery).size(), 1u);
+  EXPECT_EQ(ours(folder).size(), 1u);
+  EXPECT_EQ(take(path), "text");
+  for (const auto& in : {folder, recovery})
+    for (const auto& name : foreign) put(in / name, "not ours");
+
+  auto restarted = start(child_data);
+  ASSERT_TRUE(restarted) << restarted.error().debug();
+  EXPECT_TRUE(ours(recovery).empty());
+  EXPECT_EQ(ours(folder).size(), 1u);  // not until the document is saved
+  auto info = engine::open(**restarted, path);
+  ASSERT_TRUE(info) << info.error().debug();
+  {
+    auto handle = (*restarted)->document(info->id).value();
+    ASSERT_TRUE(document::apply(*handle->lock(), (*restarted)->database, 0, {{0, 0, "new "}}));
+  }
+  ASSERT_TRUE(engine::save_document(**restarted, info->id, "main", std::nullopt));
+  EXPECT_EQ(take(path), "new text");
+  for (const auto& in : {folder, recovery}) {
+    EXPECT_TRUE(ours(in).empty()) << in;
+    for (const auto& name : foreign) EXPECT_EQ(take(in / name), "not ours") << in / name;
   }
 }
 

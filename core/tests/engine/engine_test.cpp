@@ -1,8 +1,11 @@
 // Building the Engine on a data folder and looking documents up.
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,6 +58,34 @@ TEST_F(EngineStart, ASecondStartKeepsTheData) {
   ASSERT_TRUE(again);
   EXPECT_FALSE((*again)->first_run);
   EXPECT_EQ(recent::list((*again)->database).value().at(0).path, "/notes");
+}
+
+// The database's journal holds every unsaved text: no other user may read the data folder.
+TEST_F(EngineStart, TheDataFolderAndItsFoldersAreTheOwnersAloneWhateverTheUmask) {
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  };
+  for (const mode_t mask : {mode_t{022}, mode_t{0277}}) {
+    std::filesystem::remove_all(data);
+    const mode_t before = ::umask(mask);
+    {
+      auto engine = start();
+      EXPECT_TRUE(engine) << engine.error().debug();
+    }
+    ::umask(before);
+    for (const char* folder : {"", "recovery", "themes"})
+      EXPECT_EQ(mode(data / folder), 0700u) << std::oct << mask << " " << folder;
+  }
+
+  // A folder an earlier start left open to others is narrowed.
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((data / "recovery").c_str(), 0755), 0);
+  const mode_t before = ::umask(022);
+  EXPECT_TRUE(start());
+  ::umask(before);
+  EXPECT_EQ(mode(data), 0700u);
+  EXPECT_EQ(mode(data / "recovery"), 0700u);
 }
 
 TEST_F(EngineStart, TakesOverTheFormerDataFolder) {

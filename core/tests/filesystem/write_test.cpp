@@ -14,6 +14,7 @@
 #include "filesystem/conflict_log.h"
 #include "filesystem/scratch.h"
 #include "filesystem/stamp.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
 #include "support/sha256.h"
 
@@ -183,9 +184,9 @@ TEST_F(Writing, StampsAndDigests) {
   EXPECT_TRUE(filesystem::stamp(scratch / "missing").error().is(error::Kind::Io));
 
   const auto big = scratch / "big";
-  std::filesystem::resize_file((put(big, ""), big), kDigestLimit);
+  std::filesystem::resize_file((put(big, ""), big), 33'554'432);
   EXPECT_TRUE(filesystem::digest(big)->has_value());
-  std::filesystem::resize_file(big, kDigestLimit + 1);
+  std::filesystem::resize_file(big, 33'554'433);
   EXPECT_FALSE(filesystem::digest(big)->has_value());
 
   const struct {
@@ -343,8 +344,9 @@ TEST_F(FaultInjection, AProcessKilledAtAnyCallLeavesTheOldBytesOrTheNew) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     const std::string disk = take(doc);
     EXPECT_TRUE(disk == old_text_ || disk == crlf_) << "stopped at call " << at;
-    for (const auto& name : testing::names_in(scratch.root()))
-      if (name.starts_with(".tmp")) std::filesystem::remove(scratch / name);
+    // What the killed write left is ours and stale; the sweep takes it all, and only it.
+    sweep_temporaries(scratch.root());
+    EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
     put(doc, old_text_);
   }
 }
