@@ -12,6 +12,7 @@
 #include "document/store.h"
 #include "filesystem/paths.h"
 #include "filesystem/read.h"
+#include "filesystem/stamp.h"
 #include "history/record.h"
 #include "history/store.h"
 #include "recent/recent.h"
@@ -22,6 +23,10 @@ namespace {
 
 using document::Document;
 using document::DocumentInfo;
+
+// Reads of a file without the file lock that a change may overtake before the open reads
+// it under the lock.
+constexpr int kUnlockedReads = 2;
 
 // A recovered document was never saved: its saved revision is one no edit reaches.
 constexpr std::uint64_t kNeverSaved = std::numeric_limits<std::uint64_t>::max();
@@ -62,18 +67,41 @@ history::Current history_view(const Document& document, std::string_view text) {
 }
 
 Result<DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::path>& path) {
-  const auto files = engine.documents.hold_files();
   if (!path) return enter(engine, KIMBET_TRY(Document::create(std::nullopt)));
 
   auto canonical = filesystem::canonical(*path);
   if (!canonical) return error::Error::io_at("ui.openFile", *path, canonical.error().text());
-  if (auto already = engine.documents.with_file(*canonical)) return already->handle->lock()->info();
+  const auto open_already = [&]() -> std::optional<DocumentInfo> {
+    const auto already = engine.documents.with_file(*canonical);
+    if (!already) return std::nullopt;
+    return already->handle->lock()->info();
+  };
+  if (auto already = open_already()) return std::move(*already);
 
-  Document document = KIMBET_TRY(Document::create(*canonical));
-  document::load_authorship(document, engine.database);
-  KIMBET_TRY(recent::remember(engine.database, *engine.services.recent, *canonical, "file"));
-  with_history(engine, document, history::opened);
-  return enter(engine, std::move(document));
+  // The bytes are read without the file lock, so a long read holds up no other open or
+  // save. Under the lock the file is asked for again: an open or a save of it that ended
+  // meanwhile keeps its document, and this read is dropped; a file that changed since the
+  // read (a save of a document closed since, another program) is read again, after
+  // kUnlockedReads such reads under the lock, where no save can overtake the read.
+  for (int attempt = 0;; ++attempt) {
+    const bool locked_read = attempt == kUnlockedReads;
+    std::unique_lock<support::RankedMutex> files;
+    if (locked_read) {
+      files = engine.documents.hold_files();
+      if (auto already = open_already()) return std::move(*already);
+    }
+    Document document = KIMBET_TRY(Document::create(*canonical));
+    if (!locked_read) {
+      files = engine.documents.hold_files();
+      if (auto already = open_already()) return std::move(*already);
+      const auto now = filesystem::stamp(*canonical);
+      if (!now || *now != *document.stamp) continue;
+    }
+    document::load_authorship(document, engine.database);
+    KIMBET_TRY(recent::remember(engine.database, *engine.services.recent, *canonical, "file"));
+    with_history(engine, document, history::opened);
+    return enter(engine, std::move(document));
+  }
 }
 
 Result<DocumentInfo> open_untitled(Engine& engine, std::string_view text) {

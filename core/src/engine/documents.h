@@ -5,9 +5,12 @@
 // document from its recovery journal after a crash. Each answers the document's info. None
 // of them claims the document for a window; the request layer does that afterwards.
 //
-// Open and save hold the file lock for their whole run, so two windows opening one file get
-// one document and the duplicate check cannot race a second save. No document is locked
-// while the documents map is: whether a file is open is asked of the table's file index.
+// Save holds the file lock for its whole run, so the duplicate check cannot race a second
+// save. Open reads the file without it and takes it to admit the document, asking again
+// whether the file is open and whether it changed since the read, so two windows opening
+// one file still get one document, and never one of bytes a save replaced meanwhile. No
+// document is locked while the documents map is: whether a file is open is asked of the
+// table's file index.
 
 #include <filesystem>
 #include <optional>

@@ -144,14 +144,18 @@ class Utf8Stream {
   LineEnds line_ends_;
 };
 
-// Reads the rest of an open file after `sample` as UTF-8; none when it is not.
-Result<std::optional<Loaded>> stream_utf8(int file, std::string_view sample, bool digest) {
+// Reads the rest of an open file of `size` bytes after `sample` as UTF-8; none when it is
+// not.
+Result<std::optional<Loaded>> stream_utf8(int file, std::uint64_t size, std::string_view sample,
+                                          bool digest) {
   Utf8Stream stream(digest);
   if (!stream.feed(sample)) return std::optional<Loaded>();
   const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
-  for (;;) {
-    const std::size_t got = KIMBET_TRY(reading::read_some(file, buffer.get(), kReadPiece));
+  for (std::uint64_t left = size - std::min<std::uint64_t>(size, sample.size()); left > 0;) {
+    const std::size_t piece = std::min<std::uint64_t>(left, kReadPiece);
+    const std::size_t got = KIMBET_TRY(reading::read_some(file, buffer.get(), piece));
     if (got == 0) break;
+    left -= got;
     if (!stream.feed({buffer.get(), got})) return std::optional<Loaded>();
   }
   return stream.finish();
@@ -160,7 +164,7 @@ Result<std::optional<Loaded>> stream_utf8(int file, std::string_view sample, boo
 // Reads the whole file into memory and decodes it.
 Result<Loaded> read_decoded(int file, std::uint64_t size, const std::filesystem::path& path) {
   if (::lseek(file, 0, SEEK_SET) != 0) return error::Error::from_errno(errno);
-  const std::string bytes = KIMBET_TRY(reading::read_up_to(file, std::string::npos, size));
+  const std::string bytes = KIMBET_TRY(reading::read_up_to(file, size, size));
   std::optional<DecodedText> decoded = decode(bytes);
   if (!decoded) return not_text(path);
   Loaded loaded;
@@ -194,7 +198,8 @@ Result<Loaded> read(const std::filesystem::path& path) {
       return read_decoded(file, open.size, path);
   }
   if (!reading::looks_like_text(tested)) return not_text(path);
-  std::optional<Loaded> streamed = KIMBET_TRY(stream_utf8(file, sample, open.size <= kDigestLimit));
+  std::optional<Loaded> streamed =
+      KIMBET_TRY(stream_utf8(file, open.size, sample, open.size <= kDigestLimit));
   if (streamed) return std::move(*streamed);
   return read_decoded(file, open.size, path);
 }
@@ -203,7 +208,7 @@ Result<support::Rope> read_exact(const std::filesystem::path& path) {
   const auto refusal = error::Error::invalid("stream did not contain valid UTF-8");
   const reading::OpenFile open =
       KIMBET_TRY(reading::open_regular(path, messages::Message("backend.invalid").label("subject", "backend.path")));
-  const std::string bytes = KIMBET_TRY(reading::read_up_to(open.file.get(), SIZE_MAX, open.size));
+  const std::string bytes = KIMBET_TRY(reading::read_up_to(open.file.get(), open.size, open.size));
   if (!support::utf8::valid(bytes)) return refusal;
   return support::Rope(bytes);
 }

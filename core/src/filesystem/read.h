@@ -35,16 +35,18 @@ struct Loaded {
 };
 
 // Reads a document file. UTF-8 (the common case) is read once, streamed into the rope
-// while its digest is computed; anything else is read whole and decoded. Fails with Io
+// while its digest is computed; anything else is read whole and decoded. Only the size the
+// file had when it was opened is read: bytes written on meanwhile are left for the caller's
+// stamps to notice, so a file that keeps growing cannot hold the read. Fails with Io
 // for a system failure and Localized "backend.notText" (value "name": the file name) for
 // bytes that are not text and for anything but a regular file.
 Result<Loaded> read(const std::filesystem::path& path);
 
-// Reads a UTF-8 file that the core wrote itself (a recovery base copy) byte for byte: no
-// decoding, no text tests and no line-end folding, so offsets logged against the text it
-// held stay valid. Fails with Io, with Invalid "stream did not contain valid UTF-8" for
-// other bytes, and with "backend.invalid" (subject "backend.path") for anything but a
-// regular file.
+// Reads a UTF-8 file that the core wrote itself (a recovery base copy) byte for byte, up
+// to the size it had when it was opened: no decoding, no text tests and no line-end
+// folding, so offsets logged against the text it held stay valid. Fails with Io, with Invalid
+// "stream did not contain valid UTF-8" for other bytes, and with "backend.invalid" (subject
+// "backend.path") for anything but a regular file.
 Result<support::Rope> read_exact(const std::filesystem::path& path);
 
 // Reads a dropped file of at most kDroppedLimit bytes as text with LF line ends (CR LF

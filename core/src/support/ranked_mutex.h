@@ -15,7 +15,8 @@ namespace kimbet::support {
 
 // Outermost first.
 enum class Rank : unsigned {
-  kFiles,         // the engine's file lock: held for a whole open, save, rename, move or trash
+  kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
+                  // while an open admits the document it read
   kTable,         // the documents map (with its path index), the workspaces, the indexers
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator

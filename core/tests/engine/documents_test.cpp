@@ -2,7 +2,9 @@
 // windows, the history a save records, and recovery after a crash for real.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -324,6 +328,57 @@ TEST_F(DocumentsConcurrency, ADocumentBusyElsewhereHoldsUpNoOtherOpenOrSave) {
   EXPECT_TRUE(finished) << "an open or save waited for the busy document";
   held.reset();
   EXPECT_TRUE(others.get());
+}
+
+TEST_F(DocumentsConcurrency, AFileGrowingThroughoutItsOpenStillAnswers) {
+  const std::string first(1 << 18, 'a');
+  const auto path = file("growing.md", first);
+  std::atomic<bool> opened_yet = false;
+  std::promise<void> growing;
+  std::thread writer([&] {
+    // Appends until the open answers; the cap only keeps a failing run from filling the disk.
+    const int out = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const std::string piece(4096, 'b');
+    for (int pieces = 0; !opened_yet && pieces < 2'048; ++pieces) {
+      if (::write(out, piece.data(), piece.size()) < 0) break;
+      if (pieces == 0) growing.set_value();
+    }
+    ::close(out);
+  });
+  growing.get_future().wait();
+  const auto info = engine::open(*engine, path);
+  opened_yet = true;
+  writer.join();
+  // The three reads were each overtaken by the writer, or one of them saw the file still.
+  if (info) {
+    const std::string text = engine->document(info->id).value()->lock()->text.to_string();
+    EXPECT_EQ(text.substr(0, first.size()), first);
+    EXPECT_EQ(text.find_first_not_of('b', first.size()), std::string::npos);
+  } else {
+    EXPECT_TRUE(info.error().is(error::Kind::Conflict)) << info.error().debug();
+    EXPECT_EQ(engine->documents.size(), 0u);
+  }
+}
+
+TEST_F(DocumentsConcurrency, AnOpenReadsItsFileWhileAnotherHoldsTheFileLock) {
+  const auto path = file("read.md", "read while the lock is held elsewhere");
+  const int events = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(::inotify_add_watch(events, path.c_str(), IN_CLOSE_NOWRITE), 0);
+
+  std::optional<std::unique_lock<support::RankedMutex>> files;
+  files.emplace(engine->documents.hold_files());  // as by a save of another window
+  auto opening = std::async(std::launch::async, [&] { return engine::open(*engine, path); });
+  // The open closes the file it read while the lock is still held here. The poll's bound
+  // only ends a failing run instead of hanging it.
+  pollfd read_done{events, POLLIN, 0};
+  EXPECT_EQ(::poll(&read_done, 1, 60'000), 1) << "the open waited for the file lock to read";
+  files.reset();
+  const auto info = opening.get();
+  ::close(events);
+  ASSERT_TRUE(info) << info.error().debug();
+  EXPECT_EQ(info->path, path.string());
+  EXPECT_EQ(engine->documents.size(), 1u);
 }
 
 // The text of the document the crash child edits after `n` acknowledged batches.
