@@ -1,0 +1,62 @@
+#include "themes/colour.h"
+
+#include <array>
+#include <cstddef>
+
+#include "support/unicode.h"
+#include "support/utf8.h"
+
+namespace kimbet::themes {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  // Forward past leading white space, then keep the end of the last other character.
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const char32_t c = support::utf8::next(text, at);
+    if (support::unicode::is_white_space(c)) continue;
+    if (begin == text.size()) begin = start;
+    end = at;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+bool hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool function_character(char c) {
+  return (c >= '0' && c <= '9') || c == ' ' || c == '%' || c == ',' || c == '.' || c == '/';
+}
+
+}  // namespace
+
+bool is_colour(std::string_view text) {
+  const auto value = trimmed(text);
+  if (value == "transparent" || value == "currentColor") return true;
+  if (!value.empty() && value[0] == '#') {
+    const auto digits = value.substr(1);
+    if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8) {
+      return false;
+    }
+    for (char c : digits) {
+      if (!hex(c)) return false;
+    }
+    return true;
+  }
+  static constexpr std::array<std::string_view, 4> kFunctions = {"rgb(", "rgba(", "hsl(", "hsla("};
+  for (auto function : kFunctions) {
+    if (!value.starts_with(function) || !value.ends_with(')')) continue;
+    const auto inside = value.substr(function.size(), value.size() - function.size() - 1);
+    if (inside.size() > 64) return false;
+    for (char c : inside) {
+      if (!function_character(c)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kimbet::themes
