@@ -4,24 +4,9 @@
 #include <cstddef>
 
 #include "support/unicode.h"
-#include "support/utf8.h"
 
 namespace kimbet::themes {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  // Forward past leading white space, then keep the end of the last other character.
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    const char32_t c = support::utf8::next(text, at);
-    if (support::unicode::is_white_space(c)) continue;
-    if (begin == text.size()) begin = start;
-    end = at;
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
 
 bool hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -34,7 +19,7 @@ bool function_character(char c) {
 }  // namespace
 
 bool is_colour(std::string_view text) {
-  const auto value = trimmed(text);
+  const auto value = support::unicode::trim(text);
   if (value == "transparent" || value == "currentColor") return true;
   if (!value.empty() && value[0] == '#') {
     const auto digits = value.substr(1);
