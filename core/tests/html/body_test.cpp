@@ -82,6 +82,7 @@ TEST(Render, WritesTheMarkupTableShapes) {
        "</sup>\n<p>note</p>\n</div>\n"},
       {"a ==b==", "<p>a <mark>b</mark></p>\n"},
       {"<b>x</b>", "<p>x</p>\n"},
+      {"a\uFFFCb", "<p>a\uFFFCb</p>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(render(document(c.markdown)), c.html) << c.markdown;
 }
@@ -134,6 +135,7 @@ TEST(Body, ReadsMarkupWithoutTheWritersShapes) {
   const Case cases[] = {
       // An opening tag never closed is passed over.
       {"<p", "<p"},
+      {"<p <p ", "<p dir=\"auto\" <p dir=\"auto\" "},
       {"<p >", "<p dir=\"auto\" >"},
       {"<pre><code>", "<pre dir=\"ltr\"><code>"},
       {"<table class=x>א</table>", "<table class=x>א</table>"},

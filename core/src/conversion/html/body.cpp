@@ -126,8 +126,9 @@ std::string neutral_blocks(std::string markup) {
     if (name.empty()) continue;
     const std::size_t mark_end = at + 1 + name.size() + kDirAuto.size();
     if (view.compare(at + 1 + name.size(), kDirAuto.size(), kDirAuto) != 0) continue;
+    // Without a ">" here there is none further on either: every later opening is passed over.
     const std::size_t open_end = view.find('>', mark_end);
-    if (open_end == std::string_view::npos) continue;
+    if (open_end == std::string_view::npos) break;
     std::size_t text_end = open_end + 1;
     while ((text_end = view.find('<', text_end)) != std::string_view::npos &&
            !boundary_at(view, text_end)) {
