@@ -85,10 +85,10 @@ std::string stylesheet() {
   out += selector(tags, [](const Language& l) { return l.emphasis != "italic"; });
   out += " em{font-style:normal}.emph{position:relative}";
   const auto& marks = TABLE().emphasisMarks;
-  const auto every = [](const std::string&) { return true; };
+  const auto all = [](const std::string&) { return true; };
   for (const auto& [name, declarations] : marks) {
     out += name == "every" ? std::string(".emph::after") : ".emph[data-mark=" + name + "]::after";
-    out += "{" + joined(declarations, ";", every) + "}";
+    out += "{" + joined(declarations, ";", all) + "}";
   }
   out += "[data-vertical] .emph[data-mark]::after{content:none}";
   for (const auto& [name, declarations] : marks) {
