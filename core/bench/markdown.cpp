@@ -8,12 +8,9 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +21,6 @@
 #include "bench_support.h"
 #include "conversion/parse/parse.h"
 #include "markdown/parser.h"
-#include "support/utf8.h"
 
 namespace {
 
@@ -32,84 +28,6 @@ namespace fs = std::filesystem;
 using namespace kimbet;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every Markdown file under /usr/share/doc, in path order.
-std::string documentation() {
-  std::vector<fs::path> files;
-  std::error_code failure;
-  for (fs::recursive_directory_iterator it("/usr/share/doc", fs::directory_options::skip_permission_denied,
-                                           failure), end;
-       !failure && it != end; it.increment(failure)) {
-    const fs::path& path = it->path();
-    if ((path.extension() == ".md" || path.extension() == ".markdown") && it->is_regular_file(failure)) {
-      files.push_back(path);
-    }
-  }
-  std::sort(files.begin(), files.end());
-  std::string out;
-  for (const fs::path& path : files) {
-    out += read_file(path);
-    out += "\n\n";
-  }
-  return out;
-}
-
-// Words drawn from a script's letters.
-std::string words(std::mt19937& random, char32_t first, char32_t last, std::size_t count,
-                  std::size_t min_length, std::size_t max_length, const char* gap) {
-  std::string out;
-  std::uniform_int_distribution<std::uint32_t> letter(first, last);
-  std::uniform_int_distribution<std::size_t> length(min_length, max_length);
-  for (std::size_t w = 0; w < count; ++w) {
-    for (std::size_t i = length(random); i > 0; --i) support::utf8::append(out, letter(random));
-    out += gap;
-  }
-  return out;
-}
-
-// A section of Chinese, Thai and Arabic text with headings, emphasis, links and a list.
-std::string multilingual(std::mt19937& random) {
-  auto han = [&](std::size_t count, const char* gap) { return words(random, 0x4E00, 0x9FA5, count, 2, 4, gap); };
-  auto thai = [&](std::size_t count) { return words(random, 0x0E01, 0x0E2E, count, 3, 8, " "); };
-  auto arabic = [&](std::size_t count) { return words(random, 0x0627, 0x064A, count, 3, 7, " "); };
-  std::string out;
-  for (const std::string& piece :
-       {std::string("## "), han(1, ""), std::string("\n\n"), han(12, "\xEF\xBC\x8C"), std::string("**"),
-        han(2, ""), std::string("**\xE3\x80\x82"), han(10, "\xEF\xBC\x8C"), std::string("\n"),
-        han(8, "\xE3\x80\x81"), std::string("\xE3\x80\x82\n\n"), thai(10), std::string("*"), thai(2),
-        std::string("* "), thai(12), std::string("\n\n- "), arabic(6), std::string("["), arabic(1),
-        std::string("](https://example.com/ar)\n- "), arabic(8), std::string("\n\n")}) {
-    out += piece;
-  }
-  return out;
-}
-
-// About `bytes` of the documentation Markdown with a generated section every 32 kB.
-std::string corpus(std::size_t bytes) {
-  static const std::string docs = documentation();
-  const std::string base = docs.empty() ? std::string("# Notes\n\nSome *text* with a [link](a.md).\n\n") : docs;
-  std::mt19937 random(11);
-  std::string out;
-  out.reserve(bytes + 64 * 1024);
-  std::size_t at = 0;
-  while (out.size() < bytes) {
-    std::size_t take = std::min<std::size_t>(32 * 1024, base.size() - at);
-    out.append(base, at, take);
-    at = (at + take) % base.size();
-    out += "\n\n";
-    out += multilingual(random);
-  }
-  out.resize(bytes);
-  bench::trim_to_character(out);
-  return out;
-}
 
 // The corpus files, written once for the cmark-gfm command to read.
 const bench::Scratch& scratch() {
@@ -121,7 +39,7 @@ const std::string& corpus_text(std::int64_t megabytes) {
   static std::map<std::int64_t, std::string> texts;
   auto found = texts.find(megabytes);
   if (found != texts.end()) return found->second;
-  std::string text = corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
+  std::string text = bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
   std::ofstream(scratch().path() / fmt::format("corpus-{}.md", megabytes), std::ios::binary) << text;
   return texts.emplace(megabytes, std::move(text)).first->second;
 }

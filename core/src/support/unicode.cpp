@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include "support/utf8.h"
+
 namespace kimbet::support::unicode {
 namespace {
 
@@ -105,6 +107,18 @@ std::string_view script(char32_t c) {
   const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
   const char* name = U_SUCCESS(status) ? uscript_getShortName(code) : nullptr;
   return name ? std::string_view(name) : std::string_view("Zzzz");
+}
+
+std::string_view trim(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (is_white_space(utf8::next(text, at))) continue;
+    if (begin == text.size()) begin = start;
+    end = at;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
 std::string to_lower(std::string_view text) {

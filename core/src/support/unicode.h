@@ -33,6 +33,9 @@ bool is_white_space(char32_t c);   // the White_Space property
 // (common), "Zinh" (inherited), "Zzzz" (unknown, also for values beyond U+10FFFF).
 std::string_view script(char32_t c);
 
+// The text without White_Space characters at either end (UTF-8 in, a view of it out).
+std::string_view trim(std::string_view text);
+
 // Full default lower-casing of UTF-8 text (one character may become several, final sigma
 // in context, no language-specific rules). Ill-formed bytes are copied as they stand.
 std::string to_lower(std::string_view text);

@@ -1,0 +1,223 @@
+#include "conversion/html/body.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "conversion/html/escape.h"
+#include "conversion/html/render.h"
+#include "support/unicode.h"
+#include "support/utf8.h"
+
+namespace kimbet::conversion::html {
+namespace {
+
+constexpr std::string_view kAuto = "auto";
+constexpr std::string_view kDirAuto = " dir=\"auto\"";
+
+// The text blocks that take a direction mark.
+constexpr std::array<std::string_view, 10> kTextBlocks = {"p",  "h1", "h2", "h3", "h4",
+                                                          "h5", "h6", "li", "td", "th"};
+// The elements whose opening or closing tag ends a block's own text.
+constexpr std::array<std::string_view, 19> kBoundaries = {
+    "p",  "h1", "h2", "h3",    "h4",    "h5",    "h6",         "li",  "td", "th",
+    "tr", "ul", "ol", "table", "thead", "tbody", "blockquote", "pre", "div"};
+
+bool word_character_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  }
+  const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  if (at + length > text.size()) return false;
+  const char32_t code = support::utf8::next(text, at);
+  const auto category = support::unicode::category(code);
+  return support::unicode::is_alphanumeric(code) || category == support::unicode::Category::Mn ||
+         category == support::unicode::Category::Pc;
+}
+
+bool reference_character(char c) {
+  return c == '#' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The text-block name opening at `at` (just after "<") when the character after it is a
+// space or ">", else empty.
+std::string_view text_block_at(std::string_view markup, std::size_t at) {
+  for (auto name : kTextBlocks) {
+    if (markup.compare(at, name.size(), name) != 0) continue;
+    const std::size_t after = at + name.size();
+    if (after < markup.size() && (markup[after] == ' ' || markup[after] == '>')) return name;
+  }
+  return {};
+}
+
+// Whether an opening or closing block tag followed by a word boundary starts at `at` (a "<").
+bool boundary_at(std::string_view markup, std::size_t at) {
+  std::size_t name = at + 1;
+  if (name < markup.size() && markup[name] == '/') ++name;
+  for (auto candidate : kBoundaries) {
+    if (markup.compare(name, candidate.size(), candidate) != 0) continue;
+    if (!word_character_at(markup, name + candidate.size())) return true;
+  }
+  return false;
+}
+
+// The text with every tag deleted, and character references too when asked; a "<" that no
+// ">" closes stays as text.
+std::string without_tags(std::string_view text, bool references) {
+  std::string out;
+  std::size_t next_close = 0;  // the next ">" at or after the scan, or npos when none is left
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '<') {
+      if (next_close != std::string_view::npos && next_close <= i) next_close = text.find('>', i);
+      if (next_close != std::string_view::npos) {
+        i = next_close + 1;
+        continue;
+      }
+    } else if (c == '&' && references) {
+      std::size_t end = i + 1;
+      while (end < text.size() && reference_character(text[end])) ++end;
+      if (end > i + 1 && end < text.size() && text[end] == ';') {
+        i = end + 1;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+struct Record {
+  std::size_t auto_at;  // the word "auto" of the mark
+  Direction direction;
+  bool rtl = false;
+};
+
+// Step 2: every text-block opening gains dir="auto".
+std::string mark(std::string_view markup) {
+  std::string out;
+  out.reserve(markup.size() + markup.size() / 8);
+  std::size_t copied = 0;
+  for (std::size_t at = markup.find('<'); at != std::string_view::npos;
+       at = markup.find('<', at + 1)) {
+    const auto name = text_block_at(markup, at + 1);
+    if (name.empty()) continue;
+    const std::size_t end = at + 1 + name.size();
+    out.append(markup.substr(copied, end - copied));
+    out += kDirAuto;
+    copied = end;
+  }
+  out.append(markup.substr(copied));
+  return out;
+}
+
+// Step 3: neutral blocks take the direction of the text around them.
+std::string neutral_blocks(std::string markup) {
+  std::vector<Record> records;
+  const std::string_view view(markup);
+  for (std::size_t at = view.find('<'); at != std::string_view::npos; at = view.find('<', at + 1)) {
+    const auto name = text_block_at(view, at + 1);
+    if (name.empty()) continue;
+    const std::size_t mark_end = at + 1 + name.size() + kDirAuto.size();
+    if (view.compare(at + 1 + name.size(), kDirAuto.size(), kDirAuto) != 0) continue;
+    // Without a ">" here there is none further on either: every later opening is passed over.
+    const std::size_t open_end = view.find('>', mark_end);
+    if (open_end == std::string_view::npos) break;
+    std::size_t text_end = open_end + 1;
+    while ((text_end = view.find('<', text_end)) != std::string_view::npos &&
+           !boundary_at(view, text_end)) {
+      ++text_end;
+    }
+    if (text_end == std::string_view::npos) text_end = view.size();
+    const auto text = view.substr(open_end + 1, text_end - open_end - 1);
+    const Direction found = direction(without_tags(text, true));
+    if (name == "li" && found == Direction::None) continue;
+    records.push_back({mark_end - 1 - kAuto.size(), found});
+  }
+
+  Direction context = Direction::None;
+  std::vector<Record*> held;
+  for (auto& record : records) {
+    if (record.direction != Direction::None) {
+      if (context == Direction::None && record.direction == Direction::RightToLeft) {
+        for (auto* waiting : held) waiting->rtl = true;
+      }
+      held.clear();
+      context = record.direction;
+    } else if (context == Direction::RightToLeft) {
+      record.rtl = true;
+    } else if (context == Direction::None) {
+      held.push_back(&record);
+    }
+  }
+
+  std::string out;
+  out.reserve(markup.size());
+  std::size_t copied = 0;
+  for (const auto& record : records) {
+    if (!record.rtl) continue;
+    out.append(view.substr(copied, record.auto_at - copied));
+    out += "rtl";
+    copied = record.auto_at + kAuto.size();
+  }
+  if (copied == 0) return markup;
+  out.append(view.substr(copied));
+  return out;
+}
+
+// Replaces every occurrence of `from` by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos;
+       at = text.find(from, at + from.size())) {
+    out.append(text.substr(copied, at - copied));
+    out += to;
+    copied = at + from.size();
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// Step 5: a table whose text reads right to left opens <table dir="rtl">.
+std::string tables(std::string_view markup) {
+  constexpr std::string_view kOpen = "<table>";
+  constexpr std::string_view kClose = "</table>";
+  std::string out;
+  out.reserve(markup.size());
+  std::size_t copied = 0;
+  for (std::size_t at = markup.find(kOpen); at != std::string_view::npos;) {
+    const std::size_t inner = at + kOpen.size();
+    const std::size_t close = markup.find(kClose, inner);
+    if (close == std::string_view::npos) break;
+    if (direction(without_tags(markup.substr(inner, close - inner), false)) ==
+        Direction::RightToLeft) {
+      out.append(markup.substr(copied, at - copied));
+      out += "<table dir=\"rtl\">";
+      copied = inner;
+    }
+    at = markup.find(kOpen, close + kClose.size());
+  }
+  out.append(markup.substr(copied));
+  return out;
+}
+
+}  // namespace
+
+std::string mark_directions(std::string markup) {
+  auto marked = neutral_blocks(mark(markup));
+  return tables(replace_all(marked, "<pre>", "<pre dir=\"ltr\">"));
+}
+
+std::string body(std::span<const model::Node> nodes) {
+  return mark_directions(render(nodes));
+}
+
+}  // namespace kimbet::conversion::html

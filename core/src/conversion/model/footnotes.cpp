@@ -1,0 +1,95 @@
+#include "conversion/model/footnotes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "support/unicode.h"
+
+namespace kimbet::conversion::model {
+namespace {
+
+void collect(std::span<const Node> nodes, std::vector<std::string>& labels,
+             std::unordered_set<std::string>& known) {
+  for (const auto& node : nodes) {
+    if (node.kind() == Kind::FootnoteReference) {
+      auto label = support::unicode::to_lower(node.text());
+      if (known.insert(label).second) labels.push_back(std::move(label));
+    } else if (node.is_container()) {
+      collect(node.children(), labels, known);
+    }
+  }
+}
+
+void renumber(std::vector<Node>& nodes,
+              const std::unordered_map<std::string, std::size_t>& positions) {
+  for (auto& node : nodes) {
+    if (node.kind() == Kind::FootnoteReference) {
+      const auto found = positions.find(support::unicode::to_lower(node.text()));
+      if (found != positions.end()) node.text() = std::to_string(found->second + 1);
+    } else if (node.is_container()) {
+      renumber(node.children(), positions);
+    }
+  }
+}
+
+std::unordered_map<std::string, std::size_t> positions_of(const std::vector<std::string>& labels) {
+  std::unordered_map<std::string, std::size_t> positions;
+  for (std::size_t i = 0; i < labels.size(); ++i) positions.emplace(labels[i], i);
+  return positions;
+}
+
+}  // namespace
+
+void referenced_labels(std::span<const Node> nodes, std::vector<std::string>& labels) {
+  std::unordered_set<std::string> known(labels.begin(), labels.end());
+  collect(nodes, labels, known);
+}
+
+void take_definitions(std::vector<Node>& nodes,
+                      std::vector<std::pair<std::string, std::vector<Node>>>& out) {
+  std::vector<Node> kept;
+  kept.reserve(nodes.size());
+  for (auto& node : nodes) {
+    if (node.kind() == Kind::FootnoteDefinition) {
+      out.emplace_back(node.text(), std::move(node.children()));
+      continue;
+    }
+    if (node.is_container()) take_definitions(node.children(), out);
+    kept.push_back(std::move(node));
+  }
+  nodes = std::move(kept);
+}
+
+void number_references(std::vector<Node>& nodes, const std::vector<std::string>& labels) {
+  renumber(nodes, positions_of(labels));
+}
+
+std::vector<Note> footnotes(std::vector<Node>& nodes) {
+  std::vector<std::string> labels;
+  referenced_labels(nodes, labels);
+  std::vector<std::pair<std::string, std::vector<Node>>> definitions;
+  take_definitions(nodes, definitions);
+  std::unordered_set<std::string> known(labels.begin(), labels.end());
+  for (const auto& [label, content] : definitions) {
+    auto lower = support::unicode::to_lower(label);
+    if (known.insert(lower).second) labels.push_back(std::move(lower));
+  }
+  const auto positions = positions_of(labels);
+  renumber(nodes, positions);
+  std::vector<Note> notes;
+  std::unordered_set<std::size_t> taken;
+  for (auto& [label, content] : definitions) {
+    const std::size_t position = positions.at(support::unicode::to_lower(label));
+    if (!taken.insert(position).second) continue;
+    renumber(content, positions);
+    notes.push_back({position + 1, std::move(content)});
+  }
+  std::sort(notes.begin(), notes.end(),
+            [](const Note& a, const Note& b) { return a.number < b.number; });
+  return notes;
+}
+
+}  // namespace kimbet::conversion::model
