@@ -27,7 +27,9 @@ bool only_letters_digits_and(std::string_view text, std::string_view marks) {
 
 }  // namespace
 
-bool is_letter_or_digit(char32_t c) { return support::unicode::is_alphanumeric(c); }
+bool is_letter_or_digit(char32_t c) {
+  return support::unicode::is_alphanumeric(c);
+}
 
 bool is_id(std::string_view name) {
   return !name.empty() && !name.starts_with('.') && only_letters_digits_and(name, "-_");
@@ -47,8 +49,8 @@ bool is_colour(std::string_view text) {
     const std::string_view rest = text.substr(function.size());
     if (!rest.ends_with(')') || rest.size() > 65) return false;
     for (const char c : rest.substr(0, rest.size() - 1)) {
-      const bool allowed = (c >= '0' && c <= '9') || c == ' ' || c == '%' || c == ',' ||
-                           c == '.' || c == '/';
+      const bool allowed =
+          (c >= '0' && c <= '9') || c == ' ' || c == '%' || c == ',' || c == '.' || c == '/';
       if (!allowed) return false;
     }
     return true;

@@ -54,7 +54,8 @@ Result<std::string> duplicate(const std::filesystem::path& data, std::string_vie
   std::filesystem::path folder;
   for (int n = 1; folder.empty(); ++n) {
     if (n > kLastNumber) return messages::Message("backend.nameTaken").value("name", base);
-    const std::filesystem::path candidate = themes / (n == 1 ? base : fmt::format("{}-{}", base, n));
+    const std::filesystem::path candidate =
+        themes / (n == 1 ? base : fmt::format("{}-{}", base, n));
     if (::mkdir(candidate.c_str(), 0777) == 0)
       folder = candidate;
     else if (errno != EEXIST)

@@ -44,9 +44,8 @@ constexpr json::Field kFontsFields[] = {
     json::field<&Fonts::writing, json::String>("writing", Presence::Defaulted),
     json::field<&Fonts::code, json::String>("code", Presence::Defaulted),
 };
-constexpr json::Shape kFonts = {.expected = "struct Fonts",
-                                .fields = kFontsFields,
-                                .stored_array = json::StoredArray::Refused};
+constexpr json::Shape kFonts = {
+    .expected = "struct Fonts", .fields = kFontsFields, .stored_array = json::StoredArray::Refused};
 
 using Tokens = json::Map<json::String, json::Repeats::Refused>;
 constexpr json::Field kManifestFields[] = {
@@ -83,8 +82,8 @@ std::optional<std::string> read_capped(const std::filesystem::path& path, std::s
                                        Wanted wanted) {
   auto open = filesystem::reading::open_regular(path, messages::Message("backend.invalid"));
   if (!open.ok() || !wanted(open.value().size)) return std::nullopt;
-  auto bytes = filesystem::reading::read_up_to(open.value().file.get(), limit + 1,
-                                               open.value().size);
+  auto bytes =
+      filesystem::reading::read_up_to(open.value().file.get(), limit + 1, open.value().size);
   if (!bytes.ok()) return std::nullopt;
   return std::move(bytes).value();
 }
@@ -185,9 +184,9 @@ std::optional<Theme> load(const std::filesystem::path& folder, Budget& budget) {
   const std::optional<std::string> text = read_capped(folder / "theme.json", kManifestLimit);
   if (!text) return std::nullopt;
   if (text->size() > kManifestLimit) {
-    return unread(std::move(id), messages::Message("backend.limit")
-                                     .value("subject", "theme.json")
-                                     .value("limit", "1 MiB"));
+    return unread(
+        std::move(id),
+        messages::Message("backend.limit").value("subject", "theme.json").value("limit", "1 MiB"));
   }
   if (!support::utf8::valid(*text)) return std::nullopt;
   auto manifest = [&]() -> Result<Manifest> {
@@ -195,8 +194,9 @@ std::optional<Theme> load(const std::filesystem::path& folder, Budget& budget) {
     return json::read<Manifest>(json::kStored, kManifest, value);
   }();
   if (!manifest.ok()) {
-    return unread(std::move(id),
-                  messages::Message("backend.themeManifest").value("detail", manifest.error().text()));
+    return unread(
+        std::move(id),
+        messages::Message("backend.themeManifest").value("detail", manifest.error().text()));
   }
 
   Theme theme;
@@ -254,7 +254,8 @@ std::vector<Theme> list(const std::filesystem::path& data) {
   });
   std::vector<std::pair<std::string, Theme>> keyed;
   keyed.reserve(themes.size());
-  for (Theme& theme : themes) keyed.emplace_back(support::unicode::to_lower(theme.name), std::move(theme));
+  for (Theme& theme : themes)
+    keyed.emplace_back(support::unicode::to_lower(theme.name), std::move(theme));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   themes.clear();

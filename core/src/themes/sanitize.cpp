@@ -15,47 +15,28 @@ constexpr std::size_t kLongestPart = 200;
 constexpr std::size_t kLongestValue = 300;
 
 // Sorted, for the binary search.
+// clang-format off
 constexpr std::array<std::string_view, 66> kProperties = {
-    "background",          "background-color",
-    "border",              "border-bottom",
-    "border-collapse",     "border-color",
-    "border-inline-start", "border-left",
-    "border-radius",       "border-right",
-    "border-spacing",      "border-style",
-    "border-top",          "border-width",
-    "box-shadow",          "color",
-    "content",             "counter-increment",
-    "counter-reset",       "font",
-    "font-family",         "font-feature-settings",
-    "font-size",           "font-style",
-    "font-variant",        "font-variant-numeric",
-    "font-weight",         "hyphens",
-    "letter-spacing",      "line-height",
-    "list-style",          "list-style-position",
-    "list-style-type",     "margin",
-    "margin-block",        "margin-bottom",
-    "margin-inline",       "margin-left",
-    "margin-right",        "margin-top",
-    "max-width",           "min-width",
-    "opacity",             "outline",
-    "overflow-wrap",       "padding",
-    "padding-block",       "padding-bottom",
-    "padding-inline",      "padding-left",
-    "padding-right",       "padding-top",
-    "quotes",              "text-align",
-    "text-decoration",     "text-decoration-color",
-    "text-decoration-thickness", "text-indent",
-    "text-shadow",         "text-transform",
-    "text-underline-offset", "vertical-align",
-    "white-space",         "width",
-    "word-break",          "word-spacing",
+    "background", "background-color", "border", "border-bottom", "border-collapse", "border-color",
+    "border-inline-start", "border-left", "border-radius", "border-right", "border-spacing",
+    "border-style", "border-top", "border-width", "box-shadow", "color", "content",
+    "counter-increment", "counter-reset", "font", "font-family", "font-feature-settings",
+    "font-size", "font-style", "font-variant", "font-variant-numeric", "font-weight", "hyphens",
+    "letter-spacing", "line-height", "list-style", "list-style-position", "list-style-type",
+    "margin", "margin-block", "margin-bottom", "margin-inline", "margin-left", "margin-right",
+    "margin-top", "max-width", "min-width", "opacity", "outline", "overflow-wrap", "padding",
+    "padding-block", "padding-bottom", "padding-inline", "padding-left", "padding-right",
+    "padding-top", "quotes", "text-align", "text-decoration", "text-decoration-color",
+    "text-decoration-thickness", "text-indent", "text-shadow", "text-transform",
+    "text-underline-offset", "vertical-align", "white-space", "width", "word-break", "word-spacing",
 };
+// clang-format on
 
 // What a value may not hold once lower-cased: everything that fetches, scripts or
 // could end the declaration early.
 constexpr std::array<std::string_view, 9> kRefusedInValues = {
-    "url(",      "image(",      "src(", "image-set", "cross-fade(", "element(",
-    "expression", "javascript:", "/*",
+    "url(",     "image(",     "src(",        "image-set", "cross-fade(",
+    "element(", "expression", "javascript:", "/*",
 };
 
 std::string ascii_lower(std::string_view text) {
@@ -125,8 +106,9 @@ bool is_safe_value(std::string_view value) {
   if (value.empty() || value.size() > kLongestValue) return false;
   if (value.find_first_of("\\<}{;") != std::string_view::npos) return false;
   const std::string lower = ascii_lower(value);
-  return std::none_of(kRefusedInValues.begin(), kRefusedInValues.end(),
-                      [&](std::string_view refused) { return lower.find(refused) != std::string::npos; });
+  return std::none_of(
+      kRefusedInValues.begin(), kRefusedInValues.end(),
+      [&](std::string_view refused) { return lower.find(refused) != std::string::npos; });
 }
 
 // The block's kept declarations, each "  {property}: {value};", joined by line breaks.

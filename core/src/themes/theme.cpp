@@ -4,7 +4,8 @@ namespace kimbet::themes {
 
 nlohmann::json Theme::to_value() const {
   nlohmann::json faces_value = nlohmann::json::array();
-  for (const auto& [family, source] : faces) faces_value.push_back(nlohmann::json::array({family, source}));
+  for (const auto& [family, source] : faces)
+    faces_value.push_back(nlohmann::json::array({family, source}));
   return {
       {"id", id},
       {"name", name},

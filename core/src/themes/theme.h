@@ -29,7 +29,7 @@ struct Theme {
   Fonts fonts;
   // (family, "data:font/woff2;base64,...") in the order of the fonts folder's listing.
   std::vector<std::pair<std::string, std::string>> faces;
-  std::string css;                          // the cleaned style sheet
+  std::string css;                           // the cleaned style sheet
   std::optional<messages::Message> problem;  // what was refused or did not read
 
   // The object "css", "dark", "faces" (two-text arrays), "fonts" ("code", "interface",

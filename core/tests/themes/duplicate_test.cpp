@@ -50,8 +50,8 @@ TEST_F(Duplicate, WritesTheManifestAndTheStarterSheet) {
   const std::optional<Theme> loaded = load(themes / "Copy-of-Night", budget);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->name, "Copy of Night");
-  EXPECT_EQ(loaded->tokens, (std::map<std::string, std::string>{{"ink", "rgb(1, 2, 3)"},
-                                                                {"paper", "#111"}}));
+  EXPECT_EQ(loaded->tokens,
+            (std::map<std::string, std::string>{{"ink", "rgb(1, 2, 3)"}, {"paper", "#111"}}));
   EXPECT_EQ(loaded->css,
             "[data-theme='Copy-of-Night'] .ProseMirror h1 {\n  letter-spacing: -0.01em;\n}\n");
   EXPECT_EQ(loaded->problem, std::nullopt);
@@ -81,10 +81,12 @@ TEST_F(Duplicate, NeverWritesIntoWhatWasAlreadyThere) {
 
 TEST_F(Duplicate, AllNinetyNineNamesTaken) {
   std::filesystem::create_directories(themes / "x");
-  for (int n = 2; n <= 99; ++n) std::filesystem::create_directories(themes / ("x-" + std::to_string(n)));
+  for (int n = 2; n <= 99; ++n)
+    std::filesystem::create_directories(themes / ("x-" + std::to_string(n)));
   const auto refused = duplicate(scratch.root(), "x", {});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), error::Error(messages::Message("backend.nameTaken").value("name", "x")));
+  EXPECT_EQ(refused.error(),
+            error::Error(messages::Message("backend.nameTaken").value("name", "x")));
   EXPECT_TRUE(std::filesystem::is_empty(themes / "x-99"));
   EXPECT_FALSE(std::filesystem::exists(themes / "x-100"));
 }

@@ -20,9 +20,9 @@
 namespace kimbet::themes {
 namespace {
 
+using kimbet::testing::put;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-using kimbet::testing::put;
 
 // The names of a folder in the order the system lists them.
 std::vector<std::string> listing_order(const std::filesystem::path& folder) {
@@ -115,7 +115,8 @@ TEST_F(Listing, ManifestsThatDoNotReadAreListedWithTheReason) {
       {R"({"tokens":{"ink":"#000","ink":"#111"}})", "duplicate field `ink` at line 1 column 29"},
       {R"({"dark":"yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 13"},
       {R"({"tokens":["x"]})", "invalid type: sequence, expected a map at line 1 column 15"},
-      {R"({"tokens":{"ink":1}})", "invalid type: integer `1`, expected a string at line 1 column 18"},
+      {R"({"tokens":{"ink":1}})",
+       "invalid type: integer `1`, expected a string at line 1 column 18"},
       {R"({"fonts":["a"]})", "invalid type: sequence, expected struct Fonts at line 1 column 14"},
   };
   for (const auto& [manifest, reason] : cases) {
@@ -137,9 +138,9 @@ TEST_F(Listing, AManifestOverOneMebibyteIsNotRead) {
   theme("big", "{}" + std::string(1'048'575, ' '));
   const Theme big = only();
   EXPECT_EQ(big.name, "big");
-  EXPECT_EQ(big.problem, messages::Message("backend.limit")
-                             .value("subject", "theme.json")
-                             .value("limit", "1 MiB"));
+  EXPECT_EQ(
+      big.problem,
+      messages::Message("backend.limit").value("subject", "theme.json").value("limit", "1 MiB"));
 }
 
 TEST_F(Listing, ManifestValuesAndWhatWasRefused) {
@@ -157,18 +158,35 @@ TEST_F(Listing, ManifestValuesAndWhatWasRefused) {
       {"{\"name\":\"" + std::string(70, 'n') + "\"}", std::string(60, 'n'), {}, {}, "no problem"},
       {"{\"name\":\"" + repeated("é", 61) + "\"}", repeated("é", 60), {}, {}, "no problem"},
       {R"({"tokens":{"--paper":" #fff ","Ink":"#000","line2":"#111","rule":"red"}})",
-       "folder", {{"paper", "#fff"}}, {}, "backend.themeFields detail=Ink, line2, rule"},
-      {R"({"tokens":{"--ink":"#000","ink":"#111"}})", "folder", {{"ink", "#111"}}, {},
+       "folder",
+       {{"paper", "#fff"}},
+       {},
+       "backend.themeFields detail=Ink, line2, rule"},
+      {R"({"tokens":{"--ink":"#000","ink":"#111"}})",
+       "folder",
+       {{"ink", "#111"}},
+       {},
        "no problem"},
-      {R"({"tokens":{"--":"#000","a":"#111"}})", "folder", {{"a", "#111"}}, {},
+      {R"({"tokens":{"--":"#000","a":"#111"}})",
+       "folder",
+       {{"a", "#111"}},
+       {},
        "backend.themeFields detail="},
-      {R"({"tokens":{"--":"#000","-":"red","b":"#111","c":"x"}})", "folder", {{"b", "#111"}}, {},
+      {R"({"tokens":{"--":"#000","-":"red","b":"#111","c":"x"}})",
+       "folder",
+       {{"b", "#111"}},
+       {},
        "backend.themeFields detail=-, , c"},
       {R"j({"fonts":{"interface":"\"Inter\", sans-serif","writing":"a;b","code":"c(d)"}})j",
-       "folder", {}, {"\"Inter\", sans-serif", "", ""},
+       "folder",
+       {},
+       {"\"Inter\", sans-serif", "", ""},
        "backend.themeFields detail=fonts, fonts"},
-      {R"({"tokens":{"X":"#000"},"fonts":{"writing":" Lora "},"ignored":[1]})", "folder", {},
-       {"", " Lora ", ""}, "backend.themeFields detail=X"},
+      {R"({"tokens":{"X":"#000"},"fonts":{"writing":" Lora "},"ignored":[1]})",
+       "folder",
+       {},
+       {"", " Lora ", ""},
+       "backend.themeFields detail=X"},
   };
   for (const Case& c : cases) {
     theme("folder", c.manifest);

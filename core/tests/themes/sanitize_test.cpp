@@ -72,17 +72,20 @@ TEST(Sanitize, SmallSheets) {
 }
 
 TEST(Sanitize, ValuesThatLoadOrEscapeAreDropped) {
+  // clang-format off
   const std::string values[] = {
       "url(x)",         "uRl(x)",          "image('x.png')",         "src(\"x\")",
       "image-set(x 1x)", "-webkit-image-set(x 1x)", "cross-fade(a, b)", "element(#x)",
       "expression(alert(1))", "javascript:x", "a\\62", "a<b", "a/*b", "a{b",
       "IMAGE(x)",       "Cross-Fade(a,b)", "ELEMENT(#x)",            "SRC('x')",
   };
+  // clang-format on
   for (const std::string& value : values)
     EXPECT_EQ(sanitize("p{background:" + value + "}", "ink"), "") << value;
 }
 
 // Pieces of hostile sheets; random sequences of them make the sheets.
+// clang-format off
 const std::vector<std::string> kPieces = {
     "p",          "h1",         ", ",          "{",          "}",        ";",
     ":",          " ",          "\n",          "/*",         "*/",       "/*/",
@@ -96,9 +99,11 @@ const std::vector<std::string> kPieces = {
     "\xFF",       "\t",         ",",           "::before",   "~ div",    "+ div",
     "> div",      "a b",        "margin-top",  "font",       "Noto",     ":hover",
 };
+// clang-format on
 
 // Checks a cleaned sheet line by line against the layout and the rules of what it holds.
 void check_cleaned(const std::string& cleaned, const std::string& sheet) {
+  // clang-format off
   static const std::set<std::string> kAllowed = {
       "color", "background", "background-color", "font", "font-family", "font-size",
       "font-style", "font-weight", "font-variant", "font-feature-settings",
@@ -113,9 +118,11 @@ void check_cleaned(const std::string& cleaned, const std::string& sheet) {
       "border-collapse", "border-spacing", "box-shadow", "outline", "opacity", "max-width",
       "min-width", "width", "list-style", "list-style-type", "list-style-position",
       "vertical-align", "counter-reset", "counter-increment", "content"};
+  // clang-format on
   ASSERT_EQ(kAllowed.size(), 66u);
-  static const std::string kRefused[] = {"url(", "image(", "src(", "image-set", "cross-fade(",
-                                         "element(", "expression", "javascript:", "/*"};
+  static const std::string kRefused[] = {"url(",       "image(",      "src(",
+                                         "image-set",  "cross-fade(", "element(",
+                                         "expression", "javascript:", "/*"};
   std::size_t at = 0;
   while (at < cleaned.size()) {
     const std::size_t head_end = cleaned.find(" {\n", at);
@@ -171,7 +178,8 @@ TEST(Sanitize, RandomHostileSheetsComeOutScopedAndHarmless) {
     const std::size_t length = random() % 60;
     for (std::size_t i = 0; i < length; ++i) sheet += kPieces[random() % kPieces.size()];
     // Plenty of rules that survive, so the checks meet written output.
-    if (random() % 2 == 0) sheet += "\np{color:red;background:" + kPieces[random() % kPieces.size()] + "}";
+    if (random() % 2 == 0)
+      sheet += "\np{color:red;background:" + kPieces[random() % kPieces.size()] + "}";
     check_cleaned(sanitize(sheet, "ink"), sheet);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) return;
   }
