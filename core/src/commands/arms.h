@@ -54,5 +54,17 @@ Reply run(const Call& call, Request::WindowClosed request);
 
 // Settings requests (settings.cpp).
 Reply run(const Call& call, Request::Settings request);
+Reply run(const Call& call, Request::Configure request);
+Reply run(const Call& call, Request::FirstRun request);
+
+// User theme requests (themes.cpp).
+Reply run(const Call& call, Request::Themes request);
+Reply run(const Call& call, Request::DuplicateTheme request);
+
+// The start screen's lists: recent files and documents waiting for recovery (recent.cpp).
+Reply run(const Call& call, Request::Recent request);
+Reply run(const Call& call, Request::ClearRecent request);
+Reply run(const Call& call, Request::ForgetRecent request);
+Reply run(const Call& call, Request::Recoveries request);
 
 }  // namespace kimbet::commands::arms

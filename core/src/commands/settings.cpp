@@ -10,4 +10,15 @@ Reply run(const Call& call, Request::Settings) {
   return settings.to_value();
 }
 
+// The request carries the whole record; nothing is merged with the stored one.
+Reply run(const Call& call, Request::Configure request) {
+  KIMBET_TRY(config::store::set_settings(call.engine->database, request.settings));
+  return nullptr;
+}
+
+// Fixed at start: every window of the process gets the same answer.
+Reply run(const Call& call, Request::FirstRun) {
+  return call.engine->first_run;
+}
+
 }  // namespace kimbet::commands::arms

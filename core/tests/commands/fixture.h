@@ -3,6 +3,7 @@
 // desktop's windows and clock, and requests written as JSON texts, run through
 // commands::execute exactly as the request command runs them.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,22 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<Engine> engine;
 };
+
+// The settings row of a data folder as the sqlite3 shell prints it, its line feed left out.
+inline std::string stored_settings(const std::filesystem::path& data) {
+  const std::string command =
+      "sqlite3 '" + (data / "kimbet.sqlite3").string() + "' 'SELECT value FROM settings'";
+  std::FILE* shell = ::popen(command.c_str(), "r");
+  if (!shell) {
+    ADD_FAILURE() << "could not run " << command;
+    return "";
+  }
+  std::string printed;
+  for (int c; (c = std::fgetc(shell)) != EOF;) printed.push_back(static_cast<char>(c));
+  EXPECT_EQ(::pclose(shell), 0) << command;
+  if (printed.ends_with('\n')) printed.pop_back();
+  return printed;
+}
 
 // A JSON text of a request, from a JSON value (so tests write no escapes by hand).
 inline std::string text_of(const nlohmann::json& request) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/fixture.h"
 #include "filesystem/scratch.h"
 
 extern char** environ;
@@ -82,6 +83,11 @@ class Driver {
     std::vector<std::string> lines;
     for (std::string line = answer(); !line.empty(); line = answer()) lines.push_back(line);
     return lines;
+  }
+  // Ends the driver at once, as a crash would: nothing of it runs after the signal.
+  int kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    return finish();
   }
   int finish() {
     close_input();
@@ -190,6 +196,64 @@ TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {
   Driver blocked({"--data", (scratch / "file").string()});
   EXPECT_THAT(blocked.rest(), ElementsAre());
   EXPECT_EQ(blocked.finish(), 1);
+}
+
+TEST_F(Headless, ConfigureWritesTheSettingsRowByteForByte) {
+  Driver driver(data());
+  EXPECT_EQ(driver.ask(line("main", {{"type", "firstRun"}})),
+            nlohmann::json::parse(R"({"ok":true})"));
+  nlohmann::json settings = driver.ask(line("main", {{"type", "settings"}}))["ok"];
+  settings["language"] = "ja";
+  settings["shortcuts"] = {{"zoom", nullptr}, {"bold", "mod+b"}};
+  settings["exportVertical"] = {{"zh-TW", true}, {"ja", false}};
+  EXPECT_EQ(driver.ask(line("main", {{"type", "configure"}, {"settings", settings}})),
+            nlohmann::json::parse(R"({"ok":null})"));
+  settings["autosaveMs"] = 1;
+  EXPECT_EQ(
+      driver.ask(line("main", {{"type", "configure"},
+                               {"settings", settings}}))["err"]["message"]["labels"]["subject"],
+      "backend.settings");
+  EXPECT_EQ(driver.ask(line("main", {{"type", "firstRun"}})),
+            nlohmann::json::parse(R"({"ok":true})"));
+  EXPECT_EQ(driver.finish(), 0);
+  EXPECT_EQ(stored_settings(scratch / "data"),
+            R"({"language":"ja","restoreSession":true,"autosave":true,"autosaveMs":1500,)"
+            R"("displayZoom":100,"mode":"writing","immersive":true,"typewriter":false,)"
+            R"("focusParagraph":false,"focusUnit":"paragraph","measure":0,"tableAutoWidth":true,)"
+            R"("hyphenate":false,"invertedMarks":true,"thaiSegmentation":true,)"
+            R"("markdownKeysPassThrough":false,"hijriDates":false,"sourceWrap":true,)"
+            R"("selectionToolbar":"auto","navigationStrip":true,"splitFollow":true,)"
+            R"("sidebarWidth":260,"spacing":2,"spacingChosen":false,"headingRules":false,)"
+            R"("headingRulesChosen":false,"interfaceFont":"system","writingFont":"system",)"
+            R"("codeFont":"system","promptDefaultApp":true,"defaultAppAskedAt":0,)"
+            R"("showTextFiles":false,"theme":"paper","themeLight":"paper","themeDark":"night",)"
+            R"("themeChosen":false,"telemetry":true,"versionHistory":true,)"
+            R"("screenshotShortcut":"Control+Alt+S","shortcuts":{"bold":"mod+b","zoom":null},)"
+            R"("exportTemplates":{},"exportVertical":{"ja":false,"zh-TW":true}})");
+  Driver again(data());
+  EXPECT_EQ(again.ask(line("main", {{"type", "firstRun"}})),
+            nlohmann::json::parse(R"({"ok":false})"));
+  EXPECT_EQ(again.ask(line("main", {{"type", "settings"}}))["ok"]["language"], "ja");
+}
+
+TEST_F(Headless, RecoveriesAfterTheDriverWasKilled) {
+  std::string id;
+  {
+    Driver driver(data());
+    id = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "lost?"}}))["ok"]["id"];
+    driver.ask(line("main", {{"type", "edit"},
+                             {"id", id},
+                             {"revision", 0},
+                             {"changes", {{{"from", 5}, {"to", 5}, {"insert", " no"}}}}}));
+    EXPECT_EQ(driver.kill(), 128 + SIGKILL);
+  }
+  Driver again(data());
+  const nlohmann::json listed = again.ask(line("main", {{"type", "recoveries"}}))["ok"];
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  EXPECT_EQ(listed[0]["id"], id);
+  EXPECT_EQ(listed[0]["path"], nullptr);
+  EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
+  EXPECT_EQ(again.finish(), 0);
 }
 
 }  // namespace
