@@ -36,7 +36,7 @@ bool is_id(std::string_view name) {
 }
 
 bool is_colour(std::string_view text) {
-  text = trim(text);
+  text = support::unicode::trim(text);
   if (text.empty()) return false;
   if (text.front() == '#') {
     if (text.size() != 4 && text.size() != 5 && text.size() != 7 && text.size() != 9) return false;

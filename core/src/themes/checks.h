@@ -15,7 +15,7 @@ bool is_letter_or_digit(char32_t c);
 // only letters and digits of any script, "-" and "_".
 bool is_id(std::string_view name);
 
-// A palette colour, on the text with ASCII white space trimmed from both ends: "#" with 3,
+// A palette colour, on the text with Unicode white space trimmed from both ends: "#" with 3,
 // 4, 6 or 8 hexadecimal digits; "rgb(", "rgba(", "hsl(" or "hsla(" followed by at most 65
 // bytes ending in ")" with only digits, space, "%", ",", "." and "/" before it; exactly
 // "transparent" or "currentColor". Colour names, signs and units are refused.
@@ -30,7 +30,7 @@ bool is_family_name(std::string_view text);
 bool is_token_name(std::string_view key, std::string& name);
 
 // The text with ASCII white space (space, tab, line feed, form feed, carriage return)
-// trimmed from both ends.
+// trimmed from both ends: the white space of style sheets.
 std::string_view trim(std::string_view text);
 
 }  // namespace kimbet::themes

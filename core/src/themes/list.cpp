@@ -109,18 +109,8 @@ Theme unread(std::string id, messages::Message problem) {
 // The name trimmed of Unicode white space and cut to its first 60 characters; the id when
 // nothing is left.
 std::string shown_name(std::string_view name, const std::string& id) {
-  std::size_t start = 0;
-  std::size_t end = 0;  // past the last character that is not white space
-  bool any = false;
-  for (std::size_t at = 0; at < name.size();) {
-    const std::size_t begin = at;
-    if (support::unicode::is_white_space(support::utf8::next(name, at))) continue;
-    if (!any) start = begin;
-    any = true;
-    end = at;
-  }
-  if (!any) return id;
-  const std::string_view trimmed = name.substr(start, end - start);
+  const std::string_view trimmed = support::unicode::trim(name);
+  if (trimmed.empty()) return id;
   std::size_t cut = 0;
   for (std::size_t count = 0; cut < trimmed.size() && count < kNameCharacters; ++count)
     support::utf8::next(trimmed, cut);
@@ -204,7 +194,7 @@ std::optional<Theme> load(const std::filesystem::path& folder, Budget& budget) {
   for (const auto& [key, value] : manifest.value().tokens) {
     std::string name;
     if (is_token_name(key, name) && is_colour(value))
-      theme.tokens[name] = std::string(trim(value));
+      theme.tokens[name] = std::string(support::unicode::trim(value));
     else
       refused.push_back(std::move(name));
   }

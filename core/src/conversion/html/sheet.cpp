@@ -9,7 +9,7 @@
 #include "conversion/html/language_sheet.h"
 #include "json/built_in.h"
 #include "support/fatal.h"
-#include "themes/colour.h"
+#include "themes/checks.h"
 
 // The tables, linked in by kimbet_embed.
 extern "C" const char kimbet_base_sheet[];
