@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/default_app.h"
 #include "platform/environment.h"
+#include "platform/opener.h"
 #include "platform/recent.h"
 #include "platform/trash.h"
 #include "platform/window_host.h"
@@ -25,6 +27,11 @@ struct Services {
   // Wall time, and the time since start once `main` measured it.
   std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
   std::shared_ptr<Environment> environment = std::make_shared<SystemEnvironment>();
+  // Whether this application opens Markdown and plain-text files; the stand-in cannot tell.
+  std::shared_ptr<default_app::Handler> default_app = std::make_shared<default_app::Unsupported>();
+  // The file manager and the default applications for folders and links; without a
+  // desktop, reveals do nothing and links cannot be opened.
+  std::shared_ptr<Opener> opener = std::make_shared<NoOpener>();
 };
 
 }  // namespace kimbet::platform

@@ -1,4 +1,4 @@
-// The freedesktop Trash through GIO, under a Trash folder of the test's own.
+// The freedesktop Trash through GIO, under the Trash folder of the suite's own desktop.
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "filesystem/scratch.h"
+#include "gio/desktop.h"
 #include "platform/gio/trash.h"
 
 namespace kimbet::error {
@@ -19,17 +20,17 @@ namespace kimbet::platform::gio {
 namespace {
 
 TEST(GioTrash, MovesTheFileIntoTheUserTrashAndRefusesAMissingOne) {
+  // The user's Trash of the suite lives beside the test's files, on the same file system.
+  const auto data = testing::Desktop::get().data_home();
   kimbet::testing::Scratch scratch;
-  // The user's Trash of this test lives beside its files, on the same file system.
-  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   const auto file = scratch / "a.md";
   kimbet::testing::put(file, "a");
 
   Trash trash;
   ASSERT_TRUE(trash.trash(file).ok());
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(kimbet::testing::take(scratch / "data" / "Trash" / "files" / "a.md"), "a");
-  EXPECT_TRUE(std::filesystem::exists(scratch / "data" / "Trash" / "info" / "a.md.trashinfo"));
+  EXPECT_EQ(kimbet::testing::take(data / "Trash" / "files" / "a.md"), "a");
+  EXPECT_TRUE(std::filesystem::exists(data / "Trash" / "info" / "a.md.trashinfo"));
 
   const auto missing = scratch / "missing.md";
   const auto failed = trash.trash(missing);
