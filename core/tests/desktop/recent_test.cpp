@@ -11,6 +11,8 @@ namespace {
 class RecentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The list reads the desktop's settings, which exist once the toolkit is up.
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::string file = (scratch.root() / "recently-used.xbel").string();
     manager = GTK_RECENT_MANAGER(
         g_object_new(GTK_TYPE_RECENT_MANAGER, "filename", file.c_str(), nullptr));

@@ -156,15 +156,13 @@ struct Signals {
     return FALSE;
   }
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, Target* target) {
-    if (auto* page = target->views->page_of(target->label); page && event == WEBKIT_LOAD_STARTED) {
-      page->loaded = false;
-    } else if (page && event == WEBKIT_LOAD_FINISHED && !page->loaded) {
-      page->loaded = g_object_get_data(G_OBJECT(page->view), "kimbet-failed") == nullptr;
-    }
+    auto* page = target->views->page_of(target->label);
+    if (!page) return;
+    if (event == WEBKIT_LOAD_STARTED) page->failed = false;
+    page->loaded = event == WEBKIT_LOAD_FINISHED && !page->failed;
   }
-  static gboolean load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*,
-                              Target* target) {
-    g_object_set_data(G_OBJECT(view), "kimbet-failed", GINT_TO_POINTER(1));
+  static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Target* target) {
+    if (auto* page = target->views->page_of(target->label)) page->failed = true;
     gone(target);
     return FALSE;
   }
@@ -297,7 +295,7 @@ Status WebViews::build_here(const WindowPlan& plan) {
           Signals::message, this, plan.label);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  pages_[plan.label] = Page{window, view, false};
+  pages_[plan.label] = Page{window, view};
   const std::string page = fmt::format("{}/{}", main::configuration::kOrigin, plan.page);
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);

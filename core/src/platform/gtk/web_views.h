@@ -70,6 +70,7 @@ class WebViews final : public WindowHost {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool loaded = false;  // the page finished loading and its web process runs
+    bool failed = false;  // the load under way failed
   };
   friend struct Signals;
 
