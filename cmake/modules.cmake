@@ -30,12 +30,13 @@ function(kimbet_module name)
   add_library(kimbet::${name} ALIAS ${target})
 endfunction()
 
-# kimbet_test(MODULE [CONCURRENCY] [DEPS extra targets]): the GoogleTest suite in
+# kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [DEPS extra targets]): the GoogleTest suite in
 # core/tests/<MODULE>, registered with CTest as one test per executable. With CONCURRENCY,
 # its test suites named *Concurrency are a second CTest test, <MODULE>_concurrency, with the
-# label "concurrency" (`make tsan` runs those), and the first test runs the others.
+# label "concurrency" (`make tsan` runs those), and the first test runs the others. With
+# DISPLAY, the test runs under a virtual display (xvfb-run).
 function(kimbet_test module)
-  cmake_parse_arguments(T "CONCURRENCY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT files)
     return()
@@ -53,6 +54,9 @@ function(kimbet_test module)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
     set_tests_properties(${module}_concurrency PROPERTIES LABELS concurrency)
     add_dependencies(concurrency_tests ${target})
+  elseif(T_DISPLAY)
+    find_program(KIMBET_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${module} COMMAND ${KIMBET_XVFB_RUN} -a $<TARGET_FILE:${target}>)
   else()
     add_test(NAME ${module} COMMAND ${target})
   endif()

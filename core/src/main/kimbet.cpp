@@ -1,9 +1,6 @@
-// The application executable. Until the desktop shell is built it reports what the
-// build holds and exits.
-#include <cstdio>
+// The application executable: the desktop shell.
+#include "main/desktop.h"
 
-int main() {
-  std::puts("Kimbet core: the storage, document and request layers are built; "
-            "the desktop shell is not part of this build yet.");
-  return 0;
+int main(int argc, char** argv) {
+  return kimbet::main::run_desktop(argc, argv);
 }

@@ -1,0 +1,40 @@
+#pragma once
+// main::AppHandle: the running application as the shell's logic sees it: its windows, the
+// pages inside them, the events it sends them, the one exit it may hold back and where
+// its data lives. The desktop (platform/gtk) implements it over its toolkit; tests use a
+// fake. Every call is made on the main thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/window_host.h"
+
+namespace kimbet::main {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  virtual platform::WindowHost& windows() = 0;
+  // Sends the event with its payload to every page, or to the page of the window `label`
+  // only; a page that is gone or not loaded yet misses it.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) = 0;
+  // The windows whose content is a web view, overlays included.
+  virtual std::size_t web_view_count() = 0;
+  // Whether the page of the window `label` can still answer: its web process runs and its
+  // page loaded. False for a window that does not exist.
+  virtual bool page_alive(std::string_view label) = 0;
+  // Keeps the exit under way from happening; a later exit request asks again.
+  virtual void hold_exit() = 0;
+  // The user's data folder of the desktop (the XDG data home), or none when the desktop
+  // cannot tell.
+  virtual std::optional<std::filesystem::path> user_data_folder() = 0;
+};
+
+}  // namespace kimbet::main

@@ -1,0 +1,122 @@
+#include "main/router.h"
+
+#include <fmt/format.h>
+
+#include "commands/request_task.h"
+#include "commands/windows.h"
+#include "main/acl.h"
+#include "session/windows.h"
+
+namespace kimbet::main {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view kNotReady = "the application state is not ready";
+
+// The shell's commands whose subsystem is not part of this build.
+bool unbuilt(std::string_view command) {
+  return command == "search" || command == "clipboard_image" || command == "clipboard_write_png";
+}
+
+commands::Argument request_argument(const Invoke& invoke) {
+  if (std::holds_alternative<std::string>(invoke.arguments)) return commands::BytesBody{};
+  if (const json::Value* request = argument(invoke, "request")) return *request;
+  return commands::Absent{};
+}
+
+}  // namespace
+
+const json::Value* argument(const Invoke& invoke, std::string_view key) {
+  const auto* named = std::get_if<json::Value>(&invoke.arguments);
+  return named && named->is_object() ? named->find(key) : nullptr;
+}
+
+std::string text_argument(const Invoke& invoke, std::string_view key, std::string fallback) {
+  const json::Value* value = argument(invoke, key);
+  return value && value->is_string() ? value->string : fallback;
+}
+
+bool flag_argument(const Invoke& invoke, std::string_view key) {
+  const json::Value* value = argument(invoke, key);
+  return value && value->type == json::Value::Type::Bool && value->boolean;
+}
+
+Router::Router(AppHandle& app, support::Pool& pool) : app_(app), pool_(pool) {}
+
+void Router::attach(std::shared_ptr<Engine> engine) {
+  engine_ = std::move(engine);
+}
+
+void Router::add(std::string command, Handler handler) {
+  handlers_.insert_or_assign(std::move(command), std::move(handler));
+}
+
+void Router::route(Invoke invoke) {
+  Resolver& resolver = *invoke.resolver;
+  if (invoke.command.starts_with(kPluginPrefix)) {
+    if (auto refused = acl::refusal(invoke.command, invoke.label)) {
+      resolver.reject(*refused);
+      return;
+    }
+    if (const auto handler = handlers_.find(invoke.command); handler != handlers_.end()) {
+      handler->second(invoke);
+      return;
+    }
+  } else if (invoke.command == "request") {
+    if (!engine_) {
+      resolver.reject(kNotReady);
+      return;
+    }
+    commands::request(engine_, pool_, invoke.label, request_argument(invoke),
+                      [resolver = invoke.resolver](commands::Settled settled) {
+                        if (settled.resolved) {
+                          resolver->resolve(settled.value);
+                        } else {
+                          resolver->reject(settled.value);
+                        }
+                      });
+    return;
+  } else if (invoke.command == "new_window") {
+    auto label = session::desktop::new_window(app_.windows());
+    if (label.ok()) {
+      resolver.resolve(*label);
+    } else {
+      resolver.reject(label.error().to_value());
+    }
+    return;
+  } else if (invoke.command == "close_window") {
+    close_window(invoke);
+    return;
+  } else if (unbuilt(invoke.command)) {
+    resolver.reject(
+        error::Error(messages::Message("backend.unavailable").value("feature", invoke.command))
+            .to_value());
+    return;
+  }
+  resolver.reject(fmt::format("Command {} not found", invoke.command));
+}
+
+void Router::close_window(const Invoke& invoke) {
+  Resolver& resolver = *invoke.resolver;
+  const json::Value* quitting = argument(invoke, "quitting");
+  if (!quitting) {
+    resolver.reject("command close_window missing required key quitting");
+    return;
+  }
+  if (quitting->type != json::Value::Type::Bool) {
+    resolver.reject("invalid args `quitting` for command `close_window`: expected a boolean");
+    return;
+  }
+  if (!engine_) {
+    resolver.reject(kNotReady);
+    return;
+  }
+  if (const Status closed = commands::close_window(engine_, invoke.label, quitting->boolean);
+      !closed.ok()) {
+    resolver.reject(closed.error().to_value());
+    return;
+  }
+  resolver.resolve(nullptr);
+}
+
+}  // namespace kimbet::main

@@ -1,0 +1,24 @@
+#include "main/setup.h"
+
+#include "history/thinning.h"
+#include "main/configuration.h"
+
+namespace kimbet::main {
+
+Result<std::filesystem::path> data_folder(AppHandle& app) {
+  const auto home = app.user_data_folder();
+  if (!home || home->empty()) return error::Error::io("no user data folder");
+  return *home / configuration::kIdentifier;
+}
+
+Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests,
+                                      platform::Services services) {
+  const std::filesystem::path data = KIMBET_TRY(data_folder(app));
+  std::shared_ptr<Engine> engine =
+      KIMBET_TRY(Engine::with_open_requests(data, std::move(open_requests), std::move(services)));
+  // The thinning thread shares the Engine's ownership only while a pass runs.
+  history::start_thinning(std::shared_ptr<database::Database>(engine, &engine->database));
+  return engine;
+}
+
+}  // namespace kimbet::main

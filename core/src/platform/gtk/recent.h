@@ -1,0 +1,27 @@
+#pragma once
+// The desktop's recent-documents list (GtkRecentManager), as platform::recent::List. Items
+// are noted under the application's name; clearing removes only those, leaving what other
+// programs added.
+
+#include <gtk/gtk.h>
+
+#include "platform/recent.h"
+
+namespace kimbet::platform::gtk {
+
+class RecentList final : public recent::List {
+ public:
+  // `manager` is the user's list (gtk_recent_manager_get_default) unless a test gives one.
+  explicit RecentList(GtkRecentManager* manager = nullptr);
+  ~RecentList() override;
+  RecentList(const RecentList&) = delete;
+  RecentList& operator=(const RecentList&) = delete;
+
+  void note(std::string_view path) override;
+  void clear() override;
+
+ private:
+  GtkRecentManager* manager_;
+};
+
+}  // namespace kimbet::platform::gtk

@@ -1,0 +1,94 @@
+#pragma once
+// The application's windows on GTK, one WebKitWebView each, as platform::WindowHost; and
+// their pages: the bridge that carries a page's calls ({cmd, args} or {cmd, body} posted
+// to the "kimbet" message handler, answered {"ok":...} or {"err":...}), the label script
+// every page starts with, and the events sent to pages. Pages may only be the app's own:
+// calls from another origin are refused, navigation away from the app is refused and no
+// page opens a window.
+//
+// WindowHost calls may come from any thread; they run on the main thread (waited for
+// unless best effort). Everything else is main-thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/main_thread.h"
+#include "main/router.h"
+#include "platform/window_host.h"
+
+namespace kimbet::platform::gtk {
+
+// What the windows and pages report, on the main thread.
+class PageEvents {
+ public:
+  virtual ~PageEvents() = default;
+  virtual void invoke(main::Invoke invoke) = 0;
+  virtual void close_requested(std::string_view label) = 0;
+  virtual void page_gone(std::string_view label) = 0;
+  virtual void focused(std::string_view label) = 0;
+};
+
+// The page-side hooks of the label script: `window.__KIMBET__.label`, and the DOM events
+// "kimbet-event" ({event, payload}) that every event sent to the page becomes.
+std::string label_script(std::string_view label);
+
+class WebViews final : public WindowHost {
+ public:
+  // Windows belong to `application`; pages load in `context` under `policy` by default.
+  WebViews(GtkApplication* application, WebKitWebContext* context, std::string policy,
+           main::MainThread& main, PageEvents& events);
+  ~WebViews() override;
+
+  bool has(std::string_view label) override;
+  std::vector<std::string> labels() override;
+  Status build(const WindowPlan& plan) override;
+  Status destroy(std::string_view label) override;
+  void resize(std::string_view label, double width, double height) override;
+  void move(std::string_view label, Point position) override;
+  void center(std::string_view label) override;
+  std::vector<Monitor> monitors() override;
+  void unminimize(std::string_view label) override;
+  void focus(std::string_view label) override;
+
+  // Sends the event to the page of `label`, or to every page when `label` is empty.
+  void emit(std::string_view label, std::string_view event, const nlohmann::json& payload);
+  std::size_t count() const { return pages_.size(); }
+  bool page_alive(std::string_view label) const;
+  // The window and the web view of `label`, or null.
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view(std::string_view label) const;
+
+ private:
+  struct Page {
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool loaded = false;  // the page finished loading and its web process runs
+    bool failed = false;  // the load under way failed
+  };
+  friend struct Signals;
+
+  // Runs `work` on the main thread and waits: directly when already there.
+  void on_main(const std::function<void()>& work);
+  Status build_here(const WindowPlan& plan);
+  // Takes a message the page of `label` posted and hands it on as a call; a message that
+  // is no call, or comes from a page not of the app, is refused through `reply`.
+  void answer(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+  // The page of a signal's view, or null once its window is gone.
+  Page* page_of(const std::string& label);
+
+  GtkApplication* application_;
+  WebKitWebContext* context_;
+  std::string policy_;
+  main::MainThread& main_;
+  PageEvents& events_;
+  std::map<std::string, Page, std::less<>> pages_;
+};
+
+}  // namespace kimbet::platform::gtk

@@ -1,0 +1,112 @@
+// Starts the application under WebKitWebDriver with folders of its own and hands the
+// tests a driven session, the application's process and its page's calls.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createServer } from "node:net";
+import { Builder } from "selenium-webdriver";
+
+export const KIMBET = process.env.KIMBET;
+const DRIVER = process.env.KIMBET_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The process ids whose parent is `pid`.
+export function children(pid) {
+  const found = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    const text = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+    if (text) found.push(...text.split(/\s+/).map(Number));
+  }
+  return found;
+}
+
+export function command(pid) {
+  return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
+  } catch {
+    return false;
+  }
+}
+
+export async function until(check, what, tries = 200) {
+  for (let i = 0; i < tries; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+// Folders of one run: the XDG data, config, cache and runtime homes.
+export function homes() {
+  const root = mkdtempSync(join(tmpdir(), "kimbet-gui-"));
+  const env = {};
+  for (const name of ["DATA", "CONFIG", "CACHE", "STATE"]) {
+    env[`XDG_${name}_HOME`] = join(root, name.toLowerCase());
+  }
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// Starts the application with `args` under a driver of its own.
+export async function launch({ args = [], env = {} } = {}) {
+  const port = await freePort();
+  const driverProcess = spawn(DRIVER, [`--port=${port}`], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  // The application names itself "kimbet" to the driver.
+  const capabilities = {
+    browserName: "kimbet",
+    "webkitgtk:browserOptions": { binary: KIMBET, args: ["--automation", ...args] },
+  };
+  const url = `http://127.0.0.1:${port}`;
+  await until(async () => {
+    try {
+      await fetch(`${url}/status`);
+      return true;
+    } catch {
+      return false;
+    }
+  }, "the driver");
+  const driver = await new Builder().usingServer(url).withCapabilities(capabilities).build();
+  const app = await until(
+    () => children(driverProcess.pid).find((pid) => command(pid).startsWith("kimbet")),
+    "the application process",
+  );
+  // A call through the page's bridge, answered as its envelope.
+  const call = (cmd, args) =>
+    driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.kimbet.postMessage(arguments[0]).then(done, (e) => done({ thrown: String(e) }));`,
+      { cmd, args },
+    );
+  const stop = async () => {
+    try {
+      await driver.quit();
+    } catch {
+      // The application may have ended already.
+    }
+    driverProcess.kill("SIGTERM");
+  };
+  return { driver, app, call, stop, driverProcess };
+}
+
+// Runs the program once more, as a desktop's second launch would.
+export function launchAgain(args, env) {
+  return spawnSync(KIMBET, args, { env: { ...process.env, ...env }, timeout: 20000 });
+}
