@@ -1,0 +1,203 @@
+// The document session store: per open document its info, load state, edit queue and file
+// status. Every request about a document goes through here, after the document's earlier
+// operations (the queue), so the core sees them one after another.
+import type { ChangeSet } from "@codemirror/state";
+import { signal, type Signal } from "@preact/signals";
+import { EditQueue } from "../editor/queue";
+import { loadText, type Loaded } from "../editor/load";
+import { CoreError } from "../services/errors";
+import type { Chunk, DocumentInfo, FileStatus } from "../services/replies";
+import { request } from "../services/request";
+import { settings } from "./settings";
+import { notifyError } from "./notices";
+
+export type LoadState = "loading" | "ready" | "failed";
+
+/** A view showing a document's text, told when the text changes under it. */
+export interface DocumentView {
+  /** The text changed outside this view (a reload, another view): apply it, outside history. */
+  apply(change: ChangeSet): void;
+}
+
+export interface OpenDocument {
+  readonly id: string;
+  readonly info: Signal<DocumentInfo>;
+  readonly load: Signal<LoadState>;
+  readonly status: Signal<FileStatus | null>;
+  /** The first chunk, shown while the rest loads. */
+  readonly preview: Signal<string>;
+  queue: EditQueue | null;
+  readonly views: Set<DocumentView>;
+}
+
+/** At most this many ids go in one "statuses" request; the core refuses more. */
+export const STATUS_BATCH = 1000;
+
+export const documents = signal<ReadonlyMap<string, OpenDocument>>(new Map());
+
+/** Timers, behind a seam so that tests drive them. */
+export interface Clock {
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+let clock: Clock = {
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+export function useClock(next: Clock): void {
+  clock = next;
+}
+
+const autosaves = new Map<string, unknown>();
+
+function chunkSource(id: string) {
+  return (from: number, length: number): Promise<Chunk> => request("chunk", { id, from, length });
+}
+
+function put(doc: OpenDocument): void {
+  const next = new Map(documents.value);
+  next.set(doc.id, doc);
+  documents.value = next;
+}
+
+function remove(id: string): void {
+  const next = new Map(documents.value);
+  next.delete(id);
+  documents.value = next;
+  clock.clearTimeout(autosaves.get(id));
+  autosaves.delete(id);
+}
+
+export function get(id: string): OpenDocument | undefined {
+  return documents.value.get(id);
+}
+
+// Loads the text of a document the core opened, and starts its queue.
+async function take(info: DocumentInfo): Promise<OpenDocument> {
+  const known = get(info.id);
+  if (known) return known;
+  const doc: OpenDocument = {
+    id: info.id,
+    info: signal(info),
+    load: signal<LoadState>("loading"),
+    status: signal(null),
+    preview: signal(""),
+    queue: null,
+    views: new Set(),
+  };
+  put(doc);
+  let loaded: Loaded;
+  try {
+    loaded = await loadText(chunkSource(info.id), (chunk) => {
+      if (chunk.from === 0) doc.preview.value = chunk.text;
+    });
+  } catch (error) {
+    doc.load.value = "failed";
+    notifyError(error);
+    return doc;
+  }
+  doc.queue = new EditQueue(loaded.text, loaded.revision, queueCore(doc), {
+    applied: (next) => {
+      doc.info.value = next;
+      scheduleAutosave(doc);
+    },
+    remapped: (change) => {
+      for (const view of doc.views) view.apply(change);
+    },
+    failed: notifyError,
+  });
+  doc.load.value = "ready";
+  return doc;
+}
+
+function queueCore(doc: OpenDocument) {
+  return {
+    edit: (revision: number, changes: { from: number; to: number; insert: string }[]) =>
+      request("edit", { id: doc.id, revision, changes }),
+    load: () => loadText(chunkSource(doc.id)),
+  };
+}
+
+/**
+ * Opens a file (null: a new untitled document). Null when another window holds it: the
+ * core has brought that window forward, and there is nothing to tell.
+ */
+export async function open(path: string | null): Promise<OpenDocument | null> {
+  try {
+    return await take(await request("open", { path }));
+  } catch (error) {
+    if (error instanceof CoreError && error.code === "OtherWindow") return null;
+    throw error;
+  }
+}
+
+export async function openUntitled(text: string): Promise<OpenDocument> {
+  return take(await request("openUntitled", { text }));
+}
+
+/** Opens the unsaved text kept under a recovery id. */
+export async function recover(recoveryId: string): Promise<OpenDocument> {
+  return take(await request("recover", { id: recoveryId }));
+}
+
+/** A view's change: it becomes an edit batch and the other views follow. */
+export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView): void {
+  if (!doc.queue) return;
+  doc.queue.push(change);
+  for (const view of doc.views) if (view !== from) view.apply(change);
+}
+
+function scheduleAutosave(doc: OpenDocument): void {
+  const record = settings.value;
+  clock.clearTimeout(autosaves.get(doc.id));
+  autosaves.delete(doc.id);
+  if (!record?.autosave || doc.info.value.path === null || !doc.info.value.dirty) return;
+  autosaves.set(
+    doc.id,
+    clock.setTimeout(() => {
+      autosaves.delete(doc.id);
+      save(doc, null).catch(notifyError);
+    }, record.autosaveMs),
+  );
+}
+
+/** Saves after the edits before it: to its own file (null) or to `path` (save as). */
+export async function save(doc: OpenDocument, path: string | null): Promise<DocumentInfo> {
+  const run = async () => {
+    const info = await request("save", { id: doc.id, path });
+    doc.info.value = info;
+    return info;
+  };
+  return doc.queue ? doc.queue.after(run) : run();
+}
+
+/**
+ * Closes after the edits before it. Without `discard`, unsaved changes refuse with
+ * "backend.documentSaved", and the document stays open.
+ */
+export async function close(doc: OpenDocument, discard: boolean): Promise<void> {
+  const run = () => request("close", { id: doc.id, discard });
+  await (doc.queue ? doc.queue.after(run) : run());
+  remove(doc.id);
+}
+
+/** Settles every queue: each document's changes are all answered, or have failed. */
+export async function flushAll(): Promise<void> {
+  await Promise.allSettled([...documents.value.values()].map((doc) => doc.queue?.flush()));
+}
+
+/** Asks the file status of every open document, at most STATUS_BATCH ids a request. */
+export async function pollStatuses(): Promise<void> {
+  const ids = [...documents.value.keys()];
+  for (let at = 0; at < ids.length; at += STATUS_BATCH) {
+    const statuses = await request("statuses", { ids: ids.slice(at, at + STATUS_BATCH) });
+    for (const [id, status] of Object.entries(statuses)) {
+      const doc = get(id);
+      if (!doc) continue;
+      doc.status.value = status;
+      if (status.info) doc.info.value = status.info;
+    }
+  }
+}
