@@ -6,7 +6,7 @@ import { signal, type Signal } from "@preact/signals";
 import { EditQueue } from "../editor/queue";
 import { loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
-import type { Chunk, DocumentInfo, FileStatus } from "../services/replies";
+import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
 import { request } from "../services/request";
 import { settings } from "./settings";
 import { notifyError } from "./notices";
@@ -181,6 +181,12 @@ export async function close(doc: OpenDocument, discard: boolean): Promise<void> 
   const run = () => request("close", { id: doc.id, discard });
   await (doc.queue ? doc.queue.after(run) : run());
   remove(doc.id);
+}
+
+/** The headings, asked for after the edits before it, of the revision they produced. */
+export async function outline(doc: OpenDocument): Promise<Outline> {
+  const run = (revision: number) => request("outline", { id: doc.id, revision });
+  return doc.queue ? doc.queue.after(run) : run(doc.info.value.revision);
 }
 
 /** Settles every queue: each document's changes are all answered, or have failed. */
