@@ -31,7 +31,7 @@ export class WritingView {
         plugins: [history(), keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }), keymap(baseKeymap)],
       }),
       editable: () => !options.readOnly,
-      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true" },
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
     });
