@@ -6,7 +6,7 @@ import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import type { Recovery } from "../services/replies";
 import { request } from "../services/request";
-import type { TabSnapshot, WindowSnapshot } from "../services/requests.gen";
+import type { WindowSnapshot } from "../services/requests.gen";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
@@ -67,30 +67,16 @@ async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   tabs.moved({ width: session.width, height: session.height, x: session.x, y: session.y });
   const used = new Set<string>();
   for (const saved of session.tabs) {
-    const doc = await reopenTab(saved);
+    const doc = await docs.reopen(saved.path, saved.recoveryId).catch((error: unknown) => {
+      notifyError(error);
+      return null;
+    });
     if (!doc) continue;
     if (saved.recoveryId) used.add(saved.recoveryId);
     showDocument(doc, { key: saved.key, mode: saved.mode, location: saved.location, readOnly: saved.readOnly ?? false, recoveryId: saved.recoveryId });
   }
   if (tabs.tabs.value.some((tab) => tab.key === session.active)) tabs.activate(session.active);
   return used;
-}
-
-async function reopenTab(saved: TabSnapshot): Promise<docs.OpenDocument | null> {
-  if (saved.recoveryId) {
-    try {
-      return await docs.recover(saved.recoveryId);
-    } catch {
-      // Recovered elsewhere or gone: the file, if any, is what is left.
-    }
-  }
-  if (saved.path === null) return null;
-  try {
-    return await docs.open(saved.path);
-  } catch (error) {
-    notifyError(error);
-    return null;
-  }
 }
 
 function offerRecoveries(left: Recovery[]): void {

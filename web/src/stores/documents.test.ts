@@ -145,6 +145,25 @@ describe("opening and closing", () => {
   });
 });
 
+describe("reopening a tab", () => {
+  it.each([
+    ["its unsaved text first", "/r.md", "rec-1", "unsaved words", ["recover"]],
+    ["its file when the unsaved text is gone", "/r.md", "rec-gone", "on disk", ["recover", "open"]],
+    ["its file without a recovery id", "/r.md", null, "on disk", ["open"]],
+  ])("opens %s", async (_name, path, recoveryId, text, kinds) => {
+    core.disk.set("/r.md", "on disk");
+    core.recoveries.set("rec-1", { path: "/r.md", text: "unsaved words" });
+    const doc = await docs.reopen(path, recoveryId);
+    expect(doc?.queue?.text.toString()).toBe(text);
+    expect(core.requests().map((r) => r.type).filter((t) => t !== "chunk")).toEqual(kinds);
+  });
+
+  it("has nothing to open for an untitled tab whose unsaved text is gone", async () => {
+    await expect(docs.reopen(null, "rec-gone")).rejects.toMatchObject({ key: "backend.recoveryMissing" });
+    await expect(docs.reopen(null, null)).resolves.toBeNull();
+  });
+});
+
 describe("statuses", () => {
   it.each([
     [0, []],

@@ -142,6 +142,22 @@ export async function recover(recoveryId: string): Promise<OpenDocument> {
   return take(await request("recover", { id: recoveryId }));
 }
 
+/**
+ * Opens a tab's document again: from its unsaved text when it has a recovery id, else
+ * (or when that text is gone) from its file. Null for nothing left to open, or a file
+ * another window holds.
+ */
+export async function reopen(path: string | null, recoveryId: string | null): Promise<OpenDocument | null> {
+  if (recoveryId) {
+    try {
+      return await recover(recoveryId);
+    } catch (error) {
+      if (path === null) throw error;
+    }
+  }
+  return path === null ? null : open(path);
+}
+
 /** A view's change: it becomes an edit batch and the other views follow. */
 export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView): void {
   if (!doc.queue) return;

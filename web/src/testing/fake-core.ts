@@ -32,6 +32,8 @@ export class FakeCore implements Bridge {
   /** Paths another window owns. */
   readonly elsewhere = new Map<string, string>();
   settings: Settings | null = null;
+  /** Unsaved texts by recovery id. */
+  readonly recoveries = new Map<string, { path: string | null; text: string }>();
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -125,6 +127,14 @@ export class FakeCore implements Bridge {
         if (path !== null && this.elsewhere.has(path)) throw { code: "OtherWindow", message: this.elsewhere.get(path) };
         const known = [...this.docs.values()].find((d) => path !== null && d.path === path);
         return this.info(known ?? this.create(path, path === null ? "" : (this.disk.get(path) ?? "")));
+      }
+      case "recover": {
+        const kept = this.recoveries.get(r["id"] as string);
+        if (kept === undefined) throw localized("backend.recoveryMissing");
+        this.recoveries.delete(r["id"] as string);
+        const doc = this.create(kept.path, kept.text);
+        doc.revision = 1;
+        return this.info(doc);
       }
       case "openUntitled":
         return this.info(this.create(null, r["text"] as string));
