@@ -22,8 +22,9 @@ function TabStrip() {
         const doc = tab.documentId ? docs.get(tab.documentId) : undefined;
         const dirty = doc?.info.value.dirty ?? false;
         const selected = tab.key === tabs.active.value;
+        const state = doc?.status.value?.state ?? "ready";
         return (
-          <div class={`kb-tab${selected ? " kb-tab-active" : ""}`} key={tab.key}>
+          <div class={`kb-tab${selected ? " kb-tab-active" : ""} kb-tab-${state}`} key={tab.key}>
             <button
               type="button"
               role="tab"
