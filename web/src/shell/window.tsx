@@ -67,7 +67,7 @@ async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   tabs.moved({ width: session.width, height: session.height, x: session.x, y: session.y });
   const used = new Set<string>();
   for (const saved of session.tabs) {
-    const doc = await docs.reopen(saved.path, saved.recoveryId).catch((error: unknown) => {
+    const doc = await docs.reopen(saved.path, saved.recoveryId, saved.location.offset).catch((error: unknown) => {
       notifyError(error);
       return null;
     });

@@ -164,6 +164,21 @@ describe("reopening a tab", () => {
   });
 });
 
+describe("a paged document", () => {
+  it("edits one window of 262,144 units at the tab's offset, shifted into the whole text", async () => {
+    const text = "a".repeat(262_144) + "b".repeat(262_144) + "c".repeat(10);
+    core.disk.set("/huge.md", text);
+    core.paged.add("/huge.md");
+    const doc = await docs.open("/huge.md", 262_144);
+    expect(core.requests("chunk").map((r) => [r["from"], r["length"]])).toEqual([[262_144, 262_144]]);
+    expect(doc?.queue?.text.toString()).toBe("b".repeat(262_144));
+    docs.edit(doc!, ChangeSet.of({ from: 1, to: 2, insert: "X" }, 262_144, "\n"), view);
+    await doc?.queue?.flush();
+    expect(core.requests("edit")[0]?.["changes"]).toEqual([{ from: 262_145, to: 262_146, insert: "X" }]);
+    expect(core.docs.get(doc!.id)?.text.slice(262_144, 262_147)).toBe("bXb");
+  });
+});
+
 describe("statuses", () => {
   it.each([
     [0, []],

@@ -4,10 +4,11 @@
 import type { ChangeSet } from "@codemirror/state";
 import { signal, type Signal } from "@preact/signals";
 import { EditQueue } from "../editor/queue";
-import { loadText, type Loaded } from "../editor/load";
+import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
 import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
 import { request } from "../services/request";
+import type { Change } from "../services/requests.gen";
 import { settings } from "./settings";
 import { notifyError } from "./notices";
 
@@ -74,8 +75,21 @@ export function get(id: string): OpenDocument | undefined {
   return documents.value.get(id);
 }
 
-// Loads the text of a document the core opened, and starts its queue.
-async function take(info: DocumentInfo): Promise<OpenDocument> {
+// The whole text, or for a paged document the one chunk-sized window at `offset`; with
+// where the text loaded starts.
+async function load(doc: OpenDocument, offset: number, onChunk?: (chunk: Chunk) => void): Promise<Loaded & { from: number }> {
+  if (!doc.info.value.paged) return { ...(await loadText(chunkSource(doc.id), onChunk)), from: 0 };
+  const chunk = await request("chunk", { id: doc.id, from: offset, length: CHUNK_UNITS });
+  onChunk?.(chunk);
+  return { text: chunk.text, revision: chunk.revision, from: chunk.from };
+}
+
+/**
+ * Loads the text of a document the core opened, and starts its queue. A paged document
+ * (over 32 MiB) is edited through a window of CHUNK_UNITS units at `offset`: the views see
+ * the window, the core's offsets are shifted by where it starts.
+ */
+async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
   const known = get(info.id);
   if (known) return known;
   const doc: OpenDocument = {
@@ -88,17 +102,17 @@ async function take(info: DocumentInfo): Promise<OpenDocument> {
     views: new Set(),
   };
   put(doc);
-  let loaded: Loaded;
+  let loaded: Loaded & { from: number };
   try {
-    loaded = await loadText(chunkSource(info.id), (chunk) => {
-      if (chunk.from === 0) doc.preview.value = chunk.text;
+    loaded = await load(doc, offset, (chunk) => {
+      if (chunk.from === offset) doc.preview.value = chunk.text;
     });
   } catch (error) {
     doc.load.value = "failed";
     notifyError(error);
     return doc;
   }
-  doc.queue = new EditQueue(loaded.text, loaded.revision, queueCore(doc), {
+  doc.queue = new EditQueue(loaded.text, loaded.revision, queueCore(doc, loaded.from), {
     applied: (next) => {
       doc.info.value = next;
       scheduleAutosave(doc);
@@ -112,11 +126,15 @@ async function take(info: DocumentInfo): Promise<OpenDocument> {
   return doc;
 }
 
-function queueCore(doc: OpenDocument) {
+function queueCore(doc: OpenDocument, offset: number) {
   return {
-    edit: (revision: number, changes: { from: number; to: number; insert: string }[]) =>
-      request("edit", { id: doc.id, revision, changes }),
-    load: () => loadText(chunkSource(doc.id)),
+    edit: (revision: number, changes: Change[]) =>
+      request("edit", {
+        id: doc.id,
+        revision,
+        changes: changes.map((c) => ({ from: c.from + offset, to: c.to + offset, insert: c.insert })),
+      }),
+    load: () => load(doc, offset),
   };
 }
 
@@ -124,9 +142,9 @@ function queueCore(doc: OpenDocument) {
  * Opens a file (null: a new untitled document). Null when another window holds it: the
  * core has brought that window forward, and there is nothing to tell.
  */
-export async function open(path: string | null): Promise<OpenDocument | null> {
+export async function open(path: string | null, offset = 0): Promise<OpenDocument | null> {
   try {
-    return await take(await request("open", { path }));
+    return await take(await request("open", { path }), offset);
   } catch (error) {
     if (error instanceof CoreError && error.code === "OtherWindow") return null;
     throw error;
@@ -138,8 +156,8 @@ export async function openUntitled(text: string): Promise<OpenDocument> {
 }
 
 /** Opens the unsaved text kept under a recovery id. */
-export async function recover(recoveryId: string): Promise<OpenDocument> {
-  return take(await request("recover", { id: recoveryId }));
+export async function recover(recoveryId: string, offset = 0): Promise<OpenDocument> {
+  return take(await request("recover", { id: recoveryId }), offset);
 }
 
 /**
@@ -147,15 +165,15 @@ export async function recover(recoveryId: string): Promise<OpenDocument> {
  * (or when that text is gone) from its file. Null for nothing left to open, or a file
  * another window holds.
  */
-export async function reopen(path: string | null, recoveryId: string | null): Promise<OpenDocument | null> {
+export async function reopen(path: string | null, recoveryId: string | null, offset = 0): Promise<OpenDocument | null> {
   if (recoveryId) {
     try {
-      return await recover(recoveryId);
+      return await recover(recoveryId, offset);
     } catch (error) {
       if (path === null) throw error;
     }
   }
-  return path === null ? null : open(path);
+  return path === null ? null : open(path, offset);
 }
 
 /** A view's change: it becomes an edit batch and the other views follow. */

@@ -32,6 +32,8 @@ export class FakeCore implements Bridge {
   /** Paths another window owns. */
   readonly elsewhere = new Map<string, string>();
   settings: Settings | null = null;
+  /** Files opened as paged documents. */
+  readonly paged = new Set<string>();
   /** Unsaved texts by recovery id. */
   readonly recoveries = new Map<string, { path: string | null; text: string }>();
   private held = new Map<string, Array<() => void>>();
@@ -105,7 +107,7 @@ export class FakeCore implements Bridge {
       language: null,
       lines: doc.text.split("\n").length,
       name: doc.path?.split("/").pop() ?? "Untitled",
-      paged: false,
+      paged: doc.path !== null && this.paged.has(doc.path),
       path: doc.path,
       readingMinutes: 0,
       revision: doc.revision,
