@@ -32,4 +32,7 @@ if(KIMBET_TESTS)
   add_test(NAME web.unit COMMAND ${web_bin}/vitest run --root ${KIMBET_WEB_SOURCE})
   set_tests_properties(web.typecheck web.unit PROPERTIES LABELS web TIMEOUT 600
     WORKING_DIRECTORY ${KIMBET_WEB_SOURCE})
+  # The block structure of the writing view is checked against the core's own parser.
+  set_tests_properties(web.unit PROPERTIES
+    ENVIRONMENT KIMBET_HEADLESS=$<TARGET_FILE:kimbet-headless>)
 endif()
