@@ -2,7 +2,7 @@
 // delivers in order until the page closes it.
 import { addReceiver, dropReceiver } from "./bridge";
 
-export interface Channel<T> {
+export interface Channel {
   readonly id: number;
   /** The argument form a command takes the channel in. */
   readonly arg: { __CHANNEL__: number };
@@ -10,7 +10,7 @@ export interface Channel<T> {
 }
 
 /** A channel whose messages, JSON texts, reach `onMessage` parsed; others are dropped. */
-export function channel<T>(onMessage: (message: T) => void): Channel<T> {
+export function channel<T>(onMessage: (message: T) => void): Channel {
   const id = addReceiver((text) => {
     let message: T;
     try {

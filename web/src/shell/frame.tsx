@@ -99,6 +99,12 @@ function noticeText(notice: Notice): string {
   return notice.body.kind === "error" ? errorText(notice.body.error, lookup) : t(notice.body.key, notice.body.params);
 }
 
+// Runs a notice's action; the notice goes, its work goes on.
+function act(notice: Notice): void {
+  dismiss(notice.id);
+  void notice.action?.run();
+}
+
 function Notices() {
   return (
     <section class="kb-notices" aria-label={t("ui.notices")} aria-live="polite">
@@ -106,7 +112,7 @@ function Notices() {
         <div class={`kb-notice kb-notice-${notice.level}`} role={notice.level === "error" ? "alert" : "status"} key={notice.id}>
           <span>{noticeText(notice)}</span>
           {notice.action ? (
-            <button type="button" onClick={() => { const { run } = notice.action as { run(): unknown }; dismiss(notice.id); void run(); }}>
+            <button type="button" onClick={() => act(notice)}>
               {t(notice.action.labelKey)}
             </button>
           ) : null}
