@@ -40,6 +40,10 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     applyTheme(current);
     void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
   });
+  // "auto" follows the system's appearance as it changes.
+  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
+    if (settings.value) applyTheme(settings.value);
+  });
   registerCommands();
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
