@@ -12,6 +12,7 @@ using namespace json;
 // An offset into the text: a whole number within u64, whose type word names the form.
 struct Offset {
   using type = std::uint64_t;
+  static void describe(Describer& out) { out.word("number"); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     const std::string_view word = reader.form() == Form::Stored ? "u64" : "usize";
     out = KIMBET_TRY(read_unsigned(reader, value, std::numeric_limits<type>::max(), word));

@@ -87,6 +87,27 @@ struct Writer {
   std::string text;
 };
 
+struct Shape;
+struct Tagged;
+
+// What a codec reads, told to a writer of types: tools/request_types writes the front
+// end's request types from the field tables through it.
+class Describer {
+ public:
+  using Describe = void (*)(Describer&);
+  virtual void word(std::string_view type) = 0;  // a type of its own: "string", "number"...
+  virtual void optional(Describe inner) = 0;     // inner, or null
+  virtual void list(Describe item) = 0;
+  virtual void map(Describe item) = 0;  // an object of any keys to items
+  virtual void pair(Describe first, Describe second) = 0;
+  virtual void names(std::span<const std::string_view> names) = 0;
+  virtual void record(const Shape& shape) = 0;
+  virtual void tagged(const Tagged& tagged) = 0;
+
+ protected:
+  ~Describer() = default;
+};
+
 // How a field takes its absence.
 enum class Presence : std::uint8_t {
   Required,   // absent from an object: "missing field"; the array form must reach it
@@ -109,6 +130,7 @@ struct Field {
   void (*write)(const void* record, Writer& out);
   nlohmann::json (*value)(const void* record);
   bool (*empty)(const void* record);
+  void (*describe)(Describer& out);
 };
 
 // How the stored form takes a record given as an array; the request form always takes
@@ -194,6 +216,7 @@ std::string expected_names(std::span<const std::string_view> names);
 
 struct String {
   using type = std::string;
+  static void describe(Describer& out) { out.word("string"); }
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
   static nlohmann::json value(const type& value);
@@ -201,6 +224,7 @@ struct String {
 
 struct Path {
   using type = std::filesystem::path;
+  static void describe(Describer& out) { out.word("string"); }
   static Status read(const Reader& reader, const Value& value, type& out);
   // Invalid UTF-8 written as U+FFFD.
   static void write(const type& value, Writer& out);
@@ -209,6 +233,7 @@ struct Path {
 
 struct Boolean {
   using type = bool;
+  static void describe(Describer& out) { out.word("boolean"); }
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
   static nlohmann::json value(const type& value);
@@ -218,6 +243,7 @@ struct Boolean {
 // (in the value tree too).
 struct Float {
   using type = double;
+  static void describe(Describer& out) { out.word("number"); }
   static Status read(const Reader& reader, const Value& value, type& out);
   static void write(const type& value, Writer& out);
   static nlohmann::json value(const type& value);
@@ -245,6 +271,7 @@ void write_signed(std::int64_t value, Writer& out);
 template <class N, Word word>
 struct Integer {
   using type = N;
+  static void describe(Describer& out) { out.word("number"); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     using limits = std::numeric_limits<N>;
     if constexpr (std::is_signed_v<N>) {
@@ -275,6 +302,7 @@ using I64 = Integer<std::int64_t, "i64">;
 template <class C>
 struct Optional {
   using type = std::optional<typename C::type>;
+  static void describe(Describer& out) { out.optional(&C::describe); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     if (value.is_null()) {
       out.reset();
@@ -297,6 +325,7 @@ struct Optional {
 template <class C>
 struct List {
   using type = std::vector<typename C::type>;
+  static void describe(Describer& out) { out.list(&C::describe); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     if (!value.is_array()) return reader.invalid_type(value, "a sequence");
     out.clear();
@@ -326,6 +355,7 @@ enum class Repeats : std::uint8_t { LastWins, Refused };
 template <class C, Repeats repeats = Repeats::LastWins>
 struct Map {
   using type = std::map<std::string, typename C::type>;
+  static void describe(Describer& out) { out.map(&C::describe); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     if (!value.is_object()) return reader.invalid_type(value, "a map");
     out.clear();
@@ -360,6 +390,7 @@ struct Map {
 template <class A, class B>
 struct Pair {
   using type = std::pair<typename A::type, typename B::type>;
+  static void describe(Describer& out) { out.pair(&A::describe, &B::describe); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     static constexpr std::string_view kExpected = "a tuple of size 2";
     if (!value.is_array()) return reader.invalid_type(value, kExpected);
@@ -389,6 +420,7 @@ struct Pair {
 template <class E, const auto& names, bool takes_index = false>
 struct Named {
   using type = E;
+  static void describe(Describer& out) { out.names(names); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     out = static_cast<E>(KIMBET_TRY(reader.name(value, names, takes_index)));
     return {};
@@ -405,6 +437,7 @@ struct Named {
 template <class T, const Shape& shape>
 struct Nested {
   using type = T;
+  static void describe(Describer& out) { out.record(shape); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     return read_record(reader, shape, value, &out);
   }
@@ -416,6 +449,7 @@ struct Nested {
 template <class T, const Tagged& tagged>
 struct TaggedRecord {
   using type = T;
+  static void describe(Describer& out) { out.tagged(tagged); }
   static Status read(const Reader& reader, const Value& value, type& out) {
     return read_tagged(reader, tagged, value, &out.value);
   }
@@ -462,7 +496,8 @@ constexpr Field field(std::string_view name, Presence presence = Presence::Requi
               return static_cast<const R*>(record)->*member == M{};
             else
               return false;
-          }};
+          },
+          &C::describe};
 }
 
 // A shape whose unknown members fill the record at `member` (object form only).

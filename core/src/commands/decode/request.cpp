@@ -45,14 +45,14 @@ auto forms(std::index_sequence<I...>) {
       std::pair{kNames[I], shape_of<std::variant_alternative_t<I, Request::Kinds>>()}...};
 }
 
+}  // namespace
+
 const json::Tagged& envelope() {
   static const auto variants =
       json::variants<Request::Kinds>(forms(std::make_index_sequence<kNames.size()>()));
   static const json::Tagged tagged = {"type", "internally tagged enum Request", false, variants};
   return tagged;
 }
-
-}  // namespace
 
 std::string_view Request::kind() const {
   return kNames[value.index()];

@@ -33,6 +33,7 @@
 
 namespace kimbet::json {
 struct Shape;
+struct Tagged;
 }
 
 namespace kimbet::commands {
@@ -727,6 +728,9 @@ Result<Request> decode_request(const json::Value& request);
 // Parses one JSON text (at most 128 levels deep) and decodes it; a text that is not JSON
 // fails with the reader's error and its position.
 Result<Request> decode_request_text(std::string_view text);
+
+// The request's kinds with their names and field tables, tagged by "type".
+const json::Tagged& envelope();
 
 // Decodes the "query" argument of the search command by the rules of requests.
 Result<search::Query> decode_query(const json::Value& query);

@@ -1,0 +1,46 @@
+// Builds the page into an output folder (default dist/): the entry and its lazy chunks as
+// ES modules under assets/, hashed names, source maps, and index.html naming the entry.
+// Usage: node build.mjs [output folder]
+import { build } from "esbuild";
+import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = path.resolve(process.argv[2] ?? path.join(here, "dist"));
+const assets = path.join(out, "assets");
+
+await rm(out, { recursive: true, force: true });
+await mkdir(assets, { recursive: true });
+
+const result = await build({
+  absWorkingDir: here,
+  entryPoints: { index: "src/main.tsx" },
+  bundle: true,
+  splitting: true,
+  format: "esm",
+  target: "es2022",
+  minify: true,
+  sourcemap: true,
+  jsx: "automatic",
+  jsxImportSource: "preact",
+  entryNames: "[name]-[hash]",
+  chunkNames: "[name]-[hash]",
+  assetNames: "[name]-[hash]",
+  loader: { ".woff2": "file" },
+  outdir: assets,
+  metafile: true,
+  legalComments: "none",
+  logLevel: "warning",
+});
+
+// The entry's script and its style sheet, as the page names them.
+const outputs = Object.entries(result.metafile.outputs);
+const [script, entry] = outputs.find(([, o]) => o.entryPoint === "src/main.tsx") ?? [];
+if (!script) throw new Error("the build wrote no entry script");
+const rooted = (file) => "/" + path.relative(out, path.resolve(here, file)).split(path.sep).join("/");
+const template = await readFile(path.join(here, "index.html"), "utf8");
+const page = template
+  .replace("/assets/index.js", rooted(script))
+  .replace("/assets/index.css", rooted(entry.cssBundle));
+await writeFile(path.join(out, "index.html"), page);

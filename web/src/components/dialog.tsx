@@ -1,0 +1,60 @@
+// A modal question with a few answers: the one dialog the frame needs so far. Escape
+// answers with the last choice (cancel), and focus stays inside while it is open.
+import { signal } from "@preact/signals";
+import { useEffect, useRef } from "preact/hooks";
+import { t } from "../i18n";
+
+interface Question {
+  text: string;
+  choices: Array<{ id: string; labelKey: string }>;
+  answer(id: string): void;
+}
+
+const question = signal<Question | null>(null);
+
+/** Asks and resolves with the id of the chosen answer. */
+export function ask(text: string, choices: Question["choices"]): Promise<string> {
+  return new Promise((resolve) => {
+    question.value = {
+      text,
+      choices,
+      answer: (id) => {
+        question.value = null;
+        resolve(id);
+      },
+    };
+  });
+}
+
+export function DialogHost() {
+  const current = question.value;
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    box.current?.querySelector("button")?.focus();
+  }, [current]);
+  if (!current) return null;
+  const cancel = current.choices[current.choices.length - 1]?.id ?? "";
+  return (
+    <div class="kb-dialog-backdrop">
+      <div
+        ref={box}
+        class="kb-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="kb-dialog-text"
+        onKeyDown={(event) => {
+          if (event.key === "Escape") current.answer(cancel);
+        }}
+      >
+        <p id="kb-dialog-text">{current.text}</p>
+        <div class="kb-dialog-choices">
+          {current.choices.map((choice) => (
+            <button type="button" key={choice.id} onClick={() => current.answer(choice.id)}>
+              {t(choice.labelKey)}
+            </button>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,196 @@
+// From Markdown text to the writing view's document, with the source range of each
+// top-level block beside it (the block map). Containers are structure only when all they
+// hold is, and a block only when it writes back to its own bytes; anything else keeps its
+// source as an atom.
+import { parser } from "@lezer/markdown";
+import type { SyntaxNode } from "@lezer/common";
+import type { Mark, Node } from "prosemirror-model";
+import { markdownExtensions } from "../markdown";
+import { schema } from "./schema";
+import { serializeBlock } from "./serialize";
+
+export const markdownParser = parser.configure(markdownExtensions);
+
+export interface Range {
+  from: number;
+  to: number;
+}
+
+export interface Built {
+  doc: Node;
+  /** The source range of each top-level block, parallel to the doc's children. */
+  ranges: Range[];
+}
+
+const MARKS: Record<string, string> = { Emphasis: "em", StrongEmphasis: "strong", Strikethrough: "strike", InlineCode: "code" };
+const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
+
+/** The document of `text`; an empty text is one empty paragraph. */
+export function build(text: string): Built {
+  const top = markdownParser.parse(text).topNode;
+  const blocks: Node[] = [];
+  const ranges: Range[] = [];
+  const builder = new Builder(text);
+  for (let child = top.firstChild; child; child = child.nextSibling) {
+    blocks.push(builder.block(child, true));
+    ranges.push({ from: child.from, to: child.to });
+  }
+  if (blocks.length === 0) return { doc: schema.node("doc", null, [schema.node("paragraph")]), ranges: [{ from: text.length, to: text.length }] };
+  return { doc: schema.node("doc", null, blocks), ranges };
+}
+
+function children(node: SyntaxNode): SyntaxNode[] {
+  const out: SyntaxNode[] = [];
+  for (let child = node.firstChild; child; child = child.nextSibling) out.push(child);
+  return out;
+}
+
+class Builder {
+  constructor(private readonly text: string) {}
+
+  private raw(node: SyntaxNode): Node {
+    return schema.node("raw_block", { source: this.text.slice(node.from, node.to), kind: node.name });
+  }
+
+  // A top-level block as structure only when writing it again gives its bytes exactly;
+  // else it keeps its source.
+  block(node: SyntaxNode, top: boolean): Node {
+    const built = this.structured(node, top);
+    if (built && serializeBlock(built) === this.text.slice(node.from, node.to)) return built;
+    return this.raw(node);
+  }
+
+  // The node as structure, or null when some part of it is not.
+  private structured(node: SyntaxNode, top: boolean): Node | null {
+    const name = node.name;
+    if (name === "Paragraph" || name === "Task") {
+      return schema.node("paragraph", { prefixes: top ? this.prefixes(node) : [] }, this.inline(node, node.from, node.to));
+    }
+    const atx = /^ATXHeading([1-6])$/.exec(name);
+    if (atx) return this.atxHeading(node, Number(atx[1]));
+    const setext = /^SetextHeading([12])$/.exec(name);
+    if (setext && top) {
+      const mark = node.lastChild;
+      if (!mark || mark.name !== "HeaderMark") return null;
+      const end = this.text.lastIndexOf("\n", mark.from);
+      return schema.node("heading", { level: Number(setext[1]), open: "", close: this.text.slice(end, node.to) }, this.inline(node, node.from, end));
+    }
+    if (name === "FencedCode" && top) return this.fencedCode(node);
+    if (name === "HorizontalRule") return schema.node("horizontal_rule", { source: this.text.slice(node.from, node.to) });
+    if (name === "Blockquote") return this.container(node, "blockquote", null);
+    if (name === "BulletList" || name === "OrderedList") return this.list(node);
+    return null;
+  }
+
+  private atxHeading(node: SyntaxNode, level: number): Node | null {
+    const marks = children(node).filter((c) => c.name === "HeaderMark");
+    const first = marks[0];
+    if (!first || this.text.slice(node.from, node.to).includes("\n")) return null;
+    let from = first.to;
+    while (from < node.to && (this.text[from] === " " || this.text[from] === "\t")) from++;
+    let to = node.to;
+    const last = marks.length > 1 ? marks[marks.length - 1] : undefined;
+    if (last) {
+      to = last.from;
+      while (to > from && (this.text[to - 1] === " " || this.text[to - 1] === "\t")) to--;
+    }
+    if (from > to) to = from;
+    return schema.node(
+      "heading",
+      { level, open: this.text.slice(node.from, from), close: this.text.slice(to, node.to) },
+      this.inline(node, from, to),
+    );
+  }
+
+  private fencedCode(node: SyntaxNode): Node | null {
+    const source = this.text.slice(node.from, node.to);
+    const firstBreak = source.indexOf("\n");
+    if (firstBreak < 0) return null;
+    const lastBreak = source.lastIndexOf("\n");
+    const closing = source.slice(lastBreak + 1);
+    const fence = /^ {0,3}(`{3,}|~{3,})/.exec(source)?.[1] ?? "";
+    const closed = lastBreak > firstBreak && closing.trim().startsWith(fence) && /^ {0,3}[`~]+[ \t]*$/.test(closing);
+    const body = closed ? source.slice(firstBreak + 1, lastBreak) : source.slice(firstBreak + 1);
+    if (/^ {1,3}[`~]/.test(source)) return null;
+    return schema.node(
+      "code_block",
+      { open: source.slice(0, firstBreak), close: closed ? closing : null },
+      body ? schema.text(body) : [],
+    );
+  }
+
+  private container(node: SyntaxNode, type: "blockquote" | "list_item", marker: string | null): Node | null {
+    const blocks: Node[] = [];
+    for (const child of children(node)) {
+      if (child.name === "QuoteMark" || child.name === "ListMark") continue;
+      const inner = this.structured(child, false);
+      if (!inner) return null;
+      blocks.push(inner);
+    }
+    if (blocks.length === 0) return null;
+    return schema.node(type, type === "list_item" ? { marker } : null, blocks);
+  }
+
+  private list(node: SyntaxNode): Node | null {
+    const items: Node[] = [];
+    for (const item of children(node)) {
+      const first = item.firstChild;
+      const content = first?.nextSibling;
+      if (!first || first.name !== "ListMark" || !content) return null;
+      const marker = this.text.slice(item.from, content.from);
+      if (marker.includes("\n") || marker.length > first.to - item.from + 4) return null;
+      const built = this.container(item, "list_item", marker);
+      if (!built) return null;
+      items.push(built);
+    }
+    const source = this.text.slice(node.from, node.to);
+    const loose = /\n[ \t>]*\n/.test(source);
+    return schema.node(node.name === "BulletList" ? "bullet_list" : "ordered_list", { loose }, items);
+  }
+
+  // The prefix of each continuation line of a textblock: its leading white space.
+  private prefixes(node: SyntaxNode): string[] {
+    const out: string[] = [];
+    const source = this.text.slice(node.from, node.to);
+    for (const match of source.matchAll(/\n([ \t]*)/g)) out.push(match[1] as string);
+    return out;
+  }
+
+  // The inline content between `from` and `to` of a textblock node.
+  private inline(block: SyntaxNode, from: number, to: number): Node[] {
+    const out: Node[] = [];
+    this.inlineInto(out, block, from, to, []);
+    return out;
+  }
+
+  private inlineInto(out: Node[], parent: SyntaxNode, from: number, to: number, marks: readonly Mark[]): void {
+    let at = from;
+    for (const child of children(parent)) {
+      if (child.to <= from || child.from >= to || TEXTBLOCK_PARTS.has(child.name)) continue;
+      this.plain(out, at, child.from, marks);
+      at = child.to;
+      const markName = MARKS[child.name];
+      const parts = children(child);
+      const open = parts[0];
+      const close = parts[parts.length - 1];
+      const plainInside = markName && open && close && parts.length >= 2 && !this.text.slice(child.from, child.to).includes("\n");
+      if (plainInside && markName) {
+        const mark = schema.marks[markName]!.create({ marker: this.text.slice(open.from, open.to) });
+        const inner = marks.concat(mark);
+        if (markName === "code") this.plain(out, open.to, close.from, inner, true);
+        else this.inlineInto(out, child, open.to, close.from, inner);
+      } else {
+        out.push(schema.node("raw_inline", { source: this.text.slice(child.from, child.to), kind: child.name }, undefined, marks));
+      }
+    }
+    this.plain(out, at, to, marks);
+  }
+
+  // Text with the marks of continuation lines taken out ("> " and leading white space).
+  private plain(out: Node[], from: number, to: number, marks: readonly Mark[], code = false): void {
+    if (to <= from) return;
+    let text = this.text.slice(from, to);
+    if (!code) text = text.replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n");
+    if (text) out.push(schema.text(text, marks));
+  }
+}

@@ -1,0 +1,68 @@
+// The writing view: ProseMirror over the block map. The writer's transactions become
+// changes of the blocks they touched; changes from elsewhere rebuild only the blocks
+// whose source changed, outside this view's undo history.
+import { type ChangeSet, Text } from "@codemirror/state";
+import { baseKeymap } from "prosemirror-commands";
+import { history, redo, undo } from "prosemirror-history";
+import { keymap } from "prosemirror-keymap";
+import { EditorState, type Transaction } from "prosemirror-state";
+import { EditorView } from "prosemirror-view";
+import { pastedText } from "../changes";
+import { BlockMap } from "./blockmap";
+import { schema } from "./schema";
+
+export interface WritingOptions {
+  text: string;
+  readOnly: boolean;
+  label: string;
+  onChange(change: ChangeSet): void;
+}
+
+export class WritingView {
+  private readonly map: BlockMap;
+  private readonly view: EditorView;
+
+  constructor(parent: HTMLElement, private readonly options: WritingOptions) {
+    this.map = BlockMap.of(options.text);
+    this.view = new EditorView(parent, {
+      state: EditorState.create({
+        doc: this.map.doc,
+        schema,
+        plugins: [history(), keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }), keymap(baseKeymap)],
+      }),
+      editable: () => !options.readOnly,
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
+      transformPastedText: pastedText,
+      dispatchTransaction: (tr) => this.dispatch(tr),
+    });
+  }
+
+  private dispatch(tr: Transaction): void {
+    this.view.updateState(this.view.state.apply(tr));
+    if (!tr.docChanged || tr.getMeta(ELSEWHERE)) return;
+    const change = this.map.update(this.view.state.doc);
+    if (!change.empty) this.options.onChange(change);
+  }
+
+  /** A change made elsewhere: the blocks it met are built again. */
+  apply(change: ChangeSet): void {
+    const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
+    const before = this.view.state.doc;
+    const start = doc.content.findDiffStart(before.content);
+    if (start === null) return;
+    let { a: endNew, b: endOld } = doc.content.findDiffEnd(before.content) ?? { a: doc.content.size, b: before.content.size };
+    // The two ends may overlap where the texts repeat: move both back to the start.
+    if (endNew < start) [endNew, endOld] = [start, endOld + start - endNew];
+    if (endOld < start) [endNew, endOld] = [endNew + start - endOld, start];
+    const tr = this.view.state.tr.replace(start, endOld, doc.slice(start, endNew));
+    tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", false);
+    this.view.dispatch(tr);
+    this.map.doc = this.view.state.doc;
+  }
+
+  destroy(): void {
+    this.view.destroy();
+  }
+}
+
+const ELSEWHERE = "kimbet:elsewhere";

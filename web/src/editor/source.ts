@@ -1,0 +1,64 @@
+// The source view: CodeMirror over one document's text. The editor's text equals the
+// core's unit for unit: lines split at LF only, so a lone CR stays a character. Its own
+// edits go to the document road; changes from elsewhere come in outside its undo history.
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { markdown } from "@codemirror/lang-markdown";
+import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
+import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
+import { EditorView, keymap, lineNumbers } from "@codemirror/view";
+import { pastedText } from "./changes";
+import { markdownExtensions } from "./markdown";
+
+/** Marks transactions that carry a change made elsewhere. */
+const fromElsewhere = Annotation.define<boolean>();
+
+export interface SourceOptions {
+  text: string;
+  readOnly: boolean;
+  wrap: boolean;
+  /** The view's own change of the text. */
+  onChange(change: ChangeSet): void;
+}
+
+export class SourceView {
+  readonly view: EditorView;
+
+  constructor(parent: HTMLElement, options: SourceOptions) {
+    this.view = new EditorView({
+      parent,
+      state: EditorState.create({
+        doc: options.text,
+        extensions: [
+          EditorState.lineSeparator.of("\n"),
+          EditorState.readOnly.of(options.readOnly),
+          EditorView.clipboardInputFilter.of(pastedText),
+          lineNumbers(),
+          history(),
+          keymap.of([...defaultKeymap, ...historyKeymap]),
+          markdown({ extensions: markdownExtensions }),
+          syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+          options.wrap ? EditorView.lineWrapping : [],
+          EditorView.perLineTextDirection.of(true),
+          EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
+          EditorView.updateListener.of((update) => {
+            for (const tr of update.transactions) {
+              if (tr.docChanged && !tr.annotation(fromElsewhere)) options.onChange(tr.changes);
+            }
+          }),
+        ],
+      }),
+    });
+  }
+
+  /** A change made elsewhere (another view, a reload): applied outside the undo history. */
+  apply(change: ChangeSet): void {
+    this.view.dispatch({
+      changes: change,
+      annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(false)],
+    });
+  }
+
+  destroy(): void {
+    this.view.destroy();
+  }
+}

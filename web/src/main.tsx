@@ -1,0 +1,17 @@
+// Boot: find the shell, then start the window its label names.
+import { render } from "preact";
+import { shellBridge, useBridge } from "./services/bridge";
+import { startWindow } from "./shell/window";
+import "./themes/base.css";
+import "./themes/builtin.css";
+
+const root = document.getElementById("root");
+const shell = shellBridge(window);
+if (root) {
+  if (shell) {
+    useBridge(shell);
+    await startWindow(root, shell.label);
+  } else {
+    render(<p class="kb-outside">Kimbet runs inside its application window.</p>, root);
+  }
+}

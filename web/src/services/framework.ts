@@ -1,0 +1,55 @@
+// Wrappers for the commands a document window may call: the core's own window commands
+// and the framework's granted ones (dialogs, events, window title and theme, clipboard
+// text, the updater, process restart). Nothing else is reachable from the page.
+import { bridge } from "./bridge";
+import { channel } from "./channels";
+
+function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return bridge().invoke(cmd, { args }) as Promise<T>;
+}
+
+/** The label of a new document window ("window-" and a UUID). */
+export const newWindow = () => call<string>("new_window");
+/** Closes this window: quitting keeps its session for the next start. */
+export const closeWindow = (quitting: boolean) => call<null>("close_window", { quitting });
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+/** The chosen path, or null when the writer cancelled. */
+export const saveDialog = (options: { defaultPath?: string; filters?: FileFilter[] }) =>
+  call<string | null>("plugin:dialog|save", { options });
+export const openDialog = (options: { multiple?: boolean; directory?: boolean; filters?: FileFilter[] }) =>
+  call<string | string[] | null>("plugin:dialog|open", { options });
+
+export const setTitle = (value: string) => call<null>("plugin:window|set_title", { label: bridge().label, value });
+export const setWindowTheme = (value: "light" | "dark" | null) =>
+  call<null>("plugin:window|set_theme", { label: bridge().label, value });
+export const destroyWindow = () => call<null>("plugin:window|destroy", { label: bridge().label });
+
+export const writeText = (text: string) => call<null>("plugin:clipboard-manager|write_text", { text });
+export const readText = () => call<string>("plugin:clipboard-manager|read_text");
+
+export interface Update {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  body?: string;
+}
+
+/** The available update, or null when this is the newest version. */
+export const checkUpdate = () => call<Update | null>("plugin:updater|check");
+
+/** Downloads and installs `update`, telling progress events to `onEvent`. */
+export async function installUpdate(update: Update, onEvent: (event: unknown) => void): Promise<void> {
+  const events = channel(onEvent);
+  try {
+    await call<null>("plugin:updater|download_and_install", { rid: update.rid, onEvent: events.arg });
+  } finally {
+    events.close();
+  }
+}
+
+export const restart = () => call<null>("plugin:process|restart");

@@ -1,0 +1,108 @@
+// The replies of the request kinds the page reads, as the core writes them. Kinds not
+// listed here answer `unknown` until a panel that sends them types their reply.
+import type { Settings, WindowSnapshot } from "./requests.gen";
+import type { Message } from "./errors";
+import type { CoreErrorValue } from "./errors";
+
+export interface DocumentInfo {
+  bytes: number;
+  chars: number;
+  dirty: boolean;
+  encoding: string;
+  eol: "LF" | "CRLF";
+  id: string;
+  kind: "markdown" | "text";
+  language: string | null;
+  lines: number;
+  name: string;
+  paged: boolean;
+  path: string | null;
+  readingMinutes: number;
+  revision: number;
+  savedRevision: number;
+  words: number;
+}
+
+export type FileState = "ready" | "changed" | "readonly" | "missing" | "unavailable";
+
+export interface FileStatus {
+  external: boolean;
+  info?: DocumentInfo;
+  message: CoreErrorValue | null;
+  state: FileState;
+  token: string;
+}
+
+export interface Chunk {
+  from: number;
+  revision: number;
+  startLine: number;
+  text: string;
+  to: number;
+  total: number;
+}
+
+export interface Heading {
+  from: number;
+  level: number;
+  line: number;
+  text: string;
+}
+
+export interface Outline {
+  headings: Heading[];
+  revision: number;
+}
+
+export interface RecentEntry {
+  kind: "file" | "workspace";
+  missing: boolean;
+  path: string;
+}
+
+export interface Recovery {
+  bom: boolean;
+  edited: number | null;
+  encoding: string;
+  eol: "LF" | "CRLF";
+  id: string;
+  kind: "markdown" | "text";
+  name: string;
+  path: string | null;
+}
+
+export interface Theme {
+  css: string;
+  dark: boolean;
+  faces: Array<[string, string]>;
+  fonts: { code: string; interface: string; writing: string };
+  id: string;
+  name: string;
+  problem: Message | null;
+  tokens: Record<string, string>;
+}
+
+export interface Replies {
+  statuses: Record<string, FileStatus>;
+  status: FileStatus;
+  outline: Outline;
+  locate: { from: number };
+  open: DocumentInfo;
+  openUntitled: DocumentInfo;
+  recover: DocumentInfo;
+  chunk: Chunk;
+  edit: DocumentInfo;
+  save: DocumentInfo;
+  rename: DocumentInfo;
+  close: null;
+  image: string;
+  settings: Settings;
+  configure: null;
+  themes: Theme[];
+  recent: RecentEntry[];
+  recoveries: Recovery[];
+  windowSession: WindowSnapshot | null;
+  saveWindow: null;
+  openedFiles: string[];
+  ready: { readyMs: number | null };
+}

@@ -1,0 +1,76 @@
+// The editor area of the active tab: the writing view, the source view, or both side by
+// side, each a view of the document road and each a lazy chunk; the outline beside them.
+import type { ChangeSet } from "@codemirror/state";
+import { useEffect, useRef } from "preact/hooks";
+import { t } from "../i18n";
+import * as docs from "../stores/documents";
+import { settings } from "../stores/settings";
+import * as tabs from "../stores/tabs";
+import { Outline } from "./outline";
+
+interface MountedView {
+  apply(change: ChangeSet): void;
+  destroy(): void;
+}
+
+type Mount = (parent: HTMLElement, text: string, readOnly: boolean, onChange: (change: ChangeSet) => void) => Promise<MountedView>;
+
+const mountSource: Mount = async (parent, text, readOnly, onChange) => {
+  const { SourceView } = await import("../editor/source");
+  return new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange });
+};
+
+const mountWriting: Mount = async (parent, text, readOnly, onChange) => {
+  const { WritingView } = await import("../editor/rich/view");
+  return new WritingView(parent, { text, readOnly, label: t("ui.modeWriting"), onChange });
+};
+
+// Mounts a view of `doc` into the returned element while `on`.
+function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: boolean, mount: Mount) {
+  const host = useRef<HTMLDivElement>(null);
+  const ready = doc?.load.value === "ready";
+  useEffect(() => {
+    const queue = doc?.queue;
+    const parent = host.current;
+    if (!doc || !queue || !parent || !on) return;
+    let view: MountedView | null = null;
+    let gone = false;
+    const link: docs.DocumentView = { apply: (change) => view?.apply(change) };
+    void mount(parent, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
+      if (gone) return made.destroy();
+      view = made;
+      doc.views.add(link);
+    });
+    return () => {
+      gone = true;
+      doc.views.delete(link);
+      view?.destroy();
+    };
+  }, [doc, ready, on, readOnly]);
+  return host;
+}
+
+export function EditorArea() {
+  const tab = tabs.activeTab();
+  const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
+  const mode = tab?.mode ?? "source";
+  // A paged document (over 32 MiB) has no writing view.
+  const paged = doc?.info.value.paged ?? false;
+  const readOnly = tab?.readOnly ?? false;
+  const writing = useView(doc, !paged && mode !== "source", readOnly, mountWriting);
+  const source = useView(doc, paged || mode !== "writing", readOnly, mountSource);
+  const loading = doc?.load.value === "loading";
+  return (
+    <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="tabpanel" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
+      {loading ? (
+        <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>
+      ) : (
+        <>
+          <div class="kb-writing" ref={writing} />
+          <div class="kb-source" ref={source} />
+          {doc && doc.load.value === "ready" ? <Outline doc={doc} /> : null}
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,243 @@
+// The document session store: per open document its info, load state, edit queue and file
+// status. Every request about a document goes through here, after the document's earlier
+// operations (the queue), so the core sees them one after another.
+import type { ChangeSet } from "@codemirror/state";
+import { signal, type Signal } from "@preact/signals";
+import { EditQueue } from "../editor/queue";
+import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
+import { CoreError } from "../services/errors";
+import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
+import { request } from "../services/request";
+import type { Change } from "../services/requests.gen";
+import { settings } from "./settings";
+import { notifyError } from "./notices";
+
+export type LoadState = "loading" | "ready" | "failed";
+
+/** A view showing a document's text, told when the text changes under it. */
+export interface DocumentView {
+  /** The text changed outside this view (a reload, another view): apply it, outside history. */
+  apply(change: ChangeSet): void;
+}
+
+export interface OpenDocument {
+  readonly id: string;
+  readonly info: Signal<DocumentInfo>;
+  readonly load: Signal<LoadState>;
+  readonly status: Signal<FileStatus | null>;
+  /** The first chunk, shown while the rest loads. */
+  readonly preview: Signal<string>;
+  queue: EditQueue | null;
+  readonly views: Set<DocumentView>;
+}
+
+/** At most this many ids go in one "statuses" request; the core refuses more. */
+export const STATUS_BATCH = 1000;
+
+export const documents = signal<ReadonlyMap<string, OpenDocument>>(new Map());
+
+/** Timers, behind a seam so that tests drive them. */
+export interface Clock {
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+let clock: Clock = {
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+export function useClock(next: Clock): void {
+  clock = next;
+}
+
+const autosaves = new Map<string, unknown>();
+
+function chunkSource(id: string) {
+  return (from: number, length: number): Promise<Chunk> => request("chunk", { id, from, length });
+}
+
+function put(doc: OpenDocument): void {
+  const next = new Map(documents.value);
+  next.set(doc.id, doc);
+  documents.value = next;
+}
+
+function remove(id: string): void {
+  const next = new Map(documents.value);
+  next.delete(id);
+  documents.value = next;
+  clock.clearTimeout(autosaves.get(id));
+  autosaves.delete(id);
+}
+
+export function get(id: string): OpenDocument | undefined {
+  return documents.value.get(id);
+}
+
+// The whole text, or for a paged document the one chunk-sized window at `offset`; with
+// where the text loaded starts.
+async function load(doc: OpenDocument, offset: number, onChunk?: (chunk: Chunk) => void): Promise<Loaded & { from: number }> {
+  if (!doc.info.value.paged) return { ...(await loadText(chunkSource(doc.id), onChunk)), from: 0 };
+  const chunk = await request("chunk", { id: doc.id, from: offset, length: CHUNK_UNITS });
+  onChunk?.(chunk);
+  return { text: chunk.text, revision: chunk.revision, from: chunk.from };
+}
+
+/**
+ * Loads the text of a document the core opened, and starts its queue. A paged document
+ * (over 32 MiB) is edited through a window of CHUNK_UNITS units at `offset`: the views see
+ * the window, the core's offsets are shifted by where it starts.
+ */
+async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
+  const known = get(info.id);
+  if (known) return known;
+  const doc: OpenDocument = {
+    id: info.id,
+    info: signal(info),
+    load: signal<LoadState>("loading"),
+    status: signal(null),
+    preview: signal(""),
+    queue: null,
+    views: new Set(),
+  };
+  put(doc);
+  let loaded: Loaded & { from: number };
+  try {
+    loaded = await load(doc, offset, (chunk) => {
+      if (chunk.from === offset) doc.preview.value = chunk.text;
+    });
+  } catch (error) {
+    doc.load.value = "failed";
+    notifyError(error);
+    return doc;
+  }
+  doc.queue = new EditQueue(loaded.text, loaded.revision, queueCore(doc, loaded.from), {
+    applied: (next) => {
+      doc.info.value = next;
+      scheduleAutosave(doc);
+    },
+    remapped: (change) => {
+      for (const view of doc.views) view.apply(change);
+    },
+    failed: notifyError,
+  });
+  doc.load.value = "ready";
+  return doc;
+}
+
+function queueCore(doc: OpenDocument, offset: number) {
+  return {
+    edit: (revision: number, changes: Change[]) =>
+      request("edit", {
+        id: doc.id,
+        revision,
+        changes: changes.map((c) => ({ from: c.from + offset, to: c.to + offset, insert: c.insert })),
+      }),
+    load: () => load(doc, offset),
+  };
+}
+
+/**
+ * Opens a file (null: a new untitled document). Null when another window holds it: the
+ * core has brought that window forward, and there is nothing to tell.
+ */
+export async function open(path: string | null, offset = 0): Promise<OpenDocument | null> {
+  try {
+    return await take(await request("open", { path }), offset);
+  } catch (error) {
+    if (error instanceof CoreError && error.code === "OtherWindow") return null;
+    throw error;
+  }
+}
+
+export async function openUntitled(text: string): Promise<OpenDocument> {
+  return take(await request("openUntitled", { text }));
+}
+
+/** Opens the unsaved text kept under a recovery id. */
+export async function recover(recoveryId: string, offset = 0): Promise<OpenDocument> {
+  return take(await request("recover", { id: recoveryId }), offset);
+}
+
+/**
+ * Opens a tab's document again: from its unsaved text when it has a recovery id, else
+ * (or when that text is gone) from its file. Null for nothing left to open, or a file
+ * another window holds.
+ */
+export async function reopen(path: string | null, recoveryId: string | null, offset = 0): Promise<OpenDocument | null> {
+  if (recoveryId) {
+    try {
+      return await recover(recoveryId, offset);
+    } catch (error) {
+      if (path === null) throw error;
+    }
+  }
+  return path === null ? null : open(path, offset);
+}
+
+/** A view's change: it becomes an edit batch and the other views follow. */
+export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView): void {
+  if (!doc.queue) return;
+  doc.queue.push(change);
+  for (const view of doc.views) if (view !== from) view.apply(change);
+}
+
+function scheduleAutosave(doc: OpenDocument): void {
+  const record = settings.value;
+  clock.clearTimeout(autosaves.get(doc.id));
+  autosaves.delete(doc.id);
+  if (!record?.autosave || doc.info.value.path === null || !doc.info.value.dirty) return;
+  autosaves.set(
+    doc.id,
+    clock.setTimeout(() => {
+      autosaves.delete(doc.id);
+      save(doc, null).catch(notifyError);
+    }, record.autosaveMs),
+  );
+}
+
+/** Saves after the edits before it: to its own file (null) or to `path` (save as). */
+export async function save(doc: OpenDocument, path: string | null): Promise<DocumentInfo> {
+  const run = async () => {
+    const info = await request("save", { id: doc.id, path });
+    doc.info.value = info;
+    return info;
+  };
+  return doc.queue ? doc.queue.after(run) : run();
+}
+
+/**
+ * Closes after the edits before it. Without `discard`, unsaved changes refuse with
+ * "backend.documentSaved", and the document stays open.
+ */
+export async function close(doc: OpenDocument, discard: boolean): Promise<void> {
+  const run = () => request("close", { id: doc.id, discard });
+  await (doc.queue ? doc.queue.after(run) : run());
+  remove(doc.id);
+}
+
+/** The headings, asked for after the edits before it, of the revision they produced. */
+export async function outline(doc: OpenDocument): Promise<Outline> {
+  const run = (revision: number) => request("outline", { id: doc.id, revision });
+  return doc.queue ? doc.queue.after(run) : run(doc.info.value.revision);
+}
+
+/** Settles every queue: each document's changes are all answered, or have failed. */
+export async function flushAll(): Promise<void> {
+  await Promise.allSettled([...documents.value.values()].map((doc) => doc.queue?.flush()));
+}
+
+/** Asks the file status of every open document, at most STATUS_BATCH ids a request. */
+export async function pollStatuses(): Promise<void> {
+  const ids = [...documents.value.keys()];
+  for (let at = 0; at < ids.length; at += STATUS_BATCH) {
+    const statuses = await request("statuses", { ids: ids.slice(at, at + STATUS_BATCH) });
+    for (const [id, status] of Object.entries(statuses)) {
+      const doc = get(id);
+      if (!doc) continue;
+      doc.status.value = status;
+      if (status.info) doc.info.value = status.info;
+    }
+  }
+}

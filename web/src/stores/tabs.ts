@@ -1,0 +1,124 @@
+// The window's tabs: their order, the active one, each one's view mode and place. Any
+// change stores the window's session ("saveWindow"), once the changes of a moment settle.
+import { signal } from "@preact/signals";
+import { request } from "../services/request";
+import type { EditorLocation, TabSnapshot, WindowSnapshot } from "../services/requests.gen";
+
+export type Mode = TabSnapshot["mode"];
+
+export interface Tab {
+  key: string;
+  /** The open document, once loaded; null while it opens or when it failed to. */
+  documentId: string | null;
+  path: string | null;
+  recoveryId: string | null;
+  name: string;
+  mode: Mode;
+  location: EditorLocation;
+  readOnly: boolean;
+}
+
+export const START: EditorLocation = {
+  sourceAnchor: 0,
+  sourceHead: 0,
+  writingAnchor: 0,
+  writingHead: 0,
+  sourceScroll: 0,
+  writingScroll: 0,
+  offset: 0,
+};
+
+export const tabs = signal<readonly Tab[]>([]);
+export const active = signal<string>("");
+export const geometry = signal<Pick<WindowSnapshot, "width" | "height" | "x" | "y">>({
+  width: 1200,
+  height: 800,
+  x: null,
+  y: null,
+});
+
+let nextKey = 1;
+export const newKey = () => `tab-${Date.now().toString(36)}-${nextKey++}`;
+
+export function add(tab: Tab, activate = true): void {
+  tabs.value = [...tabs.value, tab];
+  if (activate) active.value = tab.key;
+  changed();
+}
+
+export function update(key: string, fields: Partial<Tab>): void {
+  tabs.value = tabs.value.map((tab) => (tab.key === key ? { ...tab, ...fields } : tab));
+  changed();
+}
+
+export function removeTab(key: string): void {
+  const at = tabs.value.findIndex((tab) => tab.key === key);
+  if (at < 0) return;
+  tabs.value = tabs.value.filter((tab) => tab.key !== key);
+  if (active.value === key) active.value = tabs.value[Math.min(at, tabs.value.length - 1)]?.key ?? "";
+  changed();
+}
+
+export function activate(key: string): void {
+  if (active.value === key) return;
+  active.value = key;
+  changed();
+}
+
+/** The window's size or place changed. */
+export function moved(next: typeof geometry.value): void {
+  geometry.value = next;
+  changed();
+}
+
+export function activeTab(): Tab | undefined {
+  return tabs.value.find((tab) => tab.key === active.value);
+}
+
+/** The session as the core stores it; the core puts the window's own label in "id". */
+export function snapshot(): WindowSnapshot {
+  return {
+    id: "",
+    workspace: null,
+    tabs: tabs.value.map((tab) => ({
+      key: tab.key,
+      path: tab.path,
+      recoveryId: tab.recoveryId,
+      name: tab.name,
+      mode: tab.mode,
+      location: tab.location,
+      ...(tab.readOnly ? { readOnly: true } : {}),
+    })),
+    active: active.value,
+    ...geometry.value,
+  };
+}
+
+// Saving waits for the changes of one task to settle, so a burst becomes one request;
+// one save runs at a time and the last state always reaches the core.
+let saving: Promise<void> | null = null;
+let again = false;
+
+function changed(): void {
+  if (saving) {
+    again = true;
+    return;
+  }
+  saving = (async () => {
+    do {
+      again = false;
+      await Promise.resolve();
+      try {
+        await request("saveWindow", { snapshot: snapshot() });
+      } catch {
+        // The session is a convenience; the next change tries again.
+      }
+    } while (again);
+    saving = null;
+  })();
+}
+
+/** Resolves once the last change is stored. */
+export async function saved(): Promise<void> {
+  while (saving) await saving;
+}
