@@ -18,7 +18,8 @@ Result<std::vector<OutlineHeading>> outline(std::string_view text) {
   Options options;
   options.tables = options.strikethrough = options.tasklists = true;
   options.yaml_metadata = options.pluses_metadata = true;
-  const Parsed parsed = parse(text, options);
+  // Only the headings' events: the rest of the text is read for its blocks alone.
+  const Parsed parsed = parse_headings(text, options);
 
   std::vector<OutlineHeading> out;
   // Offsets and lines advance with the headings, which come in source order.
