@@ -40,11 +40,11 @@ class Retention {
 class Arena {
  public:
   static constexpr std::size_t kChunk = 64 * 1024;
-  // What the spares of one thread may hold at most. Requests run on up to 64 pool threads,
-  // but only a thread that recently parsed a large document holds this much; 64 MiB is the
-  // working memory of parsing about 10 MB of ordinary Markdown, the size documents are
-  // outlined up to.
-  static constexpr std::size_t kMostSpares = 64u << 20;
+  // What the spares of one thread may hold at most. A thread keeps no more than one of its
+  // recent uses held at once, so keeping never raises the peak above what the work itself
+  // reached; only a thread that recently parsed a large document holds much. 256 MiB is
+  // the working memory of parsing 10 MiB (the largest text outlined) of one-line blocks.
+  static constexpr std::size_t kMostSpares = 256u << 20;
 
   Arena() = default;
   Arena(Arena&& other) noexcept;

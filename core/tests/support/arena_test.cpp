@@ -102,8 +102,8 @@ TEST(Arena, SparesFollowTheRecentUses) {
   for (int i = 0; i < 8; ++i) use(100000);
   EXPECT_LE(spare_bytes(), 2u * 64 * 1024);
   // A use larger than the ceiling leaves at most the ceiling behind.
-  use(80u << 20);
-  EXPECT_LE(spare_bytes(), 64u << 20);
+  use(260u << 20);
+  EXPECT_LE(spare_bytes(), 256u << 20);
 }
 
 TEST(Retention, TheLargestOfTheLastEight) {
