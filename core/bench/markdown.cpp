@@ -3,7 +3,8 @@
 // generated Chinese, Thai and Arabic sections), beside cmark-gfm on the same files in the
 // same run: its parse alone through its library when that is installed, and its command
 // (parse and HTML). Both parse tables, strikethrough, task lists and footnotes. Then the
-// pathological inputs at 1, 10 and 100 kB, whose time should grow with their size alone.
+// pathological inputs from 1 kB to 1.6 MB, whose time per byte should stay the same.
+// bench_report.sh compares the parsers each in a process of its own.
 // Prints the ratios at the end.
 
 #include <dlfcn.h>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "../tests/markdown/pathological.h"
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "conversion/parse/parse.h"
 #include "markdown/parser.h"
@@ -33,84 +35,6 @@ using namespace kimbet;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every Markdown file under /usr/share/doc, in path order.
-std::string documentation() {
-  std::vector<fs::path> files;
-  std::error_code failure;
-  for (fs::recursive_directory_iterator it("/usr/share/doc", fs::directory_options::skip_permission_denied,
-                                           failure), end;
-       !failure && it != end; it.increment(failure)) {
-    const fs::path& path = it->path();
-    if ((path.extension() == ".md" || path.extension() == ".markdown") && it->is_regular_file(failure)) {
-      files.push_back(path);
-    }
-  }
-  std::sort(files.begin(), files.end());
-  std::string out;
-  for (const fs::path& path : files) {
-    out += read_file(path);
-    out += "\n\n";
-  }
-  return out;
-}
-
-// Words drawn from a script's letters.
-std::string words(std::mt19937& random, char32_t first, char32_t last, std::size_t count,
-                  std::size_t min_length, std::size_t max_length, const char* gap) {
-  std::string out;
-  std::uniform_int_distribution<std::uint32_t> letter(first, last);
-  std::uniform_int_distribution<std::size_t> length(min_length, max_length);
-  for (std::size_t w = 0; w < count; ++w) {
-    for (std::size_t i = length(random); i > 0; --i) support::utf8::append(out, letter(random));
-    out += gap;
-  }
-  return out;
-}
-
-// A section of Chinese, Thai and Arabic text with headings, emphasis, links and a list.
-std::string multilingual(std::mt19937& random) {
-  auto han = [&](std::size_t count, const char* gap) { return words(random, 0x4E00, 0x9FA5, count, 2, 4, gap); };
-  auto thai = [&](std::size_t count) { return words(random, 0x0E01, 0x0E2E, count, 3, 8, " "); };
-  auto arabic = [&](std::size_t count) { return words(random, 0x0627, 0x064A, count, 3, 7, " "); };
-  std::string out;
-  for (const std::string& piece :
-       {std::string("## "), han(1, ""), std::string("\n\n"), han(12, "\xEF\xBC\x8C"), std::string("**"),
-        han(2, ""), std::string("**\xE3\x80\x82"), han(10, "\xEF\xBC\x8C"), std::string("\n"),
-        han(8, "\xE3\x80\x81"), std::string("\xE3\x80\x82\n\n"), thai(10), std::string("*"), thai(2),
-        std::string("* "), thai(12), std::string("\n\n- "), arabic(6), std::string("["), arabic(1),
-        std::string("](https://example.com/ar)\n- "), arabic(8), std::string("\n\n")}) {
-    out += piece;
-  }
-  return out;
-}
-
-// About `bytes` of the documentation Markdown with a generated section every 32 kB.
-std::string corpus(std::size_t bytes) {
-  static const std::string docs = documentation();
-  const std::string base = docs.empty() ? std::string("# Notes\n\nSome *text* with a [link](a.md).\n\n") : docs;
-  std::mt19937 random(11);
-  std::string out;
-  out.reserve(bytes + 64 * 1024);
-  std::size_t at = 0;
-  while (out.size() < bytes) {
-    std::size_t take = std::min<std::size_t>(32 * 1024, base.size() - at);
-    out.append(base, at, take);
-    at = (at + take) % base.size();
-    out += "\n\n";
-    out += multilingual(random);
-  }
-  out.resize(bytes);
-  bench::trim_to_character(out);
-  return out;
-}
-
 // The corpus files, written once for the cmark-gfm command to read.
 const bench::Scratch& scratch() {
   static const bench::Scratch folder;
@@ -121,7 +45,7 @@ const std::string& corpus_text(std::int64_t megabytes) {
   static std::map<std::int64_t, std::string> texts;
   auto found = texts.find(megabytes);
   if (found != texts.end()) return found->second;
-  std::string text = corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
+  std::string text = bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
   std::ofstream(scratch().path() / fmt::format("corpus-{}.md", megabytes), std::ios::binary) << text;
   return texts.emplace(megabytes, std::move(text)).first->second;
 }
@@ -245,8 +169,11 @@ void register_pathological() {
     };
     benchmark::RegisterBenchmark(fmt::format("pathological/{}", input.name).c_str(), run)
         ->Arg(1000)
-        ->Arg(10000)
         ->Arg(100000)
+        ->Arg(200000)
+        ->Arg(400000)
+        ->Arg(800000)
+        ->Arg(1600000)
         ->Unit(benchmark::kMicrosecond);
   }
 }
@@ -260,14 +187,15 @@ void print_ratios(const bench::RatioReporter& reporter) {
                            fmt::format("{} of {} MB: {{:.2f}}x the time of the cmark-gfm command", ours, megabytes));
     }
   }
-  // Time per byte at 100 kB over time per byte at 1 kB: near 1 for linear parsing.
+  // Time per byte at each size: the same at every size for linear parsing.
   for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
     const std::string name = fmt::format("pathological/{}", input.name);
-    const auto* small = reporter.find(name + "/1000");
-    const auto* large = reporter.find(name + "/100000");
-    if (small == nullptr || large == nullptr || small->seconds <= 0) continue;
-    std::cout << fmt::format("{}: time per byte at 100 kB is {:.2f}x that at 1 kB\n", input.name,
-                             large->seconds / 100.0 / small->seconds);
+    std::string line = fmt::format("{}: ns per byte", input.name);
+    for (int bytes : {1000, 100000, 200000, 400000, 800000, 1600000}) {
+      const auto* run = reporter.find(fmt::format("{}/{}", name, bytes));
+      if (run != nullptr) line += fmt::format(" {}:{:.2f}", bytes, run->seconds * 1e9 / bytes);
+    }
+    std::cout << line << '\n';
   }
 }
 
