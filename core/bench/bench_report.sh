@@ -4,13 +4,15 @@
 # goal for that ratio. Each side runs in a process of its own (bench_sides), and the sides
 # alternate round by round (ROUNDS, default 5), the first side swapping every round.
 # SIZES picks the pathological sizes in bytes (default 100 kB to 1.6 MB); their rows also
-# give our time per byte, which stays the same at every size when parsing is linear.
+# give our time per byte, which stays the same at every size when parsing is linear;
+# INPUTS (an extended regular expression) picks pathological inputs by name.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
 sides=$build/core/bench/bench_sides
 rounds=${ROUNDS:-5}
 sizes=${SIZES:-"100000 200000 400000 800000 1600000"}
+inputs=${INPUTS:-.}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -66,7 +68,7 @@ headings1=$(make_input headings 1048576 headings1.md)
 row "markdownAst, 1 MiB of headings / events" ast events "$headings1" 3 "<=2.00"
 row "open with counts, 200 MiB / sha256sum" open sha256sum "$(make_input mixed 209715200 mixed.md)" 1 "<=1.50"
 rm -f "$work/mixed.md"
-"$sides" names | while IFS= read -r input; do
+"$sides" names | grep -E "$inputs" | while IFS= read -r input; do
   for size in $sizes; do
     row "$input at $size" events cmark "$(make_input "pathological:$input" "$size" p.md)" 3 "<=1.00"
   done

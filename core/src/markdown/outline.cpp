@@ -22,6 +22,10 @@ Result<std::vector<OutlineHeading>> outline(std::string_view text) {
   const Parsed parsed = parse_headings(text, options);
 
   std::vector<OutlineHeading> out;
+  // Room for every heading at once: a growing list would move them all again and again.
+  std::size_t headings = 0;
+  for (const Event& e : parsed.events) headings += e.is_start(TagKind::Heading) ? 1 : 0;
+  out.reserve(headings);
   // Offsets and lines advance with the headings, which come in source order.
   std::size_t at = 0;
   std::uint64_t units = 0;

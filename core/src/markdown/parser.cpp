@@ -1575,10 +1575,11 @@ void BlockParser::emit(EventList& out, bool headings_only) {
 
 // The working lists stay with the thread while they are no larger than this many bytes per
 // byte of the largest of its recent inputs (support::Retention): a block takes about 100
-// bytes, so nested lists of two-byte lines need about 60, prose far less. Above that, or
+// bytes and an inline node with its bracket or delimiter about as much, so a run of
+// brackets, one node a byte, needs up to 200 with the lists' room to grow. Above that, or
 // above Arena::kMostSpares in all, they go after the parse: a thread that parses one
 // large document again and again keeps them warm, one that has moved on lets them go.
-constexpr std::size_t kScratchPerInputByte = 64;
+constexpr std::size_t kScratchPerInputByte = 256;
 
 thread_local std::uint64_t steps = 0;
 
