@@ -5,7 +5,7 @@
 #   make tsan  builds a debug build with ThreadSanitizer and runs the concurrency tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test tsan bootstrap bench clean
+.PHONY: run test tsan bootstrap bench bench-report clean
 
 bootstrap:
 	@bash scripts/bootstrap
@@ -34,6 +34,10 @@ tsan: bootstrap build/tsan/build.ninja
 bench: bootstrap
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
+
+# One table of every side-by-side job: ours, the peer, their ratio and its goal.
+bench-report: bench
+	bash core/bench/bench_report.sh build/bench
 
 clean:
 	rm -rf build

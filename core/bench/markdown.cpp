@@ -3,7 +3,8 @@
 // generated Chinese, Thai and Arabic sections), beside cmark-gfm on the same files in the
 // same run: its parse alone through its library when that is installed, and its command
 // (parse and HTML). Both parse tables, strikethrough, task lists and footnotes. Then the
-// pathological inputs at 1, 10 and 100 kB, whose time should grow with their size alone.
+// pathological inputs from 1 kB to 1.6 MB, whose time per byte should stay the same.
+// bench_report.sh compares the parsers each in a process of its own.
 // Prints the ratios at the end.
 
 #include <dlfcn.h>
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "../tests/markdown/pathological.h"
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "conversion/parse/parse.h"
 #include "markdown/parser.h"
@@ -163,8 +165,11 @@ void register_pathological() {
     };
     benchmark::RegisterBenchmark(fmt::format("pathological/{}", input.name).c_str(), run)
         ->Arg(1000)
-        ->Arg(10000)
         ->Arg(100000)
+        ->Arg(200000)
+        ->Arg(400000)
+        ->Arg(800000)
+        ->Arg(1600000)
         ->Unit(benchmark::kMicrosecond);
   }
 }
@@ -178,14 +183,15 @@ void print_ratios(const bench::RatioReporter& reporter) {
                            fmt::format("{} of {} MB: {{:.2f}}x the time of the cmark-gfm command", ours, megabytes));
     }
   }
-  // Time per byte at 100 kB over time per byte at 1 kB: near 1 for linear parsing.
+  // Time per byte at each size: the same at every size for linear parsing.
   for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
     const std::string name = fmt::format("pathological/{}", input.name);
-    const auto* small = reporter.find(name + "/1000");
-    const auto* large = reporter.find(name + "/100000");
-    if (small == nullptr || large == nullptr || small->seconds <= 0) continue;
-    std::cout << fmt::format("{}: time per byte at 100 kB is {:.2f}x that at 1 kB\n", input.name,
-                             large->seconds / 100.0 / small->seconds);
+    std::string line = fmt::format("{}: ns per byte", input.name);
+    for (int bytes : {1000, 100000, 200000, 400000, 800000, 1600000}) {
+      const auto* run = reporter.find(fmt::format("{}/{}", name, bytes));
+      if (run != nullptr) line += fmt::format(" {}:{:.2f}", bytes, run->seconds * 1e9 / bytes);
+    }
+    std::cout << line << '\n';
   }
 }
 

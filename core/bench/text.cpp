@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "document/document.h"
 #include "document/edit.h"
@@ -26,29 +27,6 @@ using namespace kimbet;
 constexpr std::int64_t kSmall = 32 << 20;
 constexpr std::int64_t kLarge = 200 << 20;
 
-// Lines of Latin words, Chinese and Japanese sentences and emoji, ended by CR LF.
-std::string mixed_text(std::size_t bytes) {
-  static const char* const kPieces[] = {"lorem ", "ipsum ", "dolor ",   "the ",     "writing ",
-                                        "中文的", "句子。", "日本語の", "テキスト", "😀 ",
-                                        "🎉",      "naïve ", "café "};
-  std::mt19937 random(5);
-  std::string text;
-  text.reserve(bytes + 64);
-  std::size_t line = 0;
-  while (text.size() < bytes) {
-    const char* piece = kPieces[random() % std::size(kPieces)];
-    text += piece;
-    line += std::char_traits<char>::length(piece);
-    if (line > 70) {
-      text += "\r\n";
-      line = 0;
-    }
-  }
-  text.resize(bytes);
-  bench::trim_to_character(text);
-  return text;
-}
-
 // The file of about `bytes` bytes, written on first use.
 const fs::path& file(std::int64_t bytes) {
   static const bench::Scratch scratch;
@@ -56,7 +34,7 @@ const fs::path& file(std::int64_t bytes) {
   auto [found, fresh] = files.try_emplace(bytes);
   if (fresh) {
     found->second = scratch.path() / ("text-" + std::to_string(bytes) + ".md");
-    std::ofstream(found->second, std::ios::binary) << mixed_text(static_cast<std::size_t>(bytes));
+    std::ofstream(found->second, std::ios::binary) << bench::mixed_text(static_cast<std::size_t>(bytes));
   }
   return found->second;
 }

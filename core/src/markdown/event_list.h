@@ -1,19 +1,20 @@
 #pragma once
-// The parser's events in order, kept in fixed-size chunks: a large document never needs
-// one huge buffer, nor copies its events when the list grows.
+// The parser's events in order, kept in chunks of an arena's chunk size: a large document
+// never needs one huge buffer, nor copies its events when the list grows, and the chunks
+// go back to the thread's spares when the list ends.
 
 #include <cstddef>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 #include "markdown/syntax.h"
+#include "support/arena.h"
 
 namespace kimbet::markdown {
 
 class EventList {
  public:
-  static constexpr std::size_t kChunk = 1024;
+  static constexpr std::size_t kChunk = support::Arena::kChunk / sizeof(Event);
 
   class const_iterator {
    public:
@@ -49,10 +50,8 @@ class EventList {
   };
 
   EventList() = default;
-  EventList(EventList&&) noexcept = default;
-  EventList& operator=(EventList&&) noexcept = default;
-  // The chunks go back to this thread's spares for later lists.
-  ~EventList();
+  EventList(EventList&& other) noexcept;
+  EventList& operator=(EventList&& other) noexcept;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -64,17 +63,17 @@ class EventList {
   const_iterator end() const { return const_iterator(this, size_); }
 
   void push_back(const Event& event) {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(new_chunk());
+    if (size_ == chunks_.size() * kChunk) grow();
     (*this)[size_++] = event;
   }
 
  private:
-  using Chunk = std::unique_ptr<Event[]>;
-  // A chunk from this thread's spares, or a new one.
-  static Chunk new_chunk();
+  // Adds a chunk from the arena.
+  void grow();
 
-  std::vector<std::unique_ptr<Event[]>> chunks_;
+  std::vector<Event*> chunks_;
   std::size_t size_ = 0;
+  support::Arena arena_;  // owns the chunks
 };
 
 }  // namespace kimbet::markdown

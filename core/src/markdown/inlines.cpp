@@ -94,6 +94,7 @@ void InlineParser::parse(std::string_view buffer, std::size_t begin, std::size_t
   no_display_math_end_after_ = scan::kNoMatch;
 
   while (pos_ < text_.size()) {
+    ++steps_;
     char c = text_[pos_];
     if (!special_[static_cast<unsigned char>(c)]) {
       text_run();
@@ -219,6 +220,7 @@ void InlineParser::code_span() {
         break;
       }
       std::size_t run = static_cast<const char*>(found) - text_.data();
+      steps_ += run - p + 1;
       p = run;
       while (p < n && text_[p] == '`') ++p;
       std::size_t run_length = p - run;
@@ -319,6 +321,7 @@ bool InlineParser::wiki_link(bool image) {
   // opener at the latest, so repeated openers cost no more than the text between them.
   std::size_t q = open + 2;
   while (q < n && text_[q] != '[' && text_[q] != ']' && text_[q] != '\n') ++q;
+  steps_ += q - open;
   if (q + 1 >= n || text_[q] != ']' || text_[q + 1] != ']' || q == open + 2) return false;
   std::string_view content = text_.substr(open + 2, q - open - 2);
   std::size_t pipe = content.find('|');
@@ -486,6 +489,7 @@ void InlineParser::close_bracket() {
   // Links may not contain links: earlier link openers can no longer form one.
   if (!opener.image) {
     for (auto it = brackets_.rbegin(); it != brackets_.rend(); ++it) {
+      ++steps_;
       if (it->image) continue;
       if (!it->active) break;
       it->active = false;
@@ -577,7 +581,9 @@ void InlineParser::math() {
   if (start + 1 < n && !scan::is_ascii_whitespace(text_[start + 1]) &&
       start + 1 < no_math_end_after_) {
     for (std::size_t q = start + 2; q < n; ++q) {
+      const std::size_t from = q;
       q = text_.find('$', q);
+      steps_ += (q == std::string_view::npos ? n : q) - from + 1;
       if (q == std::string_view::npos) break;
       char before = text_[q - 1];
       char after = q + 1 < n ? text_[q + 1] : '\n';
@@ -737,9 +743,13 @@ void InlineParser::remove_delimiter(std::uint32_t index) {
 void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
   std::size_t openers_bottom[kBottoms] = {};
   std::uint32_t closer = kNil;
-  for (std::uint32_t d = last_delim_; d != kNil && d != bottom; d = delimiters_[d].prev) closer = d;
+  for (std::uint32_t d = last_delim_; d != kNil && d != bottom; d = delimiters_[d].prev) {
+    ++steps_;
+    closer = d;
+  }
 
   while (closer != kNil) {
+    ++steps_;
     const Delimiter cl = delimiters_[closer];
     if (!cl.can_close) {
       closer = cl.next;
@@ -749,6 +759,7 @@ void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
     std::uint32_t opener = cl.prev;
     bool found = false;
     while (opener != kNil && opener != bottom && delimiters_[opener].position >= openers_bottom[slot]) {
+      ++steps_;
       const Delimiter& op = delimiters_[opener];
       if (op.can_open && op.c == cl.c) {
         bool compatible = true;
@@ -830,6 +841,7 @@ std::uint32_t InlineParser::insert_container(std::uint32_t owner, std::uint32_t 
     c.text.begin += use;
   }
   for (std::uint32_t d = delimiters_[closer].prev; d != kNil && d != opener;) {
+    ++steps_;
     std::uint32_t prev = delimiters_[d].prev;
     remove_delimiter(d);
     d = prev;
@@ -962,6 +974,7 @@ void InlineParser::emit(EventList& out) {
   open_events_.clear();
   std::uint32_t cur = nodes_[0].first;
   for (;;) {
+    ++steps_;
     if (cur == kNil) {
       if (stack_.empty()) break;
       std::uint32_t done = stack_.back();
@@ -988,6 +1001,7 @@ void InlineParser::emit(EventList& out) {
         // Neighbouring literal texts are written as one, unless an escape starts anew.
         std::uint32_t last = cur;
         while (nodes_[last].next != kNil) {
+          ++steps_;
           const Node& next = nodes_[nodes_[last].next];
           if (next.kind != Kind::Text || next.text.owned() || next.escaped ||
               next.text.begin != nodes_[last].text.end) {
@@ -1030,7 +1044,7 @@ void InlineParser::emit(EventList& out) {
         if (n.kind == Kind::Link || n.kind == Kind::Image) {
           start.text = resolve(n.text);
           if (n.link != kNil) {
-            TagExtra& extra = storage_.extras.emplace_back();
+            TagExtra& extra = storage_.extra();
             extra.title = resolve(links_[n.link].title);
             extra.reference = resolve(links_[n.link].reference);
             start.extra = &extra;

@@ -53,6 +53,10 @@ class InlineParser {
   // map a buffer without parsing it.
   void use_buffer(std::string_view buffer, std::span<const Piece> pieces);
 
+  // The steps taken so far: one per token read, per delimiter, bracket and node visited
+  // and per byte a search for a closer passes.
+  std::uint64_t steps() const { return steps_; }
+
  private:
   static constexpr std::uint32_t kNil = UINT32_MAX;
 
@@ -197,6 +201,7 @@ class InlineParser {
   std::string& scratch_;
   std::vector<std::uint32_t>& stack_;
   std::vector<std::size_t>& open_events_;
+  std::uint64_t steps_ = 0;
 
   friend struct InlineScratch;
 };

@@ -18,9 +18,14 @@ Result<std::vector<OutlineHeading>> outline(std::string_view text) {
   Options options;
   options.tables = options.strikethrough = options.tasklists = true;
   options.yaml_metadata = options.pluses_metadata = true;
-  const Parsed parsed = parse(text, options);
+  // Only the headings' events: the rest of the text is read for its blocks alone.
+  const Parsed parsed = parse_headings(text, options);
 
   std::vector<OutlineHeading> out;
+  // Room for every heading at once: a growing list would move them all again and again.
+  std::size_t headings = 0;
+  for (const Event& e : parsed.events) headings += e.is_start(TagKind::Heading) ? 1 : 0;
+  out.reserve(headings);
   // Offsets and lines advance with the headings, which come in source order.
   std::size_t at = 0;
   std::uint64_t units = 0;

@@ -100,6 +100,13 @@ struct HeadingAttributes {
 enum class Continuation { Matched, Failed, LineDone };
 enum class Start { None, Container, Leaf };
 
+// The blocks whose children are blocks.
+bool holds_blocks(BlockType t) {
+  return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
+         t == BlockType::Item || t == BlockType::FootnoteDefinition ||
+         t == BlockType::DefinitionList || t == BlockType::DefinitionDetails;
+}
+
 bool is_item_like(BlockType t) {
   return t == BlockType::Item || t == BlockType::FootnoteDefinition ||
          t == BlockType::DefinitionDetails;
@@ -156,7 +163,11 @@ class BlockParser {
   }
 
   void run();
-  void emit(EventList& out);
+  // With `headings_only`, the events of headings alone.
+  void emit(EventList& out, bool headings_only);
+  // One per line, per open block a line continues or a start is tried in, per block closed
+  // and written, and the inline parser's steps.
+  std::uint64_t steps() const { return steps_ + inlines_.steps(); }
 
  private:
   // Lines.
@@ -225,6 +236,7 @@ class BlockParser {
   bool all_closed_ = true;
   bool line_consumed_ = false;
   std::size_t thematic_break_fails_before_ = 0;
+  std::uint64_t steps_ = 0;
 
   // Inline buffers.
   std::string& buffer_;
@@ -372,6 +384,7 @@ void BlockParser::advance_next_nonspace() {
 }
 
 void BlockParser::process_line() {
+  ++steps_;
   offset_ = line_begin_;
   column_ = 0;
   partially_consumed_tab_ = false;
@@ -398,6 +411,7 @@ void BlockParser::process_line() {
     }
   } else {
     for (; depth < open_.size(); ++depth) {
+      ++steps_;
       find_next_nonspace();
       Continuation c = continue_block(open_[depth]);
       if (c == Continuation::LineDone) return;
@@ -412,6 +426,7 @@ void BlockParser::process_line() {
   BlockType t = blocks_[container].type;
   bool matched_leaf = t == BlockType::CodeBlock || t == BlockType::HtmlBlock;
   while (!matched_leaf) {
+    ++steps_;
     find_next_nonspace();
     char c = peek(next_nonspace_);
     bool maybe_special = (c >= '0' && c <= '9') ||
@@ -1011,6 +1026,7 @@ std::uint32_t BlockParser::add_child(BlockType type, std::size_t begin) {
 }
 
 void BlockParser::close_top() {
+  ++steps_;
   std::uint32_t index = open_.back();
   open_.pop_back();
   const auto depth = static_cast<std::uint32_t>(open_.size());
@@ -1388,7 +1404,7 @@ Event BlockParser::start_event(const Block& b) {
       event.tag = TagKind::List;
       event.ordered = b.ordered;
       if (b.ordered) {
-        TagExtra& extra = storage_.extras.emplace_back();
+        TagExtra& extra = storage_.extra();
         extra.start = b.start;
         event.extra = &extra;
       }
@@ -1417,7 +1433,7 @@ Event BlockParser::start_event(const Block& b) {
       event.level = b.level;
       if (b.attributes != kNil) {
         const HeadingAttributes& a = heading_attributes_[b.attributes];
-        TagExtra& extra = storage_.extras.emplace_back();
+        TagExtra& extra = storage_.extra();
         extra.heading_id = a.id;
         extra.classes = std::span<const std::string_view>(storage_.classes.data() + a.class_begin,
                                                           a.class_count);
@@ -1445,7 +1461,7 @@ Event BlockParser::start_event(const Block& b) {
       break;
     case BlockType::Table: {
       event.tag = TagKind::Table;
-      TagExtra& extra = storage_.extras.emplace_back();
+      TagExtra& extra = storage_.extra();
       extra.alignments = std::span<const Alignment>(storage_.alignments.data() + b.align_begin,
                                                     b.align_count);
       event.extra = &extra;
@@ -1461,21 +1477,26 @@ Event BlockParser::start_event(const Block& b) {
   return event;
 }
 
-void BlockParser::emit(EventList& out) {
+void BlockParser::emit(EventList& out, bool headings_only) {
   // The containers being written, with their start events.
   std::vector<std::pair<std::uint32_t, Event>> open;
   std::uint32_t cur = blocks_[0].first_child;
   for (;;) {
+    ++steps_;
     if (cur == kNil) {
       if (open.empty()) break;
       auto [index, end] = open.back();
       open.pop_back();
       end.kind = EventKind::End;
-      out.push_back(end);
+      if (!headings_only) out.push_back(end);
       cur = blocks_[index].next;
       continue;
     }
     const Block& b = blocks_[cur];
+    if (headings_only && !holds_blocks(b.type) && b.type != BlockType::Heading) {
+      cur = b.next;
+      continue;
+    }
     switch (b.type) {
       case BlockType::Paragraph:
         emit_paragraph(cur, out);
@@ -1525,6 +1546,14 @@ void BlockParser::emit(EventList& out) {
         emit_table(b, out);
         break;
       default: {
+        if (headings_only) {
+          if (b.first_child != kNil) {
+            open.emplace_back(cur, Event());
+            cur = b.first_child;
+            continue;
+          }
+          break;
+        }
         Event start = start_event(b);
         out.push_back(start);
         if (b.first_child != kNil) {
@@ -1542,23 +1571,58 @@ void BlockParser::emit(EventList& out) {
 }
 
 }  // namespace
-}  // namespace detail
 
-Parsed parse(std::string_view source, const Options& options) {
+
+// The working lists stay with the thread while they are no larger than this many bytes per
+// byte of the largest of its recent inputs (support::Retention): a block takes about 100
+// bytes and an inline node with its bracket or delimiter about as much, so a run of
+// brackets, one node a byte, needs up to 200 with the lists' room to grow. Above that, or
+// above Arena::kMostSpares in all, they go after the parse: a thread that parses one
+// large document again and again keeps them warm, one that has moved on lets them go.
+constexpr std::size_t kScratchPerInputByte = 256;
+
+thread_local std::uint64_t steps = 0;
+
+struct Runner {
+  static Parsed run(std::string_view source, const Options& options, bool copy,
+                    bool headings_only);
+};
+
+Parsed Runner::run(std::string_view source, const Options& options, bool copy,
+                   bool headings_only) {
   Parsed parsed;
-  parsed.storage_ = std::make_unique<detail::Storage>(source);
+  parsed.storage_ = std::make_unique<detail::Storage>(source, copy);
   detail::DefinitionIndex index;
-  // Kept between parses of this thread; a parse that needed much lets go of it after.
-  // Requests parse on many pool threads, so what each keeps stays small.
-  constexpr std::size_t kKeep = 4 << 20;
   thread_local detail::Scratch scratch;
+  thread_local support::Retention inputs;
   {
     detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index, scratch);
     parser.run();
-    parser.emit(parsed.events);
+    parser.emit(parsed.events, headings_only);
+    steps += parser.steps();
   }
-  if (scratch.capacity() > kKeep) scratch = detail::Scratch();
+  inputs.note(source.size());
+  constexpr std::size_t kMost = support::Arena::kMostSpares;
+  if (scratch.capacity() > inputs.bound(kMost / kScratchPerInputByte) * kScratchPerInputByte) {
+    scratch = detail::Scratch();
+  }
   return parsed;
 }
+
+}  // namespace detail
+
+Parsed parse(std::string_view source, const Options& options) {
+  return detail::Runner::run(source, options, true, false);
+}
+
+Parsed parse_view(std::string_view source, const Options& options) {
+  return detail::Runner::run(source, options, false, false);
+}
+
+Parsed parse_headings(std::string_view source, const Options& options) {
+  return detail::Runner::run(source, options, false, true);
+}
+
+std::uint64_t steps() { return detail::steps; }
 
 }  // namespace kimbet::markdown

@@ -45,7 +45,7 @@ std::string percent_decode(std::string_view s) {
 }  // namespace
 
 std::vector<std::uint64_t> broken_references(std::string_view text, const std::filesystem::path& folder) {
-  const Parsed parsed = parse(text, Options::all());
+  const Parsed parsed = parse_view(text, Options::all());
   std::vector<std::uint64_t> lines;
   std::size_t at = 0;
   std::uint64_t line = 1;

@@ -145,8 +145,9 @@ json event_json(const Event& e) {
 Result<json> semantic(std::string_view text) {
   Options options;
   options.tables = options.footnotes = options.strikethrough = options.tasklists = true;
-  const Parsed parsed = parse(text, options);
+  const Parsed parsed = parse_view(text, options);
   json out = json::array();
+  out.get_ref<json::array_t&>().reserve(parsed.events.size());
   for (const Event& e : parsed.events) out.push_back(event_json(e));
   return out;
 }

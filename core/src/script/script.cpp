@@ -11,6 +11,7 @@
 #include "support/unicode.h"
 #include "support/utf8.h"
 #include "words/classes.h"
+#include "words/slices.h"
 
 namespace kimbet::script {
 namespace {
@@ -412,10 +413,26 @@ Letters count_slice(std::string_view text) {
   return counter.finish();
 }
 
-Letters count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
+namespace {
+
+Letters count_in_one_pass(const support::Rope& text, std::size_t from, std::size_t to) {
   Counter counter;
   text.for_each_chunk_of_chars(from, to, [&](std::string_view piece) { counter.feed(piece); });
   return counter.finish();
+}
+
+}  // namespace
+
+Letters count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
+  if (to >= from + words::kSliceChars) return count_slices(text, from, to, words::kSliceChars);
+  return count_in_one_pass(text, from, to);
+}
+
+Letters count_slices(const support::Rope& text, std::size_t from, std::size_t to,
+                     std::size_t slice) {
+  return words::sum_over_slices<Letters>(
+      text, from, to, slice,
+      [&](std::size_t a, std::size_t b) { return count_in_one_pass(text, a, b); });
 }
 
 std::optional<std::string> field(std::string_view text, std::string_view key) {

@@ -53,8 +53,12 @@ struct Letters {
 
 // The letters of valid UTF-8 text.
 Letters count_slice(std::string_view text);
-// The letters of the characters [from, to) of a rope, walking its leaves without a copy.
+// The letters of the characters [from, to) of a rope, walking its leaves without a copy;
+// ranges of words::kSliceChars and more are counted as count_slices does.
 Letters count_slice(const support::Rope& text, std::size_t from, std::size_t to);
+// The same letters, counted in slices of about `slice` characters on several threads.
+Letters count_slices(const support::Rope& text, std::size_t from, std::size_t to,
+                     std::size_t slice);
 
 // The value of `key` in the text's leading front matter ("---" YAML, "+++" TOML, within
 // the 63 lines after the fence): quotes and a trailing " #" comment removed. None when the

@@ -9,6 +9,7 @@
 #include "support/unicode.h"
 #include "support/utf8.h"
 #include "words/classes.h"
+#include "words/slices.h"
 
 namespace kimbet::words {
 namespace {
@@ -115,10 +116,26 @@ Tally count_slice(std::string_view text) {
   return counter.finish();
 }
 
-Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
+namespace {
+
+Tally count_in_one_pass(const support::Rope& text, std::size_t from, std::size_t to) {
   Counter counter;
   text.for_each_chunk_of_chars(from, to, [&](std::string_view piece) { counter.feed(piece); });
   return counter.finish();
+}
+
+}  // namespace
+
+Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
+  if (to >= from + kSliceChars) return count_slices(text, from, to, kSliceChars);
+  return count_in_one_pass(text, from, to);
+}
+
+Tally count_slices(const support::Rope& text, std::size_t from, std::size_t to,
+                   std::size_t slice) {
+  return sum_over_slices<Tally>(text, from, to, slice, [&](std::size_t a, std::size_t b) {
+    return count_in_one_pass(text, a, b);
+  });
 }
 
 std::pair<std::size_t, std::size_t> span(const support::Rope& text, std::size_t start,

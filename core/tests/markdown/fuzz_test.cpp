@@ -3,6 +3,8 @@
 // sequences of Markdown and HTML fragments; the seed is fixed so a failure repeats, and
 // KIMBET_FUZZ_ITERATIONS asks for a longer run.
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -82,6 +84,82 @@ TEST(Fuzz, ParserAndDriverSurviveRandomInput) {
     ASSERT_TRUE(outline(text).ok());
     ASSERT_TRUE(semantic(text).ok());
     (void)broken_references(text, std::filesystem::temp_directory_path());
+  }
+}
+
+// Everything an event says, compared field by field.
+bool same_event(const Event& a, const Event& b) {
+  return a.kind == b.kind && a.tag == b.tag && a.level == b.level && a.alert == b.alert &&
+         a.link_type == b.link_type && a.metadata == b.metadata && a.fenced == b.fenced &&
+         a.ordered == b.ordered && a.checked == b.checked && a.has_pothole == b.has_pothole &&
+         a.text == b.text && a.range == b.range && a.start() == b.start() &&
+         a.title() == b.title() && a.reference() == b.reference() &&
+         a.heading_id() == b.heading_id() &&
+         std::equal(a.classes().begin(), a.classes().end(), b.classes().begin(),
+                    b.classes().end()) &&
+         std::equal(a.alignments().begin(), a.alignments().end(), b.alignments().begin(),
+                    b.alignments().end());
+}
+
+// The events of the headings within a whole parse.
+std::vector<Event> heading_events(const Parsed& parsed) {
+  std::vector<Event> out;
+  int depth = 0;
+  for (const Event& e : parsed.events) {
+    if (e.is_start(TagKind::Heading)) ++depth;
+    if (depth > 0) out.push_back(e);
+    if (e.is_end(TagKind::Heading)) --depth;
+  }
+  return out;
+}
+
+TEST(Fuzz, ViewsAndHeadingsGiveTheEventsOfTheWholeParse) {
+  std::mt19937 rng(515);
+  const std::size_t runs = fuzz_iterations(1500);
+  for (std::size_t i = 0; i < runs; ++i) {
+    const std::string text = random_text(rng, 120);
+    SCOPED_TRACE(::testing::Message() << "run " << i);
+    for (const Options& options : {Options{}, Options::all()}) {
+      const Parsed whole = parse(text, options);
+      const Parsed viewed = parse_view(text, options);
+      ASSERT_EQ(viewed.events.size(), whole.events.size());
+      for (std::size_t k = 0; k < whole.events.size(); ++k) {
+        ASSERT_TRUE(same_event(viewed.events[k], whole.events[k])) << k;
+      }
+      const std::vector<Event> headings = heading_events(whole);
+      const Parsed only = parse_headings(text, options);
+      ASSERT_EQ(only.events.size(), headings.size());
+      for (std::size_t k = 0; k < headings.size(); ++k) {
+        ASSERT_TRUE(same_event(only.events[k], headings[k])) << k;
+      }
+    }
+  }
+}
+
+// Parses of growing and shrinking inputs on one thread, each read while the next one is
+// made: memory a parse gave back and a later parse took again must never still be seen
+// through the earlier result (under AddressSanitizer, reading a spare chunk fails).
+TEST(Fuzz, ParsesReuseMemoryWithoutStaleViews) {
+  std::mt19937 rng(99);
+  const std::size_t pieces[] = {10, 4000, 200, 60000, 30, 20000, 150000, 5, 800};
+  auto read_all = [](const Parsed& parsed) {
+    std::size_t sum = 0;
+    for (const Event& e : parsed.events) {
+      for (char c : e.text) sum += static_cast<unsigned char>(c);
+      for (std::string_view c : e.classes()) sum += c.size();
+      sum += e.title().size() + e.reference().size();
+    }
+    return sum;
+  };
+  std::deque<std::string> texts;  // what the views point into, never moved
+  Parsed previous;
+  std::size_t previous_sum = 0;
+  for (std::size_t round = 0; round < 2 * std::size(pieces); ++round) {
+    const std::string& text = texts.emplace_back(random_text(rng, pieces[round % std::size(pieces)]));
+    Parsed parsed = round % 2 == 0 ? parse(text, Options::all()) : parse_view(text, Options::all());
+    ASSERT_EQ(read_all(previous), previous_sum) << round;
+    previous_sum = read_all(parsed);
+    previous = std::move(parsed);
   }
 }
 

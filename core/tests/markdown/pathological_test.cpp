@@ -1,6 +1,6 @@
-// Inputs that make naive parsers quadratic, at 1 kB, 10 kB and 100 kB. The test asserts
-// nothing about time (the benchmark measures it); a quadratic regression shows here as a
-// run that does not finish. It checks that every run ends with balanced, linear output.
+// Inputs that make naive parsers quadratic, at 1 kB, 10 kB and 100 kB, with balanced,
+// linear output; and from 100 kB to 1.6 MB, the parser's steps (its count of work, not a
+// clock) growing in proportion to the input. The benchmark measures the time.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,22 @@ TEST(Pathological, EveryClassAtEverySize) {
       const std::string name = std::string(input.name) + " at " + std::to_string(bytes);
       check_events(parse(text, Options{}), name);
       check_events(parse(text, Options::all()), name);
+    }
+  }
+}
+
+TEST(Pathological, WorkGrowsLinearlyUpTo1600Kilobytes) {
+  for (const pathological::Input& input : pathological::inputs()) {
+    double first = 0;
+    for (std::size_t bytes : {100000, 400000, 1600000}) {
+      const std::string text = input.make(bytes);
+      const std::uint64_t before = steps();
+      const Parsed parsed = parse_view(text, Options::all());
+      const double per_byte = static_cast<double>(steps() - before) / static_cast<double>(text.size());
+      if (first == 0) first = per_byte;
+      // Sixteen times the input may cost a little more per byte, never sixteen times.
+      EXPECT_LE(per_byte, 1.5 * first + 0.01) << input.name << " at " << bytes;
+      EXPECT_LE(per_byte, 40.0) << input.name << " at " << bytes;
     }
   }
 }

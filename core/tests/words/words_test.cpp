@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "script/script.h"
 #include "support/rope.h"
+#include "words/slices.h"
 
 namespace kimbet::words {
 namespace {
@@ -86,6 +88,59 @@ TEST(Words, LocalRecountsMatchFullCounts) {
     letters.add_assign(script::count_slice(rope, start, new_end));
     ASSERT_EQ(tally, count_slice(rope, 0, rope.chars())) << "step " << step;
     ASSERT_EQ(letters, script::count_slice(rope, 0, rope.chars())) << "step " << step;
+  }
+}
+
+// Random texts of pieces that a cut may fall beside or inside: CR LF, 4-byte characters,
+// emoji sequences, Thai words, CJK, stop words and letters that lower to two characters.
+std::string random_pieces(std::mt19937& random, std::size_t count) {
+  static const char* const kPieces[] = {
+      " ", "  ", "\t", "\n", "\r\n", "\r", "the ", "und", "de ", "word", "2024", "-",
+      "\xF0\x9F\x98\x80", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\xA0\x80\x80",
+      "สวัสดีครับ", "ภาษาไทย", "中文", "かな", "한글", "İstanbul", "naïve", "Привет", "שלום",
+      "عربي", "\xC2\xA0", "\xE3\x80\x80"};
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += kPieces[random() % std::size(kPieces)];
+  return out;
+}
+
+TEST(Words, SlicedCountsEqualOnePassAtEveryEdge) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 10; ++round) {
+    const std::string text = random_pieces(random, 1 + random() % 30);
+    SCOPED_TRACE(text);
+    const support::Rope rope(text);
+    const Tally tally = count_slice(std::string_view(text));
+    const script::Letters letters = script::count_slice(std::string_view(text));
+    const std::size_t chars = rope.chars();
+    // Every size of slice from one character up asks for a cut at every position.
+    for (std::size_t slice = 1; slice <= chars; ++slice) {
+      ASSERT_EQ(count_slices(rope, 0, chars, slice), tally) << slice;
+      ASSERT_EQ(script::count_slices(rope, 0, chars, slice), letters) << slice;
+    }
+  }
+}
+
+TEST(Words, CutsFallJustAfterAsciiWhiteSpace) {
+  struct Case {
+    std::string text;
+    std::size_t slice;
+    std::vector<std::size_t> cuts;
+  };
+  const Case cases[] = {
+      {"ab cd ef", 1, {0, 3, 6, 8}},
+      {"ab cd ef", 3, {0, 3, 6, 8}},
+      {"ab cd ef", 4, {0, 6, 8}},
+      {"abcdef", 2, {0, 6}},  // no white space: one slice
+      {"a\r\nb", 1, {0, 2, 3, 4}},
+      {"\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\tx", 1, {0, 2, 4, 5}},
+      {"สวัสดี ครับ", 2, {0, 7, 11}},
+      {"", 1, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const support::Rope rope(c.text);
+    EXPECT_EQ(cuts(rope, 0, rope.chars(), c.slice), c.cuts);
   }
 }
 

@@ -338,7 +338,7 @@ void mark_highlights(std::vector<Node>& nodes) {
 }
 
 Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Message>& notices) {
-  const markdown::Parsed parsed = markdown::parse(text, parse_options());
+  const markdown::Parsed parsed = markdown::parse_view(text, parse_options());
   const markdown::EventList& events = parsed.events;
   const std::string_view src = parsed.source();
   ImportMemo imports;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# bench_report.sh [BUILD]: every side-by-side job in one table: job, ours, peer (median
+# seconds of one run), the ratio ours / peer (median, min and max over the rounds) and the
+# goal for that ratio. Each side runs in a process of its own (bench_sides), and the sides
+# alternate round by round (ROUNDS, default 5), the first side swapping every round.
+# SIZES picks the pathological sizes in bytes (default 100 kB to 1.6 MB); their rows also
+# give our time per byte, which stays the same at every size when parsing is linear;
+# INPUTS (an extended regular expression) picks pathological inputs by name.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/bench}
+sides=$build/core/bench/bench_sides
+rounds=${ROUNDS:-5}
+sizes=${SIZES:-"100000 200000 400000 800000 1600000"}
+inputs=${INPUTS:-.}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# seconds JOB FILE RUNS: one side's median time of one run.
+seconds() {
+  if [ "$1" = sha256sum ]; then
+    local start end
+    start=$(date +%s.%N)
+    sha256sum "$2" > /dev/null
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.9f\n", b - a }'
+  else
+    "$sides" "$1" "$2" "$3" | awk '/^seconds / { print $2 }'
+  fi
+}
+
+# row NAME OURS PEER FILE RUNS GOAL: the rounds of one job and its line of the table.
+row() {
+  local name=$1 ours=$2 peer=$3 file=$4 runs=$5 goal=$6 a b round
+  local times=()
+  for ((round = 1; round <= rounds; ++round)); do
+    if ((round % 2)); then
+      a=$(seconds "$ours" "$file" "$runs"); b=$(seconds "$peer" "$file" "$runs")
+    else
+      b=$(seconds "$peer" "$file" "$runs"); a=$(seconds "$ours" "$file" "$runs")
+    fi
+    times+=("$a $b")
+  done
+  printf '%s\n' "${times[@]}" | awk -v name="$name" -v goal="$goal" -v bytes="$(stat -c %s "$file")" '
+    { ours[NR] = $1; peer[NR] = $2; ratio[NR] = $2 > 0 ? $1 / $2 : 0 }
+    function median(list, n,   i, j, t, s) {
+      for (i = 1; i <= n; ++i) s[i] = list[i]
+      for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+      return n % 2 ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2
+    }
+    END {
+      lo = hi = ratio[1]
+      for (i = 2; i <= NR; ++i) { if (ratio[i] < lo) lo = ratio[i]; if (ratio[i] > hi) hi = ratio[i] }
+      m = median(ratio, NR); o = median(ours, NR)
+      printf "%-44s %10.4f %10.4f %6.2f [%5.2f-%5.2f] %-8s %s %7.2f ns/B\n", name, o, median(peer, NR), m, lo, hi, goal,
+             (substr(goal, 1, 2) == "<=" && m <= substr(goal, 3) + 0) ? "met " : "miss", o * 1e9 / bytes
+    }'
+}
+
+make_input() { "$sides" make "$1" "$2" "$work/$3"; echo "$work/$3"; }
+
+printf '%-44s %10s %10s %6s %13s %-8s %s %10s\n' job ours peer ratio "[min-max]" goal "    " "ours/byte"
+row "events, 10 MB of documentation" events cmark "$(make_input corpus 10000000 corpus.md)" 3 "<=0.50"
+row "events + model, reference text to 10 MB" model cmark "$(make_input spec 10000000 spec.md)" 3 "<=0.83"
+headings10=$(make_input headings 10485760 headings10.md)
+row "outline, 10 MiB of headings / events" outline events "$headings10" 3 "<=2.00"
+headings1=$(make_input headings 1048576 headings1.md)
+row "markdownAst, 1 MiB of headings / events" ast events "$headings1" 3 "<=2.00"
+row "open with counts, 200 MiB / sha256sum" open sha256sum "$(make_input mixed 209715200 mixed.md)" 1 "<=1.50"
+rm -f "$work/mixed.md"
+"$sides" names | grep -E "$inputs" | while IFS= read -r input; do
+  for size in $sizes; do
+    row "$input at $size" events cmark "$(make_input "pathological:$input" "$size" p.md)" 3 "<=1.00"
+  done
+done

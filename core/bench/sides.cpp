@@ -1,0 +1,142 @@
+// One side of a side-by-side comparison, run in a process of its own so that neither
+// parser inherits the other's heap: `bench_sides JOB FILE RUNS` reads FILE, does JOB once
+// to warm up, then RUNS times, and prints "seconds MEDIAN" (the median wall time of one
+// run). bench_report.sh runs the two sides alternately, round by round.
+//
+// Jobs: "events" and "headings" (our parser's events, of everything or of the headings),
+// "model" (events and document model), "outline" and "ast" (what the requests of those
+// names compute), "open" (a document opened from FILE with the counts its description
+// carries), "cmark" (the peer: libcmark-gfm's parse with the table, strikethrough and task
+// list extensions and footnotes, the tree freed).
+// `bench_sides names` lists the pathological inputs; `bench_sides make KIND BYTES FILE`
+// writes an input instead: "corpus" (documentation
+// Markdown), "spec" (the CommonMark reference text repeated), "headings", "mixed" (Latin,
+// CJK and emoji lines ended by CR LF) or "pathological:NAME".
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include "../tests/markdown/pathological.h"
+#include "bench_inputs.h"
+#include "conversion/parse/parse.h"
+#include "document/document.h"
+#include "markdown/outline.h"
+#include "markdown/parser.h"
+#include "markdown/semantic.h"
+
+namespace {
+
+using namespace kimbet;
+
+// Where the jobs leave a figure of their result, so that none is optimised away.
+volatile std::size_t sink = 0;
+
+markdown::Options compared_options() {
+  markdown::Options options;
+  options.tables = options.strikethrough = options.tasklists = options.footnotes = true;
+  return options;
+}
+
+void cmark_parse(const std::string& text) {
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+  for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser, extension);
+    }
+  }
+  cmark_parser_feed(parser, text.data(), text.size());
+  cmark_node* document = cmark_parser_finish(parser);
+  cmark_node_free(document);
+  cmark_parser_free(parser);
+}
+
+// The work of a job on the text, or null for an unknown job.
+std::function<void()> job(const std::string& name, const std::string& text, const char* path) {
+  if (name == "events") {
+    return [&text] { sink = markdown::parse_view(text, compared_options()).events.size(); };
+  }
+  if (name == "headings") {
+    return [&text] { sink = markdown::parse_headings(text, compared_options()).events.size(); };
+  }
+  if (name == "model") {
+    return [&text] {
+      std::vector<messages::Message> notices;
+      sink = conversion::model::parse(text, notices)->size();
+    };
+  }
+  if (name == "outline") return [&text] { sink = markdown::outline(text)->size(); };
+  if (name == "ast") return [&text] { sink = markdown::semantic(text)->size(); };
+  if (name == "open") {
+    return [path] {
+      auto document = document::Document::create(path);
+      sink = document->info().words;
+    };
+  }
+  if (name == "cmark") return [&text] { cmark_parse(text); };
+  return nullptr;
+}
+
+int make(const std::string& kind, std::size_t bytes, const char* path) {
+  std::string text;
+  if (kind == "corpus") {
+    text = bench::corpus(bytes);
+  } else if (kind == "spec") {
+    text = bench::repeated(bench::read_file(KIMBET_COMMONMARK_SPEC), bytes);
+  } else if (kind == "headings") {
+    text = bench::headings(bytes);
+  } else if (kind == "mixed") {
+    text = bench::mixed_text(bytes);
+  } else if (kind.starts_with("pathological:")) {
+    const std::string name = kind.substr(std::strlen("pathological:"));
+    for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
+      if (input.name == name) text = input.make(bytes);
+    }
+    if (text.empty()) return std::fprintf(stderr, "no input %s\n", name.c_str()), 2;
+  } else {
+    return std::fprintf(stderr, "no kind %s\n", kind.c_str()), 2;
+  }
+  std::ofstream(path, std::ios::binary) << text;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "names") {
+    for (const markdown::pathological::Input& input : markdown::pathological::inputs()) {
+      std::printf("%s\n", input.name);
+    }
+    return 0;
+  }
+  if (argc == 5 && std::string(argv[1]) == "make") {
+    return make(argv[2], std::stoul(argv[3]), argv[4]);
+  }
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: bench_sides JOB FILE RUNS | names | make KIND BYTES FILE\n");
+    return 2;
+  }
+  const std::string text = bench::read_file(argv[2]);
+  const std::function<void()> work = job(argv[1], text, argv[2]);
+  if (!work) return std::fprintf(stderr, "job %s is not available\n", argv[1]), 3;
+  work();
+  std::vector<double> seconds;
+  for (int run = std::max(1, std::atoi(argv[3])); run > 0; --run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("seconds %.9f\n", seconds[seconds.size() / 2]);
+  return 0;
+}
