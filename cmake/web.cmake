@@ -1,5 +1,6 @@
 # The front end in web/: with KIMBET_WEB ON, the target kimbet_web builds it with node into
-# ${CMAKE_BINARY_DIR}/web/dist, named by KIMBET_WEB_DIST for the shell to embed, and its
+# ${CMAKE_BINARY_DIR}/web/dist, named by KIMBET_WEB_DIST (KIMBET_WEB_STAMP is touched after
+# each build) for the shell to embed, and its
 # type check and unit tests become CTest tests with the label "web". With KIMBET_WEB OFF
 # nothing here needs node.
 option(KIMBET_WEB "Build the web front end (needs node and the modules of web/)" ON)
@@ -15,16 +16,16 @@ if(NOT EXISTS ${KIMBET_WEB_SOURCE}/node_modules/.package-lock.json)
 endif()
 
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${KIMBET_WEB_SOURCE}/src/*)
-set(web_stamp ${CMAKE_BINARY_DIR}/web/dist.stamp)
-add_custom_command(OUTPUT ${web_stamp}
+set(KIMBET_WEB_STAMP ${CMAKE_BINARY_DIR}/web/dist.stamp)
+add_custom_command(OUTPUT ${KIMBET_WEB_STAMP}
   COMMAND ${KIMBET_NODE} build.mjs ${KIMBET_WEB_DIST}
-  COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp}
+  COMMAND ${CMAKE_COMMAND} -E touch ${KIMBET_WEB_STAMP}
   DEPENDS ${web_sources} ${KIMBET_WEB_SOURCE}/build.mjs ${KIMBET_WEB_SOURCE}/index.html
           ${KIMBET_WEB_SOURCE}/package-lock.json
   WORKING_DIRECTORY ${KIMBET_WEB_SOURCE}
   COMMENT "Building the front end into ${KIMBET_WEB_DIST}"
   VERBATIM)
-add_custom_target(kimbet_web ALL DEPENDS ${web_stamp})
+add_custom_target(kimbet_web ALL DEPENDS ${KIMBET_WEB_STAMP})
 
 if(KIMBET_TESTS)
   set(web_bin ${KIMBET_WEB_SOURCE}/node_modules/.bin)

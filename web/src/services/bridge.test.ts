@@ -23,10 +23,10 @@ describe("openEnvelope", () => {
 describe("shellBridge", () => {
   it("posts {cmd, args} and settles by the envelope", async () => {
     const sent: unknown[] = [];
-    const target = {
+    const target = Object.assign(new EventTarget(), {
       webkit: { messageHandlers: { kimbet: { postMessage: async (m: unknown) => (sent.push(m), sent.length === 1 ? { ok: "yes" } : '{"err":{"code":"Conflict"}}') } } },
-      __KIMBET__: { label: "window-1" },
-    } as unknown as Window;
+      __KIMBET__: Object.freeze({ label: "window-1" }),
+    }) as unknown as Window;
     const bridge = shellBridge(target);
     expect(bridge?.label).toBe("window-1");
     await expect(bridge?.invoke("request", { args: { request: { type: "settings" } } })).resolves.toBe("yes");
@@ -35,7 +35,13 @@ describe("shellBridge", () => {
       { cmd: "request", args: { request: { type: "settings" } } },
       { cmd: "clipboard_write_png", body: new Uint8Array([1]) },
     ]);
-    expect(typeof target.__KIMBET__?.deliver).toBe("function");
+    const heard: string[] = [];
+    const quit = addReceiver((text) => heard.push(text), "kimbet:quit");
+    target.dispatchEvent(new CustomEvent("kimbet-event", { detail: { event: "kimbet:close", payload: null } }));
+    target.dispatchEvent(new CustomEvent("kimbet-event", { detail: { event: "kimbet:quit", payload: null } }));
+    target.dispatchEvent(new CustomEvent("kimbet-event", { detail: "not an event" }));
+    dropReceiver(quit);
+    expect(heard).toEqual(['{"event":"kimbet:quit","payload":null}']);
   });
 
   it("is absent outside the application", () => {

@@ -1,8 +1,8 @@
 // The one door to the shell. Calls go to the script message handler "kimbet" as
 // {cmd, args} or {cmd, body} and come back as an envelope {"ok": v} or {"err": v}, as an
 // object or its JSON text. The shell's document-start script leaves the window's label in
-// `window.__KIMBET__.label`; channel messages and events come back by the shell calling
-// `window.__KIMBET__.deliver(id, text)`, in the order it sent them.
+// `window.__KIMBET__.label`. Every event reaches every page as a DOM "kimbet-event"
+// ({event, payload}); the page hands it to the receivers that listen to that event name.
 
 /** A call's arguments: named JSON values, or raw bytes as the whole body. */
 export type Payload = { args: Record<string, unknown> } | { body: Uint8Array };
@@ -27,7 +27,6 @@ interface ScriptHandler {
 
 interface ShellHooks {
   label?: string;
-  deliver?: (id: number, text: string) => void;
 }
 
 declare global {
@@ -57,17 +56,30 @@ export function openEnvelope(reply: unknown): { ok: true; value: unknown } | { o
 
 type Receiver = (text: string) => void;
 const receivers = new Map<number, Receiver>();
+const eventNames = new Map<number, string>();
 let nextId = 1;
 
-/** A fresh id whose deliveries reach `receiver` until `dropReceiver`. */
-export function addReceiver(receiver: Receiver): number {
+/** A fresh id whose deliveries reach `receiver` until `dropReceiver`; with `event`, the
+ * shell's events of that name are delivered to it too. */
+export function addReceiver(receiver: Receiver, event?: string): number {
   const id = nextId++;
   receivers.set(id, receiver);
+  if (event !== undefined) eventNames.set(id, event);
   return id;
 }
 
 export function dropReceiver(id: number): void {
   receivers.delete(id);
+  eventNames.delete(id);
+}
+
+/** Hands a shell event to every receiver listening to its name, as its JSON text. */
+function deliverEvent(detail: unknown): void {
+  if (typeof detail !== "object" || detail === null) return;
+  const event = (detail as { event?: unknown }).event;
+  if (typeof event !== "string") return;
+  const text = JSON.stringify(detail);
+  for (const [id, name] of [...eventNames]) if (name === event) deliver(id, text);
 }
 
 /** Hands a delivery to its receiver; one for an id the page dropped goes nowhere. */
@@ -80,7 +92,7 @@ export function shellBridge(target: Window): Bridge | null {
   const handler = target.webkit?.messageHandlers?.kimbet;
   const hooks = target.__KIMBET__;
   if (!handler || !hooks || typeof hooks.label !== "string") return null;
-  hooks.deliver = deliver;
+  target.addEventListener("kimbet-event", (e) => deliverEvent((e as CustomEvent).detail));
   return {
     label: hooks.label,
     async invoke(cmd, payload) {

@@ -17,7 +17,7 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
       return;
     }
     handler(received.payload);
-  });
+  }, event);
   const eventId = await bridge().invoke("plugin:event|listen", {
     args: { event, target: { kind: "Any" }, handler: handlerId },
   });

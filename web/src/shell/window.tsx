@@ -21,7 +21,7 @@ const OPENED_FILES_MS = 500;
 const STATUSES_MS = 2000;
 
 /** The shell asks the page to close by this event when the writer closes the window. */
-export const CLOSE_REQUESTED = "kimbet:close-requested";
+export const CLOSE_REQUESTED = "kimbet:close";
 export const QUIT = "kimbet:quit";
 
 export async function startWindow(root: HTMLElement, label: string): Promise<void> {

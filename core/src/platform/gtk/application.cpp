@@ -14,6 +14,8 @@
 #include "main/embedded/policy.h"
 #include "main/events.h"
 #include "main/setup.h"
+#include "platform/gio/default_app.h"
+#include "platform/gio/opener.h"
 #include "platform/gio/trash.h"
 #include "platform/gtk/plugins.h"
 #include "platform/gtk/recent.h"
@@ -131,6 +133,8 @@ void Application::startup() {
   services.windows = views_;
   services.recent = std::make_shared<RecentList>();
   services.trash = std::make_shared<platform::gio::Trash>();
+  services.default_app = std::make_shared<platform::gio::DefaultApp>();
+  services.opener = std::make_shared<platform::gio::Opener>();
   services.clock = std::make_shared<platform::SystemClock>(started_);
   auto engine = main::setup(*this, open_requests_, std::move(services));
   if (!engine.ok()) {
