@@ -13,21 +13,19 @@ bootstrap:
 build/release/build.ninja:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF
 
-build/debug/build.ninja:
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_SANITIZE=ON
-
 run: bootstrap build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target kimbet
 	./build/release/core/src/kimbet
 
-test: bootstrap build/debug/build.ninja
+# The test builds are configured on every run, so that a build folder made before warnings
+# became errors there is brought to the same options.
+test: bootstrap
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_SANITIZE=ON -DKIMBET_WERROR=ON
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
 
-build/tsan/build.ninja:
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON
-
-tsan: bootstrap build/tsan/build.ninja
+tsan: bootstrap
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON -DKIMBET_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 

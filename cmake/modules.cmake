@@ -1,3 +1,6 @@
+# The warnings of every target of ours (errors with KIMBET_WERROR).
+set(KIMBET_WARNINGS -Wall -Wextra $<$<BOOL:${KIMBET_WERROR}>:-Werror>)
+
 # kimbet_module(NAME SOURCES <globs relative to core/src, one folder level each>
 #               [EXCLUDE <globs>] DEPS <modules or targets>)
 #
@@ -20,7 +23,7 @@ function(kimbet_module name)
   if(files)
     add_library(${target} STATIC ${files})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/core/src)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE ${KIMBET_WARNINGS})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
   else()
     add_library(${target} INTERFACE)
@@ -30,20 +33,25 @@ function(kimbet_module name)
   add_library(kimbet::${name} ALIAS ${target})
 endfunction()
 
-# kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [DEPS extra targets]): the GoogleTest suite in
-# core/tests/<MODULE>, registered with CTest as one test per executable. With CONCURRENCY,
-# its test suites named *Concurrency are a second CTest test, <MODULE>_concurrency, with the
-# label "concurrency" (`make tsan` runs those), and the first test runs the others. With
-# DISPLAY, the test runs under a virtual display (xvfb-run).
+# kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [TIMEOUT seconds] [DEPS extra targets]): the
+# GoogleTest suite in core/tests/<MODULE>, registered with CTest as one test per executable.
+# With CONCURRENCY, its test suites named *Concurrency are a second CTest test,
+# <MODULE>_concurrency, with the label "concurrency" (`make tsan` runs those), and the first
+# test runs the others. With DISPLAY, the test runs under a virtual display (xvfb-run). Each
+# test fails once it has run TIMEOUT seconds (120 unless given), so that a hang fails the run
+# instead of stalling it.
 function(kimbet_test module)
-  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT files)
     return()
   endif()
   set(target test_${module})
   add_executable(${target} ${files})
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE ${KIMBET_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE
     KIMBET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
@@ -52,7 +60,7 @@ function(kimbet_test module)
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
-    set_tests_properties(${module}_concurrency PROPERTIES LABELS concurrency)
+    set_tests_properties(${module}_concurrency PROPERTIES LABELS concurrency TIMEOUT ${T_TIMEOUT})
     add_dependencies(concurrency_tests ${target})
   elseif(T_DISPLAY)
     find_program(KIMBET_XVFB_RUN xvfb-run REQUIRED)
@@ -60,6 +68,7 @@ function(kimbet_test module)
   else()
     add_test(NAME ${module} COMMAND ${target})
   endif()
+  set_tests_properties(${module} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # kimbet_embed(TARGET SYMBOL FILE): links the bytes of FILE into TARGET, visible to C++ as

@@ -31,11 +31,13 @@ class Settlement {
 };
 
 // The decoded request, or the text the call is rejected with.
-std::variant<Request, std::string> decode_argument(const Argument& argument) {
+std::variant<Request, std::string> decode_argument(Argument argument) {
   if (std::holds_alternative<Absent>(argument))
-    return "command request missing required key request";
+    return invalid_args("command request missing required key request");
   if (std::holds_alternative<BytesBody>(argument))
-    return "command request expected a value for key request but the IPC call used a bytes payload";
+    return invalid_args(
+        "command request expected a value for key request but the IPC call used a bytes payload");
+  if (std::holds_alternative<Oversize>(argument)) return invalid_args(oversize_message());
   auto decoded = decode_request(std::get<json::Value>(argument));
   if (!decoded.ok()) return invalid_args(decoded.error().text());
   return std::move(decoded).value();
@@ -63,13 +65,26 @@ void bring_forward(platform::WindowHost& host, const std::string& owner) {
 
 }  // namespace
 
+Result<Argument> read_arguments(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) return Argument(Oversize{});
+  json::Value arguments = KIMBET_TRY(json::parse(text, json::kDefaultDepth + 1));
+  return take_request(arguments);
+}
+
+Argument take_request(json::Value& arguments) {
+  if (!arguments.is_object()) return Absent{};
+  for (auto member = arguments.members.rbegin(); member != arguments.members.rend(); ++member)
+    if (member->key == "request") return std::move(member->value);
+  return Absent{};
+}
+
 std::string reply_text(const nlohmann::json& value) {
   return support::json::compact(value);
 }
 
 void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
              Argument argument, std::function<void(Settled)> settle) {
-  auto decoded = decode_argument(argument);
+  auto decoded = decode_argument(std::move(argument));
   if (auto* refusal = std::get_if<std::string>(&decoded)) {
     settle(Settled{false, nlohmann::json(std::move(*refusal))});
     return;

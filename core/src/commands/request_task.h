@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "error/result.h"
 #include "json/reader.h"
 #include "support/pool.h"
 
@@ -23,10 +24,22 @@ class Engine;
 namespace kimbet::commands {
 
 // The invoke argument "request" as the call carried it: absent, a raw byte body in place
-// of JSON arguments, or a JSON value.
+// of JSON arguments, arguments longer than kMaxRequestBytes (never parsed; the bound and its
+// refusal text are in commands/decode/request.h), or a JSON value.
 struct Absent {};
 struct BytesBody {};
-using Argument = std::variant<Absent, BytesBody, json::Value>;
+struct Oversize {};
+using Argument = std::variant<Absent, BytesBody, Oversize, json::Value>;
+
+// The argument "request" of an invoke's arguments text, a JSON object: Oversize for a text
+// longer than kMaxRequestBytes, refused before any parsing; the value of the member
+// "request", moved out of the parsed text; Absent when there is no such member or the
+// text is not a JSON object. A text that is not JSON fails with the reader's error.
+Result<Argument> read_arguments(std::string_view text);
+
+// The member "request" of parsed invoke arguments, moved out of them (its last value when
+// repeated): Absent when `arguments` has no such member or is not an object.
+Argument take_request(json::Value& arguments);
 
 // How a call settled.
 struct Settled {
@@ -41,11 +54,12 @@ std::string reply_text(const nlohmann::json& value);
 
 // Starts one call for the window `label`. An argument that cannot be decoded settles at
 // once on the calling thread with the text "invalid args `request` for command
-// `request`: {}" (or "command request missing required key request", or the bytes-body
-// text); nothing runs. Otherwise the request runs on `pool` and `settle` is called from
-// that thread; an exception escaping the request, or a job the pool drops unrun, settles
-// with Io. A refusal by another window ("OtherWindow") brings that window forward through
-// the Engine's window host.
+// `request`: {}", the placeholder holding the decoder's message, "command request missing
+// required key request", the bytes-body text or oversize_message(); nothing runs.
+// Otherwise the argument's value tree is gone once it is decoded, the request runs on
+// `pool` and `settle` is called from that thread; an exception escaping the request, or a
+// job the pool drops unrun, settles with Io. A refusal by another window ("OtherWindow")
+// brings that window forward through the Engine's window host.
 void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
              Argument argument, std::function<void(Settled)> settle);
 

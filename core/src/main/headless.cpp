@@ -6,13 +6,17 @@
 // standard input, {"window":"main","request":{...}}, runs each request through the same
 // request command as the application (decoding, the request pool, commands::execute), and
 // writes one line per request to standard output, {"ok":<reply>} or {"err":<error object
-// or argument-error text>}, in the order the requests came. Blank lines are skipped.
+// or argument-error text>}, in the order the requests came. Blank lines are skipped; a
+// line longer than commands::kMaxRequestBytes is dropped as it is read and answered with
+// the request command's oversize refusal.
 //
 // Like the application's windows, each window label acts as its own page: its requests
 // run one after another, while requests of different windows run at the same time. A
 // script that needs one window's request to finish before another window's request starts
 // waits for the first one's answer line before writing the second.
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,6 +32,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/decode/request.h"
 #include "commands/request_task.h"
 #include "engine/engine.h"
 #include "json/reader.h"
@@ -83,6 +88,51 @@ std::string answer_line(const commands::Settled& settled) {
   return commands::reply_text(nlohmann::json{{settled.resolved ? "ok" : "err", settled.value}});
 }
 
+std::string refusal(nlohmann::json value) {
+  return answer_line(commands::Settled{false, std::move(value)});
+}
+
+// Reads input lines of at most kMaxRequestBytes in pieces, so that a longer line is never
+// held whole: its bytes are dropped as they come.
+class LineReader {
+ public:
+  enum class Read { Line, Overlong, End };
+
+  explicit LineReader(std::istream& in) : in_(in) {}
+
+  // The next line, without its line feed, in `line()`; Overlong for a line longer than
+  // kMaxRequestBytes, read to its end and dropped; End at the end of the input.
+  Read next() {
+    line_.clear();
+    bool overlong = false;
+    bool any = false;
+    for (;;) {
+      in_.getline(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+      const auto count = static_cast<std::size_t>(in_.gcount());
+      const bool full = in_.fail() && !in_.eof() && count + 1 == piece_.size();
+      if (in_.fail() && !full) return any ? finish(overlong) : Read::End;
+      any = true;
+      const std::size_t text = full || in_.eof() ? count : count - 1;
+      if (!overlong && line_.size() + text > commands::kMaxRequestBytes) {
+        overlong = true;
+        line_.clear();
+      }
+      if (!overlong) line_.append(piece_.data(), text);
+      if (!full) return finish(overlong);
+      in_.clear();
+    }
+  }
+
+  const std::string& line() const { return line_; }
+
+ private:
+  Read finish(bool overlong) const { return overlong ? Read::Overlong : Read::Line; }
+
+  std::istream& in_;
+  std::array<char, 1 << 16> piece_{};
+  std::string line_;
+};
+
 class Driver {
  public:
   Driver(std::shared_ptr<Engine> engine, support::Pool& pool)
@@ -94,25 +144,27 @@ class Driver {
     std::thread writer([&] {
       while (auto answer = answers_.pop()) out << answer->get() << '\n' << std::flush;
     });
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    LineReader lines(in);
+    for (auto read = lines.next(); read != LineReader::Read::End; read = lines.next()) {
+      const std::string& line = lines.line();
+      if (read == LineReader::Read::Line && line.find_first_not_of(" \t\r") == std::string::npos)
+        continue;
       std::promise<std::string> answer;
       answers_.push(answer.get_future());
-      accept(line, std::move(answer));
+      if (read == LineReader::Read::Overlong)
+        answer.set_value(refusal(commands::invalid_args(commands::oversize_message())));
+      else
+        accept(line, std::move(answer));
     }
-    for (auto& [label, window] : windows_) window->requests.close();
-    for (auto& [label, window] : windows_) window->thread.join();
+    {
+      std::unique_lock guard(lock_);
+      all_idle_.wait(guard, [this] { return windows_.empty(); });
+    }
     answers_.close();
     writer.join();
   }
 
  private:
-  struct Window {
-    Channel<Pending> requests;
-    std::thread thread;
-  };
-
   // Reads the envelope and hands the request to its window, or answers the line at once.
   void accept(const std::string& line, std::promise<std::string> answer) {
     auto parsed = json::parse(line, json::kDefaultDepth + 1);
@@ -125,42 +177,59 @@ class Driver {
       answer.set_value(refusal("invalid line: expected an object with the text member \"window\""));
       return;
     }
-    const json::Value* request = parsed->find("request");
-    commands::Argument argument = commands::Absent{};
-    if (request) argument = *request;
-    window_of(window->string).requests.push(Pending{std::move(argument), std::move(answer)});
+    const std::string label = window->string;
+    queue(label, Pending{commands::take_request(*parsed), std::move(answer)});
   }
 
-  static std::string refusal(std::string text) {
-    return answer_line(commands::Settled{false, nlohmann::json(std::move(text))});
-  }
-
-  Window& window_of(const std::string& label) {
-    auto& window = windows_[label];
-    if (!window) {
-      window = std::make_unique<Window>();
-      window->thread =
-          std::thread([this, label, requests = &window->requests] { serve(label, *requests); });
+  // Queues the request behind the window's earlier ones, and starts it when the window is
+  // idle. No thread belongs to a window: each request runs on the request pool, and the
+  // settling of one starts the next of its window.
+  void queue(const std::string& label, Pending pending) {
+    {
+      std::lock_guard guard(lock_);
+      auto [window, idle] = windows_.try_emplace(label);
+      window->second.push_back(std::move(pending));
+      if (!idle) return;
     }
-    return *window;
+    advance(label);
   }
 
-  // A window's requests, one after another, each awaited before the next starts.
-  void serve(const std::string& label, Channel<Pending>& requests) {
-    while (auto pending = requests.pop()) {
-      auto settled = std::make_shared<std::promise<commands::Settled>>();
-      auto outcome = settled->get_future();
-      commands::request(
-          engine_, pool_, label, std::move(pending->argument),
-          [settled](commands::Settled result) { settled->set_value(std::move(result)); });
-      pending->answer.set_value(answer_line(outcome.get()));
+  // Starts the window's requests in order until one is left running on the pool (its
+  // settling continues from there); with none left the window goes. Refusals settle
+  // inline and are looped over here, so a long run of them never deepens the stack.
+  void advance(const std::string& label) {
+    enum : int { kRunning, kSettled, kReturned };
+    for (;;) {
+      Pending pending;
+      {
+        std::lock_guard guard(lock_);
+        auto window = windows_.find(label);
+        if (window->second.empty()) {
+          windows_.erase(window);
+          if (windows_.empty()) all_idle_.notify_all();
+          return;
+        }
+        pending = std::move(window->second.front());
+        window->second.pop_front();
+      }
+      auto state = std::make_shared<std::atomic<int>>(kRunning);
+      auto answer = std::make_shared<std::promise<std::string>>(std::move(pending.answer));
+      commands::request(engine_, pool_, label, std::move(pending.argument),
+                        [this, label, state, answer](commands::Settled settled) {
+                          answer->set_value(answer_line(settled));
+                          if (state->exchange(kSettled) == kReturned) advance(label);
+                        });
+      if (state->exchange(kReturned) == kRunning) return;
     }
   }
 
   std::shared_ptr<Engine> engine_;
   support::Pool& pool_;
   Channel<std::future<std::string>> answers_;
-  std::map<std::string, std::unique_ptr<Window>> windows_;
+  std::mutex lock_;
+  std::condition_variable all_idle_;
+  // The windows with a request running, each with its requests not yet started.
+  std::map<std::string, std::deque<Pending>> windows_;
 };
 
 int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) {

@@ -34,6 +34,13 @@ Notification::Kind kind_of(std::uint32_t mask) {
   return Notification::Kind::Other;
 }
 
+// True when `path` is surely absent; a path that cannot be looked at (a link loop, a name
+// too long) is not, so that its failure is reported instead of passed over.
+bool vanished(const std::filesystem::path& path) {
+  std::error_code failure;
+  return !std::filesystem::exists(path, failure) && !failure;
+}
+
 bool same(const std::variant<Notification, WatchError>& a, const Notification& b) {
   const auto* n = std::get_if<Notification>(&a);
   return n && n->kind == b.kind && n->paths == b.paths;
@@ -70,7 +77,7 @@ Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, boo
     std::error_code type_failure;
     if (!it->is_directory(type_failure) || it->is_symlink(type_failure)) continue;
     if (auto added = add_tree(it->path(), announce); !added) {
-      if (!std::filesystem::exists(it->path())) continue;  // gone meanwhile
+      if (vanished(it->path())) continue;  // gone meanwhile
       return added;
     }
   }
@@ -97,7 +104,7 @@ void Watcher::handle(const ::inotify_event& raw, std::vector<std::variant<Notifi
   Notification notification{kind_of(raw.mask), {path}};
   if (out.empty() || !same(out.back(), notification)) out.emplace_back(std::move(notification));
   if (recursive_ && (raw.mask & IN_ISDIR) && (raw.mask & (IN_CREATE | IN_MOVED_TO))) {
-    if (auto added = add_tree(path, true); !added && std::filesystem::exists(path))
+    if (auto added = add_tree(path, true); !added && !vanished(path))
       out.emplace_back(WatchError{"Could not watch " + path.string() + ": " + added.error().display()});
   }
 }
@@ -140,7 +147,11 @@ Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_p
   }
   std::unique_ptr<Watcher> watcher(new Watcher(inotify, stop, std::move(events), recursive));
   KIMBET_TRY(watcher->add_tree(std::filesystem::path(path), false, true));
-  watcher->thread_ = std::thread([raw = watcher.get()] { raw->deliver(); });
+  try {
+    watcher->thread_ = std::thread([raw = watcher.get()] { raw->deliver(); });
+  } catch (const std::system_error& failure) {
+    return error::Error::io(errno_text(failure.code().value()));
+  }
   return watcher;
 }
 

@@ -47,7 +47,9 @@ class Watcher {
 
 // Starts watching `path` (recursive: everything below it, following folders made later;
 // otherwise its direct entries only), delivering into `events`. Fails with Io carrying
-// the system's text, for example for a missing path or when the watch limit is reached.
+// the system's text, for example for a missing path, when the watch limit is reached or
+// when no thread can start. A folder that appears later and cannot be watched (a link
+// loop on its way, a path too long) is reported as an error event; watching goes on.
 Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_ptr<SharedEvents> events,
                                             bool recursive);
 

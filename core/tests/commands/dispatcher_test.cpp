@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -24,11 +25,11 @@ std::vector<std::string> names(std::string_view text) {
 template <std::size_t... I>
 std::vector<Request> every_kind(const std::string& id, std::index_sequence<I...>) {
   std::vector<Request> all;
-  const auto add = [&]<class Kind>(Kind kind) {
+  const auto add = [&]<class Kind>(std::type_identity<Kind>) {
+    Kind& kind = all.emplace_back().value.template emplace<Kind>();
     if constexpr (requires { kind.id = id; }) kind.id = id;
-    all.push_back(Request{std::move(kind)});
   };
-  (add(std::variant_alternative_t<I, Request::Kinds>{}), ...);
+  (add(std::type_identity<std::variant_alternative_t<I, Request::Kinds>>{}), ...);
   return all;
 }
 

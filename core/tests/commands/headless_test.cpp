@@ -6,9 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,6 +72,31 @@ class Driver {
     const std::string bytes = line + "\n";
     ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Writes one line: `head`, `count` bytes `fill` and `tail`, piece by piece.
+  void send_long(std::string_view head, char fill, std::size_t count, std::string_view tail = "") {
+    write_all(head);
+    const std::string piece(1 << 20, fill);
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t n = std::min(left, piece.size());
+      write_all(std::string_view(piece).substr(0, n));
+      left -= n;
+    }
+    write_all(tail);
+    write_all("\n");
+  }
+  // The child's peak resident memory so far, in KiB (VmHWM).
+  long peak_kib() const {
+    std::ifstream status(fmt::format("/proc/{}/status", pid_));
+    for (std::string field; status >> field;) {
+      if (field == "VmHWM:") {
+        long kib = 0;
+        status >> kib;
+        return kib;
+      }
+    }
+    ADD_FAILURE() << "no VmHWM";
+    return 0;
+  }
   // The next answer line, without its line feed; empty at the end of the output.
   std::string answer() {
     std::string line;
@@ -101,6 +132,16 @@ class Driver {
   }
 
  private:
+  void write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t wrote = ::write(input_, bytes.data(), bytes.size());
+      if (wrote <= 0) {
+        ADD_FAILURE() << "write failed";
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+  }
   void close_input() {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
@@ -137,7 +178,9 @@ TEST_F(Headless, AnswersEveryLineInOrder) {
   EXPECT_EQ(lines[0],
             R"({"err":"invalid args `request` for command `request`: missing field `type`"})");
   EXPECT_EQ(lines[1], R"({"err":{"code":"Localized","message":{"key":"backend.closed"}}})");
-  EXPECT_EQ(lines[2], R"({"err":"command request missing required key request"})");
+  EXPECT_EQ(lines[2],
+            R"({"err":"invalid args `request` for command `request`: command request missing )"
+            R"(required key request"})");
   EXPECT_THAT(lines[3], StartsWith(R"({"err":"invalid line: expected ident at line 1 column 2)"));
   EXPECT_THAT(lines[4], StartsWith(R"({"err":"invalid line: )"));
   EXPECT_EQ(lines[5], R"({"ok":[]})");
@@ -188,6 +231,54 @@ TEST_F(Headless, UnsavedWorkSurvivesTheProcess) {
   auto chunk =
       again.ask(line("main", {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}}));
   EXPECT_EQ(chunk["ok"]["text"], "kept safe") << chunk;
+}
+
+// A line past 64 MiB is dropped as it is read and refused with one answer line; the
+// driver's memory does not grow with the line's length, and the next line is served.
+TEST_F(Headless, AnOversizeLineIsRefusedWithoutBeingHeld) {
+  const std::string refused =
+      R"({"err":"invalid args `request` for command `request`: command request payload exceeds )"
+      R"(the limit of 67108864 bytes"})";
+  const std::string head = R"({"window":"main","request":[)";
+  Driver driver(data());
+  // A request as long as a line may be is served.
+  const std::string_view longest_head =
+      R"({"window":"main","request":{"type":"openedFiles","pad":")";
+  const std::string_view longest_tail = R"("}})";
+  driver.send_long(longest_head, 'p', 67108864 - longest_head.size() - longest_tail.size(),
+                   longest_tail);
+  EXPECT_EQ(driver.answer(), R"({"ok":[]})");
+  driver.send_long(head, '[', 67108865);
+  EXPECT_EQ(driver.answer(), refused);
+  const long after_one = driver.peak_kib();
+  // Five times longer: before the bound, this text cost gigabytes once parsed.
+  driver.send_long(head, '[', 5 * 67108865);
+  EXPECT_EQ(driver.answer(), refused);
+  EXPECT_LT(driver.peak_kib() - after_one, 16 * 1024);
+  EXPECT_EQ(driver.ask(line("main", {{"type", "openedFiles"}})),
+            nlohmann::json::parse(R"({"ok":[]})"));
+  EXPECT_EQ(driver.finish(), 0);
+}
+
+// Every window label gets its turn without a thread of its own: forty thousand labels, each
+// with one request, are all answered in order.
+TEST_F(Headless, FortyThousandWindowsAreServed) {
+  Driver driver(data());
+  std::thread writer([&] {
+    for (int i = 0; i < 40000; ++i)
+      driver.send(line(fmt::format("window-{}", i), {{"type", "openedFiles"}}));
+  });
+  int answered = 0;
+  for (; answered < 40000; ++answered) {
+    const std::string answer = driver.answer();
+    if (answer != R"({"ok":[]})") {
+      ADD_FAILURE() << "answer " << answered << ": " << answer;
+      break;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(answered, 40000);
+  EXPECT_EQ(driver.finish(), 0);
 }
 
 TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <variant>
 
 #include <gmock/gmock.h>
 
@@ -50,9 +52,15 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
     return Argument(json::parse(json).value());
   };
   const Case cases[] = {
-      {Absent{}, "command request missing required key request"},
+      {Absent{},
+       "invalid args `request` for command `request`: command request missing required key "
+       "request"},
       {BytesBody{},
-       "command request expected a value for key request but the IPC call used a bytes payload"},
+       "invalid args `request` for command `request`: command request expected a value for key "
+       "request but the IPC call used a bytes payload"},
+      {Oversize{},
+       "invalid args `request` for command `request`: command request payload exceeds the limit "
+       "of 67108864 bytes"},
       {parsed(R"({"id":"x"})"),
        "invalid args `request` for command `request`: missing field `type`"},
       {parsed("5"),
@@ -73,6 +81,53 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
   EXPECT_THAT(unknown.value.get<std::string>(),
               StartsWith("invalid args `request` for command `request`: unknown variant `Open`, "
                          "expected one of `aiSettings`, `configureAi`,"));
+}
+
+// An invoke's arguments text becomes its argument "request": refused unread past 64 MiB
+// (a text of nested arrays that long would otherwise fail on its depth), moved out of the
+// parsed arguments otherwise.
+TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::variant<Argument, std::string> expected;  // the argument, or the reader's error
+  };
+  const auto value = [](std::string_view json) { return Argument(json::parse(json).value()); };
+  // 67,108,864 bytes in all, the request's padding filling what the rest leaves.
+  const std::string_view head = R"({"type":"ready","pad":")";
+  std::string request(head);
+  request.append(67108864 - head.size() - std::string_view(R"("}})").size() -
+                     std::string_view(R"({"request":)").size(),
+                 'p');
+  request += R"("})";
+  std::string longest = R"({"request":)";
+  longest += request;
+  longest += '}';
+  const Case cases[] = {
+      {"a request", R"({"request":{"type":"ready"},"other":1})", value(R"({"type":"ready"})")},
+      {"the last of repeated members", R"({"request":1,"request":[2]})", value("[2]")},
+      {"no member", R"({"other":{"type":"ready"}})", Absent{}},
+      {"not an object", R"([{"request":1}])", Absent{}},
+      {"not JSON", "{", std::string("EOF while parsing an object at line 1 column 1")},
+      {"too long by one byte", std::string(67108865, '['), Oversize{}},
+      {"as long as taken", longest, value(request)},
+  };
+  ASSERT_EQ(longest.size(), 67108864u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_arguments(c.text);
+    if (const auto* error = std::get_if<std::string>(&c.expected)) {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().text(), *error);
+      continue;
+    }
+    ASSERT_TRUE(read.ok()) << read.error().debug();
+    const Argument& expected = std::get<Argument>(c.expected);
+    ASSERT_EQ(read->index(), expected.index());
+    if (const auto* tree = std::get_if<json::Value>(&expected)) {
+      EXPECT_EQ(std::get<json::Value>(*read).to_nlohmann(), tree->to_nlohmann());
+    }
+  }
 }
 
 TEST_F(RequestTask, RepliesResolveAndErrorsRejectWithTheirObjects) {

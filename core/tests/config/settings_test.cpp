@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
@@ -103,7 +104,7 @@ TEST(SettingsValidate, ShortcutBindings) {
 TEST(SettingsValidate, MapSizes) {
   const auto shortcuts = [](int count) {
     return with([&](Settings& s) {
-      for (int i = 0; i < count; ++i) s.shortcuts["c" + std::to_string(i)] = std::nullopt;
+      for (int i = 0; i < count; ++i) s.shortcuts[fmt::format("c{}", i)] = std::nullopt;
     });
   };
   EXPECT_EQ(shortcuts(256), "ok");
@@ -111,8 +112,8 @@ TEST(SettingsValidate, MapSizes) {
   const auto languages = [](int count) {
     return with([&](Settings& s) {
       for (int i = 0; i < count; ++i) {
-        s.export_templates["l" + std::to_string(i)] = "t";
-        s.export_vertical["l" + std::to_string(i)] = true;
+        s.export_templates.emplace(fmt::format("l{}", i), "t");
+        s.export_vertical[fmt::format("l{}", i)] = true;
       }
     });
   };

@@ -144,6 +144,18 @@ TEST(RequestEnvelope, NestingDeeperThan128LevelsIsRefused) {
   EXPECT_EQ(outcome(nested(129)).rfind("refused: recursion limit exceeded at line 1", 0), 0u);
 }
 
+// A request text is taken up to 64 MiB; one byte more is refused before it is read, so a
+// text of nothing but opening brackets fails on its length, not on its depth.
+TEST(RequestEnvelope, TextsPast64MiBAreRefusedUnread) {
+  std::string longest = R"({"type":"ready","pad":")";
+  longest.append(67108864 - longest.size() - 2, 'p');
+  longest += R"("})";
+  ASSERT_EQ(longest.size(), 67108864u);
+  EXPECT_EQ(outcome(longest), R"({"type":"ready"})");
+  EXPECT_EQ(outcome(std::string(67108865, '[')),
+            "refused: command request payload exceeds the limit of 67108864 bytes");
+}
+
 TEST(RequestEnvelope, InvokeWrapperText) {
   EXPECT_EQ(invalid_args("missing field `type`"),
             "invalid args `request` for command `request`: missing field `type`");

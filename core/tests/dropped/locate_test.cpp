@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "filesystem/paths.h"
@@ -85,7 +86,7 @@ TEST_F(Locating, UnusableFoldersAndTheEntryLimit) {
   // The budget is shared: 2,001 entries in the root spend it before the subfolder holding
   // the match is reached.
   std::filesystem::create_directory(root / "many");
-  for (int i = 0; i < 2'001; ++i) testing::put(root / "many" / ("f" + std::to_string(i)), "");
+  for (int i = 0; i < 2'001; ++i) testing::put(root / "many" / fmt::format("f{}", i), "");
   make("many/sub/drop.md");
   EXPECT_EQ(find({root / "many"}, "drop.md", 1'000'000), root / "many/sub/drop.md");
   EXPECT_EQ(find({root / "many"}), std::nullopt);

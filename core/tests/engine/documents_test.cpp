@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "document/authorship.h"
@@ -384,12 +385,12 @@ TEST_F(DocumentsConcurrency, AnOpenReadsItsFileWhileAnotherHoldsTheFileLock) {
 // The text of the document the crash child edits after `n` acknowledged batches.
 std::string file_text(int n) {
   std::string text = "start\n";
-  for (int i = 1; i <= n; ++i) text = "f" + std::to_string(i) + " " + text;
+  for (int i = 1; i <= n; ++i) text = fmt::format("f{} {}", i, text);
   return text;
 }
 std::string untitled_text(int n) {
   std::string text;
-  for (int i = 1; i <= n; ++i) text += "u" + std::to_string(i) + " ";
+  for (int i = 1; i <= n; ++i) text += fmt::format("u{} ", i);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -37,7 +38,7 @@ TEST(Folders, ListingPagesThroughAFolderAndFiltersIt) {
   const auto root = *filesystem::canonical(scratch.root());
   const auto folder = root / "big";
   std::filesystem::create_directory(folder);
-  for (int i = 0; i < 440; ++i) put(folder / ("n" + std::to_string(i) + ".md"), "");
+  for (int i = 0; i < 440; ++i) put(folder / fmt::format("n{}.md", i), "");
   for (int i = 0; i < 10; ++i) std::filesystem::create_directory(folder / ("sub" + std::to_string(i)));
   // Never listed: hidden names, build folders, links, unlisted files; text only when shown.
   put(folder / ".hidden.md", "");

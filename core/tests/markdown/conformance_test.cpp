@@ -25,7 +25,7 @@ struct Example {
 std::string replace_tabs(std::string text) {
   const std::string arrow = "\xE2\x86\x92";  // the spec writes tabs as →
   for (std::size_t at = text.find(arrow); at != std::string::npos; at = text.find(arrow, at)) {
-    text.replace(at, arrow.size(), "\t");
+    text.replace(at, arrow.size(), 1, '\t');
   }
   return text;
 }

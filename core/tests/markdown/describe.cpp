@@ -1,5 +1,7 @@
 #include "describe.h"
 
+#include <fmt/format.h>
+
 namespace kimbet::conversion::model::testing {
 
 namespace {
@@ -21,7 +23,7 @@ std::string describe(const Node& node) {
   std::string out = kind_name(node.kind());
   switch (node.kind()) {
     case Kind::Heading:
-      out += "(" + std::to_string(node.heading().level);
+      out += fmt::format("({}", node.heading().level);
       if (node.heading().id) out += " #" + *node.heading().id;
       out += ")";
       break;
@@ -32,7 +34,7 @@ std::string describe(const Node& node) {
       if (node.code_block().fenced) out += "(" + node.code_block().info + ")";
       break;
     case Kind::List:
-      if (node.list().start) out += "(" + std::to_string(*node.list().start) + ")";
+      if (node.list().start) out += fmt::format("({})", *node.list().start);
       break;
     case Kind::FootnoteDefinition:
       out += "(" + node.text() + ")";
@@ -54,7 +56,7 @@ std::string describe(const Node& node) {
       if (!node.is_container()) out += "\"" + node.text() + "\"";
       break;
   }
-  if (node.is_container()) out += "[" + describe(node.children()) + "]";
+  if (node.is_container()) out += fmt::format("[{}]", describe(node.children()));
   return out;
 }
 

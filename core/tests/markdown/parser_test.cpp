@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "markdown/parser.h"
@@ -33,7 +34,7 @@ std::string shape(const Parsed& parsed) {
       out += e.checked ? "Task(x)" : "Task( )";
     } else {
       out += leaves[static_cast<int>(e.kind)];
-      if (!e.text.empty()) out += "\"" + std::string(e.text) + "\"";
+      if (!e.text.empty()) out += fmt::format("\"{}\"", e.text);
     }
   }
   return out;

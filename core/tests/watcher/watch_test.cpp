@@ -1,9 +1,16 @@
 #include "watcher/watch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "filesystem/paths.h"
@@ -19,7 +26,7 @@ TEST(Events, KeepTheNewest256WithGrowingSequenceNumbers) {
   events.push({"/a"}, std::nullopt);
   ASSERT_EQ(events.after(0).size(), 1u);
   EXPECT_EQ(events.after(0)[0], (ChangeEvent{1, {"/a"}, std::nullopt}));
-  for (int i = 2; i <= 300; ++i) events.push({}, "e" + std::to_string(i));
+  for (int i = 2; i <= 300; ++i) events.push({}, fmt::format("e{}", i));
   const auto all = events.after(0);
   ASSERT_EQ(all.size(), 256u);
   EXPECT_EQ(all.front().sequence, 45u);
@@ -37,6 +44,16 @@ TEST(Events, ForwardingDropsAccessAndConvertsPaths) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], (ChangeEvent{1, {"/w/caf\uFFFD.md", "/w/b.md"}, std::nullopt}));
   EXPECT_EQ(all[1], (ChangeEvent{2, {}, "it broke"}));
+}
+
+// Removes the folder `name` in `parent` and the folders of that name nested in it, deepest
+// first, through descriptors: their paths may be too long to be named whole.
+void remove_chain(int parent, const std::string& name) {
+  const int folder = ::openat(parent, name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  remove_chain(folder, name);
+  ::close(folder);
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 class Watching : public ::testing::Test {
@@ -67,6 +84,15 @@ class Watching : public ::testing::Test {
     }
     ADD_FAILURE() << "no event for " << path;
     return snapshot();
+  }
+  // Waits, as `until` does, for an error event whose text holds `reason`.
+  bool error_with(std::string_view reason) {
+    for (int i = 0; i < 1000; ++i) {
+      for (const auto& event : snapshot())
+        if (event.error && event.error->find(reason) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   static bool any_names(const std::vector<ChangeEvent>& all, const std::filesystem::path& path) {
     for (const auto& event : all)
@@ -150,7 +176,7 @@ TEST_F(Watching, AnOverflowBecomesAnErrorEvent) {
     // notifications (16,384 by default) runs over.
     const std::lock_guard hold(events->lock);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int i = 0; i < 7000; ++i) put(root / ("f" + std::to_string(i)), "x");
+    for (int i = 0; i < 7000; ++i) put(root / fmt::format("f{}", i), "x");
   }
   for (int i = 0; i < 1000; ++i) {
     for (const auto& event : snapshot())
@@ -158,6 +184,72 @@ TEST_F(Watching, AnOverflowBecomesAnErrorEvent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ADD_FAILURE() << "no overflow event";
+}
+
+// Folders that appear where they cannot be watched: each is reported as an error event
+// with the system's reason, and watching goes on.
+TEST_F(Watching, AFolderThatCannotBeWatchedBecomesAnErrorEvent) {
+  struct Case {
+    const char* name;
+    // Make, in the watched folder `inner` (whose sibling `outside` is not watched), the
+    // folder that cannot be watched: `before` runs before the watcher starts, `after` once
+    // it watches.
+    void (*before)(const std::filesystem::path& inner);
+    void (*after)(const std::filesystem::path& inner, const std::filesystem::path& outside);
+    const char* reason;
+    // Removes what the scratch folder's own removal cannot reach, if anything.
+    void (*undo)(const std::filesystem::path& inner) = nullptr;
+  };
+  const Case cases[] = {
+      {"a link loop on the way",
+       [](const std::filesystem::path& inner) {
+         std::filesystem::create_directories(inner / "a/b");
+       },
+       // The watch of b keeps its path inner/a/b while a lives on outside the watched
+       // tree; inner/a becomes a link to itself, so the path of a folder made in b now
+       // runs through a loop.
+       [](const std::filesystem::path& inner, const std::filesystem::path& outside) {
+         std::filesystem::rename(inner / "a", outside / "a");
+         std::filesystem::create_directory_symlink("a", inner / "a");
+         std::filesystem::create_directory(outside / "a/b/new");
+       },
+       "Too many levels of symbolic links"},
+      {"a path longer than the system takes", [](const std::filesystem::path&) {},
+       // Seventeen folders of 250-letter names: the path of the deepest is past 4,096 bytes.
+       [](const std::filesystem::path& inner, const std::filesystem::path&) {
+         const std::string name(250, 'd');
+         int folder = ::open(inner.c_str(), O_DIRECTORY | O_CLOEXEC);
+         for (int level = 0; level < 17 && folder >= 0; ++level) {
+           ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
+           const int next = ::openat(folder, name.c_str(), O_DIRECTORY | O_CLOEXEC);
+           ::close(folder);
+           folder = next;
+         }
+         ASSERT_GE(folder, 0);
+         ::close(folder);
+       },
+       "File name too long",
+       [](const std::filesystem::path& inner) {
+         const int folder = ::open(inner.c_str(), O_DIRECTORY | O_CLOEXEC);
+         remove_chain(folder, std::string(250, 'd'));
+         ::close(folder);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path inner = root / c.name / "inner";
+    const std::filesystem::path outside = root / c.name / "outside";
+    std::filesystem::create_directories(inner);
+    std::filesystem::create_directories(outside);
+    c.before(inner);
+    auto watcher = watch_mode(inner.string(), events, true);
+    ASSERT_TRUE(watcher.ok()) << watcher.error().debug();
+    c.after(inner, outside);
+    EXPECT_TRUE(error_with(c.reason)) << "no error event naming " << c.reason;
+    put(inner / "sentinel.md", "x");
+    until(inner / "sentinel.md");
+    if (c.undo) c.undo(inner);
+  }
 }
 
 TEST_F(Watching, NoEventArrivesAfterTheWatcherIsDropped) {

@@ -72,7 +72,12 @@ Result<Request> decode_request(const Value& value) {
   return request;
 }
 
+std::string oversize_message() {
+  return fmt::format("command request payload exceeds the limit of {} bytes", kMaxRequestBytes);
+}
+
 Result<Request> decode_request_text(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) return error::Error::invalid(oversize_message());
   const Value value = KIMBET_TRY(json::parse(text));
   return decode_request(value);
 }

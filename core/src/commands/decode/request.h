@@ -9,6 +9,7 @@
 //  - `shape`, where it has fields: its field table (json/record.h: JSON names, presence and
 //    codecs), defined beside the other kinds of its subject in commands/decode/.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -725,8 +726,18 @@ concept Owned = Kind::kOwned;
 // "unknown variant `Open`, expected one of `aiSettings`, ...").
 Result<Request> decode_request(const json::Value& request);
 
+// The longest request text any road takes in, 64 MiB: well above the largest request a
+// page sends (a picture import of about 11.2 MB of base64), far below what would exhaust
+// memory once parsed (the value tree is many times the text).
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} << 20;
+
+// The refusal of a text longer than kMaxRequestBytes, given before anything parses it:
+// "command request payload exceeds the limit of 67108864 bytes".
+std::string oversize_message();
+
 // Parses one JSON text (at most 128 levels deep) and decodes it; a text that is not JSON
-// fails with the reader's error and its position.
+// fails with the reader's error and its position, one longer than kMaxRequestBytes with
+// Invalid oversize_message() before it is read.
 Result<Request> decode_request_text(std::string_view text);
 
 // The request's kinds with their names and field tables, tagged by "type".
