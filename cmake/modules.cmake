@@ -75,7 +75,8 @@ endfunction()
 #   extern "C" const char SYMBOL[];  extern "C" const unsigned long SYMBOL_size;
 # (the bytes are followed by one NUL, not counted in the size).
 function(kimbet_embed target symbol file)
-  set(asm ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.S)
+  # Named by target too: two programs may link different bytes under one symbol.
+  set(asm ${CMAKE_CURRENT_BINARY_DIR}/embed_${target}_${symbol}.S)
   file(WRITE ${asm}
     "    .section .rodata\n"
     "    .global ${symbol}\n"

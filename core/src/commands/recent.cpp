@@ -4,6 +4,7 @@
 
 #include "commands/arms.h"
 #include "document/store.h"
+#include "filesystem/paths.h"
 #include "recent/recent.h"
 
 namespace kimbet::commands::arms {
@@ -21,8 +22,10 @@ Reply run(const Call& call, Request::ClearRecent) {
   return nullptr;
 }
 
-// A path that is not on the list is no error.
+// A path that is not on the list is no error; one holding a NUL names no file, as everywhere
+// a request names a path, and is refused before the system's recent list is asked.
 Reply run(const Call& call, Request::ForgetRecent request) {
+  KIMBET_TRY(filesystem::passable(request.path));
   KIMBET_TRY(recent::forget(call.engine->database, *call.engine->services.recent, request.path));
   return nullptr;
 }

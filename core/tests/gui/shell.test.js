@@ -69,7 +69,7 @@ test("the bridge answers calls and refuses what is no call", async () => {
      window.webkit.messageHandlers.kimbet.postMessage({ cmd: "request", body: new Uint8Array([137, 80, 78, 71]) }).then(done);`,
   );
   assert.deepEqual(raw, {
-    err: "command request expected a value for key request but the IPC call used a bytes payload",
+    err: "invalid args `request` for command `request`: command request expected a value for key request but the IPC call used a bytes payload",
   });
   const shapes = [
     ["42", 'invalid message: expected an object with the text member "cmd"'],

@@ -101,7 +101,7 @@ TEST_F(RouterTest, ABytesBodyIsNoRequest) {
   router.route(Invoke{"request", "main", std::string("\x89PNG"), answer.resolver});
   EXPECT_EQ(
       *answer.text,
-      R"({"err":"command request expected a value for key request but the IPC call used a bytes payload"})");
+      R"({"err":"invalid args `request` for command `request`: command request expected a value for key request but the IPC call used a bytes payload"})");
 }
 
 TEST_F(RouterTest, UnbuiltCommandsSayWhatIsMissing) {
