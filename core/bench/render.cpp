@@ -1,4 +1,4 @@
-// HTML rendering of the 10 MB Markdown corpus (bench_support.h): the four HTML passes one by
+// HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the four HTML passes one by
 // one, the body with its direction marks, and the whole page for en, de, fr, ja and th,
 // beside the cmark-gfm command writing HTML from the same file in the same run. Then the
 // first-use build of the language sheet and the direction steps on hostile markup; the
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "conversion/html/body.h"
 #include "conversion/html/language_sheet.h"
