@@ -67,4 +67,10 @@ Reply run(const Call& call, Request::ClearRecent request);
 Reply run(const Call& call, Request::ForgetRecent request);
 Reply run(const Call& call, Request::Recoveries request);
 
+// The desktop's side: the themes folder shown, the default application (desktop.cpp).
+Reply run(const Call& call, Request::RevealThemes request);
+Reply run(const Call& call, Request::DefaultApp request);
+Reply run(const Call& call, Request::SetDefaultApp request);
+Reply run(const Call& call, Request::SetTextDefaultApp request);
+
 }  // namespace kimbet::commands::arms

@@ -37,6 +37,8 @@ class EngineTest : public ::testing::Test {
     platform::Services services;
     services.windows = host;
     services.clock = clock;
+    services.opener = opener;
+    services.default_app = default_app;
     auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
@@ -78,6 +80,9 @@ class EngineTest : public ::testing::Test {
   kimbet::testing::Scratch scratch;
   OpenRequests pending = std::make_shared<OpenRequests::element_type>();
   std::shared_ptr<platform::FakeWindowHost> host = std::make_shared<platform::FakeWindowHost>();
+  std::shared_ptr<platform::FakeOpener> opener = std::make_shared<platform::FakeOpener>();
+  std::shared_ptr<platform::default_app::FakeHandler> default_app =
+      std::make_shared<platform::default_app::FakeHandler>();
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<Engine> engine;
 };
