@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filesystem/temporary.h"
 #include "support/base64.h"
 #include "updater/http.h"
 #include "updater/minisign.h"
@@ -83,28 +84,29 @@ error::Error file_failure(const std::filesystem::path& path) {
   return error::Error::io("update file " + path.string() + ": " + std::strerror(errno));
 }
 
-// The package on its way in: a temporary file beside the target, removed unless it was
-// renamed over the target.
+// The package on its way in: one of our temporary files beside the target (so an
+// interrupted update leaves what the next sweep of that folder removes), removed unless it
+// was renamed over the target.
 class Staged {
  public:
-  explicit Staged(const std::filesystem::path& target)
-      : path_((target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX"))
-                  .string()),
-        fd_(::mkostemp(path_.data(), O_CLOEXEC)) {}
+  explicit Staged(const std::filesystem::path& target) {
+    auto made = filesystem::create_temporary(target.parent_path());
+    if (!made.ok()) return;
+    path_ = made.value().path.string();
+    file_ = std::move(made.value().file);
+  }
   ~Staged() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
+    if (file_ && !renamed_) ::unlink(path_.c_str());
   }
   Staged(const Staged&) = delete;
   Staged& operator=(const Staged&) = delete;
 
-  bool opened() const { return fd_ >= 0; }
+  bool opened() const { return static_cast<bool>(file_); }
   const std::string& path() const { return path_; }
 
   Status write(std::string_view bytes) {
     while (!bytes.empty()) {
-      const auto written = ::write(fd_, bytes.data(), bytes.size());
+      const auto written = ::write(file_.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return file_failure(path_);
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -114,7 +116,7 @@ class Staged {
 
   // Gives the file `mode`, flushes it, renames it over `target` and flushes the folder.
   Status replace(const std::filesystem::path& target, mode_t mode) {
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return file_failure(path_);
+    if (::fchmod(file_.get(), mode) != 0 || ::fsync(file_.get()) != 0) return file_failure(path_);
     if (::rename(path_.c_str(), target.c_str()) != 0) return file_failure(target);
     renamed_ = true;
     const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,7 +129,7 @@ class Staged {
 
  private:
   std::string path_;
-  int fd_;
+  filesystem::Descriptor file_;
   bool renamed_ = false;
 };
 

@@ -87,8 +87,9 @@ std::string stylesheet() {
   const auto& marks = TABLE().emphasisMarks;
   const auto all = [](const std::string&) { return true; };
   for (const auto& [name, declarations] : marks) {
-    out += name == "every" ? std::string(".emph::after") : ".emph[data-mark=" + name + "]::after";
-    out += "{" + joined(declarations, ";", all) + "}";
+    out += name == "every" ? std::string(".emph::after")
+                           : fmt::format(".emph[data-mark={}]::after", name);
+    out += fmt::format("{{{}}}", joined(declarations, ";", all));
   }
   out += "[data-vertical] .emph[data-mark]::after{content:none}";
   for (const auto& [name, declarations] : marks) {
