@@ -28,7 +28,11 @@ TEST(Colour, AcceptsHexFunctionsAndTheTwoKeywordsOnly) {
       {"hsla(1,2%,3%,.5)", true},
       {"transparent", true},
       {"currentColor", true},
+      {"\u00a0#fff\u2003", true},  // Unicode white space around it is trimmed
       {"#abcde", false},
+      {"#12345", false},
+      {"#12", false},
+      {"#ggg", false},
       {"#ab", false},
       {"#", false},
       {"#abg", false},
@@ -40,6 +44,7 @@ TEST(Colour, AcceptsHexFunctionsAndTheTwoKeywordsOnly) {
       {"rgb((1),2,3)", false},
       {"rgb(1,2,3);", false},
       {"red", false},
+      {"var(--x)", false},
       {"currentcolor", false},
       {"Transparent", false},
       {"", false},
@@ -135,41 +140,6 @@ TEST(FolderName, LettersAndDigitsStayEverythingElseBecomesADash) {
       {std::string(39, 'e') + "éé", std::string(39, 'e') + "é"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(folder_name(name), expected) << name;
-}
-
-TEST(Colour, TrimsUnicodeWhiteSpaceAndBoundsTheFunctionForms) {
-  struct Case {
-    std::string text;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"#abc", true},
-      {"#ABCD", true},
-      {"#a1b2c3", true},
-      {"#a1b2c3d4", true},
-      {"  rgb(1, 2, 3)  ", true},
-      {"rgba(1 2 3 / 50%)", true},
-      {"hsl(120, 50%, 50%)", true},
-      {"hsla(1,2%,3%,.5)", true},
-      {"transparent", true},
-      {"currentColor", true},
-      {"\u00a0#fff\u2003", true},
-      {"#12345", false},
-      {"#12", false},
-      {"#ggg", false},
-      {"RGB(1,2,3)", false},
-      {"hsl(120deg, 50%, 50%)", false},
-      {"rgb(-1,2,3)", false},
-      {"red", false},
-      {"currentcolor", false},
-      {"var(--x)", false},
-      {"", false},
-      {"   ", false},
-      {"rgb(" + std::string(64, '1') + ")", true},
-      {"rgb(" + std::string(65, '1') + ")", false},
-      {"rgb(1,2,3", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_colour(c.text), c.accepted) << c.text;
 }
 
 }  // namespace
