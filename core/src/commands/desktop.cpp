@@ -1,6 +1,7 @@
 // The arms that ask the desktop: showing the themes folder, and the default application.
 
 #include "commands/arms.h"
+#include "engine/watching.h"
 #include "filesystem/folders.h"
 #include "support/utf8.h"
 
@@ -21,6 +22,7 @@ nlohmann::json state_json(const platform::default_app::State& state) {
 Reply run(const Call& call, Request::RevealThemes) {
   const std::filesystem::path folder = call.engine->data / "themes";
   KIMBET_TRY(filesystem::private_folder(folder));
+  kimbet::engine::refresh_watches(*call.engine);  // a folder just made again is watched again
   call.engine->services.opener->reveal(folder);
   if (!support::utf8::valid(folder.native()))
     return error::Error::invalid("path contains invalid UTF-8 characters");

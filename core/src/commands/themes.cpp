@@ -1,6 +1,7 @@
 // The user theme arms.
 
 #include "commands/arms.h"
+#include "engine/watching.h"
 #include "themes/duplicate.h"
 #include "themes/list.h"
 
@@ -14,7 +15,9 @@ Reply run(const Call& call, Request::Themes) {
 }
 
 Reply run(const Call& call, Request::DuplicateTheme request) {
-  return KIMBET_TRY(themes::duplicate(call.engine->data, request.name, request.tokens));
+  auto made = KIMBET_TRY(themes::duplicate(call.engine->data, request.name, request.tokens));
+  kimbet::engine::refresh_watches(*call.engine);  // the new theme's folder is watched
+  return made;
 }
 
 }  // namespace kimbet::commands::arms

@@ -9,6 +9,7 @@
 #include "commands/execute.h"
 #include "config/store.h"
 #include "engine/documents.h"
+#include "engine/watching.h"
 #include "filesystem/write.h"
 #include "history/record.h"
 #include "session/store.h"
@@ -103,6 +104,8 @@ Reply run(const Call& call, Request::WindowClosed) {
     }
     forget_document(engine, id);
   }
+  kimbet::engine::close_workspace(engine, call.window);
+  kimbet::engine::refresh_watches(engine);
   return nlohmann::json(nullptr);
 }
 

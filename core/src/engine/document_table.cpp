@@ -22,6 +22,18 @@ std::optional<DocumentTable::Open> DocumentTable::with_file(const std::filesyste
   return Open{holder->second, indexes->by_id.at(holder->second).handle};
 }
 
+std::vector<DocumentTable::Open> DocumentTable::all() {
+  std::vector<Open> open;
+  for (const auto& [id, entry] : indexes_.lock()->by_id) open.push_back({id, entry.handle});
+  return open;
+}
+
+std::vector<std::filesystem::path> DocumentTable::files() {
+  std::vector<std::filesystem::path> all;
+  for (const auto& [path, id] : indexes_.lock()->by_path) all.push_back(path);
+  return all;
+}
+
 DocumentHandle DocumentTable::admit(document::Document document) {
   std::string id = document.id;
   std::optional<std::filesystem::path> path = document.path;

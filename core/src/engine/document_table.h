@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document.h"
 #include "error/result.h"
@@ -50,6 +51,12 @@ class DocumentTable {
   // The open document whose file is `path`, compared as the document stores it (a
   // canonical path, or the destination it was saved to).
   std::optional<Open> with_file(const std::filesystem::path& path);
+
+  // Every open document, in id order.
+  std::vector<Open> all();
+
+  // The files of the open documents that have one.
+  std::vector<std::filesystem::path> files();
 
   // Puts `document` in under its id and file, unless a document with that id or that file
   // is open already: then that one stays and `document` is dropped. Answers the handle of

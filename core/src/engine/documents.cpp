@@ -10,6 +10,7 @@
 #include "document/edit.h"
 #include "document/save.h"
 #include "document/store.h"
+#include "engine/watching.h"
 #include "filesystem/paths.h"
 #include "filesystem/read.h"
 #include "filesystem/stamp.h"
@@ -100,7 +101,9 @@ Result<DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::p
     document::load_authorship(document, engine.database);
     KIMBET_TRY(recent::remember(engine.database, *engine.services.recent, *canonical, "file"));
     with_history(engine, document, history::opened);
-    return enter(engine, std::move(document));
+    DocumentInfo info = enter(engine, std::move(document));
+    refresh_watches(engine);  // the document's folder is watched from now on
+    return info;
   }
 }
 
@@ -143,6 +146,7 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
   }();
   // The file may have changed, even by a save that failed half way.
   engine.documents.moved(id, file);
+  refresh_watches(engine);
   return info;
 }
 

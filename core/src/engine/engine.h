@@ -18,6 +18,7 @@
 #include "database/database.h"
 #include "engine/document_table.h"
 #include "engine/searches.h"
+#include "engine/watches.h"
 #include "engine/workspaces.h"
 #include "error/result.h"
 #include "history/operations.h"
@@ -53,6 +54,7 @@ class Engine {
   database::Database database;
   engine::DocumentTable documents;  // the open documents, and the file lock
   engine::Workspaces workspaces;    // each window's folder and index thread, the change queue
+  engine::Watches watches;          // the folder watchers that follow what is open
   support::Locked<session::Coordinator, support::Rank::kCoordinator> coordinator;
   const std::filesystem::path data;  // the per-user application-data folder
   engine::Searches searches;         // the cancel flags of running workspace searches

@@ -22,6 +22,12 @@ std::optional<std::filesystem::path> Workspaces::folder(std::string_view window)
   return found->second;
 }
 
+std::vector<std::filesystem::path> Workspaces::folders() {
+  std::vector<std::filesystem::path> all;
+  for (const auto& [window, folder] : *folders_.lock()) all.push_back(folder);
+  return all;
+}
+
 void Workspaces::set_folder(std::string_view window, std::filesystem::path folder) {
   folders_.lock()->insert_or_assign(std::string(window), std::move(folder));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/stop_flag.h"
 #include "support/ranked_mutex.h"
@@ -24,6 +25,9 @@ class Workspaces {
 
   // The window's workspace folder; none when it has no workspace.
   std::optional<std::filesystem::path> folder(std::string_view window);
+
+  // The workspace folders of all windows, in window order (one folder may come twice).
+  std::vector<std::filesystem::path> folders();
 
   // Makes `folder` the window's workspace, replacing an earlier one.
   void set_folder(std::string_view window, std::filesystem::path folder);
