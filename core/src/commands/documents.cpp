@@ -13,6 +13,8 @@
 #include "document/edit.h"
 #include "document/store.h"
 #include "engine/documents.h"
+#include "engine/paths.h"
+#include "engine/watching.h"
 #include "filesystem/read.h"
 #include "history/record.h"
 #include "markdown/outline.h"
@@ -148,11 +150,8 @@ Reply run(const Call& call, Request::Save request) {
 }
 
 Reply run(const Call& call, Request::Rename request) {
-  const auto document = KIMBET_TRY(call.engine->document(request.id));
-  if (!document->lock()->path) return messages::Message("backend.saveFirst");
-  // Renaming a document's file moves its history, authorship, recent entry and watches
-  // with it; those path operations are not part of this build.
-  return messages::Message("backend.unavailable").value("feature", "rename");
+  return document::to_json(
+      KIMBET_TRY(kimbet::engine::rename_document(*call.engine, request.id, request.name)));
 }
 
 Reply run(const Call& call, Request::Close request) {
@@ -168,6 +167,7 @@ Reply run(const Call& call, Request::Close request) {
                      kimbet::engine::history_view(*locked, text), request.discard);
   }
   forget_document(engine, request.id);
+  kimbet::engine::refresh_watches(engine);
   return nlohmann::json(nullptr);
 }
 

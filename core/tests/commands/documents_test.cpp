@@ -242,6 +242,13 @@ TEST_F(DocumentRequests, RenameNeedsASavedDocument) {
   const std::string id = untitled("main", "x");
   EXPECT_EQ(answer("main", text_of({{"type", "rename"}, {"id", id}, {"name", "b"}})),
             R"({"code":"Localized","message":{"key":"backend.saveFirst"}})");
+
+  const auto path = file("a.md", "a");
+  const std::string saved = open("main", path)["id"];
+  const auto renamed = reply("main", text_of({{"type", "rename"}, {"id", saved}, {"name", "b"}}));
+  EXPECT_EQ(renamed["name"], "b.md");
+  EXPECT_EQ(renamed["path"], (path.parent_path() / "b.md").string());
+  EXPECT_EQ(kimbet::testing::take(path.parent_path() / "b.md"), "a");
 }
 
 TEST_F(DocumentRequests, CloseKeepsUnsavedWorkUnlessDiscarded) {
