@@ -73,4 +73,9 @@ Reply run(const Call& call, Request::DefaultApp request);
 Reply run(const Call& call, Request::SetDefaultApp request);
 Reply run(const Call& call, Request::SetTextDefaultApp request);
 
+// Find and replace in a document, and stopping a workspace search (search.cpp).
+Reply run(const Call& call, Request::TextSearch request);
+Reply run(const Call& call, Request::FileSearch request);
+Reply run(const Call& call, Request::CancelSearch request);
+
 }  // namespace kimbet::commands::arms

@@ -7,28 +7,12 @@
 
 #include "commands/decode/request.h"
 #include "commands/execute.h"
+#include "commands/settlement.h"
 #include "engine/engine.h"
 #include "support/json_text.h"
 
 namespace kimbet::commands {
 namespace {
-
-// Settles one call exactly once: through `finish`, or, when the job holding it is dropped
-// without running (the pool went away, or no thread could start), from its destructor.
-class Settlement {
- public:
-  explicit Settlement(std::function<void(Settled)> settle) : settle_(std::move(settle)) {}
-  Settlement(Settlement&& other) noexcept : settle_(std::exchange(other.settle_, nullptr)) {}
-  Settlement& operator=(Settlement&&) = delete;
-  ~Settlement() {
-    if (settle_) finish(Settled{false, error::Error::io("request task was cancelled").to_value()});
-  }
-
-  void finish(Settled settled) { std::exchange(settle_, nullptr)(std::move(settled)); }
-
- private:
-  std::function<void(Settled)> settle_;
-};
 
 // The decoded request, or the text the call is rejected with.
 std::variant<Request, std::string> decode_argument(Argument argument) {

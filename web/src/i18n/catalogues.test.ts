@@ -65,6 +65,7 @@ describe("the catalogues", () => {
     ["backend.nameTaken", "A file named “{{name}}” already exists here."],
     ["backend.notText", "“{{name}}” is not a text file, so it cannot be opened."],
     ["backend.relativeImages", "Save the document first to resolve relative image paths."],
+    ["backend.searchLength", "Enter between 1 and 4,096 characters to search."],
     ["ui.dropBinary", "This file is not text."],
     ["ui.dropTooLarge", "File exceeds 256 KiB"],
     ["ui.imageLimit", "Image exceeds 8 MiB"],

@@ -1,0 +1,39 @@
+// The search arms: find and replace in one document, and stopping a workspace search. No
+// document lock is held while a plan is made: "textSearch" reads only the revision,
+// "fileSearch" plans on a copy of the text (which shares the rope).
+
+#include "commands/arms.h"
+#include "search/document/plan.h"
+
+namespace kimbet::commands::arms {
+
+Reply run(const Call& call, Request::TextSearch request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  const std::uint64_t revision = document->lock()->revision;
+  if (revision != request.revision) return error::Error::revision();
+  const auto plan = KIMBET_TRY(search::document::plan_segments(revision, request.segments,
+                                                               request.query,
+                                                               request.replacement));
+  return search::document::to_json(plan);
+}
+
+Reply run(const Call& call, Request::FileSearch request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  std::uint64_t revision = 0;
+  support::Rope text;
+  {
+    auto locked = document->lock();
+    revision = locked->revision;
+    text = locked->text;
+  }
+  const auto plan = KIMBET_TRY(search::document::plan(text, revision, request.query, request.from,
+                                                      request.to, request.replacement));
+  return search::document::to_json(plan);
+}
+
+Reply run(const Call& call, Request::CancelSearch request) {
+  call.engine->searches.cancel(request.id);
+  return nullptr;
+}
+
+}  // namespace kimbet::commands::arms

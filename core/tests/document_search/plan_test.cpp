@@ -1,0 +1,246 @@
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "search/document/plan.h"
+
+namespace kimbet::search::document {
+namespace {
+
+Query literal(std::string pattern) {
+  return Query{.pattern = std::move(pattern), .case_sensitive = true, .lang = {}};
+}
+
+Query regex(std::string pattern) {
+  return Query{.pattern = std::move(pattern), .regex = true, .case_sensitive = true, .lang = {}};
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges(const Plan& plan) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  for (const Match& match : plan.matches) out.emplace_back(match.from, match.to);
+  return out;
+}
+
+Plan planned(std::string_view text, const Query& query,
+             const std::optional<std::string>& replacement = std::nullopt,
+             std::uint64_t first = 0) {
+  auto made = plan_text(text, first, 7, query, replacement);
+  if (!made.ok()) {
+    ADD_FAILURE() << made.error().debug();
+    return {};
+  }
+  return std::move(made).value();
+}
+
+std::string refusal(const Result<Plan>& made) {
+  if (made.ok()) return "planned";
+  return made.error().to_value().dump();
+}
+
+using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+TEST(PlanText, OffsetsInUtf16AfterAstralAndCjkText) {
+  EXPECT_EQ(ranges(planned("😀a中a", literal("a"))), (Ranges{{2, 3}, {4, 5}}));
+  EXPECT_EQ(ranges(planned("😀a中a", literal("a"), std::nullopt, 100)),
+            (Ranges{{102, 103}, {104, 105}}));
+  EXPECT_EQ(ranges(planned("x😀😀y", regex("😀+"))), (Ranges{{1, 5}}));
+  EXPECT_EQ(planned("a", literal("a")).revision, 7u);
+}
+
+TEST(PlanText, EmptyMatchesStepPastMultibyteCharacters) {
+  EXPECT_EQ(ranges(planned("é中😀", regex("x*"))), (Ranges{{0, 0}, {1, 1}, {2, 2}, {4, 4}}));
+  // Whole words step one character, never into one.
+  EXPECT_EQ(ranges(planned("中文 中文", Query{.pattern = "文", .whole_word = true, .lang = {}})),
+            (Ranges{{1, 2}, {4, 5}}));
+}
+
+TEST(PlanText, AnchorsAreMultiLineAndSeeTheWholeText) {
+  EXPECT_EQ(ranges(planned("ab\nab\r\nab", regex("^ab"))), (Ranges{{0, 2}, {3, 5}, {7, 9}}));
+  EXPECT_EQ(ranges(planned("ab\nab", regex("b$"))), (Ranges{{1, 2}, {4, 5}}));
+  // A whole-word retry after "aa" still knows it is not at the start of the text.
+  EXPECT_EQ(ranges(planned("xaa a", Query{.pattern = "^a|a", .regex = true, .whole_word = true, .lang = {}})),
+            (Ranges{{4, 5}}));
+}
+
+TEST(PlanText, WholeWordsAndCase) {
+  EXPECT_EQ(ranges(planned("concatenate cat", Query{.pattern = "cat", .whole_word = true, .lang = {}})),
+            (Ranges{{12, 15}}));
+  EXPECT_EQ(ranges(planned("Cat cat", Query{.pattern = "cat", .lang = {}})), (Ranges{{0, 3}, {4, 7}}));
+  EXPECT_EQ(ranges(planned("Cat cat", literal("cat"))), (Ranges{{4, 7}}));
+}
+
+TEST(PlanText, Replacements) {
+  struct Case {
+    Query query;
+    std::string text, replacement;
+    std::vector<std::string> inserts;
+  };
+  const std::vector<Case> cases = {
+      {regex("(a|b)(c)"), "ac bc", "$2$1", {"ca", "cb"}},
+      {literal("(a|b)(c)"), "(a|b)(c)", "$2$1", {"$2$1"}},
+      {regex("(?<n>\\d+)"), "7 42", "[${n}]", {"[7]", "[42]"}},
+      {regex("x"), "x", "", {""}},
+  };
+  for (const Case& c : cases) {
+    const Plan plan = planned(c.text, c.query, c.replacement);
+    ASSERT_EQ(plan.changes.size(), plan.matches.size()) << c.text;
+    std::vector<std::string> inserts;
+    for (std::size_t i = 0; i < plan.changes.size(); ++i) {
+      EXPECT_EQ(plan.changes[i].from, plan.matches[i].from);
+      EXPECT_EQ(plan.changes[i].to, plan.matches[i].to);
+      inserts.push_back(plan.changes[i].insert);
+    }
+    EXPECT_EQ(inserts, c.inserts) << c.text;
+  }
+  EXPECT_TRUE(planned("aa", literal("a")).changes.empty());
+}
+
+TEST(PlanText, TruncatedOnlyAboveTwoThousand) {
+  struct Case {
+    std::size_t count;
+    bool truncated;
+  };
+  for (const Case c : {Case{1999, false}, Case{2000, false}, Case{2001, true}, Case{2500, true}}) {
+    const Plan plan = planned(std::string(c.count, 'a'), literal("a"), "b");
+    EXPECT_EQ(plan.matches.size(), std::min<std::size_t>(c.count, 2000)) << c.count;
+    EXPECT_EQ(plan.changes.size(), plan.matches.size()) << c.count;
+    EXPECT_EQ(plan.truncated, c.truncated) << c.count;
+  }
+}
+
+TEST(PlanText, Refusals) {
+  struct Case {
+    Query query;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {literal(""), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
+      {literal(std::string(4097, 'a')),
+       R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
+      {regex("a\\"), R"({"code":"Localized","message":{"key":"backend.regexEscape"}})"},
+      {regex("\\i"), R"({"code":"Localized","message":{"key":"backend.regexEscape"}})"},
+      {regex("[\\B]"), R"({"code":"Localized","message":{"key":"backend.regexEscape"}})"},
+      {regex("[ab"), R"({"code":"Localized","message":{"key":"backend.regexClassUnclosed"}})"},
+      {regex("(ab"), R"({"code":"Localized","message":{"key":"backend.regexGroupUnclosed"}})"},
+      {regex("ab)"), R"({"code":"Localized","message":{"key":"backend.regexGroupUnopened"}})"},
+      {regex("+a"),
+       R"({"code":"Localized","message":{"key":"backend.regexRepetitionMissing"}})"},
+      {regex("(?:abc|def){4000}"),
+       R"({"code":"Localized","message":{"details":{"code":"Invalid","message":"regular expression is too large"},"key":"backend.regexInvalid"}})"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(refusal(plan_text("ab", 0, 1, c.query, std::nullopt)), c.expected)
+        << c.query.pattern.substr(0, 20);
+  EXPECT_EQ(refusal(plan_text("ab", 0, 1, literal(std::string(4096, 'a')), std::nullopt)),
+            "planned");
+  // Other compile failures carry the engine's own text.
+  const auto other = plan_text("ab", 0, 1, regex("a{2,1}"), std::nullopt);
+  ASSERT_FALSE(other.ok());
+  const nlohmann::json value = other.error().to_value();
+  EXPECT_EQ(value["message"]["key"], "backend.regexInvalid");
+  EXPECT_EQ(value["message"]["details"]["code"], "Invalid");
+  EXPECT_FALSE(value["message"]["details"]["message"].get<std::string>().empty());
+}
+
+TEST(PlanText, RunawayMatchingAndQuadraticWordsAreRefused) {
+  const std::string line = std::string(5000, 'a') + "b";
+  const auto runaway = plan_text(line, 0, 1, regex("(a|aa)+$"), std::nullopt);
+  ASSERT_FALSE(runaway.ok());
+  EXPECT_EQ(runaway.error().to_value()["message"]["key"], "backend.regexInvalid");
+  const auto words = plan_text("x" + std::string(200'000, 'a'), 0, 1,
+                               Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}},
+                               std::nullopt);
+  ASSERT_FALSE(words.ok());
+  EXPECT_EQ(words.error().to_value()["message"]["key"], "backend.regexInvalid");
+  EXPECT_EQ(words.error().to_value()["message"]["details"]["code"], "Invalid");
+}
+
+TEST(Plan, RangeOfTheDocument) {
+  const support::Rope text("😀ab\nab");
+  struct Case {
+    std::uint64_t from, to;
+    Ranges expected;
+  };
+  const Case cases[] = {
+      {0, 7, {{2, 3}, {5, 6}}},
+      {3, 7, {{5, 6}}},
+      {1, 3, {{2, 3}}},  // inside the pair: from its character
+      {2, 2, {}},
+  };
+  for (const Case& c : cases) {
+    auto made = plan(text, 9, literal("a"), c.from, c.to, std::nullopt);
+    ASSERT_TRUE(made.ok()) << c.from;
+    EXPECT_EQ(ranges(*made), c.expected) << c.from << "-" << c.to;
+    EXPECT_EQ(made->revision, 9u);
+  }
+  const std::string range_refusal =
+      R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})";
+  EXPECT_EQ(refusal(plan(text, 9, literal("a"), 5, 3, std::nullopt)), range_refusal);
+  EXPECT_EQ(refusal(plan(text, 9, literal("a"), 0, 8, std::nullopt)), range_refusal);
+  EXPECT_EQ(refusal(plan(text, 9, literal(""), 5, 3, std::nullopt)),
+            R"({"code":"Localized","message":{"key":"backend.searchLength"}})");
+}
+
+TEST(Plan, ReplacementsAreBounded) {
+  const support::Rope text(std::string(3000, 'a'));
+  const std::string limit =
+      R"({"code":"Localized","message":{"key":"backend.limit","values":{"limit":"4 MiB","subject":"Markdown"}}})";
+  // 2,000 changes of 2,098 bytes pass 4 MiB in all; 2,097 bytes stay within it.
+  EXPECT_EQ(refusal(plan(text, 1, literal("a"), 0, 3000, std::string(2098, 'b'))), limit);
+  EXPECT_EQ(refusal(plan(text, 1, literal("a"), 0, 3000, std::string(2097, 'b'))), "planned");
+  EXPECT_EQ(refusal(plan(text, 1, literal("a"), 0, 3000, std::string(1'048'577, 'b'))),
+            R"({"code":"Localized","message":{"key":"backend.searchRangeLimit"}})");
+  EXPECT_EQ(refusal(plan(text, 1, literal("a"), 0, 1, std::string(1'048'576, 'b'))), "planned");
+}
+
+TEST(PlanSegments, EachSegmentByItself) {
+  const std::vector<TextSegment> segments = {{"ab", 0}, {"cd", 10}, {"😀cd", 20}};
+  auto made = plan_segments(3, segments, regex("bc|cd"), "[$0]");
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(ranges(*made), (Ranges{{10, 12}, {22, 24}}));
+  EXPECT_EQ(made->changes[1].insert, "[cd]");
+  EXPECT_EQ(made->revision, 3u);
+  EXPECT_EQ(to_json(*made).dump(),
+            R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],"matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
+}
+
+TEST(PlanSegments, TruncatedAcrossSegments) {
+  const std::vector<TextSegment> segments = {{std::string(1500, 'a'), 0},
+                                             {std::string(500, 'a'), 2000},
+                                             {"a", 3000}};
+  auto made = plan_segments(1, segments, literal("a"), std::nullopt);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(made->matches.size(), 2000u);
+  EXPECT_TRUE(made->truncated);
+  EXPECT_EQ(made->matches.back().from, 2499u);
+  auto exact = plan_segments(1, {segments[0], segments[1]}, literal("a"), std::nullopt);
+  EXPECT_FALSE(exact->truncated);
+}
+
+TEST(PlanSegments, LimitsAtTheEdgeAndOneOver) {
+  const std::string range_limit = R"({"code":"Localized","message":{"key":"backend.searchRangeLimit"}})";
+  const Query none = literal("zz");
+  EXPECT_EQ(refusal(plan_segments(1, std::vector<TextSegment>(10'000), none, std::nullopt)),
+            "planned");
+  EXPECT_EQ(refusal(plan_segments(1, std::vector<TextSegment>(10'001), none, std::nullopt)),
+            range_limit);
+  const std::vector<TextSegment> full = {{std::string(4'194'303, 'a'), 0}, {"a", 0}};
+  EXPECT_EQ(refusal(plan_segments(1, full, none, std::nullopt)), "planned");
+  const std::vector<TextSegment> over = {{std::string(4'194'304, 'a'), 0}, {"a", 0}};
+  EXPECT_EQ(refusal(plan_segments(1, over, none, std::nullopt)), range_limit);
+  EXPECT_EQ(refusal(plan_segments(1, {{"a", 0}}, none, std::string(1'048'576, 'b'))), "planned");
+  // One byte over refuses even with no match.
+  EXPECT_EQ(refusal(plan_segments(1, {{"a", 0}}, none, std::string(1'048'577, 'b'))),
+            range_limit);
+  const std::vector<TextSegment> many(2000, TextSegment{"a", 0});
+  EXPECT_EQ(refusal(plan_segments(1, many, literal("a"), std::string(2098, 'b'))),
+            R"({"code":"Localized","message":{"key":"backend.limit","values":{"limit":"4 MiB","subject":"Markdown"}}})");
+  EXPECT_EQ(refusal(plan_segments(1, many, literal("a"), std::string(2097, 'b'))), "planned");
+}
+
+}  // namespace
+}  // namespace kimbet::search::document
