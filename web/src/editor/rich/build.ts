@@ -76,6 +76,7 @@ class Builder {
       return schema.node("heading", { level: Number(setext[1]), open: "", close: this.text.slice(end, node.to) }, this.inline(node, node.from, end));
     }
     if (name === "FencedCode" && top) return this.fencedCode(node);
+    if (name === "Table" && top) return this.table(node);
     if (name === "HorizontalRule") return schema.node("horizontal_rule", { source: this.text.slice(node.from, node.to) });
     if (name === "Blockquote") return this.container(node, "blockquote", null);
     if (name === "BulletList" || name === "OrderedList") return this.list(node);
@@ -117,6 +118,60 @@ class Builder {
       { open: source.slice(0, firstBreak), close: closed ? closing : null },
       body ? schema.text(body) : [],
     );
+  }
+
+  private table(node: SyntaxNode): Node | null {
+    const parts = children(node);
+    const header = parts[0];
+    const delimiter = parts[1];
+    if (!header || header.name !== "TableHeader" || !delimiter || delimiter.name !== "TableDelimiter") return null;
+    const align = this.text
+      .slice(delimiter.from, delimiter.to)
+      .replace(/^\s*\|/, "")
+      .replace(/\|\s*$/, "")
+      .split("|")
+      .map((spec) => {
+        const trimmed = spec.trim();
+        const left = trimmed.startsWith(":");
+        const right = trimmed.endsWith(":");
+        return left && right ? "center" : right ? "right" : left ? "left" : null;
+      });
+    const rows: Node[] = [this.row(header, "", true, align)];
+    let end = delimiter.to;
+    for (const row of parts.slice(2)) {
+      if (row.name !== "TableRow") return null;
+      rows.push(this.row(row, this.text.slice(end, row.from), false, align));
+      end = row.to;
+    }
+    return schema.node("table", { delimiter: this.text.slice(header.to, delimiter.to) }, rows);
+  }
+
+  // A table row: a cell for each stretch between pipes, and for text before the first pipe
+  // or after the last one. A cell's text is what the parser read as its content; an empty
+  // cell's text goes after the space that follows its pipe.
+  private row(row: SyntaxNode, before: string, header: boolean, align: ReadonlyArray<string | null>): Node {
+    const parts = children(row);
+    const pipes = parts.filter((part) => part.name === "TableDelimiter");
+    const cells: Node[] = [];
+    let end = row.from;
+    const stretches = [row.from, ...pipes.flatMap((pipe) => [pipe.from, pipe.to]), row.to];
+    for (let i = 0; i < stretches.length; i += 2) {
+      const [from, to] = [stretches[i] as number, stretches[i + 1] as number];
+      const content = parts.find((part) => part.name === "TableCell" && part.from >= from && part.to <= to);
+      const betweenPipes = i > 0 && i < stretches.length - 2;
+      if (!content && !betweenPipes) continue;
+      const start = content ? content.from : from < to && this.text[from] === " " ? from + 1 : from;
+      const stop = content ? content.to : start;
+      cells.push(
+        schema.node(
+          "table_cell",
+          { open: this.text.slice(end, start), header, align: align[cells.length] ?? null },
+          content ? this.inline(content, start, stop) : [],
+        ),
+      );
+      end = stop;
+    }
+    return schema.node("table_row", { before, close: this.text.slice(end, row.to), header }, cells);
   }
 
   private container(node: SyntaxNode, type: "blockquote" | "list_item", marker: string | null): Node | null {
@@ -173,8 +228,20 @@ class Builder {
       const parts = children(child);
       const open = parts[0];
       const close = parts[parts.length - 1];
-      const plainInside = markName && open && close && parts.length >= 2 && !this.text.slice(child.from, child.to).includes("\n");
-      if (plainInside && markName) {
+      const oneLine = !this.text.slice(child.from, child.to).includes("\n");
+      const plainInside = markName && open && close && parts.length >= 2 && oneLine;
+      const target = child.name === "Link" || child.name === "Image" ? this.destination(child) : null;
+      if (child.name === "TaskMarker") {
+        const source = this.text.slice(child.from, child.to);
+        out.push(schema.node("task_marker", { checked: source !== "[ ]", source }, undefined, marks));
+      } else if (target && child.name === "Image") {
+        const { src, alt, title } = target;
+        out.push(schema.node("image", { source: this.text.slice(child.from, child.to), src, alt, title }, undefined, marks));
+      } else if (target && oneLine && open) {
+        const close = this.text.slice(target.textTo, child.to);
+        const link = schema.marks["link"]!.create({ href: target.src, title: target.title, close });
+        this.inlineInto(out, child, open.to, target.textTo, marks.concat(link));
+      } else if (plainInside && markName) {
         const mark = schema.marks[markName]!.create({ marker: this.text.slice(open.from, open.to) });
         const inner = marks.concat(mark);
         if (markName === "code") this.plain(out, open.to, close.from, inner, true);
@@ -184,6 +251,26 @@ class Builder {
       }
     }
     this.plain(out, at, to, marks);
+  }
+
+  // An inline link's or image's destination, title, text and where its text ends; null
+  // for the reference forms, whose destination stands elsewhere.
+  private destination(node: SyntaxNode): { src: string; title: string; alt: string; textTo: number } | null {
+    const parts = children(node);
+    const marks = parts.filter((part) => part.name === "LinkMark");
+    const close = marks.find((mark) => this.text.slice(mark.from, mark.to) === "]");
+    const paren = close?.nextSibling;
+    if (!close || !paren || paren.name !== "LinkMark" || this.text.slice(paren.from, paren.to) !== "(") return null;
+    const url = parts.find((part) => part.name === "URL");
+    const title = parts.find((part) => part.name === "LinkTitle");
+    const src = url ? this.text.slice(url.from, url.to).replace(/^<(.*)>$/, "$1") : "";
+    const opener = marks[0] as SyntaxNode;
+    return {
+      src,
+      title: title ? this.text.slice(title.from + 1, title.to - 1) : "",
+      alt: this.text.slice(opener.to, close.from),
+      textTo: close.from,
+    };
   }
 
   // Text with the marks of continuation lines taken out ("> " and leading white space).

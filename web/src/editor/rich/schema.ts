@@ -1,8 +1,12 @@
 // The writing view's schema. Blocks record the markup they were written with, so that a
-// block written again reads as it was: list markers, heading marks, emphasis characters.
-// What the view does not edit as structure (tables, HTML, math, front matter, link
-// definitions, links and images, escapes) is an atom holding its source.
-import { Schema } from "prosemirror-model";
+// block written again reads as it was: list markers, heading marks, emphasis characters,
+// the pipes and padding of table rows, a link's destination. What the view does not edit
+// as structure (HTML, math, front matter, link definitions, reference links, escapes) is
+// an atom holding its source; images are atoms too, shown as pictures.
+import { Schema, type Node } from "prosemirror-model";
+
+// A cell's alignment as the style the page gives it.
+const alignStyle = (node: Node) => (node.attrs["align"] ? { style: `text-align: ${node.attrs["align"]}` } : {});
 
 export const schema = new Schema({
   nodes: {
@@ -70,7 +74,45 @@ export const schema = new Schema({
       attrs: { source: { default: "" }, kind: { default: "" } },
       toDOM: (node) => ["pre", { class: `kb-raw kb-raw-${node.attrs["kind"]}`, "data-kind": node.attrs["kind"] }, node.attrs["source"]],
     },
+    table: {
+      group: "block",
+      content: "table_row+",
+      isolating: true,
+      // `delimiter` is the alignment row with the line break before it, as written.
+      attrs: { delimiter: { default: "\n|---|" } },
+      toDOM: () => ["div", { class: "kb-table" }, ["table", ["tbody", 0]]],
+    },
+    table_row: {
+      content: "table_cell+",
+      // `before` is what stands between the previous row and this one; `close` what follows
+      // the last cell's text (padding and the closing pipe).
+      attrs: { before: { default: "\n" }, close: { default: " |" }, header: { default: false } },
+      toDOM: () => ["tr", 0],
+    },
+    table_cell: {
+      content: "inline*",
+      whitespace: "pre",
+      isolating: true,
+      // `open` is what stands before the cell's text: the pipe and padding.
+      attrs: { open: { default: "| " }, header: { default: false }, align: { default: null } },
+      toDOM: (node) => [node.attrs["header"] ? "th" : "td", alignStyle(node), 0],
+    },
     text: { group: "inline" },
+    image: {
+      group: "inline",
+      inline: true,
+      atom: true,
+      draggable: true,
+      attrs: { source: { default: "" }, src: { default: "" }, alt: { default: "" }, title: { default: "" } },
+      toDOM: (node) => ["img", { src: node.attrs["src"], alt: node.attrs["alt"], title: node.attrs["title"] || null }],
+    },
+    task_marker: {
+      group: "inline",
+      inline: true,
+      atom: true,
+      attrs: { checked: { default: false }, source: { default: "[ ]" } },
+      toDOM: (node) => ["input", { type: "checkbox", class: "kb-task", ...(node.attrs["checked"] ? { checked: "" } : {}) }],
+    },
     raw_inline: {
       group: "inline",
       inline: true,
@@ -80,6 +122,12 @@ export const schema = new Schema({
     },
   },
   marks: {
+    // An inline link: "[" before its text and `close` after it ("](destination "title")").
+    link: {
+      attrs: { href: { default: "" }, title: { default: "" }, close: { default: "]()" } },
+      inclusive: false,
+      toDOM: (mark) => ["a", { href: mark.attrs["href"], title: mark.attrs["title"] || null, class: "kb-link" }, 0],
+    },
     strong: { attrs: { marker: { default: "**" } }, toDOM: () => ["strong", 0] },
     em: { attrs: { marker: { default: "*" } }, toDOM: () => ["em", 0] },
     strike: { attrs: { marker: { default: "~~" } }, toDOM: () => ["s", 0] },

@@ -9,13 +9,22 @@ import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { pastedText } from "../changes";
 import { BlockMap } from "./blockmap";
+import { links, type LinkTexts } from "./links";
+import { ImageView, type PictureSource, TaskView } from "./pictures";
 import { schema } from "./schema";
+import { tableKeys } from "./tables";
+import "./writing.css";
 
 export interface WritingOptions {
   text: string;
   readOnly: boolean;
   label: string;
   onChange(change: ChangeSet): void;
+  /** The pictures of the document's images. */
+  pictures: PictureSource;
+  linkTexts: LinkTexts;
+  /** Opens a link outside the application. */
+  openLink(url: string): void;
 }
 
 export class WritingView {
@@ -28,8 +37,18 @@ export class WritingView {
       state: EditorState.create({
         doc: this.map.doc,
         schema,
-        plugins: [history(), keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }), keymap(baseKeymap)],
+        plugins: [
+          history(),
+          keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
+          keymap(tableKeys),
+          keymap(baseKeymap),
+          links({ texts: options.linkTexts, open: (url) => options.openLink(url) }),
+        ],
       }),
+      nodeViews: {
+        image: (node) => new ImageView(node, options.pictures),
+        task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
+      },
       editable: () => !options.readOnly,
       attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
       transformPastedText: pastedText,

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "اسم ملف الصورة",
   "ui.language": "اللغة",
   "ui.lines": "{{count}} سطر",
+  "ui.linkAddress": "عنوان الرابط",
+  "ui.linkOpen": "فتح الرابط",
   "ui.loadBroken": "تعذّر تحميل المستند كاملًا.",
   "ui.loading": "جارٍ التحميل…",
   "ui.malformedReply": "أرسل التطبيق ردًا لا يمكن قراءته.",

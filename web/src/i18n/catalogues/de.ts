@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Bilddateiname",
   "ui.language": "Sprache",
   "ui.lines": "{{count}} Zeilen",
+  "ui.linkAddress": "Linkadresse",
+  "ui.linkOpen": "Link öffnen",
   "ui.loadBroken": "Das Dokument konnte nicht vollständig geladen werden.",
   "ui.loading": "Wird geladen …",
   "ui.malformedReply": "Die Anwendung hat eine unlesbare Antwort gesendet.",

@@ -48,6 +48,8 @@ export default {
   "ui.imageName": "Image file name",
   "ui.language": "Language",
   "ui.lines": "{{count}} lines",
+  "ui.linkAddress": "Link address",
+  "ui.linkOpen": "Open link",
   "ui.loadBroken": "The document could not be loaded completely.",
   "ui.loading": "Loading…",
   "ui.malformedReply": "The application sent an answer this window cannot read.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Nombre del archivo de imagen",
   "ui.language": "Idioma",
   "ui.lines": "{{count}} líneas",
+  "ui.linkAddress": "Dirección del enlace",
+  "ui.linkOpen": "Abrir enlace",
   "ui.loadBroken": "No se pudo cargar el documento completo.",
   "ui.loading": "Cargando…",
   "ui.malformedReply": "La aplicación envió una respuesta ilegible.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Nom du fichier image",
   "ui.language": "Langue",
   "ui.lines": "{{count}} lignes",
+  "ui.linkAddress": "Adresse du lien",
+  "ui.linkOpen": "Ouvrir le lien",
   "ui.loadBroken": "Le document n’a pas pu être chargé entièrement.",
   "ui.loading": "Chargement…",
   "ui.malformedReply": "L’application a envoyé une réponse illisible.",

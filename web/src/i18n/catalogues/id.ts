@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Nama berkas gambar",
   "ui.language": "Bahasa",
   "ui.lines": "{{count}} baris",
+  "ui.linkAddress": "Alamat tautan",
+  "ui.linkOpen": "Buka tautan",
   "ui.loadBroken": "Dokumen tidak dapat dimuat sepenuhnya.",
   "ui.loading": "Memuat…",
   "ui.malformedReply": "Aplikasi mengirim jawaban yang tidak dapat dibaca.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "画像ファイル名",
   "ui.language": "言語",
   "ui.lines": "{{count}} 行",
+  "ui.linkAddress": "リンクのアドレス",
+  "ui.linkOpen": "リンクを開く",
   "ui.loadBroken": "文書をすべて読み込めませんでした。",
   "ui.loading": "読み込み中…",
   "ui.malformedReply": "アプリケーションから読み取れない応答が届きました。",

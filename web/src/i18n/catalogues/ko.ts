@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "이미지 파일 이름",
   "ui.language": "언어",
   "ui.lines": "{{count}}줄",
+  "ui.linkAddress": "링크 주소",
+  "ui.linkOpen": "링크 열기",
   "ui.loadBroken": "문서를 모두 불러오지 못했습니다.",
   "ui.loading": "불러오는 중…",
   "ui.malformedReply": "애플리케이션이 읽을 수 없는 응답을 보냈습니다.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Nama fail imej",
   "ui.language": "Bahasa",
   "ui.lines": "{{count}} baris",
+  "ui.linkAddress": "Alamat pautan",
+  "ui.linkOpen": "Buka pautan",
   "ui.loadBroken": "Dokumen tidak dapat dimuatkan sepenuhnya.",
   "ui.loading": "Memuatkan…",
   "ui.malformedReply": "Aplikasi menghantar jawapan yang tidak dapat dibaca.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Nome do arquivo de imagem",
   "ui.language": "Idioma",
   "ui.lines": "{{count}} linhas",
+  "ui.linkAddress": "Endereço do link",
+  "ui.linkOpen": "Abrir link",
   "ui.loadBroken": "Não foi possível carregar o documento inteiro.",
   "ui.loading": "Carregando…",
   "ui.malformedReply": "O aplicativo enviou uma resposta ilegível.",

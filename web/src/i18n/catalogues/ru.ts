@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Имя файла изображения",
   "ui.language": "Язык",
   "ui.lines": "Строк: {{count}}",
+  "ui.linkAddress": "Адрес ссылки",
+  "ui.linkOpen": "Открыть ссылку",
   "ui.loadBroken": "Не удалось полностью загрузить документ.",
   "ui.loading": "Загрузка…",
   "ui.malformedReply": "Приложение прислало нечитаемый ответ.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "ชื่อไฟล์ภาพ",
   "ui.language": "ภาษา",
   "ui.lines": "{{count}} บรรทัด",
+  "ui.linkAddress": "ที่อยู่ลิงก์",
+  "ui.linkOpen": "เปิดลิงก์",
   "ui.loadBroken": "โหลดเอกสารได้ไม่ครบ",
   "ui.loading": "กำลังโหลด…",
   "ui.malformedReply": "แอปพลิเคชันส่งคำตอบที่อ่านไม่ได้",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Görüntü dosyası adı",
   "ui.language": "Dil",
   "ui.lines": "{{count}} satır",
+  "ui.linkAddress": "Bağlantı adresi",
+  "ui.linkOpen": "Bağlantıyı aç",
   "ui.loadBroken": "Belge tamamen yüklenemedi.",
   "ui.loading": "Yükleniyor…",
   "ui.malformedReply": "Uygulama okunamayan bir yanıt gönderdi.",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "Tên tệp ảnh",
   "ui.language": "Ngôn ngữ",
   "ui.lines": "{{count}} dòng",
+  "ui.linkAddress": "Địa chỉ liên kết",
+  "ui.linkOpen": "Mở liên kết",
   "ui.loadBroken": "Không thể tải đầy đủ tài liệu.",
   "ui.loading": "Đang tải…",
   "ui.malformedReply": "Ứng dụng gửi một phản hồi không đọc được.",

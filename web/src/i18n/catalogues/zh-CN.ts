@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "图片文件名",
   "ui.language": "语言",
   "ui.lines": "{{count}} 行",
+  "ui.linkAddress": "链接地址",
+  "ui.linkOpen": "打开链接",
   "ui.loadBroken": "无法完整载入文档。",
   "ui.loading": "正在载入…",
   "ui.malformedReply": "应用程序发送了无法读取的回复。",

@@ -47,6 +47,8 @@ export default {
   "ui.imageName": "圖片檔名",
   "ui.language": "語言",
   "ui.lines": "{{count}} 行",
+  "ui.linkAddress": "連結位址",
+  "ui.linkOpen": "開啟連結",
   "ui.loadBroken": "無法完整載入文件。",
   "ui.loading": "載入中…",
   "ui.malformedReply": "應用程式傳來無法讀取的回覆。",
