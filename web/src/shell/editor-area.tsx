@@ -37,7 +37,18 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
     label: t("ui.modeWriting"),
     onChange,
     pictures: { watch: (src, show) => watchImage(doc.id, src, show), errorText: (error) => errorText(error, lookup) },
-    linkTexts: { address: t("ui.linkAddress"), open: t("ui.linkOpen") },
+    texts: {
+      address: t("ui.linkAddress"),
+      open: t("ui.linkOpen"),
+      alerts: {
+        note: t("ui.alertNote"),
+        tip: t("ui.alertTip"),
+        important: t("ui.alertImportant"),
+        warning: t("ui.alertWarning"),
+        caution: t("ui.alertCaution"),
+      },
+      toc: t("ui.tableOfContents"),
+    },
     openLink: (url) => void openLink(url),
   });
 };

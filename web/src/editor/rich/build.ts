@@ -22,14 +22,31 @@ export interface Built {
   ranges: Range[];
 }
 
-const MARKS: Record<string, string> = { Emphasis: "em", StrongEmphasis: "strong", Strikethrough: "strike", InlineCode: "code" };
+const MARKS: Record<string, string> = {
+  Emphasis: "em",
+  StrongEmphasis: "strong",
+  Strikethrough: "strike",
+  InlineCode: "code",
+  Highlight: "highlight",
+};
+const ALERT = /^\[!(note|tip|important|warning|caution)\]$/i;
+// Front matter at the very start: "---" up to "---" or "...", or "+++" up to "+++", the
+// first line inside not blank.
+const FRONT_MATTER = /^(?:---[ \t]*\n(?![ \t]*\n)[^]*?\n(?:---|\.\.\.)|\+\+\+[ \t]*\n(?![ \t]*\n)[^]*?\n\+\+\+)[ \t]*(?=\n|$)/;
 const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
 
 /** The document of `text`; an empty text is one empty paragraph. */
 export function build(text: string): Built {
-  const top = markdownParser.parse(text).topNode;
   const blocks: Node[] = [];
   const ranges: Range[] = [];
+  // Front matter keeps its source, and the parse begins after it.
+  const front = FRONT_MATTER.exec(text)?.[0].length ?? 0;
+  if (front > 0) {
+    blocks.push(schema.node("raw_block", { source: text.slice(0, front), kind: "FrontMatter" }));
+    ranges.push({ from: 0, to: front });
+  }
+  // The parser reads the front matter as blank lines, so offsets stay those of the text.
+  const top = markdownParser.parse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front)).topNode;
   const builder = new Builder(text);
   for (let child = top.firstChild; child; child = child.nextSibling) {
     blocks.push(builder.block(child, true));
@@ -63,6 +80,10 @@ class Builder {
   // The node as structure, or null when some part of it is not.
   private structured(node: SyntaxNode, top: boolean): Node | null {
     const name = node.name;
+    if (name === "Paragraph" && top) {
+      const special = this.topParagraph(node);
+      if (special) return special;
+    }
     if (name === "Paragraph" || name === "Task") {
       return schema.node("paragraph", { prefixes: top ? this.prefixes(node) : [] }, this.inline(node, node.from, node.to));
     }
@@ -78,7 +99,8 @@ class Builder {
     if (name === "FencedCode" && top) return this.fencedCode(node);
     if (name === "Table" && top) return this.table(node);
     if (name === "HorizontalRule") return schema.node("horizontal_rule", { source: this.text.slice(node.from, node.to) });
-    if (name === "Blockquote") return this.container(node, "blockquote", null);
+    if (name === "Blockquote") return this.quote(node);
+    if (name === "FootnoteDefinition" && top) return this.container(node, "footnote", null);
     if (name === "BulletList" || name === "OrderedList") return this.list(node);
     return null;
   }
@@ -174,16 +196,56 @@ class Builder {
     return schema.node("table_row", { before, close: this.text.slice(end, row.to), header }, cells);
   }
 
-  private container(node: SyntaxNode, type: "blockquote" | "list_item", marker: string | null): Node | null {
+  // A top-level paragraph that is "[toc]" alone, or display math between "\[" and "\]"
+  // lines; else null.
+  private topParagraph(node: SyntaxNode): Node | null {
+    const source = this.text.slice(node.from, node.to);
+    const trimmed = source.trimEnd();
+    if (trimmed.toLowerCase() === "[toc]") return schema.node("toc", { source });
+    const inner = trimmed.slice(2, -2);
+    if (trimmed.length >= 4 && trimmed.startsWith("\\[") && trimmed.endsWith("\\]") && inner.includes("\n")) {
+      return schema.node("paragraph", { prefixes: [] }, [schema.node("math", { source, tex: inner, display: true })]);
+    }
+    return null;
+  }
+
+  private container(node: SyntaxNode, type: "blockquote" | "list_item" | "footnote", marker: string | null): Node | null {
     const blocks: Node[] = [];
+    let label = "";
     for (const child of children(node)) {
       if (child.name === "QuoteMark" || child.name === "ListMark") continue;
+      if (child.name === "FootnoteLabel") {
+        label = this.text.slice(child.from, child.to);
+        continue;
+      }
       const inner = this.structured(child, false);
       if (!inner) return null;
       blocks.push(inner);
     }
     if (blocks.length === 0) return null;
+    if (type === "footnote") return schema.node(type, { label: label.replace(/^\[\^|\]:[ \t]?$/g, ""), open: label }, blocks);
     return schema.node(type, type === "list_item" ? { marker } : null, blocks);
+  }
+
+  // A quote; an alert when its first line is a marker such as "[!NOTE]" alone.
+  private quote(node: SyntaxNode): Node | null {
+    const quote = this.container(node, "blockquote", null);
+    const first = quote?.firstChild;
+    const marker = first?.type.name === "paragraph" ? first.firstChild : null;
+    const kind = marker?.type.name === "raw_inline" ? ALERT.exec(marker.attrs["source"])?.[1] : undefined;
+    if (!quote || !first || !marker || !kind) return quote;
+    const rest = first.content.cut(marker.nodeSize);
+    const alert = kind.toLowerCase();
+    const source = marker.attrs["source"] as string;
+    if (rest.size === 0) {
+      // The marker is a paragraph of its own: a blank quote line follows it.
+      if (quote.childCount < 2) return quote;
+      return schema.node("blockquote", { alert, marker: `${source}\n` }, quote.content.cut(first.nodeSize));
+    }
+    const text = rest.firstChild;
+    if (!text?.isText || !text.text?.startsWith("\n")) return quote;
+    const body = rest.cut(1);
+    return schema.node("blockquote", { alert, marker: source }, quote.content.replaceChild(0, first.copy(body)));
   }
 
   private list(node: SyntaxNode): Node | null {
@@ -231,7 +293,16 @@ class Builder {
       const oneLine = !this.text.slice(child.from, child.to).includes("\n");
       const plainInside = markName && open && close && parts.length >= 2 && oneLine;
       const target = child.name === "Link" || child.name === "Image" ? this.destination(child) : null;
-      if (child.name === "TaskMarker") {
+      if (child.name === "FootnoteReference") {
+        const source = this.text.slice(child.from, child.to);
+        out.push(schema.node("footnote_ref", { source, label: source.slice(2, -1) }, undefined, marks));
+      } else if (child.name === "InlineMath" || child.name === "DisplayMath") {
+        const mark = parts[0];
+        const size = mark ? mark.to - mark.from : 1;
+        const source = this.text.slice(child.from, child.to);
+        const tex = source.slice(size, source.length - size);
+        out.push(schema.node("math", { source, tex, display: child.name === "DisplayMath" }, undefined, marks));
+      } else if (child.name === "TaskMarker") {
         const source = this.text.slice(child.from, child.to);
         out.push(schema.node("task_marker", { checked: source !== "[ ]", source }, undefined, marks));
       } else if (target && child.name === "Image") {

@@ -1,8 +1,9 @@
 // The writing view's schema. Blocks record the markup they were written with, so that a
 // block written again reads as it was: list markers, heading marks, emphasis characters,
 // the pipes and padding of table rows, a link's destination. What the view does not edit
-// as structure (HTML, math, front matter, link definitions, reference links, escapes) is
-// an atom holding its source; images are atoms too, shown as pictures.
+// as structure (HTML, front matter, link definitions, reference links, escapes) is an atom
+// holding its source; images, formulas, footnote references and the table of contents are
+// atoms too, shown as what they stand for.
 import { Schema, type Node } from "prosemirror-model";
 
 // A cell's alignment as the style the page gives it.
@@ -48,7 +49,24 @@ export const schema = new Schema({
       group: "block",
       content: "block+",
       defining: true,
+      // An alert's kind ("note", "tip", ...) and its marker line ("[!NOTE]"), with a line
+      // break and the blank line when the marker stands in a paragraph of its own.
+      attrs: { alert: { default: null }, marker: { default: "" } },
       toDOM: () => ["blockquote", 0],
+    },
+    footnote: {
+      group: "block",
+      content: "block+",
+      defining: true,
+      // `open` is the definition's label as written: "[^1]: ".
+      attrs: { label: { default: "" }, open: { default: "" } },
+      toDOM: (node) => ["div", { class: "kb-footnote", "data-label": node.attrs["label"] }, 0],
+    },
+    toc: {
+      group: "block",
+      atom: true,
+      attrs: { source: { default: "[toc]" } },
+      toDOM: () => ["nav", { class: "kb-toc" }],
     },
     bullet_list: {
       group: "block",
@@ -106,6 +124,20 @@ export const schema = new Schema({
       attrs: { source: { default: "" }, src: { default: "" }, alt: { default: "" }, title: { default: "" } },
       toDOM: (node) => ["img", { src: node.attrs["src"], alt: node.attrs["alt"], title: node.attrs["title"] || null }],
     },
+    math: {
+      group: "inline",
+      inline: true,
+      atom: true,
+      attrs: { source: { default: "" }, tex: { default: "" }, display: { default: false } },
+      toDOM: (node) => ["span", { class: node.attrs["display"] ? "math math-display" : "math math-inline" }, node.attrs["tex"]],
+    },
+    footnote_ref: {
+      group: "inline",
+      inline: true,
+      atom: true,
+      attrs: { source: { default: "" }, label: { default: "" } },
+      toDOM: (node) => ["sup", { class: "kb-footnote-ref", "data-label": node.attrs["label"] }],
+    },
     task_marker: {
       group: "inline",
       inline: true,
@@ -131,6 +163,7 @@ export const schema = new Schema({
     strong: { attrs: { marker: { default: "**" } }, toDOM: () => ["strong", 0] },
     em: { attrs: { marker: { default: "*" } }, toDOM: () => ["em", 0] },
     strike: { attrs: { marker: { default: "~~" } }, toDOM: () => ["s", 0] },
+    highlight: { attrs: { marker: { default: "==" } }, toDOM: () => ["mark", 0] },
     code: { attrs: { marker: { default: "`" } }, excludes: "_", toDOM: () => ["code", 0] },
   },
 });

@@ -38,8 +38,18 @@ function lines(node: Node, top: boolean): string[] {
       return (node.attrs["source"] as string).split("\n");
     case "table":
       return table(node).split("\n");
-    case "blockquote":
-      return blocks(node, (line) => (line ? `> ${line}` : ">"), false);
+    case "blockquote": {
+      const marker = node.attrs["marker"] as string;
+      const quoted = (line: string) => (line ? `> ${line}` : ">");
+      const inner = blocks(node, quoted, false);
+      return marker ? [...marker.split("\n").map(quoted), ...inner] : inner;
+    }
+    case "footnote":
+      return blocks(node, (line) => line, false).map((line, index) =>
+        index === 0 ? (node.attrs["open"] as string) + line : line ? `    ${line}` : "",
+      );
+    case "toc":
+      return [node.attrs["source"] as string];
     case "bullet_list":
     case "ordered_list": {
       const out: string[] = [];

@@ -1,8 +1,11 @@
 // @vitest-environment happy-dom
 // The writing view in a document: pictures, task boxes and the link bar as the writer meets them.
 import { Text, type ChangeSet } from "@codemirror/state";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Picture } from "./pictures";
+
+// The page is a standards-mode document, as the formula renderer checks when it loads.
+vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { WritingView } from "./view";
 
 let views: WritingView[] = [];
@@ -31,7 +34,7 @@ function mount(text: string, pictures: Record<string, Picture> = {}) {
       },
       errorText: (error) => `missing: ${String(error)}`,
     },
-    linkTexts: { address: "Link address", open: "Open link" },
+    texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents" },
     openLink: (url) => opened.push(url),
   });
   views.push(view);
@@ -74,5 +77,15 @@ describe("the writing view", () => {
     expect(bar.querySelector("input")?.value).toBe("https://example.org");
     bar.querySelector("button")!.click();
     expect(opened).toEqual(["https://example.org"]);
+  });
+
+  it("draws formulas, alerts with their title, numbered footnotes and the table of contents", () => {
+    const { parent } = mount("[toc]\n\n# One\n\n## Two\n\n> [!NOTE]\n> Said $x^2$[^n].\n\n[^n]: The note.");
+    expect(parent.querySelector(".kb-math .katex")).not.toBeNull();
+    expect(parent.querySelector(".markdown-alert-note .markdown-alert-title")?.textContent).toBe("Remarque");
+    expect(parent.querySelector(".markdown-alert-note svg path")?.getAttribute("d")).toMatch(/^M8 1.75a6.25/);
+    expect(parent.querySelector("sup.kb-footnote-ref")?.getAttribute("data-number")).toBe("1");
+    expect(parent.querySelector(".kb-footnote")?.getAttribute("data-number")).toBe("1");
+    expect([...parent.querySelectorAll("nav.kb-toc a")].map((a) => a.textContent)).toEqual(["One", "Two"]);
   });
 });

@@ -9,11 +9,21 @@ import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { pastedText } from "../changes";
 import { BlockMap } from "./blockmap";
+import { furniture } from "./furniture";
 import { links, type LinkTexts } from "./links";
 import { ImageView, type PictureSource, TaskView } from "./pictures";
+import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { tableKeys } from "./tables";
 import "./writing.css";
+
+/** The interface texts the view shows. */
+export interface WritingTexts extends LinkTexts {
+  /** The title of each alert kind ("note", "tip", "important", "warning", "caution"). */
+  alerts: Readonly<Record<string, string>>;
+  /** The accessible name of a table of contents. */
+  toc: string;
+}
 
 export interface WritingOptions {
   text: string;
@@ -22,7 +32,7 @@ export interface WritingOptions {
   onChange(change: ChangeSet): void;
   /** The pictures of the document's images. */
   pictures: PictureSource;
-  linkTexts: LinkTexts;
+  texts: WritingTexts;
   /** Opens a link outside the application. */
   openLink(url: string): void;
 }
@@ -42,12 +52,16 @@ export class WritingView {
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
           keymap(baseKeymap),
-          links({ texts: options.linkTexts, open: (url) => options.openLink(url) }),
+          links({ texts: options.texts, open: (url) => options.openLink(url) }),
+          furniture(),
         ],
       }),
       nodeViews: {
         image: (node) => new ImageView(node, options.pictures),
         task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
+        math: (node) => new MathView(node),
+        blockquote: (node) => new QuoteView(node, options.texts.alerts),
+        toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
       editable: () => !options.readOnly,
       attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
