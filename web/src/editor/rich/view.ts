@@ -8,6 +8,7 @@ import { keymap } from "prosemirror-keymap";
 import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { pastedText } from "../changes";
+import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
 import { furniture } from "./furniture";
 import { links, type LinkTexts } from "./links";
@@ -38,8 +39,9 @@ export interface WritingOptions {
 }
 
 export class WritingView {
+  readonly view: EditorView;
   private readonly map: BlockMap;
-  private readonly view: EditorView;
+  private readonly hold = new CompositionHold();
 
   constructor(parent: HTMLElement, private readonly options: WritingOptions) {
     this.map = BlockMap.of(options.text);
@@ -67,18 +69,36 @@ export class WritingView {
       attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
+      handleDOMEvents: {
+        // The composition's last change may come before this event or just after it.
+        compositionend: () => void setTimeout(() => this.view.composing || this.release()),
+      },
     });
   }
 
   private dispatch(tr: Transaction): void {
     this.view.updateState(this.view.state.apply(tr));
-    if (!tr.docChanged || tr.getMeta(ELSEWHERE)) return;
-    const change = this.map.update(this.view.state.doc);
-    if (!change.empty) this.options.onChange(change);
+    if (!tr.docChanged || tr.getMeta(ELSEWHERE) || this.view.composing) return;
+    this.release();
   }
 
-  /** A change made elsewhere: the blocks it met are built again. */
+  // The view's own change since the last one sent, and a change from elsewhere held meanwhile.
+  private release(): void {
+    const { own, elsewhere } = this.hold.release(this.map.update(this.view.state.doc));
+    if (own) this.options.onChange(own);
+    if (elsewhere) this.applyNow(elsewhere);
+  }
+
+  /**
+   * A change made elsewhere: the blocks it met are built again; after the composition when
+   * the writer is composing.
+   */
   apply(change: ChangeSet): void {
+    if (this.view.composing) this.hold.elsewhere(change);
+    else this.applyNow(change);
+  }
+
+  private applyNow(change: ChangeSet): void {
     const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
