@@ -66,4 +66,14 @@ describe("the pictures of a document", () => {
     expect(seen).toHaveLength(2);
     expect(core.requests("events")).toHaveLength(1);
   });
+
+  it("shows nothing once the picture is no longer shown, when its reply comes late", async () => {
+    core.hold("image");
+    const { seen, stop } = shown("cat.png");
+    stop();
+    forgetDocument(id);
+    core.release("image");
+    await settle();
+    expect(seen).toEqual([]);
+  });
 });

@@ -62,7 +62,12 @@ function children(node: SyntaxNode): SyntaxNode[] {
   return out;
 }
 
+/** The deepest nesting of blocks the view builds as structure. */
+const MAX_DEPTH = 127;
+
 class Builder {
+  private depth = 0;
+
   constructor(private readonly text: string) {}
 
   private raw(node: SyntaxNode): Node {
@@ -77,8 +82,20 @@ class Builder {
     return this.raw(node);
   }
 
-  // The node as structure, or null when some part of it is not.
+  // The node as structure, or null when some part of it is not. Past the nesting the core
+  // reads (127 blocks inside one another, a paragraph counted) a block keeps its source:
+  // the core refuses such a text, so it is no structure to edit.
   private structured(node: SyntaxNode, top: boolean): Node | null {
+    if (this.depth >= MAX_DEPTH) return null;
+    this.depth++;
+    try {
+      return this.structuredNode(node, top);
+    } finally {
+      this.depth--;
+    }
+  }
+
+  private structuredNode(node: SyntaxNode, top: boolean): Node | null {
     const name = node.name;
     if (name === "Paragraph" && top) {
       const special = this.topParagraph(node);

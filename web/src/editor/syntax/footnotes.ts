@@ -36,7 +36,8 @@ export const footnotes: MarkdownConfig = {
       parse(cx, next, pos) {
         if (next !== BRACKET || cx.char(pos + 1) !== CARET) return -1;
         let end = pos + 2;
-        while (end < cx.end && cx.char(end) !== CLOSE && !/\s/.test(String.fromCharCode(cx.char(end)))) end++;
+        // A label holds no white space and no bracket.
+        while (end < cx.end && cx.char(end) !== CLOSE && cx.char(end) !== BRACKET && !/\s/.test(String.fromCharCode(cx.char(end)))) end++;
         if (end === pos + 2 || cx.char(end) !== CLOSE) return -1;
         // A definition's own label is its block's markup, not a reference.
         if (cx.char(end + 1) === 58 && pos === cx.offset) return -1;

@@ -28,6 +28,10 @@ function dollars(cx: InlineContext, pos: number, size: 1 | 2): number {
   return -1;
 }
 
+// Where a search for "\)" last failed in a block: an opener before that point finds no
+// closer either, so a line of openers costs one scan, not one per opener.
+const noCloserBefore = new WeakMap<InlineContext, number>();
+
 export const math: MarkdownConfig = {
   defineNodes: [{ name: "InlineMath" }, { name: "DisplayMath" }, { name: "MathMark" }],
   parseInline: [
@@ -43,10 +47,14 @@ export const math: MarkdownConfig = {
           return cx.addElement(cx.elt(name, pos, end, [cx.elt("MathMark", pos, pos + size), cx.elt("MathMark", end - size, end)]));
         }
         if (next !== BACKSLASH || cx.char(pos + 1) !== OPEN_PAREN) return -1;
+        if (pos < (noCloserBefore.get(cx) ?? -1)) return -1;
         // "\(" up to "\)" on the same line, the TeX between neither empty nor padded.
         for (let at = pos + 2; at < cx.end; at++) {
           const code = cx.char(at);
-          if (code === 10) return -1;
+          if (code === 10) {
+            noCloserBefore.set(cx, at);
+            return -1;
+          }
           if (code !== BACKSLASH) continue;
           if (cx.char(at + 1) !== CLOSE_PAREN) {
             at++;
@@ -56,6 +64,7 @@ export const math: MarkdownConfig = {
           if (!tex || tex.trim() !== tex) return -1;
           return cx.addElement(cx.elt("InlineMath", pos, at + 2, [cx.elt("MathMark", pos, pos + 2), cx.elt("MathMark", at, at + 2)]));
         }
+        noCloserBefore.set(cx, cx.end);
         return -1;
       },
     },
