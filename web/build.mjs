@@ -27,7 +27,7 @@ const result = await build({
   entryNames: "[name]-[hash]",
   chunkNames: "[name]-[hash]",
   assetNames: "[name]-[hash]",
-  loader: { ".woff2": "file" },
+  loader: { ".woff2": "file", ".woff": "file", ".ttf": "file" },
   outdir: assets,
   metafile: true,
   legalComments: "none",

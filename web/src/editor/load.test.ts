@@ -28,8 +28,12 @@ describe("loadText", () => {
     ["a text shorter than its range", [{ ...chunk(0, "ab", 2), to: 3 }]],
     ["a revision that changes", [chunk(0, "ab", 4), chunk(2, "cd", 4, 5)]],
     ["a range past the total", [chunk(0, "abc", 2)]],
+    ["no chunk at all", [null]],
+    ["a chunk without its text", [{ ...chunk(0, "ab", 2), text: undefined }]],
+    ["a chunk whose numbers are texts", [{ ...chunk(0, "ab", 2), from: "0" }]],
+    ["a chunk of a negative total", [{ ...chunk(0, "", 0), total: -1 }]],
   ])("refuses %s rather than hang or show half a text", async (_name, chunks) => {
     let call = 0;
-    await expect(loadText(async () => chunks[call++] as Chunk)).rejects.toBeInstanceOf(BrokenLoad);
+    await expect(loadText(async () => chunks[call++] as unknown as Chunk)).rejects.toBeInstanceOf(BrokenLoad);
   });
 });

@@ -17,6 +17,15 @@ export class BrokenLoad extends Error {
   }
 }
 
+const count = (value: unknown) => typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
+
+// Whether a reply has the fields of a chunk, each of its type.
+function isChunk(reply: unknown): reply is Chunk {
+  if (typeof reply !== "object" || reply === null) return false;
+  const { from, to, total, revision, text } = reply as Record<string, unknown>;
+  return count(from) && count(to) && count(total) && count(revision) && typeof text === "string";
+}
+
 export type ChunkSource = (from: number, length: number) => Promise<Chunk>;
 
 /**
@@ -29,6 +38,7 @@ export async function loadText(source: ChunkSource, onChunk?: (chunk: Chunk) => 
   let first: Chunk | null = null;
   for (;;) {
     const chunk = await source(at, CHUNK_UNITS);
+    if (!isChunk(chunk)) throw new BrokenLoad(`a chunk the window cannot read: ${JSON.stringify(chunk)?.slice(0, 200)}`);
     if (first && (chunk.revision !== first.revision || chunk.total !== first.total)) {
       throw new BrokenLoad(`the text changed while it loaded (revision ${first.revision}, then ${chunk.revision})`);
     }

@@ -7,6 +7,7 @@ import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language"
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import { pastedText } from "./changes";
+import { CompositionHold } from "./composition";
 import { markdownExtensions } from "./markdown";
 
 /** Marks transactions that carry a change made elsewhere. */
@@ -22,8 +23,9 @@ export interface SourceOptions {
 
 export class SourceView {
   readonly view: EditorView;
+  private readonly hold = new CompositionHold();
 
-  constructor(parent: HTMLElement, options: SourceOptions) {
+  constructor(parent: HTMLElement, private readonly options: SourceOptions) {
     this.view = new EditorView({
       parent,
       state: EditorState.create({
@@ -42,20 +44,39 @@ export class SourceView {
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
           EditorView.updateListener.of((update) => {
             for (const tr of update.transactions) {
-              if (tr.docChanged && !tr.annotation(fromElsewhere)) options.onChange(tr.changes);
+              if (tr.docChanged && !tr.annotation(fromElsewhere)) this.hold.own(tr.changes);
             }
+            if (!update.view.compositionStarted) this.release();
+          }),
+          // The composition's last change may come before this event or just after it.
+          EditorView.domEventHandlers({
+            compositionend: () => void setTimeout(() => this.view.compositionStarted || this.release()),
           }),
         ],
       }),
     });
   }
 
-  /** A change made elsewhere (another view, a reload): applied outside the undo history. */
+  /**
+   * A change made elsewhere (another view, a reload): applied outside the undo history, after
+   * the composition when the writer is composing.
+   */
   apply(change: ChangeSet): void {
+    if (this.view.compositionStarted) this.hold.elsewhere(change);
+    else this.applyNow(change);
+  }
+
+  private applyNow(change: ChangeSet): void {
     this.view.dispatch({
       changes: change,
       annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(false)],
     });
+  }
+
+  private release(): void {
+    const { own, elsewhere } = this.hold.release();
+    if (own) this.options.onChange(own);
+    if (elsewhere) this.applyNow(elsewhere);
   }
 
   destroy(): void {

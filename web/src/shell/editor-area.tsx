@@ -2,8 +2,11 @@
 // side, each a view of the document road and each a lazy chunk; the outline beside them.
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
-import { t } from "../i18n";
+import { lookup, t } from "../i18n";
+import { errorText } from "../services/errors";
 import * as docs from "../stores/documents";
+import { watchImage } from "../stores/images";
+import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { Outline } from "./outline";
@@ -13,16 +16,41 @@ interface MountedView {
   destroy(): void;
 }
 
-type Mount = (parent: HTMLElement, text: string, readOnly: boolean, onChange: (change: ChangeSet) => void) => Promise<MountedView>;
+type Mount = (
+  parent: HTMLElement,
+  doc: docs.OpenDocument,
+  text: string,
+  readOnly: boolean,
+  onChange: (change: ChangeSet) => void,
+) => Promise<MountedView>;
 
-const mountSource: Mount = async (parent, text, readOnly, onChange) => {
+const mountSource: Mount = async (parent, _doc, text, readOnly, onChange) => {
   const { SourceView } = await import("../editor/source");
   return new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange });
 };
 
-const mountWriting: Mount = async (parent, text, readOnly, onChange) => {
+const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
   const { WritingView } = await import("../editor/rich/view");
-  return new WritingView(parent, { text, readOnly, label: t("ui.modeWriting"), onChange });
+  return new WritingView(parent, {
+    text,
+    readOnly,
+    label: t("ui.modeWriting"),
+    onChange,
+    pictures: { watch: (src, show) => watchImage(doc.id, src, show), errorText: (error) => errorText(error, lookup) },
+    texts: {
+      address: t("ui.linkAddress"),
+      open: t("ui.linkOpen"),
+      alerts: {
+        note: t("ui.alertNote"),
+        tip: t("ui.alertTip"),
+        important: t("ui.alertImportant"),
+        warning: t("ui.alertWarning"),
+        caution: t("ui.alertCaution"),
+      },
+      toc: t("ui.tableOfContents"),
+    },
+    openLink: (url) => void openLink(url),
+  });
 };
 
 // Mounts a view of `doc` into the returned element while `on`.
@@ -36,7 +64,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     let view: MountedView | null = null;
     let gone = false;
     const link: docs.DocumentView = { apply: (change) => view?.apply(change) };
-    void mount(parent, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
+    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
       if (gone) return made.destroy();
       view = made;
       doc.views.add(link);

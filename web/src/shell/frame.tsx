@@ -8,6 +8,7 @@ import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { closeTab, newDocument, openFile, saveActive, setMode } from "./actions";
 import { EditorArea } from "./editor-area";
+import { UpdateNotice } from "./update";
 
 const MODES: Array<{ mode: tabs.Mode; key: string }> = [
   { mode: "writing", key: "ui.modeWriting" },
@@ -108,6 +109,7 @@ function act(notice: Notice): void {
 function Notices() {
   return (
     <section class="kb-notices" aria-label={t("ui.notices")} aria-live="polite">
+      <UpdateNotice />
       {notices.value.map((notice) => (
         <div class={`kb-notice kb-notice-${notice.level}`} role={notice.level === "error" ? "alert" : "status"} key={notice.id}>
           <span>{noticeText(notice)}</span>

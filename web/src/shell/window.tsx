@@ -15,6 +15,7 @@ import { applyTheme } from "../themes";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
+import { startUpdate } from "./update";
 
 /** How often the window asks for files the system wants opened here, and for file states. */
 const OPENED_FILES_MS = 500;
@@ -110,11 +111,14 @@ async function offerUpdate(): Promise<void> {
     notify("info", { kind: "text", key: "ui.updateAvailable", params: { version: update.version } }, {
       labelKey: "ui.updateInstall",
       run: async () => {
+        const shown = startUpdate(update.version);
         try {
-          await installUpdate(update, () => undefined);
+          await installUpdate(update, shown.report);
           await leaveWith(restart);
         } catch (error) {
           notifyError(error);
+        } finally {
+          shown.finished();
         }
       },
     });

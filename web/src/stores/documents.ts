@@ -9,6 +9,7 @@ import { CoreError } from "../services/errors";
 import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
 import { request } from "../services/request";
 import type { Change } from "../services/requests.gen";
+import { forgetDocument } from "./images";
 import { settings } from "./settings";
 import { notifyError } from "./notices";
 
@@ -215,6 +216,7 @@ export async function close(doc: OpenDocument, discard: boolean): Promise<void> 
   const run = () => request("close", { id: doc.id, discard });
   await (doc.queue ? doc.queue.after(run) : run());
   remove(doc.id);
+  forgetDocument(doc.id);
 }
 
 /** The headings, asked for after the edits before it, of the revision they produced. */

@@ -34,6 +34,10 @@ export class FakeCore implements Bridge {
   settings: Settings | null = null;
   /** Files opened as paged documents. */
   readonly paged = new Set<string>();
+  /** Pictures as data URLs by the link that names them. */
+  readonly images = new Map<string, string>();
+  /** The file-system events the core has queued. */
+  readonly events: Array<{ sequence: number; paths: string[]; error: string | null }> = [];
   /** Unsaved texts by recovery id. */
   readonly recoveries = new Map<string, { path: string | null; text: string }>();
   private held = new Map<string, Array<() => void>>();
@@ -193,6 +197,14 @@ export class FakeCore implements Bridge {
         if (r["revision"] !== doc.revision) throw { code: "Revision" };
         return { headings: [], revision: doc.revision };
       }
+      case "image": {
+        this.doc(r["id"] as string);
+        const url = this.images.get(r["src"] as string);
+        if (url === undefined) throw localized("backend.imageMissing");
+        return url;
+      }
+      case "events":
+        return this.events.filter((event) => event.sequence > (r["after"] as number));
       case "configure":
         this.settings = r["settings"] as Settings;
         return null;

@@ -45,6 +45,6 @@ describe("the block map", () => {
     expect(doc.child(0)).toBe(title);
     expect(doc.child(1)).not.toBe(body);
     expect(doc.child(2)).toBe(table);
-    expect(table.type.name).toBe("raw_block");
+    expect(table.type.name).toBe("table");
   });
 });

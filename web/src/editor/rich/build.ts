@@ -22,14 +22,31 @@ export interface Built {
   ranges: Range[];
 }
 
-const MARKS: Record<string, string> = { Emphasis: "em", StrongEmphasis: "strong", Strikethrough: "strike", InlineCode: "code" };
+const MARKS: Record<string, string> = {
+  Emphasis: "em",
+  StrongEmphasis: "strong",
+  Strikethrough: "strike",
+  InlineCode: "code",
+  Highlight: "highlight",
+};
+const ALERT = /^\[!(note|tip|important|warning|caution)\]$/i;
+// Front matter at the very start: "---" up to "---" or "...", or "+++" up to "+++", the
+// first line inside not blank.
+const FRONT_MATTER = /^(?:---[ \t]*\n(?![ \t]*\n)[^]*?\n(?:---|\.\.\.)|\+\+\+[ \t]*\n(?![ \t]*\n)[^]*?\n\+\+\+)[ \t]*(?=\n|$)/;
 const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
 
 /** The document of `text`; an empty text is one empty paragraph. */
 export function build(text: string): Built {
-  const top = markdownParser.parse(text).topNode;
   const blocks: Node[] = [];
   const ranges: Range[] = [];
+  // Front matter keeps its source, and the parse begins after it.
+  const front = FRONT_MATTER.exec(text)?.[0].length ?? 0;
+  if (front > 0) {
+    blocks.push(schema.node("raw_block", { source: text.slice(0, front), kind: "FrontMatter" }));
+    ranges.push({ from: 0, to: front });
+  }
+  // The parser reads the front matter as blank lines, so offsets stay those of the text.
+  const top = markdownParser.parse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front)).topNode;
   const builder = new Builder(text);
   for (let child = top.firstChild; child; child = child.nextSibling) {
     blocks.push(builder.block(child, true));
@@ -45,7 +62,12 @@ function children(node: SyntaxNode): SyntaxNode[] {
   return out;
 }
 
+/** The deepest nesting of blocks the view builds as structure. */
+const MAX_DEPTH = 127;
+
 class Builder {
+  private depth = 0;
+
   constructor(private readonly text: string) {}
 
   private raw(node: SyntaxNode): Node {
@@ -60,9 +82,25 @@ class Builder {
     return this.raw(node);
   }
 
-  // The node as structure, or null when some part of it is not.
+  // The node as structure, or null when some part of it is not. Past the nesting the core
+  // reads (127 blocks inside one another, a paragraph counted) a block keeps its source:
+  // the core refuses such a text, so it is no structure to edit.
   private structured(node: SyntaxNode, top: boolean): Node | null {
+    if (this.depth >= MAX_DEPTH) return null;
+    this.depth++;
+    try {
+      return this.structuredNode(node, top);
+    } finally {
+      this.depth--;
+    }
+  }
+
+  private structuredNode(node: SyntaxNode, top: boolean): Node | null {
     const name = node.name;
+    if (name === "Paragraph" && top) {
+      const special = this.topParagraph(node);
+      if (special) return special;
+    }
     if (name === "Paragraph" || name === "Task") {
       return schema.node("paragraph", { prefixes: top ? this.prefixes(node) : [] }, this.inline(node, node.from, node.to));
     }
@@ -76,8 +114,10 @@ class Builder {
       return schema.node("heading", { level: Number(setext[1]), open: "", close: this.text.slice(end, node.to) }, this.inline(node, node.from, end));
     }
     if (name === "FencedCode" && top) return this.fencedCode(node);
+    if (name === "Table" && top) return this.table(node);
     if (name === "HorizontalRule") return schema.node("horizontal_rule", { source: this.text.slice(node.from, node.to) });
-    if (name === "Blockquote") return this.container(node, "blockquote", null);
+    if (name === "Blockquote") return this.quote(node);
+    if (name === "FootnoteDefinition" && top) return this.container(node, "footnote", null);
     if (name === "BulletList" || name === "OrderedList") return this.list(node);
     return null;
   }
@@ -119,16 +159,110 @@ class Builder {
     );
   }
 
-  private container(node: SyntaxNode, type: "blockquote" | "list_item", marker: string | null): Node | null {
+  private table(node: SyntaxNode): Node | null {
+    const parts = children(node);
+    const header = parts[0];
+    const delimiter = parts[1];
+    if (!header || header.name !== "TableHeader" || !delimiter || delimiter.name !== "TableDelimiter") return null;
+    const align = this.text
+      .slice(delimiter.from, delimiter.to)
+      .replace(/^\s*\|/, "")
+      .replace(/\|\s*$/, "")
+      .split("|")
+      .map((spec) => {
+        const trimmed = spec.trim();
+        const left = trimmed.startsWith(":");
+        const right = trimmed.endsWith(":");
+        return left && right ? "center" : right ? "right" : left ? "left" : null;
+      });
+    const rows: Node[] = [this.row(header, "", true, align)];
+    let end = delimiter.to;
+    for (const row of parts.slice(2)) {
+      if (row.name !== "TableRow") return null;
+      rows.push(this.row(row, this.text.slice(end, row.from), false, align));
+      end = row.to;
+    }
+    return schema.node("table", { delimiter: this.text.slice(header.to, delimiter.to) }, rows);
+  }
+
+  // A table row: a cell for each stretch between pipes, and for text before the first pipe
+  // or after the last one. A cell's text is what the parser read as its content; an empty
+  // cell's text goes after the space that follows its pipe.
+  private row(row: SyntaxNode, before: string, header: boolean, align: ReadonlyArray<string | null>): Node {
+    const parts = children(row);
+    const pipes = parts.filter((part) => part.name === "TableDelimiter");
+    const cells: Node[] = [];
+    let end = row.from;
+    const stretches = [row.from, ...pipes.flatMap((pipe) => [pipe.from, pipe.to]), row.to];
+    for (let i = 0; i < stretches.length; i += 2) {
+      const [from, to] = [stretches[i] as number, stretches[i + 1] as number];
+      const content = parts.find((part) => part.name === "TableCell" && part.from >= from && part.to <= to);
+      const betweenPipes = i > 0 && i < stretches.length - 2;
+      if (!content && !betweenPipes) continue;
+      const start = content ? content.from : from < to && this.text[from] === " " ? from + 1 : from;
+      const stop = content ? content.to : start;
+      cells.push(
+        schema.node(
+          "table_cell",
+          { open: this.text.slice(end, start), header, align: align[cells.length] ?? null },
+          content ? this.inline(content, start, stop) : [],
+        ),
+      );
+      end = stop;
+    }
+    return schema.node("table_row", { before, close: this.text.slice(end, row.to), header }, cells);
+  }
+
+  // A top-level paragraph that is "[toc]" alone, or display math between "\[" and "\]"
+  // lines; else null.
+  private topParagraph(node: SyntaxNode): Node | null {
+    const source = this.text.slice(node.from, node.to);
+    const trimmed = source.trimEnd();
+    if (trimmed.toLowerCase() === "[toc]") return schema.node("toc", { source });
+    const inner = trimmed.slice(2, -2);
+    if (trimmed.length >= 4 && trimmed.startsWith("\\[") && trimmed.endsWith("\\]") && inner.includes("\n")) {
+      return schema.node("paragraph", { prefixes: [] }, [schema.node("math", { source, tex: inner, display: true })]);
+    }
+    return null;
+  }
+
+  private container(node: SyntaxNode, type: "blockquote" | "list_item" | "footnote", marker: string | null): Node | null {
     const blocks: Node[] = [];
+    let label = "";
     for (const child of children(node)) {
       if (child.name === "QuoteMark" || child.name === "ListMark") continue;
+      if (child.name === "FootnoteLabel") {
+        label = this.text.slice(child.from, child.to);
+        continue;
+      }
       const inner = this.structured(child, false);
       if (!inner) return null;
       blocks.push(inner);
     }
     if (blocks.length === 0) return null;
+    if (type === "footnote") return schema.node(type, { label: label.replace(/^\[\^|\]:[ \t]?$/g, ""), open: label }, blocks);
     return schema.node(type, type === "list_item" ? { marker } : null, blocks);
+  }
+
+  // A quote; an alert when its first line is a marker such as "[!NOTE]" alone.
+  private quote(node: SyntaxNode): Node | null {
+    const quote = this.container(node, "blockquote", null);
+    const first = quote?.firstChild;
+    const marker = first?.type.name === "paragraph" ? first.firstChild : null;
+    const kind = marker?.type.name === "raw_inline" ? ALERT.exec(marker.attrs["source"])?.[1] : undefined;
+    if (!quote || !first || !marker || !kind) return quote;
+    const rest = first.content.cut(marker.nodeSize);
+    const alert = kind.toLowerCase();
+    const source = marker.attrs["source"] as string;
+    if (rest.size === 0) {
+      // The marker is a paragraph of its own: a blank quote line follows it.
+      if (quote.childCount < 2) return quote;
+      return schema.node("blockquote", { alert, marker: `${source}\n` }, quote.content.cut(first.nodeSize));
+    }
+    const text = rest.firstChild;
+    if (!text?.isText || !text.text?.startsWith("\n")) return quote;
+    const body = rest.cut(1);
+    return schema.node("blockquote", { alert, marker: source }, quote.content.replaceChild(0, first.copy(body)));
   }
 
   private list(node: SyntaxNode): Node | null {
@@ -173,8 +307,29 @@ class Builder {
       const parts = children(child);
       const open = parts[0];
       const close = parts[parts.length - 1];
-      const plainInside = markName && open && close && parts.length >= 2 && !this.text.slice(child.from, child.to).includes("\n");
-      if (plainInside && markName) {
+      const oneLine = !this.text.slice(child.from, child.to).includes("\n");
+      const plainInside = markName && open && close && parts.length >= 2 && oneLine;
+      const target = child.name === "Link" || child.name === "Image" ? this.destination(child) : null;
+      if (child.name === "FootnoteReference") {
+        const source = this.text.slice(child.from, child.to);
+        out.push(schema.node("footnote_ref", { source, label: source.slice(2, -1) }, undefined, marks));
+      } else if (child.name === "InlineMath" || child.name === "DisplayMath") {
+        const mark = parts[0];
+        const size = mark ? mark.to - mark.from : 1;
+        const source = this.text.slice(child.from, child.to);
+        const tex = source.slice(size, source.length - size);
+        out.push(schema.node("math", { source, tex, display: child.name === "DisplayMath" }, undefined, marks));
+      } else if (child.name === "TaskMarker") {
+        const source = this.text.slice(child.from, child.to);
+        out.push(schema.node("task_marker", { checked: source !== "[ ]", source }, undefined, marks));
+      } else if (target && child.name === "Image") {
+        const { src, alt, title } = target;
+        out.push(schema.node("image", { source: this.text.slice(child.from, child.to), src, alt, title }, undefined, marks));
+      } else if (target && oneLine && open) {
+        const close = this.text.slice(target.textTo, child.to);
+        const link = schema.marks["link"]!.create({ href: target.src, title: target.title, close });
+        this.inlineInto(out, child, open.to, target.textTo, marks.concat(link));
+      } else if (plainInside && markName) {
         const mark = schema.marks[markName]!.create({ marker: this.text.slice(open.from, open.to) });
         const inner = marks.concat(mark);
         if (markName === "code") this.plain(out, open.to, close.from, inner, true);
@@ -184,6 +339,26 @@ class Builder {
       }
     }
     this.plain(out, at, to, marks);
+  }
+
+  // An inline link's or image's destination, title, text and where its text ends; null
+  // for the reference forms, whose destination stands elsewhere.
+  private destination(node: SyntaxNode): { src: string; title: string; alt: string; textTo: number } | null {
+    const parts = children(node);
+    const marks = parts.filter((part) => part.name === "LinkMark");
+    const close = marks.find((mark) => this.text.slice(mark.from, mark.to) === "]");
+    const paren = close?.nextSibling;
+    if (!close || !paren || paren.name !== "LinkMark" || this.text.slice(paren.from, paren.to) !== "(") return null;
+    const url = parts.find((part) => part.name === "URL");
+    const title = parts.find((part) => part.name === "LinkTitle");
+    const src = url ? this.text.slice(url.from, url.to).replace(/^<(.*)>$/, "$1") : "";
+    const opener = marks[0] as SyntaxNode;
+    return {
+      src,
+      title: title ? this.text.slice(title.from + 1, title.to - 1) : "",
+      alt: this.text.slice(opener.to, close.from),
+      textTo: close.from,
+    };
   }
 
   // Text with the marks of continuation lines taken out ("> " and leading white space).

@@ -3,10 +3,10 @@
 import type { Mark, Node } from "prosemirror-model";
 
 // Text typed as text, escaped where it would start markup: a backslash, code ticks,
-// brackets and angle brackets always; "*" and "_" unless white space stands on both
-// sides, or, for "_", letters or digits do.
-function escapeText(text: string): string {
-  return text.replace(/[\\`[\]<*_]/g, (char, at: number) => {
+// brackets and angle brackets always, and in a table cell the pipe; "*" and "_" unless
+// white space stands on both sides, or, for "_", letters or digits do.
+function escapeText(text: string, inCell: boolean): string {
+  return text.replace(inCell ? /[\\`[\]<*_|]/g : /[\\`[\]<*_]/g, (char, at: number) => {
     if (char !== "*" && char !== "_") return `\\${char}`;
     const before = text[at - 1] ?? " ";
     const after = text[at + 1] ?? " ";
@@ -36,8 +36,20 @@ function lines(node: Node, top: boolean): string[] {
       return [node.attrs["source"] as string];
     case "raw_block":
       return (node.attrs["source"] as string).split("\n");
-    case "blockquote":
-      return blocks(node, (line) => (line ? `> ${line}` : ">"), false);
+    case "table":
+      return table(node).split("\n");
+    case "blockquote": {
+      const marker = node.attrs["marker"] as string;
+      const quoted = (line: string) => (line ? `> ${line}` : ">");
+      const inner = blocks(node, quoted, false);
+      return marker ? [...marker.split("\n").map(quoted), ...inner] : inner;
+    }
+    case "footnote":
+      return blocks(node, (line) => line, false).map((line, index) =>
+        index === 0 ? (node.attrs["open"] as string) + line : line ? `    ${line}` : "",
+      );
+    case "toc":
+      return [node.attrs["source"] as string];
     case "bullet_list":
     case "ordered_list": {
       const out: string[] = [];
@@ -73,25 +85,56 @@ function withPrefixes(content: string[], prefixes: readonly string[]): string[] 
   return content.map((line, index) => (index === 0 ? line : (prefixes[index - 1] ?? "") + line));
 }
 
-/** The inline content of a textblock as Markdown. */
-export function inline(node: Node): string {
+// A table: its rows with what stands between them, the alignment row after the first.
+function table(node: Node): string {
+  let out = "";
+  node.forEach((row, _offset, index) => {
+    if (index > 0) out += row.attrs["before"];
+    row.forEach((cell) => {
+      out += cell.attrs["open"] + inline(cell, true);
+    });
+    out += row.attrs["close"];
+    if (index === 0) out += node.attrs["delimiter"];
+  });
+  return out;
+}
+
+const opening = (mark: Mark): string => (mark.type.name === "link" ? "[" : mark.attrs["marker"]);
+const closing = (mark: Mark): string => (mark.type.name === "link" ? mark.attrs["close"] : mark.attrs["marker"]);
+
+// The Markdown of an inline atom: its source, or for a task box one written as it now is.
+function atom(node: Node): string {
+  if (node.type.name !== "task_marker") return node.attrs["source"];
+  const source = node.attrs["source"] as string;
+  const checked = node.attrs["checked"] as boolean;
+  if (/^\[[xX]\]$/.test(source) === checked) return source;
+  return checked ? "[x]" : "[ ]";
+}
+
+/** The inline content of a textblock as Markdown; in a table cell pipes are escaped. */
+export function inline(node: Node, inCell = false): string {
   let out = "";
   let open: Mark[] = [];
   node.forEach((child) => {
     const marks = child.marks;
-    // Close the marks the child does not carry, innermost first, then open its new ones.
+    // Marks stay open from the outermost in while the child carries them; the rest close,
+    // innermost first, and the child's other marks open.
     let keep = 0;
-    while (keep < open.length && keep < marks.length && open[keep]!.eq(marks[keep]!)) keep++;
-    for (let i = open.length - 1; i >= keep; i--) out += open[i]!.attrs["marker"];
-    for (let i = keep; i < marks.length; i++) out += marks[i]!.attrs["marker"];
-    open = [...marks];
+    while (keep < open.length && open[keep]!.isInSet(marks)) keep++;
+    for (let i = open.length - 1; i >= keep; i--) out += closing(open[i]!);
+    open = open.slice(0, keep);
+    for (const mark of marks) {
+      if (mark.isInSet(open)) continue;
+      out += opening(mark);
+      open.push(mark);
+    }
     if (child.isText) {
       const code = marks.some((m) => m.type.name === "code");
-      out += code ? child.text : escapeText(child.text ?? "");
+      out += code ? child.text : escapeText(child.text ?? "", inCell);
     } else {
-      out += child.attrs["source"];
+      out += atom(child);
     }
   });
-  for (let i = open.length - 1; i >= 0; i--) out += open[i]!.attrs["marker"];
+  for (let i = open.length - 1; i >= 0; i--) out += closing(open[i]!);
   return out;
 }

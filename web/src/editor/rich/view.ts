@@ -8,19 +8,40 @@ import { keymap } from "prosemirror-keymap";
 import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { pastedText } from "../changes";
+import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
+import { furniture } from "./furniture";
+import { links, type LinkTexts } from "./links";
+import { ImageView, type PictureSource, TaskView } from "./pictures";
+import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
+import { tableKeys } from "./tables";
+import "./writing.css";
+
+/** The interface texts the view shows. */
+export interface WritingTexts extends LinkTexts {
+  /** The title of each alert kind ("note", "tip", "important", "warning", "caution"). */
+  alerts: Readonly<Record<string, string>>;
+  /** The accessible name of a table of contents. */
+  toc: string;
+}
 
 export interface WritingOptions {
   text: string;
   readOnly: boolean;
   label: string;
   onChange(change: ChangeSet): void;
+  /** The pictures of the document's images. */
+  pictures: PictureSource;
+  texts: WritingTexts;
+  /** Opens a link outside the application. */
+  openLink(url: string): void;
 }
 
 export class WritingView {
+  readonly view: EditorView;
   private readonly map: BlockMap;
-  private readonly view: EditorView;
+  private readonly hold = new CompositionHold();
 
   constructor(parent: HTMLElement, private readonly options: WritingOptions) {
     this.map = BlockMap.of(options.text);
@@ -28,24 +49,56 @@ export class WritingView {
       state: EditorState.create({
         doc: this.map.doc,
         schema,
-        plugins: [history(), keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }), keymap(baseKeymap)],
+        plugins: [
+          history(),
+          keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
+          keymap(tableKeys),
+          keymap(baseKeymap),
+          links({ texts: options.texts, open: (url) => options.openLink(url) }),
+          furniture(),
+        ],
       }),
+      nodeViews: {
+        image: (node) => new ImageView(node, options.pictures),
+        task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
+        math: (node) => new MathView(node),
+        blockquote: (node) => new QuoteView(node, options.texts.alerts),
+        toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
+      },
       editable: () => !options.readOnly,
       attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
+      handleDOMEvents: {
+        // The composition's last change may come before this event or just after it.
+        compositionend: () => void setTimeout(() => this.view.composing || this.release()),
+      },
     });
   }
 
   private dispatch(tr: Transaction): void {
     this.view.updateState(this.view.state.apply(tr));
-    if (!tr.docChanged || tr.getMeta(ELSEWHERE)) return;
-    const change = this.map.update(this.view.state.doc);
-    if (!change.empty) this.options.onChange(change);
+    if (!tr.docChanged || tr.getMeta(ELSEWHERE) || this.view.composing) return;
+    this.release();
   }
 
-  /** A change made elsewhere: the blocks it met are built again. */
+  // The view's own change since the last one sent, and a change from elsewhere held meanwhile.
+  private release(): void {
+    const { own, elsewhere } = this.hold.release(this.map.update(this.view.state.doc));
+    if (own) this.options.onChange(own);
+    if (elsewhere) this.applyNow(elsewhere);
+  }
+
+  /**
+   * A change made elsewhere: the blocks it met are built again; after the composition when
+   * the writer is composing.
+   */
   apply(change: ChangeSet): void {
+    if (this.view.composing) this.hold.elsewhere(change);
+    else this.applyNow(change);
+  }
+
+  private applyNow(change: ChangeSet): void {
     const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);

@@ -1,0 +1,100 @@
+// Images and task boxes in the writing view. An image shows its picture, or in its place
+// a box with its link and why the picture is missing; its Markdown stays as written. A task
+// box toggles as an ordinary edit of the document.
+import type { Node } from "prosemirror-model";
+import type { EditorState, Transaction } from "prosemirror-state";
+import type { EditorView, NodeView } from "prosemirror-view";
+
+/** What an image shows: the picture's address, or why there is none. */
+export type Picture = { url: string } | { error: unknown };
+
+/** Where the view gets pictures and texts from. */
+export interface PictureSource {
+  /** Shows the picture of `src` through `show`, now and when it changes; answers the stop. */
+  watch(src: string, show: (picture: Picture) => void): () => void;
+  /** The text the writer reads for a failure. */
+  errorText(error: unknown): string;
+}
+
+export class ImageView implements NodeView {
+  readonly dom: HTMLElement;
+  private stop: () => void;
+
+  constructor(node: Node, source: PictureSource) {
+    const dom = document.createElement("span");
+    dom.className = "kb-image";
+    dom.setAttribute("role", "img");
+    dom.setAttribute("aria-label", node.attrs["alt"] || node.attrs["src"]);
+    if (node.attrs["title"]) dom.title = node.attrs["title"];
+    this.dom = dom;
+    this.stop = source.watch(node.attrs["src"], (picture) => {
+      dom.replaceChildren();
+      if ("url" in picture) {
+        const img = document.createElement("img");
+        img.src = picture.url;
+        img.alt = node.attrs["alt"];
+        img.draggable = false;
+        dom.classList.remove("kb-image-missing");
+        dom.append(img);
+      } else {
+        dom.classList.add("kb-image-missing");
+        const link = document.createElement("span");
+        link.className = "kb-image-link";
+        link.textContent = node.attrs["src"];
+        const why = document.createElement("span");
+        why.className = "kb-image-why";
+        why.textContent = source.errorText(picture.error);
+        dom.append(link, why);
+      }
+    });
+  }
+
+  stopEvent(): boolean {
+    return false;
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+
+  destroy(): void {
+    this.stop();
+  }
+}
+
+export class TaskView implements NodeView {
+  readonly dom: HTMLInputElement;
+
+  constructor(node: Node, view: EditorView, getPos: () => number | undefined) {
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.className = "kb-task";
+    box.checked = node.attrs["checked"];
+    box.contentEditable = "false";
+    // The box takes no focus and no selection: a click toggles it and nothing else.
+    box.addEventListener("mousedown", (event) => event.preventDefault());
+    box.addEventListener("click", (event) => {
+      event.preventDefault();
+      const pos = getPos();
+      if (pos === undefined || !view.editable) return;
+      const tr = toggleTask(view.state, pos);
+      if (tr) view.dispatch(tr);
+    });
+    this.dom = box;
+  }
+
+  stopEvent(event: Event): boolean {
+    return event.type === "mousedown" || event.type === "click";
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+}
+
+/** The edit that ticks or clears the task box at `pos`; null when there is none. */
+export function toggleTask(state: EditorState, pos: number): Transaction | null {
+  const node = state.doc.nodeAt(pos);
+  if (!node || node.type.name !== "task_marker") return null;
+  return state.tr.setNodeMarkup(pos, null, { ...node.attrs, checked: !node.attrs["checked"] });
+}

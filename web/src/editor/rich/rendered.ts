@@ -1,0 +1,140 @@
+// The writing view's atoms and quotes that show what they stand for: formulas drawn as TeX,
+// alerts with their icon and title, a table of contents listing the headings. Their
+// Markdown stays as written.
+import katex from "katex";
+import "katex/dist/katex.min.css";
+import type { Node } from "prosemirror-model";
+import { TextSelection } from "prosemirror-state";
+import type { Decoration, EditorView, NodeView, ViewMutationRecord } from "prosemirror-view";
+import type { TocSpec } from "./furniture";
+
+export class MathView implements NodeView {
+  readonly dom: HTMLElement;
+
+  constructor(node: Node) {
+    const display = node.attrs["display"] as boolean;
+    this.dom = document.createElement("span");
+    this.dom.className = display ? "kb-math kb-math-display" : "kb-math";
+    this.dom.title = node.attrs["source"];
+    // A formula that does not parse shows its TeX, marked, and says why on hover.
+    try {
+      katex.render((node.attrs["tex"] as string).trim(), this.dom, { displayMode: display, throwOnError: false, output: "htmlAndMathml" });
+    } catch (error) {
+      this.dom.classList.add("kb-math-error");
+      this.dom.textContent = node.attrs["source"];
+      this.dom.title = error instanceof Error ? error.message : String(error);
+    }
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+}
+
+/** The 16 by 16 icon of each alert kind, drawn with a 1.5 stroke. */
+export const ALERT_ICONS: Readonly<Record<string, string>> = {
+  note: "M8 1.75a6.25 6.25 0 1 0 0 12.5a6.25 6.25 0 0 0 0-12.5ZM8 7.25v4M8 4.75v.01",
+  tip: "M6 12.25h4M6.75 14.25h2.5M8 1.75a4.25 4.25 0 0 0-2.5 7.7c.5.4.75.9.75 1.55v.25h3.5V11c0-.65.25-1.15.75-1.55A4.25 4.25 0 0 0 8 1.75Z",
+  important: "M2.75 2.25h10.5c.55 0 1 .45 1 1v7c0 .55-.45 1-1 1H8.5l-3.25 2.5v-2.5h-2.5c-.55 0-1-.45-1-1v-7c0-.55.45-1 1-1ZM8 4.5v3.25M8 9.75v.01",
+  warning: "M7.13 2.25a1 1 0 0 1 1.74 0l5.63 10a1 1 0 0 1-.87 1.5H2.37a1 1 0 0 1-.87-1.5ZM8 6v3.25M8 11.5v.01",
+  caution: "M5.4 1.75h5.2l3.65 3.65v5.2l-3.65 3.65H5.4l-3.65-3.65V5.4ZM8 4.75v3.75M8 11v.01",
+};
+
+const SVG = "http://www.w3.org/2000/svg";
+
+function icon(kind: string): SVGElement {
+  const svg = document.createElementNS(SVG, "svg");
+  for (const [name, value] of Object.entries({
+    viewBox: "0 0 16 16", width: "16", height: "16", "aria-hidden": "true", fill: "none", stroke: "currentColor",
+    "stroke-width": "1.5", "stroke-linecap": "round", "stroke-linejoin": "round",
+  })) svg.setAttribute(name, value);
+  const path = document.createElementNS(SVG, "path");
+  path.setAttribute("d", ALERT_ICONS[kind] ?? "");
+  svg.append(path);
+  return svg;
+}
+
+/** A quote; an alert's carries its kind's class, icon and title above its text. */
+export class QuoteView implements NodeView {
+  readonly dom: HTMLElement;
+  readonly contentDOM: HTMLElement;
+  private readonly alert: string | null;
+
+  constructor(node: Node, titles: Readonly<Record<string, string>>) {
+    this.alert = node.attrs["alert"];
+    this.dom = document.createElement("blockquote");
+    if (!this.alert) {
+      this.contentDOM = this.dom;
+      return;
+    }
+    this.dom.className = `markdown-alert markdown-alert-${this.alert}`;
+    const title = document.createElement("p");
+    title.className = "markdown-alert-title";
+    title.contentEditable = "false";
+    title.append(icon(this.alert), titles[this.alert] ?? this.alert[0]!.toUpperCase() + this.alert.slice(1));
+    this.contentDOM = document.createElement("div");
+    this.dom.append(title, this.contentDOM);
+  }
+
+  update(node: Node): boolean {
+    return node.type.name === "blockquote" && node.attrs["alert"] === this.alert;
+  }
+
+  ignoreMutation(mutation: ViewMutationRecord): boolean {
+    return mutation.type !== "selection" && !this.contentDOM.contains(mutation.target);
+  }
+}
+
+/** The table of contents: the document's headings, each going to its heading. */
+export class TocView implements NodeView {
+  readonly dom: HTMLElement;
+
+  constructor(private readonly view: EditorView, label: string, decorations: readonly Decoration[]) {
+    this.dom = document.createElement("nav");
+    this.dom.className = "kb-toc";
+    this.dom.setAttribute("aria-label", label);
+    this.show(decorations);
+  }
+
+  private show(decorations: readonly Decoration[]): void {
+    const spec = decorations.find((d) => (d.spec as Partial<TocSpec>).entries)?.spec as TocSpec | undefined;
+    const entries = spec?.entries ?? [];
+    const top = Math.min(...entries.map((entry) => entry.level));
+    const list = document.createElement("ul");
+    for (const entry of entries) {
+      const item = document.createElement("li");
+      item.style.paddingInlineStart = `${(entry.level - top) * 1.2}em`;
+      const link = document.createElement("a");
+      link.href = "#";
+      link.textContent = entry.text;
+      link.addEventListener("click", (event) => {
+        event.preventDefault();
+        this.go(entry.pos);
+      });
+      item.append(link);
+      list.append(item);
+    }
+    this.dom.replaceChildren(list);
+  }
+
+  private go(pos: number): void {
+    const { state } = this.view;
+    if (pos + 1 > state.doc.content.size) return;
+    this.view.dispatch(state.tr.setSelection(TextSelection.near(state.doc.resolve(pos + 1))).scrollIntoView());
+    this.view.focus();
+  }
+
+  update(node: Node, decorations: readonly Decoration[]): boolean {
+    if (node.type.name !== "toc") return false;
+    this.show(decorations);
+    return true;
+  }
+
+  stopEvent(event: Event): boolean {
+    return event.type === "click" || event.type === "mousedown";
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+}
