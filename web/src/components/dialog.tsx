@@ -1,6 +1,7 @@
-// A modal question with a few answers: the one dialog the frame needs so far. Escape
-// answers with the last choice (cancel), and focus stays inside while it is open.
+// A modal question with a few answers, and the modal box it and the panels' dialogs sit
+// in. Escape answers with the last choice (cancel), and focus stays inside while it is open.
 import { signal } from "@preact/signals";
+import type { ComponentChildren, Ref } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { t } from "../i18n";
 
@@ -35,25 +36,41 @@ export function DialogHost() {
   if (!current) return null;
   const cancel = current.choices[current.choices.length - 1]?.id ?? "";
   return (
+    <Modal role="alertdialog" labelledBy="kb-dialog-text" onEscape={() => current.answer(cancel)} box={box}>
+      <p id="kb-dialog-text">{current.text}</p>
+      <div class="kb-dialog-choices">
+        {current.choices.map((choice) => (
+          <button type="button" key={choice.id} onClick={() => current.answer(choice.id)}>
+            {t(choice.labelKey)}
+          </button>
+        ))}
+      </div>
+    </Modal>
+  );
+}
+
+/** A modal box over the window: Escape runs `onEscape`. */
+export function Modal(props: {
+  role: "dialog" | "alertdialog";
+  labelledBy: string;
+  onEscape(): void;
+  box?: Ref<HTMLDivElement>;
+  class?: string;
+  children: ComponentChildren;
+}) {
+  return (
     <div class="kb-dialog-backdrop">
       <div
-        ref={box}
-        class="kb-dialog"
-        role="alertdialog"
+        ref={props.box}
+        class={props.class ? `kb-dialog ${props.class}` : "kb-dialog"}
+        role={props.role}
         aria-modal="true"
-        aria-labelledby="kb-dialog-text"
+        aria-labelledby={props.labelledBy}
         onKeyDown={(event) => {
-          if (event.key === "Escape") current.answer(cancel);
+          if (event.key === "Escape") props.onEscape();
         }}
       >
-        <p id="kb-dialog-text">{current.text}</p>
-        <div class="kb-dialog-choices">
-          {current.choices.map((choice) => (
-            <button type="button" key={choice.id} onClick={() => current.answer(choice.id)}>
-              {t(choice.labelKey)}
-            </button>
-          ))}
-        </div>
+        {props.children}
       </div>
     </div>
   );

@@ -70,6 +70,7 @@ describe("the catalogues", () => {
     ["ui.dropTooLarge", "File exceeds 256 KiB"],
     ["ui.imageLimit", "Image exceeds 8 MiB"],
     ["ui.errorOtherWindow", "This file is already open in another window."],
+    ["ui.themeCopyName", "Copy of {{name}}"],
   ])("English %s reads as given", (key, text) => {
     expect(english[key as keyof typeof english]).toBe(text);
   });

@@ -82,6 +82,13 @@ export interface Theme {
   tokens: Record<string, string>;
 }
 
+export interface DefaultAppStatus {
+  isDefault: boolean;
+  refused: boolean;
+  supported: boolean;
+  textDefault: boolean;
+}
+
 export interface Replies {
   statuses: Record<string, FileStatus>;
   status: FileStatus;
@@ -98,7 +105,15 @@ export interface Replies {
   image: string;
   settings: Settings;
   configure: null;
+  firstRun: boolean;
   themes: Theme[];
+  duplicateTheme: string;
+  revealThemes: string;
+  clearRecent: null;
+  forgetRecent: null;
+  defaultApp: DefaultAppStatus;
+  setDefaultApp: DefaultAppStatus;
+  setTextDefaultApp: DefaultAppStatus;
   recent: RecentEntry[];
   recoveries: Recovery[];
   windowSession: WindowSnapshot | null;

@@ -3,6 +3,9 @@
 import { DialogHost } from "../components/dialog";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
+import { SettingsHost } from "../settings/host";
+import { openSettings } from "../settings/store";
+import { StartScreen } from "../start/start-screen";
 import * as docs from "../stores/documents";
 import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
@@ -64,6 +67,7 @@ function TopBar() {
         <button type="button" onClick={newDocument}>{t("ui.newDocument")}</button>
         <button type="button" onClick={openFile}>{t("ui.open")}</button>
         <button type="button" onClick={() => saveActive()} disabled={!mode}>{t("ui.save")}</button>
+        <button type="button" onClick={() => openSettings()}>{t("ui.settings")}</button>
       </div>
     </header>
   );
@@ -129,10 +133,11 @@ export function Frame() {
   return (
     <div class="kb-frame">
       <TopBar />
-      <EditorArea />
+      {tabs.tabs.value.length > 0 ? <EditorArea /> : <StartScreen />}
       <StatusBar />
       <Notices />
       <DialogHost />
+      <SettingsHost />
     </div>
   );
 }

@@ -4,14 +4,15 @@ import { render } from "preact";
 import { resolveLanguage, useLanguage } from "../i18n";
 import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
-import type { Recovery } from "../services/replies";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
+import { startPanels } from "../start/boot";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
+import { darkOf } from "../themes/user";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
@@ -28,7 +29,7 @@ export const QUIT = "kimbet:quit";
 export async function startWindow(root: HTMLElement, label: string): Promise<void> {
   // Screenshot overlays get their own page with the screenshot feature.
   if (label.startsWith("shot-")) return;
-  const [record, , recoveries, session] = await Promise.all([
+  const [record, recent, recoveries, session] = await Promise.all([
     request("settings", {}),
     request("recent", {}),
     request("recoveries", {}),
@@ -38,12 +39,12 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   effect(() => {
     const current = settings.value;
     if (!current) return;
-    applyTheme(current);
+    applyTheme(current, darkOf);
     void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
   });
   // "auto" follows the system's appearance as it changes.
   matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
-    if (settings.value) applyTheme(settings.value);
+    if (settings.value) applyTheme(settings.value, darkOf);
   });
   registerCommands();
   render(<Frame />, root);
@@ -51,7 +52,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));
 
   const reopened = session ? await reopen(session) : new Set<string>();
-  offerRecoveries(recoveries.filter((r) => !reopened.has(r.id)));
+  void startPanels(record, recent, recoveries.filter((r) => !reopened.has(r.id)));
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
@@ -82,26 +83,6 @@ async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   }
   if (tabs.tabs.value.some((tab) => tab.key === session.active)) tabs.activate(session.active);
   return used;
-}
-
-function offerRecoveries(left: Recovery[]): void {
-  if (left.length === 0) return;
-  notify(
-    "info",
-    { kind: "text", key: "ui.recoveriesFound", params: { names: left.map((r) => r.name).join(", ") } },
-    {
-      labelKey: "ui.recover",
-      run: async () => {
-        for (const recovery of left) {
-          try {
-            showDocument(await docs.recover(recovery.id), { recoveryId: recovery.id });
-          } catch (error) {
-            notifyError(error);
-          }
-        }
-      },
-    },
-  );
 }
 
 async function offerUpdate(): Promise<void> {

@@ -2,7 +2,7 @@
 // batches checked as the core checks them, and every call logged. `hold` makes calls of a
 // kind wait until the test lets them go, to see what the page does meanwhile.
 import type { Bridge, Payload } from "../services/bridge";
-import type { Chunk, DocumentInfo } from "../services/replies";
+import type { Chunk, DefaultAppStatus, DocumentInfo, RecentEntry, Theme } from "../services/replies";
 import type { Change, Settings } from "../services/requests.gen";
 
 interface FakeDocument {
@@ -24,6 +24,59 @@ const localized = (key: string, labels?: Record<string, string>, values?: Record
   message: { key, ...(labels ? { labels } : {}), ...(values ? { values } : {}) },
 });
 
+/** The core's default settings record, field by field. */
+export const DEFAULT_SETTINGS: Settings = {
+  language: "auto",
+  restoreSession: true,
+  autosave: true,
+  autosaveMs: 1500,
+  displayZoom: 100,
+  mode: "writing",
+  immersive: true,
+  typewriter: false,
+  focusParagraph: false,
+  focusUnit: "paragraph",
+  measure: 0,
+  tableAutoWidth: true,
+  hyphenate: false,
+  invertedMarks: true,
+  thaiSegmentation: true,
+  markdownKeysPassThrough: false,
+  hijriDates: false,
+  sourceWrap: true,
+  selectionToolbar: "auto",
+  navigationStrip: true,
+  splitFollow: true,
+  sidebarWidth: 260,
+  spacing: 2,
+  spacingChosen: false,
+  headingRules: false,
+  headingRulesChosen: false,
+  interfaceFont: "system",
+  writingFont: "system",
+  codeFont: "system",
+  promptDefaultApp: true,
+  defaultAppAskedAt: 0,
+  showTextFiles: false,
+  theme: "paper",
+  themeLight: "paper",
+  themeDark: "night",
+  themeChosen: false,
+  telemetry: true,
+  versionHistory: true,
+  screenshotShortcut: "Control+Alt+S",
+  shortcuts: {},
+  exportTemplates: {},
+  exportVertical: {},
+};
+
+// Two of the core's checks on a stored record, enough to see refusals.
+function refusal(record: Settings): unknown {
+  if (!["auto", "en", "ar", "de"].includes(record.language)) return localized("backend.invalid", { subject: "ui.language" });
+  if (record.autosaveMs < 500 || record.autosaveMs > 60000) return localized("backend.invalid", { subject: "backend.settings" });
+  return null;
+}
+
 export class FakeCore implements Bridge {
   readonly label: string;
   readonly calls: Call[] = [];
@@ -40,6 +93,11 @@ export class FakeCore implements Bridge {
   readonly events: Array<{ sequence: number; paths: string[]; error: string | null }> = [];
   /** Unsaved texts by recovery id. */
   readonly recoveries = new Map<string, { path: string | null; text: string }>();
+  readonly recent: RecentEntry[] = [];
+  /** The themes folder's listing. */
+  themes: Theme[] = [];
+  /** The answers of "defaultApp", one a call; the last one repeats. */
+  defaultApp: DefaultAppStatus[] = [{ supported: true, isDefault: false, textDefault: false, refused: false }];
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -205,9 +263,44 @@ export class FakeCore implements Bridge {
       }
       case "events":
         return this.events.filter((event) => event.sequence > (r["after"] as number));
-      case "configure":
+      case "settings":
+        return this.settings ?? DEFAULT_SETTINGS;
+      case "configure": {
+        const refused = refusal(r["settings"] as Settings);
+        if (refused) throw refused;
         this.settings = r["settings"] as Settings;
         return null;
+      }
+      case "recent":
+        return this.recent.map((entry) => ({ ...entry }));
+      case "forgetRecent": {
+        const at = this.recent.findIndex((entry) => entry.path === r["path"]);
+        if (at >= 0) this.recent.splice(at, 1);
+        return null;
+      }
+      case "clearRecent":
+        this.recent.length = 0;
+        return null;
+      case "recoveries":
+        return [...this.recoveries].map(([id, kept]) => ({
+          id, path: kept.path, name: kept.path?.split("/").pop() ?? "Untitled", bom: false, eol: "LF", kind: "markdown", encoding: "UTF-8", edited: null,
+        }));
+      case "themes":
+        return this.themes;
+      case "duplicateTheme": {
+        const base = (r["name"] as string).replace(/[^\p{L}\p{N}]/gu, "-").replace(/^-+|-+$/g, "") || "theme";
+        let id = base;
+        for (let n = 2; this.themes.some((theme) => theme.id === id); n++) id = `${base}-${n}`;
+        const tokens = r["tokens"] as Record<string, string>;
+        this.themes.push({ id, name: r["name"] as string, dark: false, tokens, fonts: { interface: "", writing: "", code: "" }, faces: [], css: "", problem: null });
+        return id;
+      }
+      case "revealThemes":
+        return "/data/themes";
+      case "defaultApp":
+      case "setDefaultApp":
+      case "setTextDefaultApp":
+        return (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus;
       default:
         throw `unknown variant \`${r.type}\``;
     }

@@ -1,6 +1,6 @@
-// Which built-in theme the page shows: "theme", or with "auto" the light or dark one the
-// system's appearance asks for. An id that is no built-in theme (a user theme, whose
-// style the settings panel injects) keeps the built-in one of its appearance underneath.
+// Which theme the page shows: "theme", or with "auto" the light or dark one the system's
+// appearance asks for. A user theme (whose style ./user.ts installs) sits on the body above
+// the built-in theme of its appearance, so every variable it leaves out keeps a value.
 
 export const BUILTIN = { paper: "light", night: "dark" } as const;
 
@@ -10,16 +10,25 @@ export interface ThemeChoice {
   themeDark: string;
 }
 
+/** Whether a user theme is dark; undefined for an id no user theme has. */
+export type DarkOf = (id: string) => boolean | undefined;
+
 /** The theme id in use and its built-in base. */
-export function chooseTheme(choice: ThemeChoice, systemDark: boolean): { id: string; base: keyof typeof BUILTIN } {
+export function chooseTheme(
+  choice: ThemeChoice,
+  systemDark: boolean,
+  darkOf: DarkOf = () => undefined,
+): { id: string; base: keyof typeof BUILTIN } {
   const id = choice.theme === "auto" ? (systemDark ? choice.themeDark : choice.themeLight) : choice.theme;
   if (Object.hasOwn(BUILTIN, id)) return { id, base: id as keyof typeof BUILTIN };
-  return { id, base: systemDark && choice.theme === "auto" ? "night" : "paper" };
+  const dark = darkOf(id) ?? (systemDark && choice.theme === "auto");
+  return { id, base: dark ? "night" : "paper" };
 }
 
-export function applyTheme(choice: ThemeChoice, root: HTMLElement = document.documentElement): void {
-  const dark = globalThis.matchMedia?.("(prefers-color-scheme: dark)").matches ?? false;
-  const { id, base } = chooseTheme(choice, dark);
-  root.dataset["theme"] = base;
-  root.dataset["userTheme"] = id === base ? "" : id;
+export function applyTheme(choice: ThemeChoice, darkOf?: DarkOf, doc: Document = document): void {
+  const systemDark = globalThis.matchMedia?.("(prefers-color-scheme: dark)").matches ?? false;
+  const { id, base } = chooseTheme(choice, systemDark, darkOf);
+  doc.documentElement.dataset["theme"] = base;
+  if (id === base) delete doc.body.dataset["theme"];
+  else doc.body.dataset["theme"] = id;
 }

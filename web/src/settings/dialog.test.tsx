@@ -1,0 +1,62 @@
+// @vitest-environment happy-dom
+import { render } from "preact";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { useBridge } from "../services/bridge";
+import { loaded } from "../stores/settings";
+import { DEFAULT_SETTINGS, FakeCore, settle } from "../testing/fake-core";
+import SettingsDialog from "./dialog";
+import { closeSettings, openSettings } from "./store";
+
+let core: FakeCore;
+let root: HTMLElement;
+
+beforeEach(() => {
+  core = new FakeCore();
+  useBridge(core);
+  loaded(DEFAULT_SETTINGS);
+  root = document.createElement("div");
+  document.body.append(root);
+});
+
+afterEach(() => {
+  closeSettings();
+  render(null, root);
+  root.remove();
+});
+
+function type(selector: string, value: string): void {
+  const input = root.querySelector<HTMLInputElement>(selector);
+  if (!input) throw new Error(selector);
+  input.value = value;
+  input.dispatchEvent(new Event("change", { bubbles: true }));
+}
+
+describe("the settings dialog", () => {
+  it("shows a refusal in words and the stored value in the control", async () => {
+    openSettings("general");
+    render(<SettingsDialog />, root);
+    await settle();
+    type("#kb-setting-autosaveMs", "10");
+    await settle();
+    expect(root.querySelector("[role=alert]")?.textContent).toBe("Invalid value: Settings");
+    expect(root.querySelector<HTMLInputElement>("#kb-setting-autosaveMs")?.value).toBe("1500");
+    type("#kb-setting-autosaveMs", "3000");
+    await settle();
+    expect(root.querySelector("[role=alert]")).toBeNull();
+    expect(core.settings?.autosaveMs).toBe(3000);
+  });
+
+  it.each([
+    ["general", "#kb-setting-telemetry"],
+    ["editor", "#kb-setting-selectionToolbar"],
+    ["appearance", "#kb-setting-themeDark"],
+    ["typography", "#kb-setting-spacing"],
+    ["language", "#kb-setting-language"],
+  ] as const)("opens the %s panel with its controls", async (panel, control) => {
+    openSettings(panel);
+    render(<SettingsDialog />, root);
+    await settle();
+    expect(root.querySelector(`[role=tab][aria-selected=true]`)?.id).toBe(`kb-panel-tab-${panel}`);
+    expect(root.querySelector(control)).not.toBeNull();
+  });
+});

@@ -1,0 +1,240 @@
+// The settings dialog: one tab per panel, each field as its control. Controls show the
+// record as the store holds it and are drawn afresh after a refusal, so a refused value
+// never stays on screen.
+import { useEffect, useRef } from "preact/hooks";
+import { Modal } from "../components/dialog";
+import { lookup, t } from "../i18n";
+import { errorText, renderMessage } from "../services/errors";
+import { notifyError } from "../stores/notices";
+import { settings } from "../stores/settings";
+import { bindingOf, commands } from "../shell/commands";
+import { claim, refreshStatus, status, waiting } from "../start/default-app";
+import { revealThemes, userThemes } from "../themes/user";
+import { PANELS, type Choice, type Field, type Panel } from "./fields";
+import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
+import type { Settings } from "../services/requests.gen";
+
+const choiceLabel = (choice: Choice) => choice.name ?? t(choice.labelKey ?? choice.value);
+
+function Control({ field, record }: { field: Field; record: Settings }) {
+  const id = `kb-setting-${field.key}`;
+  const label = <label for={id}>{t(field.labelKey)}</label>;
+  switch (field.kind) {
+    case "toggle":
+      return (
+        <div class="kb-setting kb-setting-toggle">
+          <input id={id} type="checkbox" checked={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.checked)} />
+          {label}
+        </div>
+      );
+    case "number":
+    case "range":
+      return (
+        <div class="kb-setting">
+          {label}
+          <input
+            id={id}
+            type={field.kind}
+            inputMode="numeric"
+            min={field.min}
+            max={field.max}
+            value={record[field.key]}
+            onChange={(e) => void setField(field, e.currentTarget.value)}
+          />
+          {field.kind === "range" ? <output for={id}>{record[field.key]}</output> : null}
+        </div>
+      );
+    case "choice":
+      return (
+        <div class="kb-setting">
+          {label}
+          <select id={id} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)}>
+            {field.choices.map((choice) => (
+              <option value={choice.value} key={choice.value}>{choiceLabel(choice)}</option>
+            ))}
+          </select>
+        </div>
+      );
+    case "text":
+      return (
+        <div class="kb-setting">
+          {label}
+          <input id={id} type="text" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
+        </div>
+      );
+  }
+}
+
+const BUILTIN_CHOICES: readonly Choice[] = [
+  { value: "paper", labelKey: "ui.themePaper" },
+  { value: "night", labelKey: "ui.themeNight" },
+];
+
+function ThemeSelect({ slot, record, labelKey }: { slot: ThemeSlot; record: Settings; labelKey: string }) {
+  const choices = [
+    ...(slot === "theme" ? [{ value: "auto", labelKey: "ui.themeAuto" }] : []),
+    ...BUILTIN_CHOICES,
+    ...userThemes.value.map((theme) => ({ value: theme.id, name: theme.name })),
+  ];
+  const id = `kb-setting-${slot}`;
+  return (
+    <div class="kb-setting">
+      <label for={id}>{t(labelKey)}</label>
+      <select id={id} value={record[slot]} onChange={(e) => void chooseTheme(slot, e.currentTarget.value)}>
+        {choices.map((choice) => (
+          <option value={choice.value} key={choice.value}>{choiceLabel(choice)}</option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+function shownThemeName(record: Settings): string {
+  const id = document.body.dataset["theme"] ?? document.documentElement.dataset["theme"] ?? record.theme;
+  const user = userThemes.value.find((theme) => theme.id === id);
+  if (user) return user.name;
+  const builtin = BUILTIN_CHOICES.find((choice) => choice.value === id);
+  return builtin ? choiceLabel(builtin) : id;
+}
+
+function Themes({ record }: { record: Settings }) {
+  return (
+    <fieldset class="kb-settings-group">
+      <legend>{t("ui.theme")}</legend>
+      <ThemeSelect slot="theme" record={record} labelKey="ui.theme" />
+      <ThemeSelect slot="themeLight" record={record} labelKey="ui.themeLight" />
+      <ThemeSelect slot="themeDark" record={record} labelKey="ui.themeDark" />
+      <h3>{t("ui.userThemes")}</h3>
+      {userThemes.value.length === 0 ? <p class="kb-muted">{t("ui.noUserThemes")}</p> : null}
+      <ul class="kb-user-themes">
+        {userThemes.value.map((theme) => (
+          <li key={theme.id} data-theme-id={theme.id}>
+            <span>{theme.name}</span>
+            {theme.problem ? <span class="kb-theme-problem">{renderMessage(theme.problem, lookup)}</span> : null}
+          </li>
+        ))}
+      </ul>
+      <div class="kb-settings-actions">
+        <button type="button" onClick={() => void duplicateShown(shownThemeName(record), getComputedStyle(document.body))}>
+          {t("ui.themeDuplicate")}
+        </button>
+        <button type="button" onClick={() => void revealThemes().catch(notifyError)}>{t("ui.themeReveal")}</button>
+      </div>
+    </fieldset>
+  );
+}
+
+function DefaultApp() {
+  useEffect(() => {
+    void refreshStatus().catch(() => undefined);
+  }, []);
+  const current = status.value;
+  const line = !current
+    ? null
+    : !current.supported
+      ? "ui.defaultAppUnsupported"
+      : waiting.value
+        ? "ui.defaultAppWaiting"
+        : current.refused
+          ? "ui.defaultAppRefused"
+          : current.isDefault
+            ? "ui.defaultAppIsDefault"
+            : null;
+  return (
+    <fieldset class="kb-settings-group">
+      <legend>{t("ui.defaultApp")}</legend>
+      {line ? <p role="status">{t(line)}</p> : null}
+      <div class="kb-settings-actions">
+        <button type="button" disabled={!current?.supported || current.isDefault} onClick={() => void claim("markdown").catch(notifyError)}>
+          {t("ui.defaultAppMarkdown")}
+        </button>
+        <button type="button" disabled={!current?.supported || current.textDefault} onClick={() => void claim("text").catch(notifyError)}>
+          {t("ui.defaultAppText")}
+        </button>
+      </div>
+    </fieldset>
+  );
+}
+
+function Shortcuts({ record }: { record: Settings }) {
+  return (
+    <fieldset class="kb-settings-group">
+      <legend>{t("ui.shortcuts")}</legend>
+      {commands().map((command) => {
+        const id = `kb-shortcut-${command.id}`;
+        const own = Object.hasOwn(record.shortcuts, command.id);
+        return (
+          <div class="kb-setting" key={command.id}>
+            <label for={id}>{t(command.titleKey)}</label>
+            <input
+              id={id}
+              type="text"
+              spellcheck={false}
+              placeholder={t("ui.shortcutNone")}
+              value={bindingOf(command, record.shortcuts) ?? ""}
+              onChange={(e) => void setShortcut(command.id, e.currentTarget.value.trim() || null)}
+            />
+            <button type="button" disabled={!own} onClick={() => void setShortcut(command.id, undefined)}>
+              {t("ui.shortcutDefault")}
+            </button>
+          </div>
+        );
+      })}
+    </fieldset>
+  );
+}
+
+function PanelBody({ panel, record }: { panel: Panel; record: Settings }) {
+  return (
+    <div class="kb-settings-panel" role="tabpanel" id={`kb-panel-${panel.id}`} aria-labelledby={`kb-panel-tab-${panel.id}`} key={redraws.value}>
+      {panel.id === "appearance" ? <Themes record={record} /> : null}
+      {panel.fields.map((field) => (
+        <Control field={field} record={record} key={field.key} />
+      ))}
+      {panel.id === "general" ? <DefaultApp /> : null}
+      {panel.id === "editor" ? <Shortcuts record={record} /> : null}
+    </div>
+  );
+}
+
+export default function SettingsDialog() {
+  const box = useRef<HTMLDivElement>(null);
+  const open = openPanel.value;
+  const record = settings.value;
+  useEffect(() => {
+    box.current?.querySelector<HTMLElement>("[aria-selected=true]")?.focus();
+  }, [open === null]);
+  if (open === null || !record) return null;
+  const panel = PANELS.find((p) => p.id === open) ?? (PANELS[0] as Panel);
+  return (
+    <Modal role="dialog" labelledBy="kb-settings-title" onEscape={closeSettings} box={box} class="kb-settings">
+      <header class="kb-settings-head">
+        <h2 id="kb-settings-title">{t("ui.settings")}</h2>
+        <button type="button" aria-label={t("ui.close")} onClick={closeSettings}>×</button>
+      </header>
+      <div class="kb-settings-body">
+        <div class="kb-settings-tabs" role="tablist" aria-orientation="vertical">
+          {PANELS.map((p) => (
+            <button
+              type="button"
+              role="tab"
+              id={`kb-panel-tab-${p.id}`}
+              aria-selected={p.id === open}
+              aria-controls={`kb-panel-${p.id}`}
+              key={p.id}
+              onClick={() => {
+                openPanel.value = p.id;
+              }}
+            >
+              {t(p.titleKey)}
+            </button>
+          ))}
+        </div>
+        <PanelBody panel={panel} record={record} />
+      </div>
+      {refusal.value ? (
+        <p class="kb-settings-refusal" role="alert">{errorText(refusal.value, lookup)}</p>
+      ) : null}
+    </Modal>
+  );
+}
