@@ -45,6 +45,23 @@ Reply run(const Call& call, Request::Close request);
 Reply run(const Call& call, Request::MarkdownAst request);
 Reply run(const Call& call, Request::Image request);
 
+// Workspace and file requests: the window's folder, its listing, index and changes, paths
+// renamed, moved and trashed, the desktop's views of them and dropped files (workspace.cpp).
+Reply run(const Call& call, Request::Workspace request);
+Reply run(const Call& call, Request::Directory request);
+Reply run(const Call& call, Request::Files request);
+Reply run(const Call& call, Request::Events request);
+Reply run(const Call& call, Request::RenamePath request);
+Reply run(const Call& call, Request::CreateDirectory request);
+Reply run(const Call& call, Request::RemoveDirectory request);
+Reply run(const Call& call, Request::MovePath request);
+Reply run(const Call& call, Request::Trash request);
+Reply run(const Call& call, Request::RevealDocument request);
+Reply run(const Call& call, Request::RevealPath request);
+Reply run(const Call& call, Request::OpenExternal request);
+Reply run(const Call& call, Request::ReadText request);
+Reply run(const Call& call, Request::LocateDropped request);
+
 // Window session and readiness requests (windows.cpp).
 Reply run(const Call& call, Request::WindowSession request);
 Reply run(const Call& call, Request::SaveWindow request);

@@ -262,6 +262,8 @@ Result<Moved> move_path(Engine& engine, std::string_view window, const fs::path&
 
 std::optional<TrashFailure> trash_one(Engine& engine, const std::optional<fs::path>& workspace,
                                       const fs::path& path) {
+  if (Status usable = filesystem::passable(path); !usable)
+    return TrashFailure{path, std::move(usable).error()};
   // What goes is the entry itself, so its own place (its folder resolved) must lie in the
   // workspace; a link may lead anywhere.
   std::error_code failed;

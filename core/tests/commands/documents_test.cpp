@@ -355,6 +355,7 @@ TEST_F(NulPaths, EveryOtherRequestNamingAPathTouchesNothing) {
   const std::string into = cut("a.md", "/../new");
   const struct {
     nlohmann::json request;
+    bool listed = false;  // the request succeeds, listing the path as a failure
   } cases[] = {
       {{{"type", "save"}, {"id", id}, {"path", cut("new.md", "")}}},
       {{{"type", "prepareAssets"}, {"id", id}, {"path", into}, {"revision", 0}}},
@@ -367,12 +368,15 @@ TEST_F(NulPaths, EveryOtherRequestNamingAPathTouchesNothing) {
       {{{"type", "createDirectory"}, {"path", into}}},
       {{{"type", "removeDirectory"}, {"path", cut("", "")}}},
       {{{"type", "movePath"}, {"from", cut("a.md", "")}, {"to", (scratch / "e").string()}}},
-      {{{"type", "trash"}, {"paths", {cut("a.md", "")}}}},
+      {{{"type", "trash"}, {"paths", {cut("a.md", "")}}}, true},
       {{{"type", "revealPath"}, {"path", cut("a.md", "")}}},
   };
-  for (const auto& [request] : cases) {
+  for (const auto& [request, listed] : cases) {
     const auto answered = run("main", text_of(request));
-    EXPECT_FALSE(answered.ok()) << request;
+    EXPECT_EQ(answered.ok(), listed) << request;
+    if (listed && answered.ok()) {
+      EXPECT_EQ(answered->size(), 1u) << request;
+    }
     expect_untouched(request.dump());
   }
   EXPECT_EQ((*engine->document(id))->lock()->path, std::nullopt);

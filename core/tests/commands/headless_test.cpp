@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -345,6 +347,83 @@ TEST_F(Headless, RecoveriesAfterTheDriverWasKilled) {
   EXPECT_EQ(listed[0]["path"], nullptr);
   EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
   EXPECT_EQ(again.finish(), 0);
+}
+
+// A workspace session as the file tree drives it, the freedesktop Trash in a scratch data
+// home: paging, an outside change reaching the index, a replace and its undo, the trash.
+TEST_F(Headless, AWorkspaceSessionOverTheRealTrash) {
+  const std::filesystem::path ws = scratch / "ws";
+  std::filesystem::create_directories(ws / "big");
+  for (int i = 0; i < 450; ++i) kimbet::testing::put(ws / "big" / fmt::format("n{}.md", i), "x");
+  for (int i = 0; i < 30; ++i) kimbet::testing::put(ws / "big" / fmt::format(".h{}.md", i), "x");
+  kimbet::testing::put(ws / "src.md", "moving");
+  std::filesystem::create_directories(ws / "dest");
+  kimbet::testing::put(ws / "dest" / "src.md", "standing");
+  Driver driver(data(), {"XDG_DATA_HOME=" + (scratch / "share").string()});
+  const auto ok = [&](const nlohmann::json& request) {
+    const nlohmann::json answer = driver.ask(line("main", request));
+    EXPECT_TRUE(answer.contains("ok")) << request << " -> " << answer;
+    return answer.value("ok", nlohmann::json());
+  };
+  EXPECT_EQ(ok({{"type", "workspace"}, {"path", ws.string()}}), ws.string());
+
+  // Pages of 200 continue where the last one stopped; hidden names count but never show.
+  std::vector<std::size_t> sizes;
+  std::size_t listed = 0;
+  nlohmann::json next = 0;
+  while (!next.is_null()) {
+    const auto page =
+        ok({{"type", "directory"}, {"path", (ws / "big").string()}, {"offset", next}});
+    sizes.push_back(page["entries"].size());
+    for (const auto& entry : page["entries"]) listed += entry["name"].get<std::string>()[0] != '.';
+    next = page["next"];
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
+  EXPECT_EQ(listed, 450u);
+
+  // An outside change comes through the watchers and lands in the index.
+  std::uint64_t after = 0;
+  const auto poll_until = [&](const std::string& path) {
+    for (int round = 0; round < 600; ++round) {
+      for (const auto& event : ok({{"type", "events"}, {"after", after}})) {
+        after = event["sequence"];
+        for (const auto& named : event["paths"])
+          if (named == path) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  ASSERT_TRUE(poll_until(ws.string()));  // the index thread is done
+  kimbet::testing::put(ws / "outside.md", "new");
+  ASSERT_TRUE(poll_until((ws / "outside.md").string()));
+  const auto files = ok({{"type", "files"}});
+  EXPECT_NE(std::find(files.begin(), files.end(), (ws / "outside.md").string()), files.end());
+  EXPECT_EQ(files.size(), 453u);
+
+  // Replace, then undo with two moves; the holder goes with the second.
+  const auto replaced = ok({{"type", "movePath"},
+                            {"from", (ws / "src.md").string()},
+                            {"to", (ws / "dest").string()},
+                            {"collision", "replace"}});
+  ASSERT_TRUE(replaced["replaced"].is_string());
+  EXPECT_EQ(replaced["broken"], nlohmann::json::array());
+  const std::filesystem::path aside = replaced["replaced"].get<std::string>();
+  ok({{"type", "movePath"}, {"from", (ws / "dest/src.md").string()}, {"to", ws.string()}});
+  ok({{"type", "movePath"}, {"from", aside.string()}, {"to", (ws / "dest").string()}});
+  EXPECT_FALSE(std::filesystem::exists(aside.parent_path()));
+  EXPECT_EQ(kimbet::testing::take(ws / "dest/src.md"), "standing");
+
+  EXPECT_EQ(ok({{"type", "renamePath"}, {"path", (ws / "src.md").string()}, {"name", "renamed"}}),
+            (ws / "renamed.md").string());
+  const auto failures =
+      ok({{"type", "trash"}, {"paths", {(ws / "renamed.md").string(), (ws / "none.md").string()}}});
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0]["path"], (ws / "none.md").string());
+  EXPECT_EQ(failures[0]["error"]["message"]["labels"]["operation"], "ui.delete");
+  EXPECT_FALSE(std::filesystem::exists(ws / "renamed.md"));
+  EXPECT_EQ(kimbet::testing::take(scratch / "share/Trash/files/renamed.md"), "moving");
+  EXPECT_EQ(driver.finish(), 0);
 }
 
 }  // namespace
