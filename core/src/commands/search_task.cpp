@@ -40,11 +40,12 @@ Status run_search(Engine& engine, const Search& search) {
 
 }  // namespace
 
-void search(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
-            std::string id, search::Query query, std::shared_ptr<platform::Channel> channel,
+void search(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label, std::string id,
+            search::Query query, std::shared_ptr<platform::Channel> channel,
             std::function<void(Settled)> settle) {
   auto job = [engine = std::move(engine),
-              search = Search{std::move(label), std::move(id), std::move(query), std::move(channel)},
+              search =
+                  Search{std::move(label), std::move(id), std::move(query), std::move(channel)},
               settlement = Settlement(std::move(settle))]() mutable {
     const Status outcome = run_search(*engine, search);
     engine.reset();

@@ -27,8 +27,8 @@ namespace kimbet::commands {
 // workspace search runs with the "showTextFiles" setting and sends its events to `channel`,
 // and the id is removed again whatever the outcome. An exception escaping the search, or a
 // job the pool drops unrun, settles with Io.
-void search(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
-            std::string id, search::Query query, std::shared_ptr<platform::Channel> channel,
+void search(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label, std::string id,
+            search::Query query, std::shared_ptr<platform::Channel> channel,
             std::function<void(Settled)> settle);
 
 }  // namespace kimbet::commands

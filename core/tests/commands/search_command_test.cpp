@@ -30,9 +30,8 @@ class SearchCommand : public EngineTest {
   std::string search(const std::string& window, const std::string& id, const std::string& pattern,
                      const std::shared_ptr<platform::Channel>& channel) {
     std::promise<Settled> settled;
-    commands::search(engine, pool, window, id,
-                     search::Query{.pattern = pattern, .lang = {}}, channel,
-                     [&](Settled value) { settled.set_value(std::move(value)); });
+    commands::search(engine, pool, window, id, search::Query{.pattern = pattern, .lang = {}},
+                     channel, [&](Settled value) { settled.set_value(std::move(value)); });
     const Settled value = settled.get_future().get();
     return (value.resolved ? "ok " : "err ") + reply_text(value.value);
   }
@@ -52,7 +51,8 @@ TEST_F(SearchCommand, StreamsTheWorkspacesHitsThenAnswersNull) {
   const std::vector<std::string> messages = channel->messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(nlohmann::json::parse(messages[0])["hits"].size(), 2u);
-  EXPECT_EQ(messages[1], R"({"type":"done","count":2,"cancelled":false,"truncated":false,"errors":0})");
+  EXPECT_EQ(messages[1],
+            R"({"type":"done","count":2,"cancelled":false,"truncated":false,"errors":0})");
   EXPECT_FALSE(engine->searches.has("s-1"));
 }
 
@@ -104,11 +104,10 @@ TEST_F(SearchCommand, ACancelDuringTheSearchEndsItWithItsHitsSoFar) {
     put(scratch.root() / "ws" / ("f" + std::to_string(file) + ".md"), many);
   }
   engine->workspaces.set_folder("main", scratch.root() / "ws");
-  const auto channel = std::make_shared<CancellingChannel>(
-      [this] {
-        EXPECT_TRUE(engine->searches.has("s-1"));
-        EXPECT_EQ(answer("main", R"({"type":"cancelSearch","id":"s-1"})"), "null");
-      });
+  const auto channel = std::make_shared<CancellingChannel>([this] {
+    EXPECT_TRUE(engine->searches.has("s-1"));
+    EXPECT_EQ(answer("main", R"({"type":"cancelSearch","id":"s-1"})"), "null");
+  });
   EXPECT_EQ(search("main", "s-1", "needle", channel), "ok null");
   EXPECT_FALSE(engine->searches.has("s-1"));
   ASSERT_EQ(channel->messages.size(), 2u);
