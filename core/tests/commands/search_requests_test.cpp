@@ -11,25 +11,25 @@ namespace {
 
 class SearchRequests : public EngineTest {
  protected:
+  // A request of `kind` for the document `id`: its own `fields`, the query and replacement.
+  std::string ask(std::string_view kind, const std::string& id, nlohmann::json fields,
+                  const nlohmann::json& query, const nlohmann::json& replacement) {
+    fields["type"] = kind;
+    fields["id"] = id;
+    fields["query"] = query;
+    fields["replacement"] = replacement;
+    return answer("main", text_of(fields));
+  }
   std::string text_search(const std::string& id, std::uint64_t revision,
                           const nlohmann::json& segments, const nlohmann::json& query,
                           const nlohmann::json& replacement = nullptr) {
-    return answer("main", text_of({{"type", "textSearch"},
-                                   {"id", id},
-                                   {"revision", revision},
-                                   {"segments", segments},
-                                   {"query", query},
-                                   {"replacement", replacement}}));
+    return ask("textSearch", id, {{"revision", revision}, {"segments", segments}}, query,
+               replacement);
   }
   std::string file_search(const std::string& id, std::uint64_t from, std::uint64_t to,
                           const nlohmann::json& query,
                           const nlohmann::json& replacement = nullptr) {
-    return answer("main", text_of({{"type", "fileSearch"},
-                                   {"id", id},
-                                   {"from", from},
-                                   {"to", to},
-                                   {"query", query},
-                                   {"replacement", replacement}}));
+    return ask("fileSearch", id, {{"from", from}, {"to", to}}, query, replacement);
   }
   static nlohmann::json query(std::string pattern, bool regex = false) {
     return {{"pattern", pattern}, {"regex", regex}, {"caseSensitive", true}, {"wholeWord", false}};
