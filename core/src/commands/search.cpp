@@ -12,8 +12,7 @@ Reply run(const Call& call, Request::TextSearch request) {
   const std::uint64_t revision = document->lock()->revision;
   if (revision != request.revision) return error::Error::revision();
   const auto plan = KIMBET_TRY(search::document::plan_segments(revision, request.segments,
-                                                               request.query,
-                                                               request.replacement));
+                                                               request.query, request.replacement));
   return search::document::to_json(plan);
 }
 

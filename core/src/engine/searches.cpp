@@ -17,6 +17,11 @@ void Searches::cancel(std::string_view id) {
     found->second->store(true, std::memory_order_relaxed);
 }
 
+bool Searches::has(std::string_view id) {
+  auto flags = flags_.lock();
+  return flags->find(id) != flags->end();
+}
+
 void Searches::finish(std::string_view id, const StopFlag& flag) {
   auto flags = flags_.lock();
   if (const auto found = flags->find(id); found != flags->end() && found->second == flag)

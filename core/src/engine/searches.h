@@ -19,6 +19,9 @@ class Searches {
   // Raises the flag registered under `id`; nothing when there is none.
   void cancel(std::string_view id);
 
+  // Whether a search is registered under `id`.
+  bool has(std::string_view id);
+
   // Removes the flag under `id` when it is `flag`: a later search under the same id keeps
   // its own.
   void finish(std::string_view id, const StopFlag& flag);

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "support/utf8.h"
@@ -176,8 +176,7 @@ Status LineSearcher::search(const std::filesystem::path& path, const LineConsume
       const std::string_view matched = feed ? bytes.substr(0, bytes.size() - 1) : bytes;
       const Found found = matcher_.find(matched, 0);
       if (found == Found::Limit) return error::Error::io(matcher_.error_text());
-      if (found == Found::Match && KIMBET_TRY(consumer(line, bytes)) == Verdict::Stop)
-        return false;
+      if (found == Found::Match && KIMBET_TRY(consumer(line, bytes)) == Verdict::Stop) return false;
       ++line;
       begin = stop;
     }

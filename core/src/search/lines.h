@@ -43,7 +43,8 @@ class LineSearcher {
   // The first line at or after byte `begin` of the buffer, before `until`, that may match:
   // `until` when none may; none when the matcher gives up on the block. Adds the line feeds
   // passed over to `line`.
-  std::optional<std::size_t> next_candidate(std::size_t begin, std::size_t until, std::uint64_t& line);
+  std::optional<std::size_t> next_candidate(std::size_t begin, std::size_t until,
+                                            std::uint64_t& line);
 
   support::regex::Matcher matcher_;
   const bool by_blocks_;

@@ -74,8 +74,7 @@ std::string pattern(const Query& query) {
     if (kSpecial.find(c) != std::string_view::npos) escaped.push_back('\\');
     escaped.push_back(c);
   }
-  if (query.case_sensitive || !turkic(query.lang) || !support::utf8::valid(escaped))
-    return escaped;
+  if (query.case_sensitive || !turkic(query.lang) || !support::utf8::valid(escaped)) return escaped;
   std::string rewritten;
   for (std::size_t at = 0; at < escaped.size();)
     rewritten += letter_pattern(support::utf8::next(escaped, at));

@@ -50,8 +50,8 @@ Result<Verdict> matched_line(SearchState& state, std::uint64_t line, std::string
     return error::Error::io(fmt::format("line {} is not valid UTF-8", line));
   if (stopped(state)) return Verdict::Stop;
   if (state.words) {
-    const std::string_view content = bytes.ends_with('\n') ? bytes.substr(0, bytes.size() - 1)
-                                                           : bytes;
+    const std::string_view content =
+        bytes.ends_with('\n') ? bytes.substr(0, bytes.size() - 1) : bytes;
     Matches matches = words(*state.words, content, state.cancel.get());
     switch (matches.next()) {
       case Matches::Next::Match:
@@ -73,8 +73,8 @@ Result<Verdict> matched_line(SearchState& state, std::uint64_t line, std::string
   return Verdict::Continue;
 }
 
-Status search_workspace(const std::filesystem::path& root, const Query& query,
-                        bool include_text, const CancelFlag& cancel, platform::Channel& channel) {
+Status search_workspace(const std::filesystem::path& root, const Query& query, bool include_text,
+                        const CancelFlag& cancel, platform::Channel& channel) {
   if (query.pattern.empty() || query.pattern.size() > kMostPatternBytes)
     return messages::Message("backend.searchLength");
   auto compiled = Regex::compile(pattern(query), {.caseless = !query.case_sensitive});

@@ -48,7 +48,7 @@ Result<Verdict> matched_line(SearchState& state, std::uint64_t line, std::string
 // the engine's text). Otherwise sends the batches and the done event (what the channel
 // refuses is dropped) and succeeds; files that cannot be read or searched, and a root that
 // cannot be listed, count in the done event's "errors".
-Status search_workspace(const std::filesystem::path& root, const Query& query,
-                        bool include_text, const CancelFlag& cancel, platform::Channel& channel);
+Status search_workspace(const std::filesystem::path& root, const Query& query, bool include_text,
+                        const CancelFlag& cancel, platform::Channel& channel);
 
 }  // namespace kimbet::search

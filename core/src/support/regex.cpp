@@ -58,22 +58,22 @@ struct Regex::Code {
 
 Regex::Regex(std::shared_ptr<const Code> code) : code_(std::move(code)) {}
 
-std::variant<Regex, CompileError> Regex::compile(std::string_view pattern,
-                                                 const Options& options) {
+std::variant<Regex, CompileError> Regex::compile(std::string_view pattern, const Options& options) {
   std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
   if (options.caseless) flags |= PCRE2_CASELESS;
   if (options.multiline) flags |= PCRE2_MULTILINE;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                       pattern.size(), flags, &code, &offset, nullptr);
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       flags, &code, &offset, nullptr);
   if (!compiled) return CompileError{syntax_of(code), message_of(code)};
   auto owned = std::make_shared<const Code>(compiled);
   std::size_t size = 0;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &size);
   if (size > kMaxCompiledBytes)
-    return CompileError{Syntax::TooLarge, fmt::format("Compiled regex exceeds size limit of {} bytes.",
-                                                      kMaxCompiledBytes)};
+    return CompileError{
+        Syntax::TooLarge,
+        fmt::format("Compiled regex exceeds size limit of {} bytes.", kMaxCompiledBytes)};
   // Without machine code (an unsupported processor, no executable memory) the interpreter
   // matches alike, only slower.
   pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
@@ -88,8 +88,8 @@ std::size_t Regex::groups() const {
 
 std::optional<std::size_t> Regex::group_number(std::string_view name) const {
   const std::string terminated(name);
-  const int number =
-      pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(terminated.c_str()));
+  const int number = pcre2_substring_number_from_name(
+      code_->code, reinterpret_cast<PCRE2_SPTR>(terminated.c_str()));
   if (number < 0) return std::nullopt;
   return static_cast<std::size_t>(number);
 }

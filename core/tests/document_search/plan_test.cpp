@@ -62,14 +62,17 @@ TEST(PlanText, AnchorsAreMultiLineAndSeeTheWholeText) {
   EXPECT_EQ(ranges(planned("ab\nab\r\nab", regex("^ab"))), (Ranges{{0, 2}, {3, 5}, {7, 9}}));
   EXPECT_EQ(ranges(planned("ab\nab", regex("b$"))), (Ranges{{1, 2}, {4, 5}}));
   // A whole-word retry after "aa" still knows it is not at the start of the text.
-  EXPECT_EQ(ranges(planned("xaa a", Query{.pattern = "^a|a", .regex = true, .whole_word = true, .lang = {}})),
+  EXPECT_EQ(ranges(planned(
+                "xaa a", Query{.pattern = "^a|a", .regex = true, .whole_word = true, .lang = {}})),
             (Ranges{{4, 5}}));
 }
 
 TEST(PlanText, WholeWordsAndCase) {
-  EXPECT_EQ(ranges(planned("concatenate cat", Query{.pattern = "cat", .whole_word = true, .lang = {}})),
-            (Ranges{{12, 15}}));
-  EXPECT_EQ(ranges(planned("Cat cat", Query{.pattern = "cat", .lang = {}})), (Ranges{{0, 3}, {4, 7}}));
+  EXPECT_EQ(
+      ranges(planned("concatenate cat", Query{.pattern = "cat", .whole_word = true, .lang = {}})),
+      (Ranges{{12, 15}}));
+  EXPECT_EQ(ranges(planned("Cat cat", Query{.pattern = "cat", .lang = {}})),
+            (Ranges{{0, 3}, {4, 7}}));
   EXPECT_EQ(ranges(planned("Cat cat", literal("cat"))), (Ranges{{4, 7}}));
 }
 
@@ -127,8 +130,7 @@ TEST(PlanText, Refusals) {
       {regex("[ab"), R"({"code":"Localized","message":{"key":"backend.regexClassUnclosed"}})"},
       {regex("(ab"), R"({"code":"Localized","message":{"key":"backend.regexGroupUnclosed"}})"},
       {regex("ab)"), R"({"code":"Localized","message":{"key":"backend.regexGroupUnopened"}})"},
-      {regex("+a"),
-       R"({"code":"Localized","message":{"key":"backend.regexRepetitionMissing"}})"},
+      {regex("+a"), R"({"code":"Localized","message":{"key":"backend.regexRepetitionMissing"}})"},
       {regex("(?:abc|def){4000}"),
        R"({"code":"Localized","message":{"details":{"code":"Invalid","message":"regular expression is too large"},"key":"backend.regexInvalid"}})"},
   };
@@ -151,9 +153,9 @@ TEST(PlanText, RunawayMatchingAndQuadraticWordsAreRefused) {
   const auto runaway = plan_text(line, 0, 1, regex("(a|aa)+$"), std::nullopt);
   ASSERT_FALSE(runaway.ok());
   EXPECT_EQ(runaway.error().to_value()["message"]["key"], "backend.regexInvalid");
-  const auto words = plan_text("x" + std::string(200'000, 'a'), 0, 1,
-                               Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}},
-                               std::nullopt);
+  const auto words = plan_text(
+      "x" + std::string(200'000, 'a'), 0, 1,
+      Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}}, std::nullopt);
   ASSERT_FALSE(words.ok());
   EXPECT_EQ(words.error().to_value()["message"]["key"], "backend.regexInvalid");
   EXPECT_EQ(words.error().to_value()["message"]["details"]["code"], "Invalid");
@@ -204,14 +206,14 @@ TEST(PlanSegments, EachSegmentByItself) {
   EXPECT_EQ(ranges(*made), (Ranges{{10, 12}, {22, 24}}));
   EXPECT_EQ(made->changes[1].insert, "[cd]");
   EXPECT_EQ(made->revision, 3u);
-  EXPECT_EQ(to_json(*made).dump(),
-            R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],"matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
+  EXPECT_EQ(
+      to_json(*made).dump(),
+      R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],"matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
 }
 
 TEST(PlanSegments, TruncatedAcrossSegments) {
-  const std::vector<TextSegment> segments = {{std::string(1500, 'a'), 0},
-                                             {std::string(500, 'a'), 2000},
-                                             {"a", 3000}};
+  const std::vector<TextSegment> segments = {
+      {std::string(1500, 'a'), 0}, {std::string(500, 'a'), 2000}, {"a", 3000}};
   auto made = plan_segments(1, segments, literal("a"), std::nullopt);
   ASSERT_TRUE(made.ok());
   EXPECT_EQ(made->matches.size(), 2000u);
@@ -222,7 +224,8 @@ TEST(PlanSegments, TruncatedAcrossSegments) {
 }
 
 TEST(PlanSegments, LimitsAtTheEdgeAndOneOver) {
-  const std::string range_limit = R"({"code":"Localized","message":{"key":"backend.searchRangeLimit"}})";
+  const std::string range_limit =
+      R"({"code":"Localized","message":{"key":"backend.searchRangeLimit"}})";
   const Query none = literal("zz");
   EXPECT_EQ(refusal(plan_segments(1, std::vector<TextSegment>(10'000), none, std::nullopt)),
             "planned");
@@ -234,11 +237,11 @@ TEST(PlanSegments, LimitsAtTheEdgeAndOneOver) {
   EXPECT_EQ(refusal(plan_segments(1, over, none, std::nullopt)), range_limit);
   EXPECT_EQ(refusal(plan_segments(1, {{"a", 0}}, none, std::string(1'048'576, 'b'))), "planned");
   // One byte over refuses even with no match.
-  EXPECT_EQ(refusal(plan_segments(1, {{"a", 0}}, none, std::string(1'048'577, 'b'))),
-            range_limit);
+  EXPECT_EQ(refusal(plan_segments(1, {{"a", 0}}, none, std::string(1'048'577, 'b'))), range_limit);
   const std::vector<TextSegment> many(2000, TextSegment{"a", 0});
-  EXPECT_EQ(refusal(plan_segments(1, many, literal("a"), std::string(2098, 'b'))),
-            R"({"code":"Localized","message":{"key":"backend.limit","values":{"limit":"4 MiB","subject":"Markdown"}}})");
+  EXPECT_EQ(
+      refusal(plan_segments(1, many, literal("a"), std::string(2098, 'b'))),
+      R"({"code":"Localized","message":{"key":"backend.limit","values":{"limit":"4 MiB","subject":"Markdown"}}})");
   EXPECT_EQ(refusal(plan_segments(1, many, literal("a"), std::string(2097, 'b'))), "planned");
 }
 

@@ -48,10 +48,11 @@ class Lines : public ::testing::Test {
     const Regex regex = std::get<Regex>(Regex::compile(pattern, {}));
     LineSearcher searcher(regex, by_blocks);
     Seen seen;
-    seen.status = searcher.search(path, [&](std::uint64_t line, std::string_view text) -> Result<Verdict> {
-      seen.lines.emplace_back(line, std::string(text));
-      return seen.lines.size() >= stop_after ? Verdict::Stop : Verdict::Continue;
-    });
+    seen.status =
+        searcher.search(path, [&](std::uint64_t line, std::string_view text) -> Result<Verdict> {
+          seen.lines.emplace_back(line, std::string(text));
+          return seen.lines.size() >= stop_after ? Verdict::Stop : Verdict::Continue;
+        });
     return seen;
   }
   using Found = std::vector<std::pair<std::uint64_t, std::string>>;
@@ -87,11 +88,30 @@ TEST_F(Lines, ByteOrderMarks) {
     Found found;
   };
   const std::vector<Case> cases = {
-      {"UTF-8 mark dropped", "\xEF\xBB\xBF" "ab\nb", {{1, "ab\n"}, {2, "b"}}},
-      {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\n\0\xE9\0b\0", 12), {{1, "ab\n"}, {2, "éb"}}},
-      {"UTF-16BE", std::string("\xFE\xFF\0a\0b\0\n\xD8\x3D\xDE\0\0b", 14), {{1, "ab\n"}, {2, "😀b"}}},
-      {"UTF-16 unpaired half", std::string("\xFF\xFE\x00\xD8" "b\0", 6), {{1, "\xEF\xBF\xBD" "b"}}},
-      {"UTF-16 odd last byte", std::string("\xFF\xFE" "b\0x", 5), {{1, "b\xEF\xBF\xBD"}}},
+      {"UTF-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "ab\nb",
+       {{1, "ab\n"}, {2, "b"}}},
+      {"UTF-16LE",
+       std::string("\xFF\xFE"
+                   "a\0b\0\n\0\xE9\0b\0",
+                   12),
+       {{1, "ab\n"}, {2, "éb"}}},
+      {"UTF-16BE",
+       std::string("\xFE\xFF\0a\0b\0\n\xD8\x3D\xDE\0\0b", 14),
+       {{1, "ab\n"}, {2, "😀b"}}},
+      {"UTF-16 unpaired half",
+       std::string("\xFF\xFE\x00\xD8"
+                   "b\0",
+                   6),
+       {{1,
+         "\xEF\xBF\xBD"
+         "b"}}},
+      {"UTF-16 odd last byte",
+       std::string("\xFF\xFE"
+                   "b\0x",
+                   5),
+       {{1, "b\xEF\xBF\xBD"}}},
       // Without a mark the first NUL ends the file.
       {"UTF-16 without a mark", std::string("b\0b\0", 4), {{1, "b"}}},
   };

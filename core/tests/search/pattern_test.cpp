@@ -52,9 +52,9 @@ TEST(Pattern, TurkishLettersByLanguageTag) {
     std::string_view lang;
     bool turkic;
   };
-  const Case tags[] = {{"tr", true},  {"tr-TR", true}, {"TR-tr", true}, {"az", true},
-                       {"AZ-Latn", true}, {"tr_TR", false}, {"en-US", false}, {"", false},
-                       {"trk", false}};
+  const Case tags[] = {{"tr", true},     {"tr-TR", true},   {"TR-tr", true},
+                       {"az", true},     {"AZ-Latn", true}, {"tr_TR", false},
+                       {"en-US", false}, {"", false},       {"trk", false}};
   for (const Case& tag : tags) {
     const std::string lang(tag.lang);
     EXPECT_EQ(finds(literal("i", lang), "I"), !tag.turkic) << lang;
@@ -82,12 +82,12 @@ TEST(StandsAlone, WordEdges) {
     bool alone;
   };
   const Case cases[] = {
-      {"the cat sat", "cat", true},  {"cat", "cat", true},        {"concatenate", "cat", false},
-      {"cat5", "cat", false},        {"5cat", "cat", false},      {"cat_food", "cat", true},
-      {"cat-food", "cat", true},     {"(cat)", "cat", true},      {"écat", "cat", false},
-      {"٣cat", "cat", false},        {"我爱中文书", "中文", true},  {"中abc中", "abc", true},
-      {"xabc", "abc", false},        {"abcは", "abc", true},      {"한국어", "국", true},
-      {"ﾃｽﾄ", "ｽ", true},            {"𠀀x𠀀", "x", true},        {"a\u0301cat", "cat", true},
+      {"the cat sat", "cat", true}, {"cat", "cat", true},         {"concatenate", "cat", false},
+      {"cat5", "cat", false},       {"5cat", "cat", false},       {"cat_food", "cat", true},
+      {"cat-food", "cat", true},    {"(cat)", "cat", true},       {"écat", "cat", false},
+      {"٣cat", "cat", false},       {"我爱中文书", "中文", true}, {"中abc中", "abc", true},
+      {"xabc", "abc", false},       {"abcは", "abc", true},       {"한국어", "국", true},
+      {"ﾃｽﾄ", "ｽ", true},           {"𠀀x𠀀", "x", true},         {"a\u0301cat", "cat", true},
   };
   for (const Case& c : cases) {
     const std::size_t start = c.text.find(c.word);
@@ -105,8 +105,8 @@ TEST(StandsAlone, WordEdges) {
 TEST(StandsAlone, BoundaryFreeRangesAtTheirEdges) {
   // The first and last character of each range never join; the ones just outside do when
   // they are letters.
-  const char32_t inside[] = {0x3040, 0x30FF, 0x31F0, 0x31FF, 0x3400,  0x4DBF,  0x4E00, 0x9FFF,
-                             0xAC00, 0xD7A3, 0xF900, 0xFAFF, 0xFF66,  0xFF9F,  0x20000, 0x323AF};
+  const char32_t inside[] = {0x3040, 0x30FF, 0x31F0, 0x31FF, 0x3400, 0x4DBF, 0x4E00,  0x9FFF,
+                             0xAC00, 0xD7A3, 0xF900, 0xFAFF, 0xFF66, 0xFF9F, 0x20000, 0x323AF};
   for (char32_t c : inside) {
     EXPECT_FALSE(joins_word(std::nullopt, c)) << std::hex << static_cast<unsigned>(c);
     EXPECT_FALSE(joins_word(c, U'a')) << std::hex << static_cast<unsigned>(c);

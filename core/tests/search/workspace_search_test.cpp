@@ -36,8 +36,8 @@ class WorkspaceSearch : public ::testing::Test {
  protected:
   std::filesystem::path root() const { return scratch.root() / "ws"; }
 
-  Outcome search(const Query& query, bool include_text = false,
-                 std::size_t accepted = SIZE_MAX, bool cancel_first = false) {
+  Outcome search(const Query& query, bool include_text = false, std::size_t accepted = SIZE_MAX,
+                 bool cancel_first = false) {
     platform::FakeChannel channel(accepted);
     const CancelFlag cancel = std::make_shared<std::atomic<bool>>(cancel_first);
     Outcome outcome{search_workspace(root(), query, include_text, cancel, channel), {}, false};
@@ -54,7 +54,8 @@ class WorkspaceSearch : public ::testing::Test {
       if (event["type"] != "batch") continue;
       for (const nlohmann::json& hit : event["hits"]) {
         std::string path = hit["path"];
-        found.push_back(path.substr(root.size() + 1) + ":" + std::to_string(hit["line"].get<int>()));
+        found.push_back(path.substr(root.size() + 1) + ":" +
+                        std::to_string(hit["line"].get<int>()));
       }
     }
     return found;
@@ -75,17 +76,18 @@ TEST_F(WorkspaceSearch, EventsInTheirWireForm) {
                                std::make_shared<std::atomic<bool>>(false), channel)
                   .ok());
   const std::string path = nlohmann::json((root() / "a.md").string()).dump();
-  EXPECT_EQ(channel.messages(),
-            (std::vector<std::string>{
-                R"({"type":"batch","hits":[{"path":)" + path + R"(,"line":2,"text":"find me\r\n"}]})",
-                R"({"type":"done","count":1,"cancelled":false,"truncated":false,"errors":0})"}));
+  EXPECT_EQ(
+      channel.messages(),
+      (std::vector<std::string>{
+          R"({"type":"batch","hits":[{"path":)" + path + R"(,"line":2,"text":"find me\r\n"}]})",
+          R"({"type":"done","count":1,"cancelled":false,"truncated":false,"errors":0})"}));
 }
 
 TEST_F(WorkspaceSearch, WhichFilesAreSearched) {
   const std::string line = "needle\n";
-  for (const char* name : {"notes.md", "B.MD", "a.txt", ".hidden.md",
-                           "node_modules/dep.md", "sub/deep/more.markdown",
-                           "skipped/by-ignore.md", "other.png", ".dot/inside.md"})
+  for (const char* name :
+       {"notes.md", "B.MD", "a.txt", ".hidden.md", "node_modules/dep.md", "sub/deep/more.markdown",
+        "skipped/by-ignore.md", "other.png", ".dot/inside.md"})
     put(root() / name, line);
   put(root() / ".gitignore", "node_modules/\n");
   put(root() / ".ignore", "skipped\n");
@@ -124,8 +126,8 @@ TEST_F(WorkspaceSearch, ContentsAndEncodings) {
   put(root() / "long.md", std::string(600, 'x') + "needle\n");
   const Outcome outcome = search(literal("needle"));
   ASSERT_TRUE(outcome.status.ok());
-  EXPECT_EQ(hit_set(outcome),
-            (std::set<std::string>{"bom8.md:1", "bom16.md:1", "nul.md:1", "crlf.md:1", "long.md:1"}));
+  EXPECT_EQ(hit_set(outcome), (std::set<std::string>{"bom8.md:1", "bom16.md:1", "nul.md:1",
+                                                     "crlf.md:1", "long.md:1"}));
   EXPECT_EQ(done(outcome)["errors"], 1);  // the Latin-1 line
   for (const nlohmann::json& hit : outcome.events.front()["hits"]) {
     const std::string path = hit["path"];
@@ -160,7 +162,13 @@ TEST_F(WorkspaceSearch, BatchesAndTheHitCap) {
   const Case cases[] = {
       {70, {64, 6}, 70, false},
       {64, {64}, 64, false},
-      {1999, [&] { auto b = full; b.push_back(15); return b; }(), 1999, false},
+      {1999,
+       [&] {
+         auto b = full;
+         b.push_back(15);
+         return b;
+       }(),
+       1999, false},
       {2000, capped, 2000, true},
       {3000, capped, 2000, true},
   };
@@ -207,7 +215,8 @@ TEST_F(WorkspaceSearch, RefusalsBeforeAnyEvent) {
   for (int i = 0; i < 1366; ++i) cjk += "中";
   const Case cases[] = {
       {literal(""), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
-      {literal(std::string(4097, 'a')), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
+      {literal(std::string(4097, 'a')),
+       R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
       {literal(cjk), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
       {Query{.pattern = "(a", .regex = true, .lang = {}},
        R"({"code":"Invalid","message":"missing closing parenthesis"})"},

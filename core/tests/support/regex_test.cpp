@@ -34,12 +34,8 @@ TEST(Regex, ClassesFollowEveryScript) {
     std::string_view pattern, subject, expected;
   };
   const Case cases[] = {
-      {R"(\w+)", "  élan", "élan"},
-      {R"(\w+)", "。中文字", "中文字"},
-      {R"(\d+)", "x٣٤y", "٣٤"},
-      {R"(\s)", "a\u3000b", "\u3000"},
-      {R"(\bкот\b)", "котик кот", "кот"},
-      {R"(.)", "😀", "😀"},
+      {R"(\w+)", "  élan", "élan"},    {R"(\w+)", "。中文字", "中文字"},   {R"(\d+)", "x٣٤y", "٣٤"},
+      {R"(\s)", "a\u3000b", "\u3000"}, {R"(\bкот\b)", "котик кот", "кот"}, {R"(.)", "😀", "😀"},
   };
   for (const Case& c : cases) EXPECT_EQ(first(c.pattern, c.subject), c.expected) << c.pattern;
 }
@@ -81,11 +77,11 @@ TEST(Regex, CompileErrorsByKind) {
     Syntax syntax;
   };
   const Case cases[] = {
-      {"ab\\", Syntax::Escape},           {"\\c", Syntax::Escape},
-      {"\\i", Syntax::Escape},            {"[\\B]", Syntax::Escape},
-      {"[abc", Syntax::ClassUnclosed},    {"(ab", Syntax::GroupUnclosed},
-      {"ab)", Syntax::GroupUnopened},     {"*a", Syntax::RepetitionMissing},
-      {"a{2,1}", Syntax::Other},          {"(?<n>a)(?<n>b)", Syntax::Other},
+      {"ab\\", Syntax::Escape},        {"\\c", Syntax::Escape},
+      {"\\i", Syntax::Escape},         {"[\\B]", Syntax::Escape},
+      {"[abc", Syntax::ClassUnclosed}, {"(ab", Syntax::GroupUnclosed},
+      {"ab)", Syntax::GroupUnopened},  {"*a", Syntax::RepetitionMissing},
+      {"a{2,1}", Syntax::Other},       {"(?<n>a)(?<n>b)", Syntax::Other},
   };
   for (const Case& c : cases) {
     auto made = Regex::compile(c.pattern, {});

@@ -41,7 +41,8 @@ std::string explanation(std::string_view text) {
 }
 
 error::Error invalid_regex(std::string_view text) {
-  return messages::Message("backend.regexInvalid").details(error::Error::invalid(explanation(text)));
+  return messages::Message("backend.regexInvalid")
+      .details(error::Error::invalid(explanation(text)));
 }
 
 error::Error compile_refusal(const CompileError& failure) {
@@ -72,8 +73,8 @@ class Planner {
     if (query.pattern.empty() || query.pattern.size() > kMostPatternBytes)
       return messages::Message("backend.searchLength");
     if (replacement && replacement->size() > kMostReplacementBytes) return range_limit();
-    auto compiled = Regex::compile(
-        pattern(query), {.caseless = !query.case_sensitive, .multiline = true});
+    auto compiled =
+        Regex::compile(pattern(query), {.caseless = !query.case_sensitive, .multiline = true});
     if (auto* failure = std::get_if<CompileError>(&compiled)) return compile_refusal(*failure);
     return Planner(revision, query, replacement, std::get<Regex>(std::move(compiled)));
   }
@@ -106,8 +107,8 @@ class Planner {
   Plan finish() && { return std::move(plan_); }
 
  private:
-  Planner(std::uint64_t revision, const Query& query,
-          const std::optional<std::string>& replacement, Regex regex)
+  Planner(std::uint64_t revision, const Query& query, const std::optional<std::string>& replacement,
+          Regex regex)
       : query_(query), replacement_(replacement), regex_(std::move(regex)), matcher_(regex_) {
     plan_.revision = revision;
   }
@@ -120,7 +121,9 @@ class Planner {
       insert = *replacement_;
     inserted_ += insert.size();
     if (inserted_ > kMostInsertedBytes)
-      return messages::Message("backend.limit").value("subject", "Markdown").value("limit", "4 MiB");
+      return messages::Message("backend.limit")
+          .value("subject", "Markdown")
+          .value("limit", "4 MiB");
     plan_.changes.push_back(edits::Change{from, to, std::move(insert)});
     return {};
   }
@@ -137,7 +140,8 @@ class Planner {
 
 nlohmann::json to_json(const Plan& plan) {
   nlohmann::json matches = nlohmann::json::array();
-  for (const Match& match : plan.matches) matches.push_back({{"from", match.from}, {"to", match.to}});
+  for (const Match& match : plan.matches)
+    matches.push_back({{"from", match.from}, {"to", match.to}});
   nlohmann::json changes = nlohmann::json::array();
   for (const edits::Change& change : plan.changes) changes.push_back(edits::to_json(change));
   return {{"changes", std::move(changes)},

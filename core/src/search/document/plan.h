@@ -34,7 +34,7 @@ struct Match {
 
 struct Plan {
   std::uint64_t revision = 0;
-  std::vector<Match> matches;         // in text order, at most 2,000
+  std::vector<Match> matches;          // in text order, at most 2,000
   std::vector<edits::Change> changes;  // with a replacement one per match, else none
   bool truncated = false;              // more than 2,000 matches existed
 };
