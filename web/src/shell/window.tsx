@@ -15,6 +15,7 @@ import { applyTheme } from "../themes";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
+import { showMenu } from "./menu";
 
 /** How often the window asks for files the system wants opened here, and for file states. */
 const OPENED_FILES_MS = 500;
@@ -45,6 +46,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     if (settings.value) applyTheme(settings.value);
   });
   registerCommands();
+  void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));

@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "تعذّر تحميل المستند كاملًا.",
   "ui.loading": "جارٍ التحميل…",
   "ui.malformedReply": "أرسل التطبيق ردًا لا يمكن قراءته.",
+  "ui.menuFile": "ملف",
   "ui.modeSource": "المصدر",
   "ui.modeSplit": "مقسوم",
   "ui.modeWriting": "الكتابة",

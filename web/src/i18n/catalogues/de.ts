@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Das Dokument konnte nicht vollständig geladen werden.",
   "ui.loading": "Wird geladen …",
   "ui.malformedReply": "Die Anwendung hat eine unlesbare Antwort gesendet.",
+  "ui.menuFile": "Datei",
   "ui.modeSource": "Quelltext",
   "ui.modeSplit": "Geteilt",
   "ui.modeWriting": "Schreiben",

@@ -51,6 +51,7 @@ export default {
   "ui.loadBroken": "The document could not be loaded completely.",
   "ui.loading": "Loading…",
   "ui.malformedReply": "The application sent an answer this window cannot read.",
+  "ui.menuFile": "File",
   "ui.modeSource": "Source",
   "ui.modeSplit": "Split",
   "ui.modeWriting": "Writing",

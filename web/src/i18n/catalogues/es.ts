@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "No se pudo cargar el documento completo.",
   "ui.loading": "Cargando…",
   "ui.malformedReply": "La aplicación envió una respuesta ilegible.",
+  "ui.menuFile": "Archivo",
   "ui.modeSource": "Código",
   "ui.modeSplit": "Dividida",
   "ui.modeWriting": "Escritura",

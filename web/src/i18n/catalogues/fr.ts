@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Le document n’a pas pu être chargé entièrement.",
   "ui.loading": "Chargement…",
   "ui.malformedReply": "L’application a envoyé une réponse illisible.",
+  "ui.menuFile": "Fichier",
   "ui.modeSource": "Source",
   "ui.modeSplit": "Partagé",
   "ui.modeWriting": "Écriture",

@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Dokumen tidak dapat dimuat sepenuhnya.",
   "ui.loading": "Memuat…",
   "ui.malformedReply": "Aplikasi mengirim jawaban yang tidak dapat dibaca.",
+  "ui.menuFile": "Berkas",
   "ui.modeSource": "Sumber",
   "ui.modeSplit": "Terbagi",
   "ui.modeWriting": "Menulis",

@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "文書をすべて読み込めませんでした。",
   "ui.loading": "読み込み中…",
   "ui.malformedReply": "アプリケーションから読み取れない応答が届きました。",
+  "ui.menuFile": "ファイル",
   "ui.modeSource": "ソース",
   "ui.modeSplit": "分割",
   "ui.modeWriting": "執筆",

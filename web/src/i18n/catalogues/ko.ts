@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "문서를 모두 불러오지 못했습니다.",
   "ui.loading": "불러오는 중…",
   "ui.malformedReply": "애플리케이션이 읽을 수 없는 응답을 보냈습니다.",
+  "ui.menuFile": "파일",
   "ui.modeSource": "소스",
   "ui.modeSplit": "분할",
   "ui.modeWriting": "쓰기",

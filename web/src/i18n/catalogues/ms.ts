@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Dokumen tidak dapat dimuatkan sepenuhnya.",
   "ui.loading": "Memuatkan…",
   "ui.malformedReply": "Aplikasi menghantar jawapan yang tidak dapat dibaca.",
+  "ui.menuFile": "Fail",
   "ui.modeSource": "Sumber",
   "ui.modeSplit": "Belah",
   "ui.modeWriting": "Menulis",

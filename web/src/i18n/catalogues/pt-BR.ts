@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Não foi possível carregar o documento inteiro.",
   "ui.loading": "Carregando…",
   "ui.malformedReply": "O aplicativo enviou uma resposta ilegível.",
+  "ui.menuFile": "Arquivo",
   "ui.modeSource": "Código",
   "ui.modeSplit": "Dividido",
   "ui.modeWriting": "Escrita",

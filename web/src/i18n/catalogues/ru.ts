@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Не удалось полностью загрузить документ.",
   "ui.loading": "Загрузка…",
   "ui.malformedReply": "Приложение прислало нечитаемый ответ.",
+  "ui.menuFile": "Файл",
   "ui.modeSource": "Исходный текст",
   "ui.modeSplit": "Разделённый",
   "ui.modeWriting": "Письмо",

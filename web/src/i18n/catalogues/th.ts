@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "โหลดเอกสารได้ไม่ครบ",
   "ui.loading": "กำลังโหลด…",
   "ui.malformedReply": "แอปพลิเคชันส่งคำตอบที่อ่านไม่ได้",
+  "ui.menuFile": "ไฟล์",
   "ui.modeSource": "ต้นฉบับ",
   "ui.modeSplit": "แบ่งครึ่ง",
   "ui.modeWriting": "การเขียน",

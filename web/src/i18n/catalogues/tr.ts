@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Belge tamamen yüklenemedi.",
   "ui.loading": "Yükleniyor…",
   "ui.malformedReply": "Uygulama okunamayan bir yanıt gönderdi.",
+  "ui.menuFile": "Dosya",
   "ui.modeSource": "Kaynak",
   "ui.modeSplit": "Bölünmüş",
   "ui.modeWriting": "Yazma",

@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "Không thể tải đầy đủ tài liệu.",
   "ui.loading": "Đang tải…",
   "ui.malformedReply": "Ứng dụng gửi một phản hồi không đọc được.",
+  "ui.menuFile": "Tệp",
   "ui.modeSource": "Mã nguồn",
   "ui.modeSplit": "Chia đôi",
   "ui.modeWriting": "Viết",

@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "无法完整载入文档。",
   "ui.loading": "正在载入…",
   "ui.malformedReply": "应用程序发送了无法读取的回复。",
+  "ui.menuFile": "文件",
   "ui.modeSource": "源码",
   "ui.modeSplit": "分栏",
   "ui.modeWriting": "写作",

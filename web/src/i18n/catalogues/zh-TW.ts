@@ -50,6 +50,7 @@ export default {
   "ui.loadBroken": "無法完整載入文件。",
   "ui.loading": "載入中…",
   "ui.malformedReply": "應用程式傳來無法讀取的回覆。",
+  "ui.menuFile": "檔案",
   "ui.modeSource": "原始碼",
   "ui.modeSplit": "分割",
   "ui.modeWriting": "寫作",
