@@ -91,7 +91,7 @@ export class Session {
       throw new Error(`the second launch ended with ${handed.status ?? handed.signal}: ${handed.error ?? handed.stderr}`);
     }
     await until(
-      async () => (await this.script("return document.querySelector('.kb-tab-active [role=tab]')?.textContent ?? ''")).startsWith(name),
+      async () => (await this.script("return document.querySelector('.kb-tab-active > button:first-child')?.textContent ?? ''")).startsWith(name),
       `the tab of ${name}`,
     );
   }

@@ -1,8 +1,10 @@
-// The real application end to end: what a writer does with a file.
+// The real application end to end: what a writer does with a file, and how the main views
+// look and read.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { Session } from "./app.js";
+import { until } from "./harness.js";
 
 const BOM = "\uFEFF";
 
@@ -32,6 +34,38 @@ test("typing in each view and saving keeps the file's other bytes, its CRLF and 
       await session.save();
       assert.equal(readFileSync(path, "utf8"), expected, `${view}: ${JSON.stringify(bytes)}`);
     }
+  } finally {
+    await session.end();
+  }
+});
+
+// A document of the usual blocks, in the language of the window.
+const SAMPLES = {
+  en: "# A writer's notes\n\nSome *emphasis*, some **strength** and `code`.\n\n- one\n- two\n\n> A quote.\n\n| Name | Count |\n| --- | --- |\n| apples | 3 |\n\n```js\nconst x = 1;\n```\n",
+  ar: "# ملاحظات الكاتب\n\nنص *مائل* ونص **عريض** و`رمز`.\n\n- واحد\n- اثنان\n\n> اقتباس قصير.\n\n| الاسم | العدد |\n| --- | --- |\n| تفاح | 3 |\n",
+  ja: "# 作家のメモ\n\n*強調*と**太字**と`コード`。\n\n- 一つ目\n- 二つ目\n\n> 短い引用。\n\n| 名前 | 数 |\n| --- | --- |\n| りんご | 3 |\n",
+};
+// The label of the save button in each language, which tells that the language is in use.
+const SAVE = { en: "Save", ar: "حفظ", ja: "保存" };
+
+test("the main views pass the accessibility rules and are photographed in three languages", async () => {
+  const session = await Session.start();
+  try {
+    const found = [];
+    for (const language of ["en", "ar", "ja"]) {
+      await session.configure({ language });
+      await until(async () => {
+        const labels = await session.script("return [...document.querySelectorAll('.kb-actions > button')].map((b) => b.textContent)");
+        return labels.includes(SAVE[language]);
+      }, `the ${language} texts`);
+      await session.open(session.file(`sample-${language}.md`, SAMPLES[language]));
+      for (const view of ["writing", "split", "source"]) {
+        await session.mode(view);
+        await session.screenshot(`view-${view}-${language}`);
+        for (const violation of await session.violations()) found.push(`${language} ${view}: ${violation}`);
+      }
+    }
+    assert.deepEqual(found, []);
   } finally {
     await session.end();
   }
