@@ -89,7 +89,7 @@ export function EditorArea() {
   const source = useView(doc, paged || mode !== "writing", readOnly, mountSource);
   const loading = doc?.load.value === "loading";
   return (
-    <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="tabpanel" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
+    <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
       {loading ? (
         <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>
       ) : (

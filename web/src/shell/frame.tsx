@@ -21,7 +21,7 @@ const MODES: Array<{ mode: tabs.Mode; key: string }> = [
 
 function TabStrip() {
   return (
-    <div class="kb-tabs" role="tablist" aria-label={t("ui.documentTabs")}>
+    <div class="kb-tabs" role="toolbar" aria-label={t("ui.documentTabs")}>
       {tabs.tabs.value.map((tab) => {
         const doc = tab.documentId ? docs.get(tab.documentId) : undefined;
         const dirty = doc?.info.value.dirty ?? false;
@@ -31,9 +31,8 @@ function TabStrip() {
           <div class={`kb-tab${selected ? " kb-tab-active" : ""} kb-tab-${state}`} key={tab.key}>
             <button
               type="button"
-              role="tab"
               id={`tab-${tab.key}`}
-              aria-selected={selected}
+              aria-pressed={selected}
               aria-controls="kb-editor"
               tabIndex={selected ? 0 : -1}
               onClick={() => tabs.activate(tab.key)}
@@ -51,10 +50,18 @@ function TabStrip() {
   );
 }
 
+// The window's title for assistive technology: the active document's name.
+function Title() {
+  const tab = tabs.activeTab();
+  const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
+  return <h1 class="kb-hidden-title">{doc?.info.value.name ?? tab?.name ?? "Kimbet"}</h1>;
+}
+
 function TopBar() {
   const mode = tabs.activeTab()?.mode;
   return (
     <header class="kb-topbar">
+      <Title />
       <TabStrip />
       <div class="kb-actions">
         <div class="kb-modes" role="radiogroup" aria-label={t("ui.viewMode")}>

@@ -16,6 +16,7 @@ import { darkOf } from "../themes/user";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
+import { showMenu } from "./menu";
 import { startUpdate } from "./update";
 
 /** How often the window asks for files the system wants opened here, and for file states. */
@@ -47,6 +48,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     if (settings.value) applyTheme(settings.value, darkOf);
   });
   registerCommands();
+  void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));

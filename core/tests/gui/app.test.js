@@ -1,0 +1,72 @@
+// The real application end to end: what a writer does with a file, and how the main views
+// look and read.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { Session } from "./app.js";
+import { until } from "./harness.js";
+
+const BOM = "\uFEFF";
+
+test("typing in each view and saving keeps the file's other bytes, its CRLF and its BOM", async () => {
+  const session = await Session.start();
+  try {
+    const cases = [
+      // [view, file bytes, typed at the end, bytes after saving]
+      // A line typed in the source view ends as the file's other lines do.
+      ["source", "# Title\n\nBody", "\ntail", "# Title\n\nBody\ntail"],
+      ["source", `${BOM}# Title\r\n\r\nBody`, "\ntail", `${BOM}# Title\r\n\r\nBody\r\ntail`],
+      ["writing", "# Title\n\nBody\n", " more", "# Title\n\nBody more\n"],
+      // The untouched blocks keep their own spelling ("*" items, "Title\n===" heading).
+      [
+        "writing",
+        `${BOM}Title\r\n===\r\n\r\n* starred  item\r\n\r\nBody\r\n`,
+        " more",
+        `${BOM}Title\r\n===\r\n\r\n* starred  item\r\n\r\nBody more\r\n`,
+      ],
+    ];
+    for (const [index, [view, bytes, typed, expected]] of cases.entries()) {
+      const path = session.file(`case-${index}.md`, bytes);
+      await session.open(path);
+      await session.mode(view);
+      await session.typeAtEnd(view, typed);
+      await session.untilSaved(false);
+      await session.save();
+      assert.equal(readFileSync(path, "utf8"), expected, `${view}: ${JSON.stringify(bytes)}`);
+    }
+  } finally {
+    await session.end();
+  }
+});
+
+// A document of the usual blocks, in the language of the window.
+const SAMPLES = {
+  en: "# A writer's notes\n\nSome *emphasis*, some **strength** and `code`.\n\n- one\n- two\n\n> A quote.\n\n| Name | Count |\n| --- | --- |\n| apples | 3 |\n\n```js\nconst x = 1;\n```\n",
+  ar: "# ملاحظات الكاتب\n\nنص *مائل* ونص **عريض** و`رمز`.\n\n- واحد\n- اثنان\n\n> اقتباس قصير.\n\n| الاسم | العدد |\n| --- | --- |\n| تفاح | 3 |\n",
+  ja: "# 作家のメモ\n\n*強調*と**太字**と`コード`。\n\n- 一つ目\n- 二つ目\n\n> 短い引用。\n\n| 名前 | 数 |\n| --- | --- |\n| りんご | 3 |\n",
+};
+// The label of the save button in each language, which tells that the language is in use.
+const SAVE = { en: "Save", ar: "حفظ", ja: "保存" };
+
+test("the main views pass the accessibility rules and are photographed in three languages", async () => {
+  const session = await Session.start();
+  try {
+    const found = [];
+    for (const language of ["en", "ar", "ja"]) {
+      await session.configure({ language });
+      await until(async () => {
+        const labels = await session.script("return [...document.querySelectorAll('.kb-actions > button')].map((b) => b.textContent)");
+        return labels.includes(SAVE[language]);
+      }, `the ${language} texts`);
+      await session.open(session.file(`sample-${language}.md`, SAMPLES[language]));
+      for (const view of ["writing", "split", "source"]) {
+        await session.mode(view);
+        await session.screenshot(`view-${view}-${language}`);
+        for (const violation of await session.violations()) found.push(`${language} ${view}: ${violation}`);
+      }
+    }
+    assert.deepEqual(found, []);
+  } finally {
+    await session.end();
+  }
+});
