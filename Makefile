@@ -33,9 +33,11 @@ bench: bootstrap
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
 
-# One table of every side-by-side job: ours, the peer, their ratio and its goal.
+# One table of every side-by-side job: ours, the peer, their ratio and its goal; then the
+# front end's figures in the real application.
 bench-report: bench
 	bash core/bench/bench_report.sh build/bench
+	bash core/bench/frontend.sh build/bench
 
 clean:
 	rm -rf build

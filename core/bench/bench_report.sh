@@ -16,14 +16,23 @@ inputs=${INPUTS:-.}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# process_seconds COMMAND...: the time of one run of a whole process.
+process_seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" > /dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.9f\n", b - a }'
+}
+
 # seconds JOB FILE RUNS: one side's median time of one run.
 seconds() {
   if [ "$1" = sha256sum ]; then
-    local start end
-    start=$(date +%s.%N)
-    sha256sum "$2" > /dev/null
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.9f\n", b - a }'
+    process_seconds sha256sum "$2"
+  elif [ "$1" = brotli ]; then
+    process_seconds brotli -d -c "$2"
+  elif [ "$1" = serve ]; then
+    process_seconds "$build/core/bench/bench_serve" resolve 1
   else
     "$sides" "$1" "$2" "$3" | awk '/^seconds / { print $2 }'
   fi
@@ -68,6 +77,10 @@ headings1=$(make_input headings 1048576 headings1.md)
 row "markdownAst, 1 MiB of headings / events" ast events "$headings1" 3 "<=2.00"
 row "open with counts, 200 MiB / sha256sum" open sha256sum "$(make_input mixed 209715200 mixed.md)" 1 "<=1.50"
 rm -f "$work/mixed.md"
+# The front end's main bundle: served by the program's resolver, beside `brotli -d` of the
+# same stored bytes (each a whole process).
+"$build/core/bench/bench_serve" stored "$work/bundle.br" > /dev/null
+row "serve the main bundle / brotli -d" serve brotli "$work/bundle.br" 1 "<=1.50"
 "$sides" names | grep -E "$inputs" | while IFS= read -r input; do
   for size in $sizes; do
     row "$input at $size" events cmark "$(make_input "pathological:$input" "$size" p.md)" 3 "<=1.00"

@@ -5,12 +5,15 @@
 // fake. Every call is made on the main thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/channel.h"
 #include "platform/window_host.h"
 
 namespace kimbet::main {
@@ -25,6 +28,11 @@ class AppHandle {
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
   virtual void emit_to(std::string_view label, std::string_view event,
                        const nlohmann::json& payload) = 0;
+  // The message channel `id` that the page of the window `label` made: its messages reach
+  // that page in the order sent, from any thread, until the page is replaced or its window
+  // closes; a channel of a window that does not exist takes none.
+  virtual std::shared_ptr<platform::Channel> channel(std::string_view label,
+                                                     std::uint64_t id) = 0;
   // The windows whose content is a web view, overlays included.
   virtual std::size_t web_view_count() = 0;
   // Whether the page of the window `label` can still answer: its web process runs and its

@@ -8,8 +8,16 @@
 // FILE arguments are opened like files the desktop asks to open; with another instance
 // running they go to it. --automation lets a WebDriver session drive the windows.
 
+#include <functional>
+
+#include "main/app_handle.h"
+#include "main/router.h"
+
 namespace kimbet::main {
 
-int run_desktop(int argc, char** argv);
+// Commands a program adds beside the shell's own (the GUI tests' program adds its probes).
+using ExtraCommands = std::function<void(Router& router, AppHandle& app)>;
+
+int run_desktop(int argc, char** argv, const ExtraCommands& extra = {});
 
 }  // namespace kimbet::main

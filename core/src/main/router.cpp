@@ -18,10 +18,11 @@ bool unbuilt(std::string_view command) {
   return command == "search" || command == "clipboard_image" || command == "clipboard_write_png";
 }
 
-commands::Argument request_argument(const Invoke& invoke) {
-  if (std::holds_alternative<std::string>(invoke.arguments)) return commands::BytesBody{};
-  if (const json::Value* request = argument(invoke, "request")) return *request;
-  return commands::Absent{};
+commands::Argument request_argument(Invoke& invoke) {
+  if (invoke.request) return std::move(*invoke.request);
+  if (auto* named = std::get_if<json::Value>(&invoke.arguments))
+    return commands::take_request(*named);
+  return commands::BytesBody{};
 }
 
 }  // namespace
@@ -41,6 +42,13 @@ bool flag_argument(const Invoke& invoke, std::string_view key) {
   return value && value->type == json::Value::Type::Bool && value->boolean;
 }
 
+std::optional<std::uint64_t> channel_argument(const Invoke& invoke, std::string_view key) {
+  const json::Value* value = argument(invoke, key);
+  const json::Value* id = value && value->is_object() ? value->find("__CHANNEL__") : nullptr;
+  if (!id || id->type != json::Value::Type::Unsigned) return std::nullopt;
+  return id->unsigned_number;
+}
+
 Router::Router(AppHandle& app, support::Pool& pool) : app_(app), pool_(pool) {}
 
 void Router::attach(std::shared_ptr<Engine> engine) {
@@ -56,10 +64,6 @@ void Router::route(Invoke invoke) {
   if (invoke.command.starts_with(kPluginPrefix)) {
     if (auto refused = acl::refusal(invoke.command, invoke.label)) {
       resolver.reject(*refused);
-      return;
-    }
-    if (const auto handler = handlers_.find(invoke.command); handler != handlers_.end()) {
-      handler->second(invoke);
       return;
     }
   } else if (invoke.command == "request") {
@@ -91,6 +95,10 @@ void Router::route(Invoke invoke) {
     resolver.reject(
         error::Error(messages::Message("backend.unavailable").value("feature", invoke.command))
             .to_value());
+    return;
+  }
+  if (const auto handler = handlers_.find(invoke.command); handler != handlers_.end()) {
+    handler->second(invoke);
     return;
   }
   resolver.reject(fmt::format("Command {} not found", invoke.command));

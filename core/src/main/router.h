@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "commands/request_task.h"
 #include "engine/engine.h"
 #include "json/reader.h"
 #include "main/app_handle.h"
@@ -25,6 +27,9 @@ struct Invoke {
   // The named arguments (a JSON object), or the raw bytes of a body.
   std::variant<json::Value, std::string> arguments;
   std::shared_ptr<Resolver> resolver;
+  // A "request" call's argument as the bridge read it from the arguments text, bounded
+  // before parsing (commands::read_arguments); none: taken from `arguments`.
+  std::optional<commands::Argument> request = std::nullopt;
 };
 
 // The named argument `key` of a call: none when the call has a body or lacks the key.
@@ -34,8 +39,11 @@ const json::Value* argument(const Invoke& invoke, std::string_view key);
 std::string text_argument(const Invoke& invoke, std::string_view key, std::string fallback = "");
 // Whether the argument `key` is the boolean true.
 bool flag_argument(const Invoke& invoke, std::string_view key);
+// The id of the message channel the page passed as the argument `key`, written
+// {"__CHANNEL__": id}; none when absent or of another shape.
+std::optional<std::uint64_t> channel_argument(const Invoke& invoke, std::string_view key);
 
-// A framework command's work: it settles the call through its resolver, now or later.
+// A command's work: it settles the call through its resolver, now or later.
 using Handler = std::function<void(const Invoke& invoke)>;
 
 class Router {
@@ -44,7 +52,8 @@ class Router {
 
   // The Engine, once the setup hook built it; calls that need it are refused before.
   void attach(std::shared_ptr<Engine> engine);
-  // Handles the framework command `command` ("plugin:window|title").
+  // Handles the command `command`: a framework command ("plugin:window|title"), or a
+  // command of the desktop's own beside the shell's.
   void add(std::string command, Handler handler);
 
   // Routes one call. An unknown command is rejected with "Command <name> not found"; a

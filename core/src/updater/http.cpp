@@ -8,6 +8,7 @@ namespace kimbet::updater::http {
 namespace {
 
 struct Transfer {
+  CURL* curl;
   const Options* options;
   const std::function<Status(std::string_view)>* sink;
   std::uint64_t received = 0;
@@ -18,6 +19,13 @@ struct Transfer {
 std::size_t take(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
+  if (transfer.received == 0 && transfer.options->announced) {
+    curl_off_t length = -1;
+    const bool known =
+        curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0;
+    transfer.options->announced(known ? std::optional<std::uint64_t>(length) : std::nullopt);
+  }
   transfer.received += bytes;
   if (transfer.received > transfer.options->max_bytes) {
     transfer.too_long = true;
@@ -40,7 +48,7 @@ Status get(const std::string& url, const Options& options, std::string_view what
 
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return error::Error::io(std::string(what) + ": no HTTP session");
-  Transfer transfer{.options = &options, .sink = &sink, .refused = std::nullopt};
+  Transfer transfer{.curl = curl, .options = &options, .sink = &sink, .refused = std::nullopt};
   char description[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, description);

@@ -21,6 +21,9 @@ struct Options {
   // than one byte a second arrived for a minute.
   std::optional<std::chrono::milliseconds> timeout;
   std::uint64_t max_bytes = 0;  // a longer body fails the request
+  // Told, before the body's first piece reaches the sink, the length the server announced
+  // for it (none when it announced none).
+  std::function<void(std::optional<std::uint64_t>)> announced;
 };
 
 // Fetches `url`. A status of 400 or more, a body over `max_bytes`, a body shorter than its

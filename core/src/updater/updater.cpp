@@ -140,7 +140,8 @@ Result<std::optional<Update>> check(const Config& config) {
   const http::Options options{.proxy = config.proxy,
                               .connect_timeout = kConnectTimeout,
                               .timeout = config.timeout,
-                              .max_bytes = kIndexLimit};
+                              .max_bytes = kIndexLimit,
+                              .announced = {}};
   auto fetched = http::get(config.endpoint, options, "update index", [&](std::string_view piece) {
     text.append(piece);
     return Status();
@@ -149,7 +150,8 @@ Result<std::optional<Update>> check(const Config& config) {
   return read_index(config, text);
 }
 
-Status install(const Config& config, const Update& update, const std::filesystem::path& target) {
+Status install(const Config& config, const Update& update, const std::filesystem::path& target,
+               const Progress& progress) {
   std::error_code failure;
   const auto real = std::filesystem::canonical(target, failure);
   struct stat status {};
@@ -170,8 +172,10 @@ Status install(const Config& config, const Update& update, const std::filesystem
   const http::Options options{.proxy = config.proxy,
                               .connect_timeout = kConnectTimeout,
                               .timeout = std::nullopt,
-                              .max_bytes = kPackageLimit};
+                              .max_bytes = kPackageLimit,
+                              .announced = progress.started};
   auto downloaded = http::get(update.url, options, "update package", [&](std::string_view piece) {
+    if (progress.piece) progress.piece(piece.size());
     prehash.update(piece);
     return staged.write(piece);
   });
@@ -181,11 +185,12 @@ Status install(const Config& config, const Update& update, const std::filesystem
   return staged.replace(real, status.st_mode & 07777);
 }
 
-Status download_and_install(const Config& config, const std::filesystem::path& target) {
+Status download_and_install(const Config& config, const std::filesystem::path& target,
+                            const Progress& progress) {
   auto found = check(config);
   if (!found.ok()) return std::move(found).error();
   if (!*found) return {};
-  return install(config, **found, target);
+  return install(config, **found, target, progress);
 }
 
 Result<Config> with_arguments(Config config, const nlohmann::json& arguments) {

@@ -12,7 +12,9 @@
 // package's minisign signature file.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,13 @@ struct Update {
 // that is not a semantic version.
 Result<std::optional<Update>> check(const Config& config);
 
+// What an install tells while the package arrives: its announced length (none when the
+// server gives none) before the first piece, then the length of each piece.
+struct Progress {
+  std::function<void(std::optional<std::uint64_t> length)> started;
+  std::function<void(std::size_t length)> piece;
+};
+
 // Downloads the update's package and replaces `target` with it: the package is written to
 // a temporary file beside the target, verified against the configured key (key id,
 // signature over the package, global signature over the trusted comment), given the
@@ -54,10 +63,12 @@ Result<std::optional<Update>> check(const Config& config);
 // misshapen or either signature does not verify; with Io when the download fails, is cut
 // short or passes 512 MiB, or the file cannot be written. On failure the target is
 // untouched and no temporary file stays behind.
-Status install(const Config& config, const Update& update, const std::filesystem::path& target);
+Status install(const Config& config, const Update& update, const std::filesystem::path& target,
+               const Progress& progress = {});
 
 // check, then install when an update was found.
-Status download_and_install(const Config& config, const std::filesystem::path& target);
+Status download_and_install(const Config& config, const std::filesystem::path& target,
+                            const Progress& progress = {});
 
 // The arguments of both commands: an object whose members are all optional, "timeout"
 // (whole milliseconds above 0, for the index request) and "proxy" (a proxy URL); other

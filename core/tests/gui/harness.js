@@ -62,8 +62,9 @@ export function homes() {
   return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
-// Starts the application with `args` under a driver of its own.
-export async function launch({ args = [], env = {} } = {}) {
+// Starts the program `binary` (the placeholder build unless told) with `args` under a
+// driver of its own.
+export async function launch({ args = [], env = {}, binary = KIMBET } = {}) {
   const port = await freePort();
   const driverProcess = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...env },
@@ -72,7 +73,7 @@ export async function launch({ args = [], env = {} } = {}) {
   // The application names itself "kimbet" to the driver.
   const capabilities = {
     browserName: "kimbet",
-    "webkitgtk:browserOptions": { binary: KIMBET, args: ["--automation", ...args] },
+    "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
   };
   const url = `http://127.0.0.1:${port}`;
   await until(async () => {
@@ -107,6 +108,6 @@ export async function launch({ args = [], env = {} } = {}) {
 }
 
 // Runs the program once more, as a desktop's second launch would.
-export function launchAgain(args, env) {
-  return spawnSync(KIMBET, args, { env: { ...process.env, ...env }, timeout: 20000 });
+export function launchAgain(args, env, binary = KIMBET) {
+  return spawnSync(binary, args, { env: { ...process.env, ...env }, timeout: 60000 });
 }

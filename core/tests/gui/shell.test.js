@@ -127,6 +127,32 @@ test("a file argument and a second launch reach openedFiles", async () => {
   await until(async () => (await opened()).includes(second), "the second launch's file");
 });
 
+test("a channel's messages reach the page that made it, in order, and no later page", async () => {
+  const listen = () =>
+    app.driver.executeScript(`
+      window.heard = [];
+      window.addEventListener("kimbet-channel", (e) => window.heard.push(e.detail));`);
+  const probe = (messages) =>
+    app.call("probe_channel", { channel: { __CHANNEL__: 7 }, messages });
+  const heard = () => app.driver.executeScript("return window.heard");
+  await listen();
+  const messages = ['{"type":"batch","hits":[]}', "line\u2028end \"quoted\" \\", "ü", ""];
+  assert.deepEqual(await probe(messages), { ok: [true, true, true, true] });
+  await until(async () => (await heard()).length === messages.length, "the messages");
+  assert.deepEqual(await heard(), messages.map((message) => ({ id: 7, message })));
+
+  // The page that takes the window's next load makes channels with the same ids.
+  await app.driver.navigate().refresh();
+  await until(
+    async () => (await app.driver.executeScript("return document.readyState")) === "complete",
+    "the new page",
+  );
+  await listen();
+  assert.deepEqual(await probe(["late"]), { ok: [false] });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.deepEqual(await heard(), []);
+});
+
 test("unknown paths serve the page", async () => {
   await app.driver.get("kimbet://localhost/no/such/page/");
   assert.equal(await app.driver.getTitle(), "Kimbet");

@@ -3,6 +3,7 @@
 // the events sent and the exits held back, read back by the tests; and an Engine on a
 // fresh data folder over the same windows.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,16 @@
 
 namespace kimbet::main::testing {
 
+// A channel whose messages the test reads; `open` false: the page is gone.
+struct FakeChannel final : platform::Channel {
+  bool send(std::string message) override {
+    if (open) messages.push_back(std::move(message));
+    return open;
+  }
+  bool open = true;
+  std::vector<std::string> messages;
+};
+
 class FakeApp final : public AppHandle {
  public:
   platform::WindowHost& windows() override { return *host; }
@@ -29,6 +40,11 @@ class FakeApp final : public AppHandle {
                const nlohmann::json& payload) override {
     sent.push_back(std::string(label) + " " + std::string(event) + " " + payload.dump());
   }
+  std::shared_ptr<platform::Channel> channel(std::string_view label, std::uint64_t id) override {
+    auto& made = channels[std::string(label) + " #" + std::to_string(id)];
+    if (!made) made = std::make_shared<FakeChannel>();
+    return made;
+  }
   std::size_t web_view_count() override { return host->labels().size(); }
   bool page_alive(std::string_view label) override {
     return host->has(label) && !dead.contains(std::string(label));
@@ -38,6 +54,7 @@ class FakeApp final : public AppHandle {
 
   std::shared_ptr<platform::FakeWindowHost> host = std::make_shared<platform::FakeWindowHost>();
   std::set<std::string> dead;
+  std::map<std::string, std::shared_ptr<FakeChannel>> channels;  // by "<label> #<id>"
   std::vector<std::string> sent;  // "<label or *> <event> <payload>"
   int held = 0;
   std::optional<std::filesystem::path> data_home;

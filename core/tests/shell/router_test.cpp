@@ -49,6 +49,36 @@ TEST_F(RouterTest, FrameworkCommandsFollowTheTable) {
             R"({"err":"Command plugin:updater|check not found"})");
 }
 
+TEST_F(RouterTest, TheDesktopsOwnCommandsRouteBesideTheShells) {
+  router.add("probe", [](const Invoke& invoke) { invoke.resolver->resolve(invoke.label); });
+  router.add("request", [](const Invoke& invoke) { invoke.resolver->resolve("shadowed"); });
+  EXPECT_EQ(call("probe", "shot-0", "{}"), R"({"ok":"shot-0"})");
+  EXPECT_EQ(call("Probe", "main", "{}"), R"({"err":"Command Probe not found"})");
+  // The shell's own command keeps its meaning.
+  EXPECT_EQ(call("request", "main", R"({"request":{"type":"openedFiles"}})"),
+            R"({"err":"the application state is not ready"})");
+}
+
+TEST(ChannelArgument, TakesOnlyTheChannelForm) {
+  const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+      {R"({"channel":{"__CHANNEL__":7}})", 7},
+      {R"({"channel":{"__CHANNEL__":0,"other":1}})", 0},
+      {R"({"channel":{"__CHANNEL__":18446744073709551615}})", 18446744073709551615u},
+      {R"({"channel":{"__CHANNEL__":-1}})", std::nullopt},
+      {R"({"channel":{"__CHANNEL__":1.5}})", std::nullopt},
+      {R"({"channel":{"__CHANNEL__":"7"}})", std::nullopt},
+      {R"({"channel":{"__channel__":7}})", std::nullopt},
+      {R"({"channel":7})", std::nullopt},
+      {R"({"other":{"__CHANNEL__":7}})", std::nullopt},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const Invoke invoke{"search", "main", std::move(json::parse(arguments)).value(), nullptr};
+    EXPECT_EQ(channel_argument(invoke, "channel"), expected) << arguments;
+  }
+  const Invoke body{"search", "main", std::string("{}"), nullptr};
+  EXPECT_EQ(channel_argument(body, "channel"), std::nullopt);
+}
+
 TEST_F(RouterTest, EventCommandsReachThePages) {
   add_event_commands(router, app);
   EXPECT_EQ(call("plugin:event|emit", "shot-0", R"({"event":"kimbet:x","payload":[1]})"),
@@ -102,6 +132,26 @@ TEST_F(RouterTest, ABytesBodyIsNoRequest) {
   EXPECT_EQ(
       *answer.text,
       R"({"err":"invalid args `request` for command `request`: command request expected a value for key request but the IPC call used a bytes payload"})");
+}
+
+TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
+  router.attach(engine);
+  pending->lock()->push_back("/a.md");
+  // The bridge found the arguments text past the size bound and never parsed it.
+  Answer oversize;
+  router.route(Invoke{"request", "main", json::Value{}, oversize.resolver, commands::Oversize{}});
+  EXPECT_EQ(
+      *oversize.text,
+      R"({"err":"invalid args `request` for command `request`: command request payload exceeds the limit of 67108864 bytes"})");
+  // A request the bridge read wins over the named arguments.
+  Answer read;
+  router.route(Invoke{"request", "main",
+                      std::move(json::parse(R"({"request":{"type":"nope"}})")).value(),
+                      read.resolver,
+                      std::move(json::parse(R"({"type":"openedFiles"})")).value()});
+  read.resolver.reset();
+  while (read.text->empty()) std::this_thread::yield();
+  EXPECT_EQ(*read.text, R"({"ok":["/a.md"]})");
 }
 
 TEST_F(RouterTest, UnbuiltCommandsSayWhatIsMissing) {

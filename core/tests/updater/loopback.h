@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -113,5 +114,11 @@ class Loopback {
   std::map<std::string, Reply> replies_;
   std::vector<std::string> asked_;
 };
+
+// Lets the loopback server be reached directly, whatever proxy the machine names.
+inline void without_proxies() {
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+    ::unsetenv(name);
+}
 
 }  // namespace kimbet::updater::testing

@@ -36,11 +36,7 @@ constexpr const char* kPackage = "#!/bin/sh\necho the new program\n";
 
 class Updater : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The loopback server is reached directly, whatever proxy the machine names.
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"})
-      ::unsetenv(name);
-  }
+  void SetUp() override { testing::without_proxies(); }
 
   Config config() const {
     Config config;
@@ -197,14 +193,24 @@ TEST_F(Updater, DownloadAndInstallChecksThenInstalls) {
   server.serve("/package", Loopback::Reply(kPackage));
   server.serve("/latest.json", Loopback::Reply(index("0.6.0", server.url("/package"),
                                                      signer.sign(kPackage, "0.6.0"))));
-  ASSERT_TRUE(download_and_install(config(), target).ok());
+  std::vector<std::string> told;
+  const Progress progress{
+      .started = [&](std::optional<std::uint64_t> length) {
+        told.push_back("started " + (length ? std::to_string(*length) : "unknown"));
+      },
+      .piece = [&](std::size_t length) { told.push_back("piece " + std::to_string(length)); }};
+  ASSERT_TRUE(download_and_install(config(), target, progress).ok());
   EXPECT_EQ(take(target), kPackage);
+  // The package is 31 bytes, small enough to arrive in one piece.
+  EXPECT_EQ(told, (std::vector<std::string>{"started 31", "piece 31"}));
 
   // Without a newer version nothing is downloaded.
+  told.clear();
   put(target, "the old program");
   server.serve("/latest.json", Loopback::Reply(index("0.5.1", server.url("/package"), "")));
-  ASSERT_TRUE(download_and_install(config(), target).ok());
+  ASSERT_TRUE(download_and_install(config(), target, progress).ok());
   EXPECT_EQ(take(target), "the old program");
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(Updater, InstallRefusesWhatDoesNotVerifyAndLeavesTheTarget) {

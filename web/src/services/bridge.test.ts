@@ -42,6 +42,21 @@ describe("shellBridge", () => {
     target.dispatchEvent(new CustomEvent("kimbet-event", { detail: "not an event" }));
     dropReceiver(quit);
     expect(heard).toEqual(['{"event":"kimbet:quit","payload":null}']);
+
+    const messages: string[] = [];
+    const channel = addReceiver((text) => messages.push(text));
+    for (const detail of [
+      { id: channel, message: '{"type":"batch"}' },
+      { id: channel + 1, message: "elsewhere" },
+      { id: String(channel), message: "id as a text" },
+      { id: channel, message: { type: "done" } },
+      null,
+      { id: channel, message: '{"type":"done"}' },
+    ]) {
+      target.dispatchEvent(new CustomEvent("kimbet-channel", { detail }));
+    }
+    dropReceiver(channel);
+    expect(messages).toEqual(['{"type":"batch"}', '{"type":"done"}']);
   });
 
   it("is absent outside the application", () => {

@@ -3,6 +3,8 @@
 // object or its JSON text. The shell's document-start script leaves the window's label in
 // `window.__KIMBET__.label`. Every event reaches every page as a DOM "kimbet-event"
 // ({event, payload}); the page hands it to the receivers that listen to that event name.
+// A channel's messages arrive as DOM "kimbet-channel" ({id, message}, the message a JSON
+// text) and go to the receiver of that id.
 
 /** A call's arguments: named JSON values, or raw bytes as the whole body. */
 export type Payload = { args: Record<string, unknown> } | { body: Uint8Array };
@@ -82,6 +84,13 @@ function deliverEvent(detail: unknown): void {
   for (const [id, name] of [...eventNames]) if (name === event) deliver(id, text);
 }
 
+/** Hands a channel message to the receiver of its id; anything else is dropped. */
+function deliverMessage(detail: unknown): void {
+  if (typeof detail !== "object" || detail === null) return;
+  const { id, message } = detail as { id?: unknown; message?: unknown };
+  if (typeof id === "number" && typeof message === "string") deliver(id, message);
+}
+
 /** Hands a delivery to its receiver; one for an id the page dropped goes nowhere. */
 export function deliver(id: number, text: string): void {
   receivers.get(id)?.(text);
@@ -93,6 +102,7 @@ export function shellBridge(target: Window): Bridge | null {
   const hooks = target.__KIMBET__;
   if (!handler || !hooks || typeof hooks.label !== "string") return null;
   target.addEventListener("kimbet-event", (e) => deliverEvent((e as CustomEvent).detail));
+  target.addEventListener("kimbet-channel", (e) => deliverMessage((e as CustomEvent).detail));
   return {
     label: hooks.label,
     async invoke(cmd, payload) {

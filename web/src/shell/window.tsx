@@ -6,16 +6,18 @@ import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
+import { openSettings } from "../settings/store";
+import { startPanels } from "../start/boot";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
-import { startPanels } from "../start/boot";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
+import { showMenu } from "./menu";
 
 /** How often the window asks for files the system wants opened here, and for file states. */
 const OPENED_FILES_MS = 500;
@@ -46,6 +48,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     if (settings.value) applyTheme(settings.value, darkOf);
   });
   registerCommands();
+  void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));
@@ -126,6 +129,7 @@ function registerCommands(): void {
   register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing") });
   register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split") });
   register({ id: "view.source", titleKey: "ui.modeSource", binding: "mod+3", run: () => setMode("source") });
+  register({ id: "file.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
 }
 
 function onKey(event: KeyboardEvent): void {

@@ -1,13 +1,10 @@
 // What the settings, themes and start screen need when a window opens: the lists read at
 // start, the user themes installed (and read again when the writer comes back to the
-// window, having perhaps edited a theme file), the default-app offer and the settings
-// command.
+// window, having perhaps edited a theme file) and the default-app offer.
 import { effect } from "@preact/signals";
 import type { RecentEntry, Recovery } from "../services/replies";
 import type { Settings } from "../services/requests.gen";
-import { openSettings } from "../settings/store";
 import { showDocument } from "../shell/actions";
-import { register } from "../shell/commands";
 import { notify, notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { installThemes, refreshThemes, userThemes } from "../themes/user";
@@ -15,7 +12,6 @@ import { offerAtStart } from "./default-app";
 import { offer, recent, recover, recoveries } from "./recent";
 
 export async function startPanels(record: Settings, entries: readonly RecentEntry[], left: readonly Recovery[]): Promise<void> {
-  register({ id: "app.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
   recent.value = entries;
   offer(left);
   if (left.length > 0 && tabs.tabs.value.length > 0) offerRecoveries(left);

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "main/configuration.h"
-#include "main/desktop.h"
 #include "main/embedded/policy.h"
 #include "main/events.h"
 #include "main/setup.h"
@@ -71,6 +70,7 @@ Application::Application(int argc, char** argv, Options options)
 Application::~Application() {
   events_.reset();
   router_.reset();
+  menus_.reset();
   views_.reset();
   if (context_) g_object_unref(context_);
   if (application_) g_object_unref(application_);
@@ -106,10 +106,12 @@ Status Application::build(const main::Beginning& beginning) {
   }
   views_ = std::make_shared<WebViews>(application_, context_, std::string(main::embedded::kPolicy),
                                       main_, *this);
+  menus_ = std::make_unique<MenuBars>(*views_);
   router_ = std::make_unique<main::Router>(*this, pool_);
   events_ = std::make_unique<main::RunEvents>(*this, open_requests_);
   main::add_event_commands(*router_, *this);
-  add_plugin_commands(*router_, Plugins{*views_, *this});
+  add_plugin_commands(*router_, Plugins{*views_, *menus_, *this, pool_});
+  if (options_.extra) options_.extra(*router_, *this);
   return {};
 }
 
@@ -188,9 +190,10 @@ void Application::relaunch() {
 
 namespace kimbet::main {
 
-int run_desktop(int argc, char** argv) {
+int run_desktop(int argc, char** argv, const ExtraCommands& extra) {
   const auto started = std::chrono::steady_clock::now();
   platform::gtk::Options options;
+  options.extra = extra;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string_view(argv[i]) == "--automation") {

@@ -13,11 +13,13 @@
 #include <optional>
 
 #include "main/app_handle.h"
+#include "main/desktop.h"
 #include "main/embedded/resolver.h"
 #include "main/router.h"
 #include "main/run_events.h"
 #include "main/start.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/menus.h"
 #include "platform/gtk/web_views.h"
 #include "support/pool.h"
 
@@ -25,6 +27,7 @@ namespace kimbet::platform::gtk {
 
 struct Options {
   bool automation = false;  // WebDriver may drive the windows
+  main::ExtraCommands extra;
 };
 
 class Application final : public main::AppHandle, public main::Launch, public PageEvents {
@@ -43,6 +46,9 @@ class Application final : public main::AppHandle, public main::Launch, public Pa
   void emit(std::string_view event, const nlohmann::json& payload) override;
   void emit_to(std::string_view label, std::string_view event,
                const nlohmann::json& payload) override;
+  std::shared_ptr<platform::Channel> channel(std::string_view label, std::uint64_t id) override {
+    return views_->channel(label, id);
+  }
   std::size_t web_view_count() override { return views_->count(); }
   bool page_alive(std::string_view label) override { return views_->page_alive(label); }
   // Nothing to do: the loop only ends through quit(), which a held exit never reaches.
@@ -76,6 +82,7 @@ class Application final : public main::AppHandle, public main::Launch, public Pa
   MainThread main_;
   support::Pool pool_;
   std::shared_ptr<WebViews> views_;
+  std::unique_ptr<MenuBars> menus_;
   std::unique_ptr<main::Router> router_;
   std::unique_ptr<main::RunEvents> events_;
   int status_ = 0;

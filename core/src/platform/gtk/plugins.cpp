@@ -5,11 +5,14 @@
 #include "main/acl.h"
 #include "main/configuration.h"
 #include "main/images.h"
+#include "main/menus.h"
 #include "main/paths.h"
+#include "main/updates.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/clipboard.h"
 #include "platform/gtk/dialogs.h"
 #include "platform/gtk/images.h"
+#include "updater/product.h"
 
 namespace kimbet::platform::gtk {
 namespace {
@@ -329,6 +332,7 @@ void add_plugin_commands(main::Router& router, Plugins plugins) {
   add_window_commands(router, plugins.views);
   add_webview_commands(router, plugins.views);
   add_tray_commands(router);
+  main::menus::add_menu_commands(router, plugins.application, plugins.menus);
   router.add("plugin:process|restart", [&application = plugins.application](const Invoke& invoke) {
     invoke.resolver->resolve(nullptr);
     application.relaunch();
@@ -337,6 +341,9 @@ void add_plugin_commands(main::Router& router, Plugins plugins) {
   main::add_image_commands(router, pixbuf_decoder());
   add_dialog_commands(router, plugins.views);
   add_clipboard_commands(router);
+  std::error_code unknown;
+  main::add_updater_commands(router, plugins.application, plugins.pool, updater::product(),
+                             std::filesystem::read_symlink("/proc/self/exe", unknown));
 }
 
 }  // namespace kimbet::platform::gtk

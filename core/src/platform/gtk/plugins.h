@@ -6,7 +6,9 @@
 // refused with "window not found".
 
 #include "main/router.h"
+#include "platform/gtk/menus.h"
 #include "platform/gtk/web_views.h"
+#include "support/pool.h"
 
 namespace kimbet::platform::gtk {
 
@@ -14,12 +16,15 @@ class Application;
 
 struct Plugins {
   WebViews& views;
-  Application& application;  // for relaunching
+  MenuBars& menus;
+  Application& application;  // for relaunching, and the pages' channels
+  support::Pool& pool;       // for the updater's downloads
 };
 
 // Adds the app, window, webview, path (main/paths.h), image and resources (main/images.h),
 // process, tray (refused:
-// "unsupported"), dialog (dialogs.h) and clipboard-manager (clipboard.h) commands.
+// "unsupported"), menu (main/menus.h), dialog (dialogs.h), clipboard-manager
+// (clipboard.h) and updater (main/updates.h, replacing this program's file) commands.
 //
 // Arguments and answers, beside the target "label":
 //   app: name, version, identifier, framework_version -> text; bundle_type -> null;

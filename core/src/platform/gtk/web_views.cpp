@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "commands/request_task.h"
 #include "main/configuration.h"
+#include "platform/gtk/drops.h"
 #include "support/json_text.h"
 
 namespace kimbet::platform::gtk {
@@ -28,6 +30,15 @@ std::optional<std::string> text_property(JSCValue* object, const char* name) {
   return text;
 }
 
+// The JSON text of a JS value, or none.
+std::optional<std::string> json_text(JSCValue* value) {
+  char* text = jsc_value_to_json(value, 0);
+  if (!text) return std::nullopt;
+  std::string taken(text);
+  g_free(text);
+  return taken;
+}
+
 // The byte at `value`: a whole number 0 to 255.
 std::optional<char> byte_of(const json::Value& value) {
   if (value.type != json::Value::Type::Unsigned || value.unsigned_number > 255) return std::nullopt;
@@ -38,9 +49,9 @@ std::optional<char> byte_of(const json::Value& value) {
 // object of its indexes ("0", "1", ...) or as an array of the byte values; none for
 // anything else.
 std::optional<std::string> cloned_bytes(JSCValue* body) {
-  char* text = jsc_value_to_json(body, 0);
-  auto parsed = text ? json::parse(text) : Result<json::Value>(error::Error::invalid("no JSON"));
-  g_free(text);
+  const auto text = json_text(body);
+  if (!text) return std::nullopt;
+  auto parsed = json::parse(*text);
   if (!parsed.ok()) return std::nullopt;
   const std::vector<json::Value>* values = nullptr;
   std::vector<json::Value> indexed;
@@ -67,48 +78,53 @@ std::optional<std::string> cloned_bytes(JSCValue* body) {
   return bytes;
 }
 
-// The arguments of a posted message: the bytes of a typed-array "body", or the JSON
-// object "args" (none: no arguments). The text is why the message is refused.
-std::variant<json::Value, std::string, std::monostate> arguments_of(JSCValue* message,
-                                                                    std::string& refusal) {
+// Fills `invoke` with the arguments of a posted message: the bytes of a typed-array
+// "body", or the JSON object "args" (none: no arguments), whose member "request" a
+// "request" call reads within the request size bound. The text is why the message is
+// refused, empty when it is taken.
+std::string take_arguments(JSCValue* message, main::Invoke& invoke) {
   if (jsc_value_object_has_property(message, "body")) {
     JSCValue* body = jsc_value_object_get_property(message, "body");
-    std::variant<json::Value, std::string, std::monostate> taken = std::monostate{};
+    std::string refusal;
     gsize length = 0;
     if (jsc_value_is_typed_array(body)) {
       const auto* bytes = static_cast<const char*>(jsc_value_typed_array_get_data(body, &length));
-      taken = std::string(bytes, length);
+      invoke.arguments = std::string(bytes, length);
     } else if (jsc_value_is_array_buffer(body)) {
       const auto* bytes = static_cast<const char*>(jsc_value_array_buffer_get_data(body, &length));
-      taken = std::string(bytes, length);
+      invoke.arguments = std::string(bytes, length);
     } else if (auto bytes = cloned_bytes(body)) {
-      taken = std::move(*bytes);
+      invoke.arguments = std::move(*bytes);
     } else {
       refusal = "invalid message: \"body\" must be a typed array";
     }
     g_object_unref(body);
-    return taken;
+    return refusal;
   }
   JSCValue* args = jsc_value_object_get_property(message, "args");
-  std::variant<json::Value, std::string, std::monostate> taken = std::monostate{};
+  std::string refusal;
   if (jsc_value_is_undefined(args) || jsc_value_is_null(args)) {
     json::Value none;
     none.type = json::Value::Type::Object;
-    taken = std::move(none);
-  } else if (jsc_value_is_object(args) && !jsc_value_is_array(args)) {
-    char* text = jsc_value_to_json(args, 0);
-    auto parsed = text ? json::parse(text) : Result<json::Value>(error::Error::invalid("no JSON"));
-    g_free(text);
-    if (parsed.ok()) {
-      taken = std::move(parsed).value();
-    } else {
-      refusal = "invalid message: \"args\" is not JSON: " + parsed.error().display();
-    }
-  } else {
+    invoke.arguments = std::move(none);
+  } else if (!jsc_value_is_object(args) || jsc_value_is_array(args)) {
     refusal = "invalid message: \"args\" must be an object";
+  } else if (const auto text = json_text(args); !text) {
+    refusal = "invalid message: \"args\" is not JSON";
+  } else if (invoke.command == "request") {
+    auto request = commands::read_arguments(*text);
+    if (request.ok()) {
+      invoke.request = std::move(request).value();
+    } else {
+      refusal = "invalid message: \"args\" is not JSON: " + request.error().display();
+    }
+  } else if (auto parsed = json::parse(*text); parsed.ok()) {
+    invoke.arguments = std::move(parsed).value();
+  } else {
+    refusal = "invalid message: \"args\" is not JSON: " + parsed.error().display();
   }
   g_object_unref(args);
-  return taken;
+  return refusal;
 }
 
 // One signal's closure: the views and the label of the window the signal belongs to.
@@ -138,6 +154,9 @@ std::string label_script(std::string_view label) {
     event(event, payload) {{
       window.dispatchEvent(new CustomEvent("kimbet-event", {{ detail: {{ event, payload }} }}));
     }},
+    channel(id, message) {{
+      window.dispatchEvent(new CustomEvent("kimbet-channel", {{ detail: {{ id, message }} }}));
+    }},
   }});
   Object.defineProperty(window, "__KIMBET__", {{ value: hooks }});
 }})();)",
@@ -150,7 +169,10 @@ struct Signals {
     target->views->events_.close_requested(target->label);
     return TRUE;
   }
-  static void destroyed(GtkWidget*, Target* target) { target->views->pages_.erase(target->label); }
+  static void destroyed(GtkWidget*, Target* target) {
+    if (auto* page = target->views->page_of(target->label)) page->life->store(false);
+    target->views->pages_.erase(target->label);
+  }
   static gboolean focus_in(GtkWidget*, GdkEvent*, Target* target) {
     target->views->events_.focused(target->label);
     return FALSE;
@@ -158,7 +180,11 @@ struct Signals {
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, Target* target) {
     auto* page = target->views->page_of(target->label);
     if (!page) return;
-    if (event == WEBKIT_LOAD_STARTED) page->failed = false;
+    if (event == WEBKIT_LOAD_STARTED) {
+      page->failed = false;
+      page->life->store(false);
+      page->life = std::make_shared<std::atomic<bool>>(true);
+    }
     page->loaded = event == WEBKIT_LOAD_FINISHED && !page->failed;
   }
   static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Target* target) {
@@ -171,7 +197,10 @@ struct Signals {
     gone(target);
   }
   static void gone(Target* target) {
-    if (auto* page = target->views->page_of(target->label)) page->loaded = false;
+    if (auto* page = target->views->page_of(target->label)) {
+      page->loaded = false;
+      page->life->store(false);
+    }
     target->views->events_.page_gone(target->label);
   }
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -294,8 +323,14 @@ Status WebViews::build_here(const WindowPlan& plan) {
   connect(content, fmt::format("script-message-with-reply-received::{}", kHandler).c_str(),
           Signals::message, this, plan.label);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  pages_[plan.label] = Page{window, view};
+  take_file_drops(GTK_WIDGET(view), [views = weak_from_this(), label = plan.label](
+                                         std::string_view event, const nlohmann::json& payload) {
+    if (const auto held = views.lock()) held->emit(label, event, payload);
+  });
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  pages_[plan.label] = Page{window, view, box};
   const std::string page = fmt::format("{}/{}", main::configuration::kOrigin, plan.page);
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);
@@ -383,10 +418,37 @@ void WebViews::emit(std::string_view label, std::string_view event, const nlohma
       fmt::format("window.__KIMBET__ && window.__KIMBET__.event({}, {});",
                   support::json::compact(nlohmann::json(event)), support::json::compact(payload));
   for (auto& [name, page] : pages_) {
-    if (!label.empty() && name != label) continue;
-    webkit_web_view_evaluate_javascript(page.view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    if (label.empty() || name == label) run_script(name, script);
   }
+}
+
+std::shared_ptr<platform::Channel> WebViews::channel(std::string_view label, std::uint64_t id) {
+  const auto found = pages_.find(label);
+  PageLife life = found == pages_.end() ? std::make_shared<std::atomic<bool>>(false)
+                                        : found->second.life;
+  return std::make_shared<PageChannel>(main_, weak_from_this(), std::string(label), id,
+                                       std::move(life));
+}
+
+void WebViews::set_menu_bar(std::string_view label, GtkWidget* bar) {
+  const auto found = pages_.find(label);
+  if (found == pages_.end()) {
+    g_object_ref_sink(bar);
+    g_object_unref(bar);
+    return;
+  }
+  Page& page = found->second;
+  if (page.bar) gtk_widget_destroy(page.bar);
+  page.bar = bar;
+  gtk_box_pack_start(GTK_BOX(page.box), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
+void WebViews::run_script(std::string_view label, const std::string& script) {
+  const auto found = pages_.find(label);
+  if (found == pages_.end()) return;
+  webkit_web_view_evaluate_javascript(found->second.view, script.c_str(), -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 bool WebViews::page_alive(std::string_view label) const {
@@ -429,17 +491,10 @@ void WebViews::answer(const std::string& label, JSCValue* message,
     resolver->reject("invalid message: expected an object with the text member \"cmd\"");
     return;
   }
-  std::string refusal;
-  auto arguments = arguments_of(message, refusal);
-  if (!refusal.empty()) {
+  main::Invoke invoke{*command, label, {}, resolver};
+  if (const std::string refusal = take_arguments(message, invoke); !refusal.empty()) {
     resolver->reject(refusal);
     return;
-  }
-  main::Invoke invoke{*command, label, {}, resolver};
-  if (auto* body = std::get_if<std::string>(&arguments)) {
-    invoke.arguments = std::move(*body);
-  } else {
-    invoke.arguments = std::move(std::get<json::Value>(arguments));
   }
   events_.invoke(std::move(invoke));
 }

@@ -2,7 +2,8 @@
 // The application's windows on GTK, one WebKitWebView each, as platform::WindowHost; and
 // their pages: the bridge that carries a page's calls ({cmd, args} or {cmd, body} posted
 // to the "kimbet" message handler, answered {"ok":...} or {"err":...}), the label script
-// every page starts with, and the events sent to pages. Pages may only be the app's own:
+// every page starts with, the events sent to pages (file drops among them: drops.h) and
+// the pages' message channels (page_channel.h). Pages may only be the app's own:
 // calls from another origin are refused, navigation away from the app is refused and no
 // page opens a window.
 //
@@ -13,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 
 #include "main/main_thread.h"
 #include "main/router.h"
+#include "platform/gtk/page_channel.h"
 #include "platform/window_host.h"
 
 namespace kimbet::platform::gtk {
@@ -35,11 +38,12 @@ class PageEvents {
   virtual void focused(std::string_view label) = 0;
 };
 
-// The page-side hooks of the label script: `window.__KIMBET__.label`, and the DOM events
-// "kimbet-event" ({event, payload}) that every event sent to the page becomes.
+// The page-side hooks of the label script: `window.__KIMBET__.label`, the DOM events
+// "kimbet-event" ({event, payload}) that every event sent to the page becomes, and
+// "kimbet-channel" ({id, message}) that every channel message becomes.
 std::string label_script(std::string_view label);
 
-class WebViews final : public WindowHost {
+class WebViews final : public WindowHost, public std::enable_shared_from_this<WebViews> {
  public:
   // Windows belong to `application`; pages load in `context` under `policy` by default.
   WebViews(GtkApplication* application, WebKitWebContext* context, std::string policy,
@@ -61,6 +65,13 @@ class WebViews final : public WindowHost {
   void emit(std::string_view label, std::string_view event, const nlohmann::json& payload);
   std::size_t count() const { return pages_.size(); }
   bool page_alive(std::string_view label) const;
+  // The channel `id` of the page now loaded in `label` (page_channel.h); one for a window
+  // that does not exist takes no messages.
+  std::shared_ptr<platform::Channel> channel(std::string_view label, std::uint64_t id);
+  // Puts `bar` above the web view of `label` in place of the menu bar it had.
+  void set_menu_bar(std::string_view label, GtkWidget* bar);
+  // Runs `script` in the page of `label`, when that window exists; its result is dropped.
+  void run_script(std::string_view label, const std::string& script);
   // The window and the web view of `label`, or null.
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* view(std::string_view label) const;
@@ -69,8 +80,12 @@ class WebViews final : public WindowHost {
   struct Page {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    GtkWidget* box = nullptr;  // the menu bar, when the page gave one, above the view
+    GtkWidget* bar = nullptr;
     bool loaded = false;  // the page finished loading and its web process runs
     bool failed = false;  // the load under way failed
+    // The life of the page now loaded, which its channels hold; each new load replaces it.
+    PageLife life = std::make_shared<std::atomic<bool>>(true);
   };
   friend struct Signals;
 

@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "أرسل التطبيق ردًا لا يمكن قراءته.",
   "ui.markdownKeysPassThrough": "مفاتيح علامات Markdown في تخطيطات لوحة المفاتيح السيريلية والتايلاندية",
   "ui.measure": "طول السطر بالأحرف (0 بلا حد)",
+  "ui.menuFile": "ملف",
   "ui.missing": "مفقود",
   "ui.modeSource": "المصدر",
   "ui.modeSplit": "مقسوم",

@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Die Anwendung hat eine unlesbare Antwort gesendet.",
   "ui.markdownKeysPassThrough": "Markdown-Satzzeichentasten bei kyrillischen und thailändischen Tastaturbelegungen",
   "ui.measure": "Zeilenlänge in Zeichen (0 für keine Grenze)",
+  "ui.menuFile": "Datei",
   "ui.missing": "Fehlt",
   "ui.modeSource": "Quelltext",
   "ui.modeSplit": "Geteilt",

@@ -84,6 +84,7 @@ export default {
   "ui.malformedReply": "The application sent an answer this window cannot read.",
   "ui.markdownKeysPassThrough": "Markdown punctuation keys on Cyrillic and Thai layouts",
   "ui.measure": "Line length in characters (0 for none)",
+  "ui.menuFile": "File",
   "ui.missing": "Missing",
   "ui.modeSource": "Source",
   "ui.modeSplit": "Split",

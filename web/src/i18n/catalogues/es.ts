@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "La aplicación envió una respuesta ilegible.",
   "ui.markdownKeysPassThrough": "Teclas de puntuación de Markdown en teclados cirílicos y tailandeses",
   "ui.measure": "Longitud de línea en caracteres (0 para ninguna)",
+  "ui.menuFile": "Archivo",
   "ui.missing": "No encontrado",
   "ui.modeSource": "Código",
   "ui.modeSplit": "Dividida",

@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "L’application a envoyé une réponse illisible.",
   "ui.markdownKeysPassThrough": "Touches de ponctuation Markdown sur les claviers cyrilliques et thaïs",
   "ui.measure": "Longueur de ligne en caractères (0 pour aucune)",
+  "ui.menuFile": "Fichier",
   "ui.missing": "Introuvable",
   "ui.modeSource": "Source",
   "ui.modeSplit": "Partagé",

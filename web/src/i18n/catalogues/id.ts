@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Aplikasi mengirim jawaban yang tidak dapat dibaca.",
   "ui.markdownKeysPassThrough": "Tombol tanda baca Markdown pada tata letak Sirilik dan Thai",
   "ui.measure": "Panjang baris dalam karakter (0 tanpa batas)",
+  "ui.menuFile": "Berkas",
   "ui.missing": "Hilang",
   "ui.modeSource": "Sumber",
   "ui.modeSplit": "Terbagi",

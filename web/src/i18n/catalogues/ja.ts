@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "アプリケーションから読み取れない応答が届きました。",
   "ui.markdownKeysPassThrough": "キリル文字とタイ語の配列で Markdown の記号キーを使う",
   "ui.measure": "行の長さ（文字数、0 で制限なし）",
+  "ui.menuFile": "ファイル",
   "ui.missing": "見つかりません",
   "ui.modeSource": "ソース",
   "ui.modeSplit": "分割",

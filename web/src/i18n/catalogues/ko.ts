@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "애플리케이션이 읽을 수 없는 응답을 보냈습니다.",
   "ui.markdownKeysPassThrough": "키릴 및 태국어 자판에서 Markdown 문장 부호 키",
   "ui.measure": "글자 수 기준 줄 길이(0은 제한 없음)",
+  "ui.menuFile": "파일",
   "ui.missing": "찾을 수 없음",
   "ui.modeSource": "소스",
   "ui.modeSplit": "분할",

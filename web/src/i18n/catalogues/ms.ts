@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Aplikasi menghantar jawapan yang tidak dapat dibaca.",
   "ui.markdownKeysPassThrough": "Kekunci tanda baca Markdown pada susun atur Cyril dan Thai",
   "ui.measure": "Panjang baris dalam aksara (0 untuk tiada had)",
+  "ui.menuFile": "Fail",
   "ui.missing": "Hilang",
   "ui.modeSource": "Sumber",
   "ui.modeSplit": "Belah",

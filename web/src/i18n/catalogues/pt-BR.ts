@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "O aplicativo enviou uma resposta ilegível.",
   "ui.markdownKeysPassThrough": "Teclas de pontuação Markdown em teclados cirílicos e tailandeses",
   "ui.measure": "Comprimento da linha em caracteres (0 para nenhum)",
+  "ui.menuFile": "Arquivo",
   "ui.missing": "Ausente",
   "ui.modeSource": "Código",
   "ui.modeSplit": "Dividido",

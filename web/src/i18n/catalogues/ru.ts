@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Приложение прислало нечитаемый ответ.",
   "ui.markdownKeysPassThrough": "Клавиши пунктуации Markdown в кириллической и тайской раскладках",
   "ui.measure": "Длина строки в символах (0 — без ограничения)",
+  "ui.menuFile": "Файл",
   "ui.missing": "Не найден",
   "ui.modeSource": "Исходный текст",
   "ui.modeSplit": "Разделённый",

@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "แอปพลิเคชันส่งคำตอบที่อ่านไม่ได้",
   "ui.markdownKeysPassThrough": "ปุ่มเครื่องหมาย Markdown บนแป้นพิมพ์ซีริลลิกและไทย",
   "ui.measure": "ความยาวบรรทัดเป็นตัวอักษร (0 คือไม่จำกัด)",
+  "ui.menuFile": "ไฟล์",
   "ui.missing": "หายไป",
   "ui.modeSource": "ต้นฉบับ",
   "ui.modeSplit": "แบ่งครึ่ง",

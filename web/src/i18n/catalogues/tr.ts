@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Uygulama okunamayan bir yanıt gönderdi.",
   "ui.markdownKeysPassThrough": "Kiril ve Tay klavye düzenlerinde Markdown noktalama tuşları",
   "ui.measure": "Karakter olarak satır uzunluğu (sınırsız için 0)",
+  "ui.menuFile": "Dosya",
   "ui.missing": "Bulunamadı",
   "ui.modeSource": "Kaynak",
   "ui.modeSplit": "Bölünmüş",

@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "Ứng dụng gửi một phản hồi không đọc được.",
   "ui.markdownKeysPassThrough": "Phím dấu câu Markdown trên bàn phím Kirin và Thái",
   "ui.measure": "Độ dài dòng theo ký tự (0 là không giới hạn)",
+  "ui.menuFile": "Tệp",
   "ui.missing": "Không tìm thấy",
   "ui.modeSource": "Mã nguồn",
   "ui.modeSplit": "Chia đôi",

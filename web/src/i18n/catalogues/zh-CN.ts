@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "应用程序发送了无法读取的回复。",
   "ui.markdownKeysPassThrough": "在西里尔和泰文键盘布局上使用 Markdown 标点键",
   "ui.measure": "行长（字符数，0 表示不限）",
+  "ui.menuFile": "文件",
   "ui.missing": "已丢失",
   "ui.modeSource": "源码",
   "ui.modeSplit": "分栏",

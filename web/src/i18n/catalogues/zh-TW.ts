@@ -83,6 +83,7 @@ export default {
   "ui.malformedReply": "應用程式傳來無法讀取的回覆。",
   "ui.markdownKeysPassThrough": "在西里爾與泰文鍵盤配置上使用 Markdown 標點鍵",
   "ui.measure": "行長（字元數，0 表示不限）",
+  "ui.menuFile": "檔案",
   "ui.missing": "已遺失",
   "ui.modeSource": "原始碼",
   "ui.modeSplit": "分割",

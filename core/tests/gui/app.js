@@ -1,0 +1,196 @@
+// The real application (the program with its front end) driven as a writer would: open a
+// file, pick a view, type, save, read the status bar, quit, be killed and start again.
+// Each session keeps its XDG folders across restarts, so a restart finds what the last
+// run left behind.
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { Key, By } from "selenium-webdriver";
+import { alive, homes, launch, launchAgain, until } from "./harness.js";
+
+export const APP = process.env.KIMBET_APP;
+export const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
+const AXE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+
+// The element each view types into.
+const EDITABLE = {
+  source: ".kb-source .cm-content",
+  writing: ".kb-writing .ProseMirror",
+};
+// The view-mode buttons in their order in the top bar.
+const MODES = ["writing", "split", "source"];
+
+// One run of the application over the folders of `home` (made fresh when not given).
+export class Session {
+  static async start({ home = homes(), args = [], env = {} } = {}) {
+    const session = new Session(home);
+    await session.#launch(args, env);
+    return session;
+  }
+
+  constructor(home) {
+    this.home = home;
+    this.run = null;
+  }
+
+  async #launch(args, env) {
+    this.run = await launch({ binary: APP, args, env: { ...this.home.env, ...env } });
+    await until(async () => (await this.script("return document.querySelector('.kb-frame') !== null")), "the frame");
+  }
+
+  get driver() {
+    return this.run.driver;
+  }
+
+  script(code, ...args) {
+    return this.run.driver.executeScript(code, ...args);
+  }
+
+  // A call through the page's bridge, answered as its envelope ({ok} or {err}).
+  call(cmd, args) {
+    return this.run.call(cmd, args);
+  }
+
+  // Changes settings as the settings dialog does: the whole record to the core, then the
+  // change told to every window.
+  async configure(fields) {
+    const current = await this.call("request", { request: { type: "settings" } });
+    const settings = { ...current.ok, ...fields };
+    const stored = await this.call("request", { request: { type: "configure", settings } });
+    if ("err" in stored) throw new Error(`configure: ${JSON.stringify(stored.err)}`);
+    await this.call("plugin:event|emit", { event: "kimbet:settings", payload: settings });
+  }
+
+  // The accessibility rules' violations on the page as it is now: rule, impact and the
+  // elements, one text each.
+  async violations() {
+    if (!(await this.script("return typeof window.axe === 'object'"))) {
+      await this.script(readFileSync(AXE, "utf8"));
+    }
+    return this.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.axe.run(document, { resultTypes: ["violations"] }).then(
+        (result) => done(result.violations.map((v) =>
+          \`\${v.id} (\${v.impact}): \${v.nodes.map((n) => n.target.join(" ")).join(", ")}\`)),
+        (error) => done([String(error)]));`);
+  }
+
+  // A file in the session's folder with these bytes; answers its path.
+  file(name, bytes) {
+    const path = join(this.home.root, name);
+    writeFileSync(path, bytes);
+    return path;
+  }
+
+  // Opens `path` as the desktop would (a second launch hands it over) and waits until its
+  // tab is the active one and its text is shown.
+  async open(path) {
+    const name = path.slice(path.lastIndexOf("/") + 1);
+    const handed = launchAgain([path], this.home.env, APP);
+    if (handed.status !== 0) {
+      throw new Error(`the second launch ended with ${handed.status ?? handed.signal}: ${handed.error ?? handed.stderr}`);
+    }
+    await until(
+      async () => (await this.script("return document.querySelector('.kb-tab-active [role=tab]')?.textContent ?? ''")).startsWith(name),
+      `the tab of ${name}`,
+    );
+  }
+
+  // Switches the active tab to `mode` ("writing", "split" or "source") and waits for its views.
+  async mode(mode) {
+    const buttons = await this.driver.findElements(By.css(".kb-modes button"));
+    await buttons[MODES.indexOf(mode)].click();
+    const wanted = mode === "split" ? ["writing", "source"] : [mode];
+    for (const view of wanted) await this.editable(view);
+  }
+
+  // The editable element of `view`, once it is shown.
+  async editable(view) {
+    return until(async () => {
+      const found = await this.driver.findElements(By.css(EDITABLE[view]));
+      return found.length > 0 ? found[0] : null;
+    }, `the ${view} view`);
+  }
+
+  // The text of `view`'s editable element as the page shows it.
+  async shown(view) {
+    return (await this.editable(view)).getText();
+  }
+
+  // Types `text` at the end of `view`'s document, as keys ("\n" is Enter).
+  async typeAtEnd(view, text) {
+    await (await this.editable(view)).click();
+    await this.driver
+      .actions()
+      .keyDown(Key.CONTROL)
+      .sendKeys(Key.END)
+      .keyUp(Key.CONTROL)
+      .sendKeys(text.replaceAll("\n", Key.ENTER))
+      .perform();
+  }
+
+  // The status bar's pieces: words, lines, reading time, encoding, line end, saved state
+  // and, when there is one, the file's state.
+  async status() {
+    return this.script("return [...document.querySelectorAll('.kb-status span')].map((s) => s.textContent)");
+  }
+
+  // The notices on screen, each as its text and its action's label.
+  async notices() {
+    return this.script(`return [...document.querySelectorAll('.kb-notice')].map((n) => ({
+      text: n.querySelector('span')?.textContent ?? '',
+      action: n.querySelector('button:not([aria-label])')?.textContent ?? null,
+    }))`);
+  }
+
+  // Waits until the status bar says the active document is saved (`saved` true) or not.
+  async untilSaved(saved = true) {
+    await until(async () => {
+      const pieces = await this.status();
+      return pieces.length > 0 && (pieces[5] === "Saved") === saved;
+    }, saved ? "the saved state" : "the unsaved state");
+  }
+
+  // Saves the active document with the key binding and waits until it is saved.
+  async save() {
+    await this.driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
+    await this.untilSaved(true);
+  }
+
+  // A PNG of the window in the build folder, named `name`.png; answers its path.
+  async screenshot(name) {
+    const path = join(OUTPUT, `${name}.png`);
+    writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    return path;
+  }
+
+  // Asks for a quit as the desktop does (SIGTERM) and waits for the program to end.
+  async quit() {
+    process.kill(this.run.app, "SIGTERM");
+    await until(() => !alive(this.run.app), "the application to end");
+    await this.run.stop();
+    this.run = null;
+  }
+
+  // Ends the program at once, as a crash or a power cut would.
+  async kill() {
+    process.kill(this.run.app, "SIGKILL");
+    await until(() => !alive(this.run.app), "the application to die");
+    await this.run.stop();
+    this.run = null;
+  }
+
+  // Starts the program again over the same folders.
+  async restart({ args = [], env = {} } = {}) {
+    await this.#launch(args, env);
+  }
+
+  // Ends the run, if any, and removes the folders.
+  async end() {
+    if (this.run) {
+      if (alive(this.run.app)) process.kill(this.run.app, "SIGKILL");
+      await this.run.stop();
+    }
+    this.home.remove();
+  }
+}
