@@ -10,9 +10,9 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
-import { alive, homes, launch, until } from "./harness.js";
+import { Session } from "./app.js";
+import { homes, until } from "./harness.js";
 
-const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
 const PANELS = ["general", "editor", "appearance", "typography", "language"];
 
 const dataDir = (home) => join(home.env.XDG_DATA_HOME, "app.kimbet.desktop");
@@ -27,21 +27,6 @@ function writeTheme(home, id, files) {
   const folder = join(dataDir(home), "themes", id);
   mkdirSync(folder, { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
-}
-
-async function start(home, args = []) {
-  const run = await launch({ args, env: home.env });
-  await until(
-    async () => (await run.driver.executeScript("return document.querySelector('.kb-frame') !== null")) === true,
-    "the frame",
-  );
-  return run;
-}
-
-async function stop(run) {
-  process.kill(run.app, "SIGTERM");
-  await until(() => !alive(run.app), "the application to end");
-  await run.stop();
 }
 
 const find = (run, css) => until(async () => (await run.driver.findElements(By.css(css)))[0], css);
@@ -71,10 +56,6 @@ async function openPanel(run, panel) {
 // Types over a field's text and leaves it, as a writer does.
 const enter = (run, css, value) => act(run, css, (input) => input.sendKeys(Key.END, ...Array(8).fill(Key.BACK_SPACE), value, Key.TAB));
 
-async function screenshot(run, name) {
-  writeFileSync(join(OUTPUT, `${name}.png`), Buffer.from(await run.driver.takeScreenshot(), "base64"));
-}
-
 let home;
 
 before(() => {
@@ -83,50 +64,50 @@ before(() => {
 
 after(() => home?.remove());
 
-test("settings are kept over a restart and a refused value is explained", async () => {
-  let run = await start(home);
+// Runs `body` over a session started on `home`, and ends the run whatever happens.
+async function during(folders, body, args = []) {
+  const run = await Session.start({ home: { ...folders, remove: () => undefined }, args });
   try {
+    await body(run);
+  } finally {
+    if (run.run) await run.quit();
+  }
+}
+
+test("settings are kept over a restart and a refused value is explained", async () => {
+  await during(home, async (run) => {
     await openPanel(run, "general");
     await enter(run, "#kb-setting-autosaveMs", "2500");
     await until(() => storedSettings(home)?.autosaveMs === 2500, "the stored autosave delay");
     await enter(run, "#kb-setting-autosaveMs", "10");
-    const alert = await find(run, ".kb-settings-refusal");
-    assert.equal(await alert.getText(), "Invalid value: Settings");
+    assert.equal(await act(run, ".kb-settings-refusal", (alert) => alert.getText()), "Invalid value: Settings");
     await until(async () => (await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value"))) === "2500", "the stored value shown again");
     assert.equal(storedSettings(home).autosaveMs, 2500);
-    await screenshot(run, "settings-refused");
-  } finally {
-    await stop(run);
-  }
-  run = await start(home);
-  try {
+    await run.screenshot("settings-refused");
+  });
+  await during(home, async (run) => {
     await openPanel(run, "general");
     assert.equal(await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value")), "2500");
-  } finally {
-    await stop(run);
-  }
+  });
 });
 
 test("every panel, in English and in Arabic", async () => {
-  const run = await start(home);
-  try {
+  await during(home, async (run) => {
     for (const language of ["en", "ar"]) {
       await openPanel(run, "language");
       await click(run, `#kb-setting-language option[value="${language}"]`);
-      await until(async () => (await run.driver.executeScript("return document.documentElement.lang")) === language, language);
+      await until(async () => (await run.script("return document.documentElement.lang")) === language, language);
       for (const panel of PANELS) {
         await openPanel(run, panel);
-        await screenshot(run, `settings-${panel}-${language}`);
+        await run.screenshot(`settings-${panel}-${language}`);
       }
     }
-    assert.equal(await run.driver.executeScript("return document.documentElement.dir"), "rtl");
+    assert.equal(await run.script("return document.documentElement.dir"), "rtl");
     await click(run, ".kb-settings-head button");
-    await screenshot(run, "start-ar");
+    await run.screenshot("start-ar");
     await openPanel(run, "language");
     await click(run, '#kb-setting-language option[value="en"]');
-  } finally {
-    await stop(run);
-  }
+  });
 });
 
 // What a page's frame shows, outside the writing surface.
@@ -165,58 +146,53 @@ test("a theme written to disk is applied, and a hostile one reaches nothing outs
   });
   const document = join(home.root, "theme.md");
   writeFileSync(document, "# Heading\n\nText.\n");
-  const run = await start(home, [document]);
   try {
-    await find(run, ".ProseMirror h1");
-    await openPanel(run, "appearance");
-    await click(run, '#kb-setting-theme option[value="sea"]');
-    await until(async () => (await run.driver.executeScript("return getComputedStyle(document.body).backgroundColor")) === "rgb(18, 52, 86)", "the theme's colour");
-    const plain = await run.driver.executeScript(FRAME_STYLES);
-    await click(run, '#kb-setting-theme option[value="storm"]');
-    await until(async () => (await run.driver.executeScript("return document.body.dataset.theme")) === "storm", "the hostile theme");
-    await click(run, ".kb-settings-head button");
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    assert.deepEqual(await run.driver.executeScript(FRAME_STYLES), plain);
-    assert.deepEqual(loads, []);
-    await screenshot(run, "theme-hostile");
+    await during(
+      home,
+      async (run) => {
+        await find(run, ".ProseMirror h1");
+        await openPanel(run, "appearance");
+        await click(run, '#kb-setting-theme option[value="sea"]');
+        await until(async () => (await run.script("return getComputedStyle(document.body).backgroundColor")) === "rgb(18, 52, 86)", "the theme's colour");
+        const plain = await run.script(FRAME_STYLES);
+        await click(run, '#kb-setting-theme option[value="storm"]');
+        await until(async () => (await run.script("return document.body.dataset.theme")) === "storm", "the hostile theme");
+        await click(run, ".kb-settings-head button");
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        assert.deepEqual(await run.script(FRAME_STYLES), plain);
+        assert.deepEqual(loads, []);
+        await run.screenshot("theme-hostile");
+      },
+      [document],
+    );
   } finally {
-    await stop(run);
     server.close();
   }
 });
 
 test("the unsaved text of a killed run is offered again and recovered", async () => {
   // A home of its own: no earlier test's session or documents.
-  const home = homes();
-  let run = await start(home);
+  const run = await Session.start();
   try {
     // Without the session, the text waits on the start screen rather than in a tab.
     await openPanel(run, "general");
     await click(run, "#kb-setting-restoreSession");
-    await until(() => storedSettings(home)?.restoreSession === false, "the session switched off");
+    await until(() => storedSettings(run.home)?.restoreSession === false, "the session switched off");
     await click(run, ".kb-settings-head button");
     await click(run, ".kb-actions > button:nth-last-child(4)");
-    await act(run, ".ProseMirror", async (surface) => {
-      await surface.click();
-      await surface.sendKeys("Words worth keeping");
-    });
+    await run.typeAtEnd("writing", "Words worth keeping");
     await until(
       async () => (await run.call("request", { request: { type: "recoveries" } })).ok?.length === 1,
       "the recovery record",
     );
-  } finally {
-    process.kill(run.app, "SIGKILL");
-    await until(() => !alive(run.app), "the killed application");
-    await run.stop();
-  }
-  run = await start(home);
-  try {
+    await run.kill();
+    await run.restart();
     await find(run, ".kb-recoveries li");
-    await screenshot(run, "start-recoveries");
+    assert.deepEqual(await run.violations(), []);
+    await run.screenshot("start-recoveries");
     await click(run, ".kb-recoveries li button");
-    await until(async () => (await (await find(run, ".ProseMirror")).getText()).includes("Words worth keeping"), "the recovered text");
+    await until(async () => (await run.shown("writing")).includes("Words worth keeping"), "the recovered text");
   } finally {
-    await stop(run);
-    home.remove();
+    await run.end();
   }
 });
