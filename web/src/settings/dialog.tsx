@@ -59,7 +59,7 @@ function Control({ field, record }: { field: Field; record: Settings }) {
       return (
         <div class="kb-setting">
           {label}
-          <input id={id} type="text" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
+          <input id={id} type="text" dir="ltr" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
         </div>
       );
   }
@@ -169,6 +169,7 @@ function Shortcuts({ record }: { record: Settings }) {
             <input
               id={id}
               type="text"
+              dir="ltr"
               spellcheck={false}
               placeholder={t("ui.shortcutNone")}
               value={bindingOf(command, record.shortcuts) ?? ""}

@@ -6,10 +6,11 @@ import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
+import { openSettings } from "../settings/store";
+import { startPanels } from "../start/boot";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
-import { startPanels } from "../start/boot";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
@@ -132,6 +133,7 @@ function registerCommands(): void {
   register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing") });
   register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split") });
   register({ id: "view.source", titleKey: "ui.modeSource", binding: "mod+3", run: () => setMode("source") });
+  register({ id: "file.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
 }
 
 function onKey(event: KeyboardEvent): void {

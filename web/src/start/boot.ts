@@ -1,29 +1,26 @@
 // What the settings, themes and start screen need when a window opens: the lists read at
 // start, the user themes installed (and read again when the writer comes back to the
-// window, having perhaps edited a theme file), the default-app offer and the settings
-// command.
+// window, having perhaps edited a theme file) and the default-app offer.
 import { effect } from "@preact/signals";
 import type { RecentEntry, Recovery } from "../services/replies";
 import type { Settings } from "../services/requests.gen";
 import { showDocument } from "../shell/actions";
-import { register } from "../shell/commands";
 import { notify, notifyError } from "../stores/notices";
-import { openSettings } from "../settings/store";
+import * as tabs from "../stores/tabs";
 import { installThemes, refreshThemes, userThemes } from "../themes/user";
 import { offerAtStart } from "./default-app";
 import { offer, recent, recover, recoveries } from "./recent";
 
 export async function startPanels(record: Settings, entries: readonly RecentEntry[], left: readonly Recovery[]): Promise<void> {
-  register({ id: "app.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
   recent.value = entries;
   offer(left);
-  if (left.length > 0) offerRecoveries(left);
+  if (left.length > 0 && tabs.tabs.value.length > 0) offerRecoveries(left);
   effect(() => installThemes(userThemes.value));
   addEventListener("focus", () => void refreshThemes().catch(() => undefined));
   await Promise.all([refreshThemes().catch(notifyError), offerAtStart(record).catch(() => undefined)]);
 }
 
-// Also as a notice, for a window whose session reopened tabs over the start screen.
+// As a notice, for a window whose session reopened tabs over the start screen.
 function offerRecoveries(left: readonly Recovery[]): void {
   notify(
     "info",

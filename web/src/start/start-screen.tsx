@@ -68,6 +68,7 @@ export function StartScreen() {
   }, []);
   return (
     <main class="kb-start">
+      <h1 class="kb-start-title">Kimbet</h1>
       <Recoveries />
       <DefaultAppOffer />
       <section class="kb-start-section" aria-labelledby="kb-recent-title">

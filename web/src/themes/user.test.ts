@@ -23,7 +23,7 @@ let core: FakeCore;
 beforeEach(() => {
   core = new FakeCore();
   useBridge(core);
-  document.head.innerHTML = `<link rel="stylesheet" nonce="n0nce" href="/assets/index.css">`;
+  document.head.innerHTML = `<link rel="stylesheet" nonce="n0nce">`;
   delete document.body.dataset["theme"];
 });
 

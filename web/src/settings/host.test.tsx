@@ -1,0 +1,18 @@
+// @vitest-environment happy-dom
+import { render } from "preact";
+import { expect, it, vi } from "vitest";
+import { useBridge } from "../services/bridge";
+import { Frame } from "../shell/frame";
+import { loaded } from "../stores/settings";
+import { DEFAULT_SETTINGS, FakeCore } from "../testing/fake-core";
+
+it("the frame's settings button loads the dialog and opens it", async () => {
+  useBridge(new FakeCore());
+  loaded(DEFAULT_SETTINGS);
+  const root = document.createElement("div");
+  document.body.append(root);
+  render(<Frame />, root);
+  [...root.querySelectorAll<HTMLButtonElement>(".kb-actions > button")].find((b) => b.textContent === "Settings")?.click();
+  await vi.waitFor(() => expect(root.querySelector(".kb-settings [role=tab][aria-selected=true]")?.textContent).toBe("General"));
+  render(null, root);
+});
