@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document.h"
 #include "error/result.h"
@@ -66,6 +67,9 @@ class DocumentTable {
 
   // How many documents are open.
   std::size_t size();
+
+  // A handle to every open document, copied under the table's lock and answered unlocked.
+  std::vector<DocumentHandle> handles();
 
  private:
   struct Entry {
