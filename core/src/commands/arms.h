@@ -95,4 +95,17 @@ Reply run(const Call& call, Request::TextSearch request);
 Reply run(const Call& call, Request::FileSearch request);
 Reply run(const Call& call, Request::CancelSearch request);
 
+// The version history of documents: list, read, compare, restore, name, forget, clear,
+// statistics and seal (history.cpp).
+Reply run(const Call& call, Request::HistoryList request);
+Reply run(const Call& call, Request::HistoryText request);
+Reply run(const Call& call, Request::HistoryCompare request);
+Reply run(const Call& call, Request::HistoryRestore request);
+Reply run(const Call& call, Request::HistoryRestoreBlock request);
+Reply run(const Call& call, Request::HistoryName request);
+Reply run(const Call& call, Request::HistoryForget request);
+Reply run(const Call& call, Request::HistoryClear request);
+Reply run(const Call& call, Request::HistoryStats request);
+Reply run(const Call& call, Request::HistorySeal request);
+
 }  // namespace kimbet::commands::arms

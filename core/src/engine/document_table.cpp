@@ -71,4 +71,12 @@ std::size_t DocumentTable::size() {
   return indexes_.lock()->by_id.size();
 }
 
+std::vector<DocumentHandle> DocumentTable::handles() {
+  const auto indexes = indexes_.lock();
+  std::vector<DocumentHandle> open;
+  open.reserve(indexes->by_id.size());
+  for (const auto& [id, entry] : indexes->by_id) open.push_back(entry.handle);
+  return open;
+}
+
 }  // namespace kimbet::engine

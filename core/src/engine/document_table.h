@@ -74,6 +74,9 @@ class DocumentTable {
   // How many documents are open.
   std::size_t size();
 
+  // A handle to every open document, copied under the table's lock and answered unlocked.
+  std::vector<DocumentHandle> handles();
+
  private:
   struct Entry {
     DocumentHandle handle;

@@ -110,6 +110,13 @@ std::shared_ptr<const diff::Comparison> ComparisonCache::comparison(std::int64_t
   return comparison_;
 }
 
+void ComparisonCache::clear() {
+  std::lock_guard guard(lock_);
+  comparison_.reset();
+  version_ = 0;
+  key_.clear();
+}
+
 Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& database,
                                                         ComparisonCache& cache,
                                                         const Current& document,

@@ -62,6 +62,10 @@ class ComparisonCache {
                                                      std::string_view version_text,
                                                      std::string_view current_text);
 
+  // Drops the entry, so the next comparison is computed anew. A comparison handed out
+  // before stays valid for its holders.
+  void clear();
+
  private:
   support::RankedMutex lock_{support::Rank::kLeaf};
   std::int64_t version_ = 0;

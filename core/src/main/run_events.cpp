@@ -1,11 +1,9 @@
 #include "main/run_events.h"
 
-#include <set>
-
 #include <fmt/format.h>
 
-#include "commands/execute.h"
 #include "commands/windows.h"
+#include "engine/history.h"
 #include "main/configuration.h"
 #include "session/windows.h"
 #include "support/percent.h"
@@ -82,13 +80,7 @@ bool RunEvents::exit_requested(std::optional<int> code) {
 }
 
 void RunEvents::exit() {
-  if (!engine_) return;
-  std::set<std::string> owners;
-  for (const auto& [document, window] : engine_->coordinator.lock()->owners) owners.insert(window);
-  for (const std::string& window : owners) {
-    // Closing seals each document's history; the windows themselves are gone already.
-    (void)commands::execute(engine_, window, commands::Request{commands::Request::WindowClosed{}});
-  }
+  if (engine_) engine::seal_all(*engine_);
 }
 
 void RunEvents::close_here(const std::string& label, bool quitting) {

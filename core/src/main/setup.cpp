@@ -1,6 +1,6 @@
 #include "main/setup.h"
 
-#include "history/thinning.h"
+#include "engine/history.h"
 #include "main/configuration.h"
 
 namespace kimbet::main {
@@ -16,8 +16,7 @@ Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests
   const std::filesystem::path data = KIMBET_TRY(data_folder(app));
   std::shared_ptr<Engine> engine =
       KIMBET_TRY(Engine::with_open_requests(data, std::move(open_requests), std::move(services)));
-  // The thinning thread shares the Engine's ownership only while a pass runs.
-  history::start_thinning(std::shared_ptr<database::Database>(engine, &engine->database));
+  engine::start_thinning(engine);
   return engine;
 }
 

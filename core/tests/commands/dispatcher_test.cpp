@@ -68,9 +68,8 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       "cancelConversion releaseConversion acceptImport reviewConflict gitReview prepareDisk "
       "diskChunk adoptDisk keepMine assetImport prepareAssets revealAsset "
       "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
-      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage historyList "
-      "historyText historyCompare historyRestore historyRestoreBlock historyName historyForget "
-      "historyClear historyStats historySeal screenshotStart screenshotFrame screenshotShown "
+      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
+      "screenshotStart screenshotFrame screenshotShown "
       "screenshotFinish screenshotCancel screenshotTake screenshotShortcut "
       "screenshotShortcutHold screenshotSettings screenshotLog");
   EXPECT_EQ(unavailable, expected);

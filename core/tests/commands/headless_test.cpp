@@ -283,6 +283,53 @@ TEST_F(Headless, FortyThousandWindowsAreServed) {
   EXPECT_EQ(driver.finish(), 0);
 }
 
+// A writer's round through the history in a script: open, edit, save, list, compare, put
+// one block back, name, clear.
+TEST_F(Headless, VersionHistoryInAScript) {
+  const auto path = scratch / "notes.md";
+  kimbet::testing::put(path, "Alpha\n\nBeta\n");
+  Driver driver(data());
+  const auto ask = [&](const nlohmann::json& request) {
+    const nlohmann::json answered = driver.ask(line("main", request));
+    EXPECT_TRUE(answered.contains("ok")) << request << " answered " << answered;
+    return answered["ok"];
+  };
+  const std::string id = ask({{"type", "open"}, {"path", path.string()}})["id"];
+  ask({{"type", "edit"},
+       {"id", id},
+       {"revision", 0},
+       {"changes", {{{"from", 11}, {"to", 11}, {"insert", " two"}}}}});
+  ask({{"type", "save"}, {"id", id}});
+
+  const nlohmann::json versions = ask({{"type", "historyList"}, {"id", id}});
+  ASSERT_EQ(versions.size(), 2u) << versions;
+  EXPECT_EQ(versions[0]["cause"], "edit");
+  EXPECT_EQ(versions[1]["cause"], "open");
+  const std::int64_t opened = versions[1]["id"];
+
+  const nlohmann::json comparison =
+      ask({{"type", "historyCompare"}, {"id", id}, {"version", opened}});
+  EXPECT_EQ(comparison["summary"],
+            (nlohmann::json{{"added", 0}, {"changed", 1}, {"removed", 0}, {"same", 1}}));
+  const nlohmann::json restored =
+      ask({{"type", "historyRestoreBlock"}, {"id", id}, {"version", opened}, {"block", 1}});
+  EXPECT_EQ(restored["change"], (nlohmann::json{{"from", 7}, {"to", 15}, {"insert", "Beta"}}));
+  ask({{"type", "edit"},
+       {"id", id},
+       {"revision", restored["revision"]},
+       {"changes", {restored["change"]}},
+       {"authorship", restored["authorship"]}});
+  EXPECT_EQ(ask({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 100}})["text"],
+            "Alpha\n\nBeta\n");
+
+  EXPECT_EQ(ask({{"type", "historyName"}, {"version", opened}, {"name", "start"}})["name"],
+            "start");
+  EXPECT_EQ(ask({{"type", "historyClear"}}), nullptr);
+  EXPECT_EQ(ask({{"type", "historyStats"}}),
+            (nlohmann::json{{"bytes", 0}, {"files", 0}, {"versions", 0}}));
+  EXPECT_EQ(driver.finish(), 0);
+}
+
 TEST_F(Headless, RefusesBadArgumentsAndAnUnusableDataFolder) {
   EXPECT_EQ(Driver({"--data"}).finish(), 2);
   kimbet::testing::put(scratch / "file", "not a folder");

@@ -4,6 +4,8 @@
 
 #include "commands/execute.h"
 #include "fake_app.h"
+#include "filesystem/scratch.h"
+#include "history/operations.h"
 
 namespace kimbet::main {
 namespace {
@@ -144,16 +146,27 @@ TEST_F(AppTest, CloseButtonAsksALivePageAndClosesADeadOne) {
   EXPECT_FALSE(app.host->has("window-b"));
 }
 
-TEST_F(AppTest, ExitSealsWhatWindowsStillOwn) {
+TEST_F(AppTest, ExitSealsTheHistoryOfEveryOpenDocument) {
   RunEvents events(app, pending);
   events.exit();  // no Engine: nothing to do
   events.attach(engine);
+  const auto path = scratch.root() / "a.md";
+  kimbet::testing::put(path, "x");
   auto opened = commands::execute(engine, "window-c",
-                                  commands::Request{commands::Request::OpenUntitled{.text = "y"}});
+                                  commands::Request{commands::Request::Open{.path = path}});
   ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(commands::execute(engine, "window-c",
+                                commands::Request{commands::Request::OpenUntitled{.text = "y"}}));
+  const std::string id = (*opened)["id"].get<std::string>();
+  ASSERT_TRUE(
+      commands::execute(engine, "window-c",
+                        commands::Request{commands::Request::Edit{
+                            .id = id, .revision = 0, .changes = {{1, 1, "z"}}, .authorship = {}}}));
   events.exit();
-  EXPECT_FALSE(engine->document((*opened)["id"].get<std::string>()).ok());
-  EXPECT_TRUE(engine->coordinator.lock()->owners.empty());
+  const auto versions = history::list(engine->database, std::filesystem::canonical(path)).value();
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(history::text(engine->database, versions[0].id).value(), "xz");
+  EXPECT_TRUE(versions[0].sealed);
 }
 
 }  // namespace
