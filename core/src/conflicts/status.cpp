@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 #include <vector>
 
 #include "document/save.h"
 #include "filesystem/names.h"
 #include "filesystem/stamp.h"
+#include "support/ranked_mutex.h"
 
 namespace kimbet::conflicts {
 namespace {
@@ -19,6 +21,29 @@ FileStatus unavailable_file(std::string state, const std::filesystem::path& path
   return FileStatus{true, std::move(state), "missing",
                     error::Error(messages::Message("backend.unavailableFile").value("path", path)),
                     std::nullopt};
+}
+
+// Digests of the files looked at for a vanished document file, by path and stamp: the poll
+// looks again at every check, and an unchanged file (same stamp, status change time
+// included) needs reading once. Emptied when it grows past its bound.
+constexpr std::size_t kMostCachedDigests = 4'096;
+using DigestCache = support::Locked<std::map<std::string, std::string>, support::Rank::kLeaf>;
+
+DigestCache& cached_digests() {
+  static DigestCache* const cache = new DigestCache;  // never destroyed: used until exit
+  return *cache;
+}
+
+std::optional<std::string> digest_of(const std::filesystem::path& path,
+                                     const filesystem::Stamp& stamp) {
+  const std::string key = stamp.text() + "\n" + path.native();
+  if (auto cached = cached_digests().lock(); cached->contains(key)) return cached->at(key);
+  auto digest = filesystem::digest(path);
+  if (!digest || !*digest) return std::nullopt;
+  auto cached = cached_digests().lock();
+  if (cached->size() >= kMostCachedDigests) cached->clear();
+  cached->emplace(key, **digest);
+  return **digest;
 }
 
 // The file the document's vanished file became in its folder, if any.
@@ -40,8 +65,7 @@ std::optional<std::filesystem::path> renamed(const document::Document& document)
     if (!stamp || !document.stamp) continue;
     if (known && stamp->file_id() == known) return candidate;
     if (stamp->size != document.stamp->size || !document.digest) continue;
-    auto digest = filesystem::digest(candidate);
-    if (digest && *digest && **digest == *document.digest) candidates.push_back(candidate);
+    if (digest_of(candidate, *stamp) == document.digest) candidates.push_back(candidate);
   }
   if (candidates.size() == 1 && document.missing) return candidates.front();
   return std::nullopt;
