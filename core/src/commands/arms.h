@@ -24,8 +24,9 @@ struct Call {
 
 using Reply = Result<nlohmann::json>;
 
-// Ends a document's stay in the engine after its history was dealt with: drops it from the
-// open documents, then releases its owner, each under its own lock, one after the other.
+// Ends a document's stay in the engine after its history was dealt with: drops its prepared
+// disk version, drops it from the open documents, then releases its owner, each under its
+// own lock, one after the other.
 void forget_document(Engine& engine, const std::string& id);
 
 // Document requests (documents.cpp).
@@ -61,6 +62,14 @@ Reply run(const Call& call, Request::RevealPath request);
 Reply run(const Call& call, Request::OpenExternal request);
 Reply run(const Call& call, Request::ReadText request);
 Reply run(const Call& call, Request::LocateDropped request);
+
+// Outside changes: the two reviews and the ways out (conflicts.cpp).
+Reply run(const Call& call, Request::ReviewConflict request);
+Reply run(const Call& call, Request::GitReview request);
+Reply run(const Call& call, Request::PrepareDisk request);
+Reply run(const Call& call, Request::DiskChunk request);
+Reply run(const Call& call, Request::AdoptDisk request);
+Reply run(const Call& call, Request::KeepMine request);
 
 // Window session and readiness requests (windows.cpp).
 Reply run(const Call& call, Request::WindowSession request);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "commands/arms.h"
-#include "commands/file_status.h"
+#include "conflicts/status.h"
 #include "document/authorship.h"
 #include "document/edit.h"
 #include "document/store.h"
@@ -17,8 +17,10 @@
 #include "engine/watching.h"
 #include "filesystem/read.h"
 #include "history/record.h"
+#include "history/store.h"
 #include "markdown/outline.h"
 #include "markdown/semantic.h"
+#include "recent/recent.h"
 
 namespace kimbet::commands::arms {
 namespace {
@@ -41,9 +43,35 @@ Reply claimed(const Call& call, const document::DocumentInfo& info,
   return document::to_json(info);
 }
 
+// The file status of one document, and the path it has after the check.
+struct Checked {
+  conflicts::FileStatus status;
+  std::optional<std::filesystem::path> path;
+};
+
+// Checks the file of document `id` under the file lock, since the document may follow its
+// file to a new name; its version history then follows it too (a failure to move it is
+// ignored), and the table learns the new file before the file lock goes.
+Result<Checked> checked_status(Engine& engine, const std::string& id) {
+  const auto files = engine.documents.hold_files();
+  const auto document = KIMBET_TRY(engine.document(id));
+  Checked checked;
+  {
+    auto locked = document->lock();
+    const std::optional<std::filesystem::path> before = locked->path;
+    checked.status = conflicts::status(*locked);
+    checked.path = locked->path;
+    if (!checked.status.info) return checked;
+    if (before) (void)history::store::relocate(engine.database, *before, *checked.path);
+  }
+  engine.documents.moved(id, checked.path);
+  return checked;
+}
+
 }  // namespace
 
 void forget_document(Engine& engine, const std::string& id) {
+  engine.disk_snapshots.lock()->erase(id);
   engine.documents.erase(id);
   engine.coordinator.lock()->release(id);
 }
@@ -54,20 +82,27 @@ Reply run(const Call& call, Request::Statuses request) {
         .label("subject", "ui.newTab")
         .value("limit", std::to_string(kMostStatuses));
   }
+  Engine& engine = *call.engine;
   nlohmann::json reply = nlohmann::json::object();
+  bool followed = false;
   for (const std::string& id : request.ids) {
-    auto document = call.engine->document(id);
-    if (!document.ok()) continue;  // closed meanwhile: no member
-    const FileStatus status = file_status(*(*document)->lock());
-    reply[id] = to_json(status);
+    const auto checked = checked_status(engine, id);
+    if (!checked) continue;  // closed meanwhile: no member
+    if (checked->status.info) {
+      followed = true;
+      // Advisory like the recent list itself: the document follows its file either way.
+      (void)recent::remember(engine.database, *engine.services.recent, *checked->path, "file");
+    }
+    reply[id] = conflicts::to_json(checked->status);
   }
+  // A followed file may now lie in a folder nobody watches yet.
+  if (followed) engine::refresh_watches(engine);
   return reply;
 }
 
 Reply run(const Call& call, Request::Status request) {
-  const auto document = KIMBET_TRY(call.engine->document(request.id));
-  auto locked = document->lock();
-  return to_json(file_status(*locked));
+  const auto checked = KIMBET_TRY(checked_status(*call.engine, request.id));
+  return conflicts::to_json(checked.status);
 }
 
 Reply run(const Call& call, Request::Outline request) {

@@ -67,7 +67,7 @@ bool reconcile(Document& document, const std::filesystem::path& path) {
 
 Result<DocumentInfo> save(Document& document, database::Database& database,
                           platform::recent::List& system,
-                          const std::optional<std::filesystem::path>& target) {
+                          const std::optional<std::filesystem::path>& target, Write when) {
   const std::optional<std::filesystem::path>& chosen = target ? target : document.path;
   if (!chosen) return messages::Message("backend.saveFirst");
   const std::filesystem::path path = KIMBET_TRY(filesystem::destination(*chosen));
@@ -81,7 +81,8 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     if (!reconcile(document, path))
       return conflict(database, "on reconciling", path, document.stamp,
                       document.digest ? "the bytes differ" : "no digest to compare");
-    if (document.revision == document.saved_revision) return document.info();
+    if (document.revision == document.saved_revision && when == Write::WhenEdited)
+      return document.info();
   }
 
   // Another path: overwrite an existing file only if it does not change until the write.

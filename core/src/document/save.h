@@ -37,9 +37,13 @@ bool reconcile(Document& document, const std::filesystem::path& path);
 // `system`) and the stale temporary files of ours in its folder are removed. Failures of that
 // bookkeeping (journal, recent list, authorship) are written to standard error and the save still
 // succeeds: the file is safely on disk.
+// With `when` Always, a clean document is written as well (keeping the editor's version
+// over an outside change writes it whether or not it was edited).
+enum class Write { WhenEdited, Always };
 Result<DocumentInfo> save(Document& document, database::Database& database,
                           platform::recent::List& system,
-                          const std::optional<std::filesystem::path>& target);
+                          const std::optional<std::filesystem::path>& target,
+                          Write when = Write::WhenEdited);
 
 // Logs "Save conflict {step} for {path}: expected {stamp}, found {stamp now}; {reason}" in
 // the database's conflict log and on standard error, and answers the Conflict error.

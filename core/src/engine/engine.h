@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "engine/disk_snapshots.h"
 #include "engine/document_table.h"
 #include "engine/searches.h"
 #include "engine/watches.h"
@@ -58,6 +59,8 @@ class Engine {
   support::Locked<session::Coordinator, support::Rank::kCoordinator> coordinator;
   const std::filesystem::path data;  // the per-user application-data folder
   engine::Searches searches;         // the cancel flags of running workspace searches
+  // The prepared disk versions of documents whose files changed outside.
+  support::Locked<engine::DiskSnapshots, support::Rank::kSnapshots> disk_snapshots;
   struct Usage {
     // Raised by every applied edit batch; read and lowered by usage telemetry.
     std::shared_ptr<std::atomic<bool>> edited = std::make_shared<std::atomic<bool>>(false);

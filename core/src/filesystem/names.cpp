@@ -72,6 +72,10 @@ bool markdown_path(const std::filesystem::path& path) { return has_extension(pat
 
 bool text_listed_path(const std::filesystem::path& path) { return has_extension(path, kListedText); }
 
+bool document_path(const std::filesystem::path& path) {
+  return markdown_path(path) || has_extension(path, std::array<std::string_view, 1>{"txt"});
+}
+
 bool listed_path(const std::filesystem::path& path, bool text_shown) {
   return markdown_path(path) || (text_shown && text_listed_path(path));
 }

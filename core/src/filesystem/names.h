@@ -22,6 +22,9 @@ bool markdown_path(const std::filesystem::path& path);
 bool text_listed_path(const std::filesystem::path& path);
 // Markdown, or listed text when text files are shown.
 bool listed_path(const std::filesystem::path& path, bool text_shown);
+// Markdown, or the extension is txt, ASCII case ignored: the files a document that lost
+// its file may have become.
+bool document_path(const std::filesystem::path& path);
 
 // The path with its last name numbered: a file "notes.md" with 2 gives "notes 2.md" and
 // "archive.tar.gz" gives "archive.tar 2.gz"; a folder, or a name without a dot after its

@@ -27,17 +27,19 @@ constexpr std::string_view kSettings[] = {"GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_
 
 messages::Message about_git(std::string key) { return messages::Message(std::move(key)).value("subject", "Git"); }
 
-// The application's environment with our two settings in place of any it had.
-std::vector<std::string> environment() {
+// The application's environment with our settings in place of any it had.
+std::vector<std::string> environment(std::span<const std::string> extra) {
+  std::vector<std::string> settings(std::begin(kSettings), std::end(kSettings));
+  settings.insert(settings.end(), extra.begin(), extra.end());
   std::vector<std::string> out;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
     bool replaced = false;
-    for (const auto setting : kSettings)
-      replaced |= text.starts_with(setting.substr(0, setting.find('=') + 1));
+    for (const std::string& setting : settings)
+      replaced |= text.starts_with(std::string_view(setting).substr(0, setting.find('=') + 1));
     if (!replaced) out.emplace_back(text);
   }
-  for (const auto setting : kSettings) out.emplace_back(setting);
+  out.insert(out.end(), settings.begin(), settings.end());
   return out;
 }
 
@@ -54,13 +56,15 @@ struct Spawned {
 };
 
 // Starts git; none when it is not on the search path.
-Result<std::optional<Spawned>> spawn(const std::filesystem::path& folder, std::span<const std::string_view> arguments) {
+Result<std::optional<Spawned>> spawn(const std::filesystem::path& folder,
+                                     std::span<const std::string_view> arguments,
+                                     std::span<const std::string> settings) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return error::Error::from_errno(errno);
   std::vector<std::string> argv{"git"};
   for (const auto fixed : kFixed) argv.emplace_back(fixed);
   for (const auto argument : arguments) argv.emplace_back(argument);
-  std::vector<std::string> env = environment();
+  std::vector<std::string> env = environment(settings);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -117,9 +121,11 @@ Result<std::string> read_pipe(int fd) {
   return bytes;
 }
 
-Result<std::optional<Output>> git(const std::filesystem::path& folder, std::span<const std::string_view> arguments) {
+Result<std::optional<Output>> git(const std::filesystem::path& folder,
+                                  std::span<const std::string_view> arguments,
+                                  std::span<const std::string> settings) {
   const auto start = std::chrono::steady_clock::now();
-  const auto spawned = KIMBET_TRY(spawn(folder, arguments));
+  const auto spawned = KIMBET_TRY(spawn(folder, arguments, settings));
   if (!spawned) return std::optional<Output>();
 
   // The reader owns the pipe from here on; anything thrown there (memory) is a breakdown.

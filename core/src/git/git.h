@@ -26,11 +26,14 @@ struct Output {
 Result<std::string> read_pipe(int fd);
 
 // Runs `git --no-pager --literal-pathspecs -c core.fsmonitor=false {arguments}` in
-// `folder` with GIT_OPTIONAL_LOCKS=0 and GIT_TERMINAL_PROMPT=0, draining its output on a
+// `folder` with GIT_OPTIONAL_LOCKS=0, GIT_TERMINAL_PROMPT=0 and the `settings`
+// ("NAME=value") in place of any variables of those names, draining its output on a
 // reader thread. None when git is not on the search path. Fails with "backend.timedOut"
 // (subject "Git") after 5 s, "backend.limit" (subject "Git", limit "20 MiB") for more
 // output than kOutputLimit, "backend.readFailed" (subject "Git") when the reader broke
 // down, and Io for a failed start or read.
-Result<std::optional<Output>> git(const std::filesystem::path& folder, std::span<const std::string_view> arguments);
+Result<std::optional<Output>> git(const std::filesystem::path& folder,
+                                  std::span<const std::string_view> arguments,
+                                  std::span<const std::string> settings = {});
 
 }  // namespace kimbet::git

@@ -16,7 +16,7 @@ namespace {
 thread_local unsigned t_held = 0;
 
 const char* name(unsigned rank) {
-  static constexpr const char* kNames[] = {"file",        "table",        "document",
+  static constexpr const char* kNames[] = {"file",     "snapshot",    "table",       "document",
                                            "coordinator", "pending-open", "leaf"};
   return kNames[rank];
 }

@@ -17,6 +17,7 @@ namespace kimbet::support {
 enum class Rank : unsigned {
   kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
                   // while an open admits the document it read
+  kSnapshots,     // the prepared disk versions: held while adopting one into its document
   kTable,         // the documents map (with its path index), the workspaces, the indexers
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator

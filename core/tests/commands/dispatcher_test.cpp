@@ -65,8 +65,8 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
   const std::vector<std::string> expected = names(
       "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
-      "cancelConversion releaseConversion acceptImport reviewConflict gitReview prepareDisk "
-      "diskChunk adoptDisk keepMine assetImport prepareAssets revealAsset "
+      "cancelConversion releaseConversion acceptImport "
+      "assetImport prepareAssets revealAsset "
       "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
       "screenshotStart screenshotFrame screenshotShown "

@@ -87,10 +87,11 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<Engine> engine;
 };
 
-// The settings row of a data folder as the sqlite3 shell prints it, its line feed left out.
-inline std::string stored_settings(const std::filesystem::path& data) {
+// What the sqlite3 shell prints for `query` on a data folder's database, its last line
+// feed left out.
+inline std::string stored(const std::filesystem::path& data, const std::string& query) {
   const std::string command =
-      "sqlite3 '" + (data / "kimbet.sqlite3").string() + "' 'SELECT value FROM settings'";
+      "sqlite3 '" + (data / "kimbet.sqlite3").string() + "' '" + query + "'";
   std::FILE* shell = ::popen(command.c_str(), "r");
   if (!shell) {
     ADD_FAILURE() << "could not run " << command;
@@ -101,6 +102,11 @@ inline std::string stored_settings(const std::filesystem::path& data) {
   EXPECT_EQ(::pclose(shell), 0) << command;
   if (printed.ends_with('\n')) printed.pop_back();
   return printed;
+}
+
+// The settings row of a data folder as the sqlite3 shell prints it.
+inline std::string stored_settings(const std::filesystem::path& data) {
+  return stored(data, "SELECT value FROM settings");
 }
 
 // A JSON text of a request, from a JSON value (so tests write no escapes by hand).

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/fixture.h"
+#include "conflicts/outside.h"
 #include "filesystem/scratch.h"
 
 extern char** environ;
@@ -471,6 +472,100 @@ TEST_F(Headless, AWorkspaceSessionOverTheRealTrash) {
   EXPECT_FALSE(std::filesystem::exists(ws / "renamed.md"));
   EXPECT_EQ(kimbet::testing::take(scratch / "share/Trash/files/renamed.md"), "moving");
   EXPECT_EQ(driver.finish(), 0);
+}
+
+// An outside change resolved both ways through the driver, the file changed from shells
+// between the requests.
+TEST_F(Headless, ResolvesOutsideChanges) {
+  const auto path = scratch / "a.md";
+  kimbet::testing::put(path, "one\n");
+  const auto change = [&](const std::string& script) {
+    kimbet::testing::outside(scratch.root(), script);
+  };
+  Driver driver(data());
+  const auto ask = [&](nlohmann::json request) { return driver.ask(line("main", request)); };
+  const std::string id = ask({{"type", "open"}, {"path", path.string()}})["ok"]["id"];
+  const auto token = [&] { return ask({{"type", "status"}, {"id", id}})["ok"]["token"]; };
+  const auto prepare = [&](std::uint64_t revision, const nlohmann::json& expected) {
+    return ask(
+        {{"type", "prepareDisk"}, {"id", id}, {"revision", revision}, {"expected", expected}});
+  };
+  const auto adopt = [&](const nlohmann::json& snapshot) {
+    return ask({{"type", "adoptDisk"}, {"id", id}, {"token", snapshot}});
+  };
+  const auto edit = [&](std::uint64_t revision) {
+    return ask({{"type", "edit"},
+                {"id", id},
+                {"revision", revision},
+                {"changes", {{{"from", 0}, {"to", 0}, {"insert", "mine "}}}}});
+  };
+  const nlohmann::json revision_error = {{"err", {{"code", "Revision"}}}};
+  const nlohmann::json conflict_error = {{"err", {{"code", "Conflict"}}}};
+
+  // A review, then the file changes again before the writer takes the disk version.
+  change("printf 'two\\n' > a.md");
+  const auto polled = ask({{"type", "statuses"}, {"ids", {id}}})["ok"][id];
+  EXPECT_EQ(polled["state"], "changed");
+  const auto reviewed = ask({{"type", "reviewConflict"}, {"id", id}})["ok"];
+  EXPECT_EQ(reviewed["diff"], "--- disk / HEAD\n+++ Kimbet\n@@ -1,1 +1,1 @@\n-two\n+one\n");
+  EXPECT_EQ(reviewed["token"], polled["token"]);
+  change("printf 'three\\n' > a.md");
+  EXPECT_EQ(prepare(0, reviewed["token"]), conflict_error);
+
+  // A clean document takes the disk version: prepared, read in chunks, adopted.
+  const auto prepared = prepare(0, token())["ok"];
+  EXPECT_EQ(prepared["backup"], nullptr);
+  std::string text;
+  for (std::uint64_t from = 0;;) {
+    const auto piece = ask({{"type", "diskChunk"}, {"id", id}, {"token", prepared["token"]},
+                            {"from", from}})["ok"];
+    text += piece["text"].get<std::string>();
+    from = piece["to"];
+    if (from == piece["total"] || piece["text"] == "") break;
+  }
+  EXPECT_EQ(text, "three\n");
+  const auto adopted = adopt(prepared["token"])["ok"];
+  EXPECT_EQ(adopted["revision"], 1);
+  EXPECT_EQ(adopted["dirty"], false);
+  EXPECT_EQ(adopt(prepared["token"]), revision_error);  // twice
+
+  // An edited document: its text goes to a side copy first; an edit after preparing
+  // makes the snapshot stale.
+  edit(1);
+  change("printf 'four\\n' > a.md");
+  EXPECT_EQ(prepare(1, token()), revision_error);
+  const auto dirty = prepare(2, token())["ok"];
+  ASSERT_TRUE(dirty["backup"].is_string()) << dirty;
+  EXPECT_EQ(kimbet::testing::take(dirty["backup"].get<std::string>()), "mine three\n");
+  edit(2);
+  EXPECT_EQ(adopt(dirty["token"]), revision_error);
+  const auto again = prepare(3, token())["ok"];
+  EXPECT_EQ(adopt(again["token"])["ok"]["revision"], 4);
+
+  // Keep mine over a deleted file, then over a file changed after the writer looked.
+  edit(4);
+  change("rm a.md");
+  const auto kept =
+      ask({{"type", "keepMine"}, {"id", id}, {"revision", 5}, {"expected", "missing"}});
+  EXPECT_EQ(kept["ok"]["backup"], nullptr) << kept;
+  EXPECT_EQ(kimbet::testing::take(path), "mine four\n");
+  change("printf 'five\\n' > a.md");
+  const auto seen = token();
+  change("printf 'six\\n' > a.md");
+  EXPECT_EQ(ask({{"type", "keepMine"}, {"id", id}, {"revision", 5}, {"expected", seen}}),
+            conflict_error);
+  EXPECT_EQ(kimbet::testing::take(path), "six\n");
+
+  // Closing drops the snapshot.
+  const auto last = prepare(5, token())["ok"];
+  ask({{"type", "close"}, {"id", id}, {"discard", false}});
+  EXPECT_EQ(ask({{"type", "diskChunk"}, {"id", id}, {"token", last["token"]}, {"from", 0}}),
+            revision_error);
+  EXPECT_EQ(driver.finish(), 0);
+  EXPECT_EQ(stored(scratch / "data",
+                   "SELECT group_concat(cause) FROM "
+                   "(SELECT cause FROM history_versions ORDER BY id)"),
+            "open,external,edit,external,edit");
 }
 
 }  // namespace
