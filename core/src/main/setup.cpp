@@ -1,6 +1,7 @@
 #include "main/setup.h"
 
 #include "engine/history.h"
+#include "engine/watching.h"
 #include "main/configuration.h"
 
 namespace kimbet::main {
@@ -16,6 +17,8 @@ Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests
   const std::filesystem::path data = KIMBET_TRY(data_folder(app));
   std::shared_ptr<Engine> engine =
       KIMBET_TRY(Engine::with_open_requests(data, std::move(open_requests), std::move(services)));
+  // The themes folder is watched from the start; the history thins behind it.
+  engine::refresh_watches(*engine);
   engine::start_thinning(engine);
   return engine;
 }
