@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "commands/decode/request.h"
 #include "commands/request_task.h"
+#include "commands/search_task.h"
 #include "commands/windows.h"
 #include "main/acl.h"
 #include "session/windows.h"
@@ -15,7 +17,7 @@ constexpr std::string_view kNotReady = "the application state is not ready";
 
 // The shell's commands whose subsystem is not part of this build.
 bool unbuilt(std::string_view command) {
-  return command == "search" || command == "clipboard_image" || command == "clipboard_write_png";
+  return command == "clipboard_image" || command == "clipboard_write_png";
 }
 
 commands::Argument request_argument(Invoke& invoke) {
@@ -23,6 +25,17 @@ commands::Argument request_argument(Invoke& invoke) {
   if (auto* named = std::get_if<json::Value>(&invoke.arguments))
     return commands::take_request(*named);
   return commands::BytesBody{};
+}
+
+// Settles the call through its resolver: resolved with the reply, or rejected.
+std::function<void(commands::Settled)> settle_through(std::shared_ptr<Resolver> resolver) {
+  return [resolver = std::move(resolver)](commands::Settled settled) {
+    if (settled.resolved) {
+      resolver->resolve(settled.value);
+    } else {
+      resolver->reject(settled.value);
+    }
+  };
 }
 
 }  // namespace
@@ -72,13 +85,10 @@ void Router::route(Invoke invoke) {
       return;
     }
     commands::request(engine_, pool_, invoke.label, request_argument(invoke),
-                      [resolver = invoke.resolver](commands::Settled settled) {
-                        if (settled.resolved) {
-                          resolver->resolve(settled.value);
-                        } else {
-                          resolver->reject(settled.value);
-                        }
-                      });
+                      settle_through(invoke.resolver));
+    return;
+  } else if (invoke.command == "search") {
+    search(invoke);
     return;
   } else if (invoke.command == "new_window") {
     auto label = session::desktop::new_window(app_.windows());
@@ -102,6 +112,40 @@ void Router::route(Invoke invoke) {
     return;
   }
   resolver.reject(fmt::format("Command {} not found", invoke.command));
+}
+
+void Router::search(const Invoke& invoke) {
+  Resolver& resolver = *invoke.resolver;
+  const json::Value* id = argument(invoke, "id");
+  const json::Value* query = argument(invoke, "query");
+  const std::optional<std::uint64_t> channel = channel_argument(invoke, "channel");
+  for (const auto& [key, present] : {std::pair{"id", id != nullptr}, {"query", query != nullptr},
+                                     {"channel", argument(invoke, "channel") != nullptr}}) {
+    if (!present) {
+      resolver.reject(fmt::format("command search missing required key {}", key));
+      return;
+    }
+  }
+  if (!id->is_string()) {
+    resolver.reject("invalid args `id` for command `search`: expected a string");
+    return;
+  }
+  if (!channel) {
+    resolver.reject("invalid args `channel` for command `search`: expected a channel");
+    return;
+  }
+  auto decoded = commands::decode_query(*query);
+  if (!decoded) {
+    resolver.reject(fmt::format("invalid args `query` for command `search`: {}",
+                                decoded.error().text()));
+    return;
+  }
+  if (!engine_) {
+    resolver.reject(kNotReady);
+    return;
+  }
+  commands::search(engine_, pool_, invoke.label, id->string, std::move(decoded).value(),
+                   app_.channel(invoke.label, *channel), settle_through(invoke.resolver));
 }
 
 void Router::close_window(const Invoke& invoke) {

@@ -63,6 +63,9 @@ class Router {
   void route(Invoke invoke);
 
  private:
+  // The workspace search of the calling window, its hits sent on the page's channel
+  // "channel"; a missing or misshapen argument is refused before anything runs.
+  void search(const Invoke& invoke);
   void close_window(const Invoke& invoke);
 
   AppHandle& app_;

@@ -156,8 +156,27 @@ TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
 
 TEST_F(RouterTest, UnbuiltCommandsSayWhatIsMissing) {
   EXPECT_EQ(
-      call("search", "main", "{}"),
-      R"({"err":{"code":"Localized","message":{"key":"backend.unavailable","values":{"feature":"search"}}}})");
+      call("clipboard_image", "main", "{}"),
+      R"({"err":{"code":"Localized","message":{"key":"backend.unavailable","values":{"feature":"clipboard_image"}}}})");
+}
+
+TEST_F(RouterTest, SearchArgumentsAreCheckedBeforeAnythingRuns) {
+  const std::string query = R"("query":{"pattern":"a","regex":false,"caseSensitive":false,"wholeWord":false,"lang":"en"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {"{}", R"({"err":"command search missing required key id"})"},
+      {R"({"id":"s",)" + query + "}", R"({"err":"command search missing required key channel"})"},
+      {R"({"id":"s","channel":{"__CHANNEL__":1}})",
+       R"({"err":"command search missing required key query"})"},
+      {R"({"id":7,"channel":{"__CHANNEL__":1},)" + query + "}",
+       R"({"err":"invalid args `id` for command `search`: expected a string"})"},
+      {R"({"id":"s","channel":7,)" + query + "}",
+       R"({"err":"invalid args `channel` for command `search`: expected a channel"})"},
+      // Well formed, but no engine is attached yet.
+      {R"({"id":"s","channel":{"__CHANNEL__":1},)" + query + "}",
+       R"({"err":"the application state is not ready"})"},
+  };
+  for (const auto& [arguments, expected] : cases) EXPECT_EQ(call("search", "main", arguments), expected);
+  EXPECT_TRUE(app.channels.empty());
 }
 
 TEST(Resolver, SettlesOnceAndRejectsWhenDropped) {
