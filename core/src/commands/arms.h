@@ -45,6 +45,11 @@ Reply run(const Call& call, Request::Close request);
 Reply run(const Call& call, Request::MarkdownAst request);
 Reply run(const Call& call, Request::Image request);
 
+// Picture requests: import, carrying on save-as, reveal (assets.cpp).
+Reply run(const Call& call, Request::AssetImport request);
+Reply run(const Call& call, Request::PrepareAssets request);
+Reply run(const Call& call, Request::RevealAsset request);
+
 // Window session and readiness requests (windows.cpp).
 Reply run(const Call& call, Request::WindowSession request);
 Reply run(const Call& call, Request::SaveWindow request);

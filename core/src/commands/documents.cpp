@@ -7,13 +7,13 @@
 #include <atomic>
 #include <utility>
 
+#include "assets/resolve.h"
 #include "commands/arms.h"
 #include "commands/file_status.h"
 #include "document/authorship.h"
 #include "document/edit.h"
 #include "document/store.h"
 #include "engine/documents.h"
-#include "filesystem/read.h"
 #include "history/record.h"
 #include "markdown/outline.h"
 #include "markdown/semantic.h"
@@ -184,10 +184,7 @@ Reply run(const Call& call, Request::MarkdownAst request) {
 
 Reply run(const Call& call, Request::Image request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  auto locked = document->lock();
-  // Links are resolved against the document's own folder; the untitled and recovery
-  // folders of picture resolution are not part of this build.
-  return nlohmann::json(KIMBET_TRY(filesystem::image(locked->path, request.src)));
+  return nlohmann::json(KIMBET_TRY(assets::data_url(*call.engine, *document->lock(), request.src)));
 }
 
 }  // namespace kimbet::commands::arms

@@ -66,7 +66,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
       "cancelConversion releaseConversion acceptImport reviewConflict gitReview prepareDisk "
-      "diskChunk adoptDisk keepMine assetImport prepareAssets revealAsset textSearch "
+      "diskChunk adoptDisk keepMine textSearch "
       "fileSearch renamePath createDirectory removeDirectory movePath trash "
       "revealDocument revealPath openExternal readText locateDropped "
       "workspace directory files "

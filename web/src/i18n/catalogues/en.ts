@@ -1,6 +1,7 @@
 // English interface texts: the core's messages ("backend.*") and the window's own ("ui.*").
 // Placeholders are {{name}}; every other language has exactly these keys and placeholders.
 export default {
+  "backend.clipboard": "Clipboard",
   "backend.closed": "This document is no longer open.",
   "backend.depth": "Nesting depth",
   "backend.documentSaved": "This document has unsaved changes.",
@@ -10,7 +11,10 @@ export default {
   "backend.fileSize": "File size",
   "backend.historyMissing": "This version is no longer in the history.",
   "backend.htmlSanitized": "Some HTML was removed because it is not safe to show.",
+  "backend.imageData": "Image data",
   "backend.imageFormats": "Supported image formats: PNG, JPEG, GIF and WebP.",
+  "backend.imageMissing": "Image not found: {{path}}",
+  "backend.imagePixels": "Image pixels",
   "backend.invalid": "Invalid value: {{subject}}",
   "backend.ioFailure": "Could not complete {{operation}} for “{{path}}”: {{detail}}",
   "backend.limit": "{{subject}}: maximum {{limit}}.",
@@ -32,6 +36,8 @@ export default {
   "backend.unavailable": "{{feature}} is not available.",
   "backend.unavailableFile": "“{{path}}” cannot be used right now.",
   "backend.unencodable": "“{{character}}” cannot be saved in {{encoding}}.",
+  "backend.uniqueName": "No free file name could be found.",
+  "backend.updateImagePath": "An image path could not be updated. Use inline image syntax first.",
   "backend.window": "Window",
   "ui.cancel": "Cancel",
   "ui.close": "Close",

@@ -1,5 +1,6 @@
 // Spanish interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "Portapapeles",
   "backend.closed": "Este documento ya no está abierto.",
   "backend.depth": "Profundidad de anidamiento",
   "backend.documentSaved": "Este documento tiene cambios sin guardar.",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "Tamaño del archivo",
   "backend.historyMissing": "Esta versión ya no está en el historial.",
   "backend.htmlSanitized": "Se quitó HTML no seguro.",
+  "backend.imageData": "Datos de imagen",
   "backend.imageFormats": "Formatos de imagen admitidos: PNG, JPEG, GIF y WebP.",
+  "backend.imageMissing": "No se encontró la imagen: {{path}}",
+  "backend.imagePixels": "Píxeles de la imagen",
   "backend.invalid": "Valor no válido: {{subject}}",
   "backend.ioFailure": "No se pudo completar {{operation}} para «{{path}}»: {{detail}}",
   "backend.limit": "{{subject}}: máximo {{limit}}.",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} no está disponible.",
   "backend.unavailableFile": "«{{path}}» no se puede usar ahora.",
   "backend.unencodable": "«{{character}}» no se puede guardar en {{encoding}}.",
+  "backend.uniqueName": "No se encontró ningún nombre de archivo libre.",
+  "backend.updateImagePath": "No se pudo actualizar la ruta de una imagen. Usa primero la sintaxis de imagen en línea.",
   "backend.window": "Ventana",
   "ui.cancel": "Cancelar",
   "ui.close": "Cerrar",

@@ -1,5 +1,6 @@
 // Indonesian interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "Papan klip",
   "backend.closed": "Dokumen ini sudah tidak terbuka.",
   "backend.depth": "Kedalaman bersarang",
   "backend.documentSaved": "Dokumen ini memiliki perubahan yang belum disimpan.",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "Ukuran berkas",
   "backend.historyMissing": "Versi ini sudah tidak ada di riwayat.",
   "backend.htmlSanitized": "HTML yang tidak aman telah dihapus.",
+  "backend.imageData": "Data gambar",
   "backend.imageFormats": "Format gambar yang didukung: PNG, JPEG, GIF, dan WebP.",
+  "backend.imageMissing": "Gambar tidak ditemukan: {{path}}",
+  "backend.imagePixels": "Piksel gambar",
   "backend.invalid": "Nilai tidak valid: {{subject}}",
   "backend.ioFailure": "Tidak dapat menyelesaikan {{operation}} untuk “{{path}}”: {{detail}}",
   "backend.limit": "{{subject}}: maksimum {{limit}}.",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} tidak tersedia.",
   "backend.unavailableFile": "“{{path}}” tidak dapat digunakan saat ini.",
   "backend.unencodable": "“{{character}}” tidak dapat disimpan dalam {{encoding}}.",
+  "backend.uniqueName": "Tidak ada nama file yang tersedia.",
+  "backend.updateImagePath": "Jalur gambar tidak dapat diperbarui. Gunakan sintaks gambar sebaris terlebih dahulu.",
   "backend.window": "Jendela",
   "ui.cancel": "Batal",
   "ui.close": "Tutup",

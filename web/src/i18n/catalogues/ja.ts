@@ -1,5 +1,6 @@
 // Japanese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "クリップボード",
   "backend.closed": "この文書はもう開かれていません。",
   "backend.depth": "入れ子の深さ",
   "backend.documentSaved": "この文書には保存されていない変更があります。",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "ファイルサイズ",
   "backend.historyMissing": "この版は履歴にもうありません。",
   "backend.htmlSanitized": "安全でないHTMLを取り除きました。",
+  "backend.imageData": "画像データ",
   "backend.imageFormats": "対応する画像形式: PNG、JPEG、GIF、WebP。",
+  "backend.imageMissing": "画像が見つかりません: {{path}}",
+  "backend.imagePixels": "画像のピクセル数",
   "backend.invalid": "無効な値: {{subject}}",
   "backend.ioFailure": "「{{path}}」の{{operation}}を完了できませんでした: {{detail}}",
   "backend.limit": "{{subject}}: 最大 {{limit}}。",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}}は利用できません。",
   "backend.unavailableFile": "「{{path}}」は現在使用できません。",
   "backend.unencodable": "「{{character}}」は{{encoding}}で保存できません。",
+  "backend.uniqueName": "空いているファイル名が見つかりませんでした。",
+  "backend.updateImagePath": "画像のパスを更新できませんでした。先にインライン画像の記法を使ってください。",
   "backend.window": "ウィンドウ",
   "ui.cancel": "キャンセル",
   "ui.close": "閉じる",

@@ -1,5 +1,6 @@
 // Russian interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "Буфер обмена",
   "backend.closed": "Этот документ больше не открыт.",
   "backend.depth": "Глубина вложенности",
   "backend.documentSaved": "В этом документе есть несохранённые изменения.",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "Размер файла",
   "backend.historyMissing": "Этой версии больше нет в истории.",
   "backend.htmlSanitized": "Небезопасный HTML удалён.",
+  "backend.imageData": "Данные изображения",
   "backend.imageFormats": "Поддерживаемые форматы изображений: PNG, JPEG, GIF и WebP.",
+  "backend.imageMissing": "Изображение не найдено: {{path}}",
+  "backend.imagePixels": "Пиксели изображения",
   "backend.invalid": "Недопустимое значение: {{subject}}",
   "backend.ioFailure": "Не удалось выполнить «{{operation}}» для «{{path}}»: {{detail}}",
   "backend.limit": "{{subject}}: не более {{limit}}.",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} недоступно.",
   "backend.unavailableFile": "«{{path}}» сейчас нельзя использовать.",
   "backend.unencodable": "«{{character}}» нельзя сохранить в {{encoding}}.",
+  "backend.uniqueName": "Не удалось найти свободное имя файла.",
+  "backend.updateImagePath": "Не удалось обновить путь к изображению. Сначала используйте встроенный синтаксис изображения.",
   "backend.window": "Окно",
   "ui.cancel": "Отмена",
   "ui.close": "Закрыть",

@@ -1,5 +1,6 @@
 // Thai interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "คลิปบอร์ด",
   "backend.closed": "เอกสารนี้ไม่ได้เปิดอยู่แล้ว",
   "backend.depth": "ระดับการซ้อน",
   "backend.documentSaved": "เอกสารนี้มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "ขนาดไฟล์",
   "backend.historyMissing": "รุ่นนี้ไม่อยู่ในประวัติแล้ว",
   "backend.htmlSanitized": "นำ HTML ที่ไม่ปลอดภัยออกแล้ว",
+  "backend.imageData": "ข้อมูลภาพ",
   "backend.imageFormats": "รูปแบบภาพที่รองรับ: PNG, JPEG, GIF และ WebP",
+  "backend.imageMissing": "ไม่พบภาพ: {{path}}",
+  "backend.imagePixels": "พิกเซลของภาพ",
   "backend.invalid": "ค่าไม่ถูกต้อง: {{subject}}",
   "backend.ioFailure": "ไม่สามารถ{{operation}}สำหรับ “{{path}}” ได้: {{detail}}",
   "backend.limit": "{{subject}}: สูงสุด {{limit}}",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} ไม่พร้อมใช้งาน",
   "backend.unavailableFile": "ขณะนี้ใช้ “{{path}}” ไม่ได้",
   "backend.unencodable": "บันทึก “{{character}}” ด้วย {{encoding}} ไม่ได้",
+  "backend.uniqueName": "ไม่พบชื่อไฟล์ที่ว่าง",
+  "backend.updateImagePath": "ไม่สามารถอัปเดตเส้นทางของภาพได้ ให้ใช้ไวยากรณ์ภาพแบบอินไลน์ก่อน",
   "backend.window": "หน้าต่าง",
   "ui.cancel": "ยกเลิก",
   "ui.close": "ปิด",

@@ -1,5 +1,6 @@
 // Turkish interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "Pano",
   "backend.closed": "Bu belge artık açık değil.",
   "backend.depth": "İç içe geçme derinliği",
   "backend.documentSaved": "Bu belgede kaydedilmemiş değişiklikler var.",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "Dosya boyutu",
   "backend.historyMissing": "Bu sürüm artık geçmişte yok.",
   "backend.htmlSanitized": "Güvenli olmayan HTML kaldırıldı.",
+  "backend.imageData": "Görüntü verisi",
   "backend.imageFormats": "Desteklenen görüntü biçimleri: PNG, JPEG, GIF ve WebP.",
+  "backend.imageMissing": "Görüntü bulunamadı: {{path}}",
+  "backend.imagePixels": "Görüntü pikselleri",
   "backend.invalid": "Geçersiz değer: {{subject}}",
   "backend.ioFailure": "“{{path}}” için {{operation}} tamamlanamadı: {{detail}}",
   "backend.limit": "{{subject}}: en fazla {{limit}}.",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} kullanılamıyor.",
   "backend.unavailableFile": "“{{path}}” şu anda kullanılamıyor.",
   "backend.unencodable": "“{{character}}” {{encoding}} ile kaydedilemez.",
+  "backend.uniqueName": "Boş bir dosya adı bulunamadı.",
+  "backend.updateImagePath": "Bir görüntü yolu güncellenemedi. Önce satır içi görüntü söz dizimini kullanın.",
   "backend.window": "Pencere",
   "ui.cancel": "İptal",
   "ui.close": "Kapat",

@@ -1,5 +1,6 @@
 // Vietnamese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.clipboard": "Bảng nhớ tạm",
   "backend.closed": "Tài liệu này không còn mở.",
   "backend.depth": "Độ sâu lồng nhau",
   "backend.documentSaved": "Tài liệu này có thay đổi chưa lưu.",
@@ -9,7 +10,10 @@ export default {
   "backend.fileSize": "Kích thước tệp",
   "backend.historyMissing": "Phiên bản này không còn trong lịch sử.",
   "backend.htmlSanitized": "Đã gỡ HTML không an toàn.",
+  "backend.imageData": "Dữ liệu ảnh",
   "backend.imageFormats": "Định dạng ảnh được hỗ trợ: PNG, JPEG, GIF và WebP.",
+  "backend.imageMissing": "Không tìm thấy ảnh: {{path}}",
+  "backend.imagePixels": "Điểm ảnh của ảnh",
   "backend.invalid": "Giá trị không hợp lệ: {{subject}}",
   "backend.ioFailure": "Không thể hoàn tất {{operation}} cho “{{path}}”: {{detail}}",
   "backend.limit": "{{subject}}: tối đa {{limit}}.",
@@ -31,6 +35,8 @@ export default {
   "backend.unavailable": "{{feature}} không khả dụng.",
   "backend.unavailableFile": "Hiện không thể dùng “{{path}}”.",
   "backend.unencodable": "Không thể lưu “{{character}}” bằng {{encoding}}.",
+  "backend.uniqueName": "Không tìm được tên tệp còn trống.",
+  "backend.updateImagePath": "Không thể cập nhật đường dẫn ảnh. Hãy dùng cú pháp ảnh nội dòng trước.",
   "backend.window": "Cửa sổ",
   "ui.cancel": "Hủy",
   "ui.close": "Đóng",
