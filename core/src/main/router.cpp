@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/clipboard.h"
 #include "commands/request_task.h"
 #include "commands/windows.h"
 #include "main/acl.h"
@@ -15,7 +16,18 @@ constexpr std::string_view kNotReady = "the application state is not ready";
 
 // The shell's commands whose subsystem is not part of this build.
 bool unbuilt(std::string_view command) {
-  return command == "search" || command == "clipboard_image" || command == "clipboard_write_png";
+  return command == "search";
+}
+
+// Settles the call of `resolver` as a task settles.
+std::function<void(commands::Settled)> settle_through(std::shared_ptr<Resolver> resolver) {
+  return [resolver = std::move(resolver)](commands::Settled settled) {
+    if (settled.resolved) {
+      resolver->resolve(settled.value);
+    } else {
+      resolver->reject(settled.value);
+    }
+  };
 }
 
 commands::Argument request_argument(const Invoke& invoke) {
@@ -68,13 +80,10 @@ void Router::route(Invoke invoke) {
       return;
     }
     commands::request(engine_, pool_, invoke.label, request_argument(invoke),
-                      [resolver = invoke.resolver](commands::Settled settled) {
-                        if (settled.resolved) {
-                          resolver->resolve(settled.value);
-                        } else {
-                          resolver->reject(settled.value);
-                        }
-                      });
+                      settle_through(invoke.resolver));
+    return;
+  } else if (invoke.command == "clipboard_image" || invoke.command == "clipboard_write_png") {
+    clipboard(std::move(invoke));
     return;
   } else if (invoke.command == "new_window") {
     auto label = session::desktop::new_window(app_.windows());
@@ -94,6 +103,35 @@ void Router::route(Invoke invoke) {
     return;
   }
   resolver.reject(fmt::format("Command {} not found", invoke.command));
+}
+
+// Both run on the request pool: reading the clipboard waits for the main thread, and a
+// large picture takes a while to encode or decode.
+void Router::clipboard(Invoke invoke) {
+  if (!engine_) {
+    invoke.resolver->reject(kNotReady);
+    return;
+  }
+  const bool image = invoke.command == "clipboard_image";
+  std::function<Result<nlohmann::json>()> work;
+  if (image) {
+    const json::Value* id = argument(invoke, "id");
+    if (!id || !id->is_string()) {
+      invoke.resolver->reject("command clipboard_image missing required key id");
+      return;
+    }
+    work = [engine = engine_, label = invoke.label, id = id->string] {
+      return commands::clipboard_image(*engine, label, id);
+    };
+  } else {
+    work = [engine = engine_, body = std::move(invoke.arguments)] {
+      const auto* png = std::get_if<std::string>(&body);
+      return commands::clipboard_write_png(*engine, png ? std::optional<std::string_view>(*png)
+                                                        : std::nullopt);
+    };
+  }
+  commands::start_task(pool_, image ? "clipboard_image" : "clipboard_write_png", std::move(work),
+                       settle_through(invoke.resolver));
 }
 
 void Router::close_window(const Invoke& invoke) {

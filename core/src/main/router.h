@@ -54,6 +54,7 @@ class Router {
   void route(Invoke invoke);
 
  private:
+  void clipboard(Invoke invoke);
   void close_window(const Invoke& invoke);
 
   AppHandle& app_;
