@@ -3,6 +3,7 @@
 // command run with its output thrown away, the Markdown corpus, and a console reporter that keeps the figures of
 // every run so that a program can print ratios after the table.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,25 @@ class Scratch {
  private:
   std::filesystem::path path_;
 };
+
+// The least a durable replace of `target` does: write `temporary` in the same folder,
+// flush it, rename it over the target and flush the folder. The floor of the core's writes.
+inline void bare_durable_write(const std::filesystem::path& temporary,
+                               const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  check(fd >= 0, "open");
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+    check(wrote > 0, "write");
+    at += static_cast<std::size_t>(wrote);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  ::rename(temporary.c_str(), target.c_str());
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::fsync(dir);
+  ::close(dir);
+}
 
 // Runs `command` (its program looked up in PATH) with its standard output thrown away.
 // Answers its exit status, or -1 when it did not exit normally.

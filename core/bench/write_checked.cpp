@@ -1,10 +1,8 @@
-// write_checked against the bare minimum of a durable replace (write, fsync, rename,
-// folder fsync) on the same texts in the same run; the two syncs should dominate both.
+// write_checked against the bare minimum of a durable replace (bench_support.h) on the
+// same texts in the same run; the two syncs should dominate both.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,20 +53,7 @@ void bare_replace(benchmark::State& state) {
   const std::string text = text_of(static_cast<std::size_t>(state.range(0)));
   const auto path = folder() / "bare.md";
   const auto temporary = folder() / ".tmpbare00";
-  for (auto _ : state) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    for (std::size_t at = 0; at < text.size();) {
-      const ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
-      if (wrote <= 0) std::abort();
-      at += static_cast<std::size_t>(wrote);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    ::rename(temporary.c_str(), path.c_str());
-    const int dir = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::fsync(dir);
-    ::close(dir);
-  }
+  for (auto _ : state) kimbet::bench::bare_durable_write(temporary, path, text);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 

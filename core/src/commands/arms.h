@@ -71,6 +71,11 @@ Reply run(const Call& call, Request::DiskChunk request);
 Reply run(const Call& call, Request::AdoptDisk request);
 Reply run(const Call& call, Request::KeepMine request);
 
+// Picture requests: import, carrying on save-as, reveal (assets.cpp).
+Reply run(const Call& call, Request::AssetImport request);
+Reply run(const Call& call, Request::PrepareAssets request);
+Reply run(const Call& call, Request::RevealAsset request);
+
 // Window session and readiness requests (windows.cpp).
 Reply run(const Call& call, Request::WindowSession request);
 Reply run(const Call& call, Request::SaveWindow request);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <utility>
 
+#include "assets/resolve.h"
 #include "commands/arms.h"
 #include "conflicts/status.h"
 #include "document/authorship.h"
@@ -219,10 +220,7 @@ Reply run(const Call& call, Request::MarkdownAst request) {
 
 Reply run(const Call& call, Request::Image request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  auto locked = document->lock();
-  // Links are resolved against the document's own folder; the untitled and recovery
-  // folders of picture resolution are not part of this build.
-  return nlohmann::json(KIMBET_TRY(filesystem::image(locked->path, request.src)));
+  return nlohmann::json(KIMBET_TRY(assets::data_url(*call.engine, *document->lock(), request.src)));
 }
 
 }  // namespace kimbet::commands::arms

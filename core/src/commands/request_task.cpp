@@ -7,12 +7,32 @@
 
 #include "commands/decode/request.h"
 #include "commands/execute.h"
-#include "commands/settlement.h"
 #include "engine/engine.h"
 #include "support/json_text.h"
 
 namespace kimbet::commands {
 namespace {
+
+// Settles one call exactly once: through `finish`, or, when the job holding it is dropped
+// without running (the pool went away, or no thread could start), from its destructor.
+class Settlement {
+ public:
+  Settlement(std::string_view task, std::function<void(Settled)> settle)
+      : task_(task), settle_(std::move(settle)) {}
+  Settlement(Settlement&& other) noexcept
+      : task_(other.task_), settle_(std::exchange(other.settle_, nullptr)) {}
+  Settlement& operator=(Settlement&&) = delete;
+  ~Settlement() {
+    if (settle_)
+      finish(Settled{false, error::Error::io(fmt::format("{} task was cancelled", task_)).to_value()});
+  }
+
+  void finish(Settled settled) { std::exchange(settle_, nullptr)(std::move(settled)); }
+
+ private:
+  std::string_view task_;
+  std::function<void(Settled)> settle_;
+};
 
 // The decoded request, or the text the call is rejected with.
 std::variant<Request, std::string> decode_argument(Argument argument) {
@@ -25,19 +45,6 @@ std::variant<Request, std::string> decode_argument(Argument argument) {
   auto decoded = decode_request(std::get<json::Value>(argument));
   if (!decoded.ok()) return invalid_args(decoded.error().text());
   return std::move(decoded).value();
-}
-
-// execute, with an escaping exception turned into Io so that the call still settles and
-// the process goes on serving requests.
-Result<nlohmann::json> run_guarded(const std::shared_ptr<Engine>& engine, std::string_view label,
-                                   Request request) {
-  try {
-    return execute(engine, label, std::move(request));
-  } catch (const std::exception& failure) {
-    return error::Error::io(fmt::format("request task panicked: {}", failure.what()));
-  } catch (...) {
-    return error::Error::io("request task panicked");
-  }
 }
 
 // Restores and focuses the owner's window when it exists; neither step is waited for.
@@ -73,18 +80,35 @@ void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string la
     settle(Settled{false, nlohmann::json(std::move(*refusal))});
     return;
   }
-  auto job = [engine = std::move(engine), label = std::move(label),
-              decoded = std::get<Request>(std::move(decoded)),
-              settlement = Settlement(std::move(settle))]() mutable {
-    Result<nlohmann::json> outcome = run_guarded(engine, label, std::move(decoded));
-    const std::shared_ptr<platform::WindowHost> host = engine->services.windows;
-    engine.reset();
+  auto work = [engine = std::move(engine), label = std::move(label),
+               decoded = std::get<Request>(std::move(decoded))]() mutable {
+    Result<nlohmann::json> outcome = execute(engine, label, std::move(decoded));
+    if (!outcome.ok() && outcome.error().is(error::Kind::OtherWindow))
+      bring_forward(*engine->services.windows, outcome.error().text());
+    return outcome;
+  };
+  start_task(pool, "request", std::move(work), std::move(settle));
+}
+
+void start_task(support::Pool& pool, std::string_view task,
+                std::function<Result<nlohmann::json>()> work,
+                std::function<void(Settled)> settle) {
+  auto job = [task, work = std::move(work), settlement = Settlement(task, std::move(settle))]() mutable {
+    Result<nlohmann::json> outcome = [&]() -> Result<nlohmann::json> {
+      try {
+        return work();
+      } catch (const std::exception& failure) {
+        return error::Error::io(fmt::format("{} task panicked: {}", task, failure.what()));
+      } catch (...) {
+        return error::Error::io(fmt::format("{} task panicked", task));
+      }
+    }();
+    work = nullptr;  // what the work holds (the Engine) goes before the call settles
     if (outcome.ok()) {
       settlement.finish(Settled{true, std::move(outcome).value()});
-      return;
+    } else {
+      settlement.finish(Settled{false, outcome.error().to_value()});
     }
-    if (outcome.error().is(error::Kind::OtherWindow)) bring_forward(*host, outcome.error().text());
-    settlement.finish(Settled{false, outcome.error().to_value()});
   };
   try {
     pool.submit(std::move(job));

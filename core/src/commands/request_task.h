@@ -63,4 +63,11 @@ std::string reply_text(const nlohmann::json& value);
 void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label,
              Argument argument, std::function<void(Settled)> settle);
 
+// Runs `work` on `pool` and settles the call with its reply, or its error's value; `work`
+// and what it holds are destroyed first. An exception escaping it settles with Io "{task}
+// task panicked: {what}", a job the pool drops unrun with Io "{task} task was cancelled".
+// `task` names a command and outlives the call (a literal).
+void start_task(support::Pool& pool, std::string_view task,
+                std::function<Result<nlohmann::json>()> work, std::function<void(Settled)> settle);
+
 }  // namespace kimbet::commands

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "commands/settlement.h"
 #include "config/store.h"
 #include "engine/engine.h"
 #include "search/workspace_search.h"
@@ -43,20 +42,14 @@ Status run_search(Engine& engine, const Search& search) {
 void search(std::shared_ptr<Engine> engine, support::Pool& pool, std::string label, std::string id,
             search::Query query, std::shared_ptr<platform::Channel> channel,
             std::function<void(Settled)> settle) {
-  auto job = [engine = std::move(engine),
-              search =
-                  Search{std::move(label), std::move(id), std::move(query), std::move(channel)},
-              settlement = Settlement(std::move(settle))]() mutable {
+  auto work = [engine = std::move(engine),
+               search = Search{std::move(label), std::move(id), std::move(query),
+                               std::move(channel)}]() -> Result<nlohmann::json> {
     const Status outcome = run_search(*engine, search);
-    engine.reset();
-    settlement.finish(outcome.ok() ? Settled{true, nullptr}
-                                   : Settled{false, outcome.error().to_value()});
+    if (!outcome.ok()) return outcome.error();
+    return nlohmann::json(nullptr);
   };
-  try {
-    pool.submit(std::move(job));
-  } catch (const std::exception&) {
-    // The job was dropped unrun; its settlement has answered the call.
-  }
+  start_task(pool, "search", std::move(work), std::move(settle));
 }
 
 }  // namespace kimbet::commands

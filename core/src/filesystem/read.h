@@ -63,6 +63,16 @@ Result<std::string> read_text(const std::filesystem::path& path);
 Result<std::string> image(const std::optional<std::filesystem::path>& document,
                           std::string_view reference);
 
+// A picture format told by a file's first bytes.
+struct PictureFormat {
+  std::string_view mime;       // "image/png"
+  std::string_view extension;  // "png", "jpg", "gif" or "webp"
+};
+
+// The format of PNG (8-byte signature), JPEG (FF D8 FF), GIF ("GIF87a" or "GIF89a") and
+// WebP ("RIFF", then "WEBP" at offset 8) bytes; none for anything else.
+std::optional<PictureFormat> picture_format(std::string_view bytes);
+
 struct DecodedText {
   std::string text;  // UTF-8, the byte-order mark left out
   bool bom = false;

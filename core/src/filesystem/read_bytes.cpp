@@ -11,7 +11,7 @@
 
 namespace kimbet::filesystem::reading {
 
-Result<OpenFile> open_regular(const std::filesystem::path& path, const messages::Message& refusal) {
+Result<OpenFile> open_regular(const std::filesystem::path& path, const error::Error& refusal) {
   KIMBET_TRY(passable(path));
   const struct stat status = KIMBET_TRY(status_of(path));
   if (!S_ISREG(status.st_mode)) return refusal;

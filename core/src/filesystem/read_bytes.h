@@ -23,7 +23,7 @@ struct OpenFile {
 // `refusal` when it is anything else; system failures are Io. The kind is checked before
 // opening (opening some devices does things) and again on the open file. A path holding
 // a NUL fails as filesystem::passable says.
-Result<OpenFile> open_regular(const std::filesystem::path& path, const messages::Message& refusal);
+Result<OpenFile> open_regular(const std::filesystem::path& path, const error::Error& refusal);
 
 // One read into `data` (retried when interrupted): the bytes read, 0 at the end of the
 // file. Fails with Io.

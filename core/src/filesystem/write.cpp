@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fmt/core.h>
 
@@ -26,6 +27,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 error::Error last_error() { return error::Error::from_errno(errno); }
+
+// A move that never replaces: the kernel's own where the file system has it, else a second
+// link (which fails on an existing target) and the removal of the first.
+int rename_new(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from, to) != 0) return -1;
+  return ::unlink(from);
+}
 
 // Writes every byte, retrying interrupted and partial writes; a write that accepts
 // nothing fails.
@@ -70,6 +80,15 @@ class Temporary {
     if (write_ops().rename(path_.c_str(), target.c_str()) != 0) return last_error();
     placed_ = true;
     return {};
+  }
+  // As place, but answers false instead of replacing a file at `target`.
+  Result<bool> place_new(const std::filesystem::path& target) {
+    if (write_ops().rename_new(path_.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return last_error();
+    }
+    placed_ = true;
+    return true;
   }
 
  private:
@@ -186,7 +205,7 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 WriteOps& write_ops() {
-  static WriteOps ops{system_open, ::write, ::fsync, ::rename};
+  static WriteOps ops{system_open, ::write, ::fsync, ::rename, rename_new};
   return ops;
 }
 
@@ -259,6 +278,20 @@ Status atomic_write(const std::filesystem::path& path, std::string_view text, bo
   const std::string_view pieces[] = {text};
   KIMBET_TRY(write_encoded(path, pieces, bom, "LF", "UTF-8"));
   return {};
+}
+
+Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path folder = path.parent_path();
+  Temporary temporary = KIMBET_TRY(Temporary::create(folder));
+  KIMBET_TRY(write_fully(temporary.fd(), bytes));
+  KIMBET_TRY(change_mode(temporary.fd(), 0644));
+  KIMBET_TRY(sync(temporary.fd()));
+  if (!KIMBET_TRY(temporary.place_new(path))) return false;
+  const Descriptor directory(
+      write_ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!directory) return last_error();
+  KIMBET_TRY(sync(directory.get()));
+  return true;
 }
 
 Status copy_synced(const std::filesystem::path& source, const std::filesystem::path& destination) {

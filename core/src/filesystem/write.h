@@ -68,6 +68,14 @@ Status atomic_write(const std::filesystem::path& path, std::string_view text, bo
 // name) and "character", at the first character the encoding cannot represent.
 Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out);
 
+// Writes `bytes` as the new file `path`, never replacing anything: a temporary file of ours
+// in the same folder (temporary.h) is written, flushed, given the mode 0644 and moved to
+// `path` only if nothing is there (renameat2 without replacing, else a link and an
+// unlink), then the folder is flushed. Answers false, leaving nothing behind, when `path`
+// exists; fails with Io for any other failure, the temporary file removed. A failed flush
+// of the folder after the move fails too, the new file staying in place.
+Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes);
+
 // Copies `source` to `destination`, which must not exist, with the source's permission
 // bits, and flushes the copy to the device. On failure a half-made copy is removed; an
 // existing destination is never touched. Fails with Io.

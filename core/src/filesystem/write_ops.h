@@ -11,6 +11,8 @@ struct WriteOps {
   ssize_t (*write)(int fd, const void* bytes, size_t count);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
+  // As rename, but failing with EEXIST instead of replacing an existing `to`.
+  int (*rename_new)(const char* from, const char* to);
 };
 
 // The table in use; starts with the system's own calls.

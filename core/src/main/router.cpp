@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/clipboard.h"
 #include "commands/decode/request.h"
 #include "commands/request_task.h"
 #include "commands/search_task.h"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr std::string_view kNotReady = "the application state is not ready";
-
-// The shell's commands whose subsystem is not part of this build.
-bool unbuilt(std::string_view command) {
-  return command == "clipboard_image" || command == "clipboard_write_png";
-}
 
 commands::Argument request_argument(Invoke& invoke) {
   if (invoke.request) return std::move(*invoke.request);
@@ -90,6 +86,9 @@ void Router::route(Invoke invoke) {
   } else if (invoke.command == "search") {
     search(invoke);
     return;
+  } else if (invoke.command == "clipboard_image" || invoke.command == "clipboard_write_png") {
+    clipboard(std::move(invoke));
+    return;
   } else if (invoke.command == "new_window") {
     auto label = session::desktop::new_window(app_.windows());
     if (label.ok()) {
@@ -100,11 +99,6 @@ void Router::route(Invoke invoke) {
     return;
   } else if (invoke.command == "close_window") {
     close_window(invoke);
-    return;
-  } else if (unbuilt(invoke.command)) {
-    resolver.reject(
-        error::Error(messages::Message("backend.unavailable").value("feature", invoke.command))
-            .to_value());
     return;
   }
   if (const auto handler = handlers_.find(invoke.command); handler != handlers_.end()) {
@@ -146,6 +140,35 @@ void Router::search(const Invoke& invoke) {
   }
   commands::search(engine_, pool_, invoke.label, id->string, std::move(decoded).value(),
                    app_.channel(invoke.label, *channel), settle_through(invoke.resolver));
+}
+
+// Both run on the request pool: reading the clipboard waits for the main thread, and a
+// large picture takes a while to encode or decode.
+void Router::clipboard(Invoke invoke) {
+  if (!engine_) {
+    invoke.resolver->reject(kNotReady);
+    return;
+  }
+  const bool image = invoke.command == "clipboard_image";
+  std::function<Result<nlohmann::json>()> work;
+  if (image) {
+    const json::Value* id = argument(invoke, "id");
+    if (!id || !id->is_string()) {
+      invoke.resolver->reject("command clipboard_image missing required key id");
+      return;
+    }
+    work = [engine = engine_, label = invoke.label, id = id->string] {
+      return commands::clipboard_image(*engine, label, id);
+    };
+  } else {
+    work = [engine = engine_, body = std::move(invoke.arguments)] {
+      const auto* png = std::get_if<std::string>(&body);
+      return commands::clipboard_write_png(*engine, png ? std::optional<std::string_view>(*png)
+                                                        : std::nullopt);
+    };
+  }
+  commands::start_task(pool_, image ? "clipboard_image" : "clipboard_write_png", std::move(work),
+                       settle_through(invoke.resolver));
 }
 
 void Router::close_window(const Invoke& invoke) {

@@ -66,6 +66,8 @@ class Router {
   // The workspace search of the calling window, its hits sent on the page's channel
   // "channel"; a missing or misshapen argument is refused before anything runs.
   void search(const Invoke& invoke);
+  // The clipboard picture commands, on the request pool.
+  void clipboard(Invoke invoke);
   void close_window(const Invoke& invoke);
 
   AppHandle& app_;

@@ -17,9 +17,10 @@ namespace kimbet::platform {
 class Opener {
  public:
   virtual ~Opener() = default;
-  // Shows the file selected in the file manager, or else opens its folder; a desktop that
-  // can do neither is ignored.
-  virtual void reveal_file(const std::filesystem::path& path) = 0;
+  // Shows the file selected in the file manager, or else opens its folder. Fails with Io
+  // carrying the desktop's description when it can do neither; callers that only offer the
+  // view may ignore that.
+  virtual Status reveal_file(const std::filesystem::path& path) = 0;
   // Opens the folder (or file) with the desktop's default application for it; failures
   // are ignored.
   virtual void reveal(const std::filesystem::path& path) = 0;
@@ -31,7 +32,7 @@ class Opener {
 // The stand-in without a desktop: reveals do nothing and links cannot be opened.
 class NoOpener final : public Opener {
  public:
-  void reveal_file(const std::filesystem::path&) override {}
+  Status reveal_file(const std::filesystem::path&) override { return {}; }
   void reveal(const std::filesystem::path&) override {}
   Status open_external(std::string_view) override {
     return error::Error::io("no desktop to open links with");
@@ -39,19 +40,18 @@ class NoOpener final : public Opener {
 };
 
 // Records every call in order, as "reveal_file <path>", "reveal <path>" and
-// "open_external <url>"; links marked to fail fail as the real one fails without a handler.
+// "open_external <url>"; links and files marked to fail fail as the real one fails without a
+// handler.
 class FakeOpener final : public Opener {
  public:
-  void reveal_file(const std::filesystem::path& path) override {
+  Status reveal_file(const std::filesystem::path& path) override {
     record("reveal_file " + path.string());
+    return failure(path.string());
   }
   void reveal(const std::filesystem::path& path) override { record("reveal " + path.string()); }
   Status open_external(std::string_view url) override {
     record("open_external " + std::string(url));
-    std::lock_guard guard(lock_);
-    if (failing_.contains(std::string(url)))
-      return error::Error::io("no application to open " + std::string(url));
-    return {};
+    return failure(std::string(url));
   }
   void fail(std::string url) {
     std::lock_guard guard(lock_);
@@ -63,6 +63,11 @@ class FakeOpener final : public Opener {
   }
 
  private:
+  Status failure(const std::string& target) {
+    std::lock_guard guard(lock_);
+    if (failing_.contains(target)) return error::Error::io("no application to open " + target);
+    return {};
+  }
   void record(std::string call) {
     std::lock_guard guard(lock_);
     calls_.push_back(std::move(call));

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/default_app.h"
 #include "platform/environment.h"
@@ -32,6 +33,8 @@ struct Services {
   // The file manager and the default applications for folders and links; without a
   // desktop, reveals do nothing and links cannot be opened.
   std::shared_ptr<Opener> opener = std::make_shared<NoOpener>();
+  // The clipboard's pictures; without a desktop, a clipboard in memory.
+  std::shared_ptr<Clipboard> clipboard = std::make_shared<MemoryClipboard>();
 };
 
 }  // namespace kimbet::platform

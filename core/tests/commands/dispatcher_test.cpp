@@ -66,7 +66,6 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
       "cancelConversion releaseConversion acceptImport "
-      "assetImport prepareAssets revealAsset "
       "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
       "screenshotStart screenshotFrame screenshotShown "

@@ -1,6 +1,6 @@
 #pragma once
 // An Engine on a fresh data folder (real SQLite, removed afterwards) with fakes of the
-// desktop's windows and clock, and requests written as JSON texts, run through
+// desktop's windows, clock, file viewer and clipboard, and requests written as JSON texts, run through
 // commands::execute exactly as the request command runs them.
 
 #include <cstdio>
@@ -39,6 +39,7 @@ class EngineTest : public ::testing::Test {
     services.clock = clock;
     services.opener = opener;
     services.default_app = default_app;
+    services.clipboard = clipboard;
     auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
@@ -84,6 +85,8 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<platform::default_app::FakeHandler> default_app =
       std::make_shared<platform::default_app::FakeHandler>();
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+  std::shared_ptr<platform::MemoryClipboard> clipboard =
+      std::make_shared<platform::MemoryClipboard>();
   std::shared_ptr<Engine> engine;
 };
 

@@ -215,6 +215,18 @@ TEST_F(Writing, CopySyncedNeverTouchesAnExistingDestination) {
   EXPECT_EQ(take(copy), "theirs");
 }
 
+TEST_F(Writing, WriteNewNeverReplacesAndLeavesNoTemporaryFile) {
+  const auto picture = scratch / "a.png";
+  ASSERT_TRUE(*write_new(picture, "first"));
+  EXPECT_EQ(take(picture), "first");
+  EXPECT_EQ(mode_of(picture), 0644u);
+  ASSERT_FALSE(*write_new(picture, "second"));
+  EXPECT_EQ(take(picture), "first");
+  EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"a.png"});
+  // A folder that is not there cannot take the temporary file.
+  EXPECT_TRUE(write_new(scratch / "none" / "b.png", "x").error().is(error::Kind::Io));
+}
+
 TEST(ConflictLog, IsCutToItsLast200LinesOncePast65536Bytes) {
   testing::Scratch scratch;
   ConflictLog log(scratch / "conflicts.log");
@@ -267,13 +279,19 @@ struct Injection {
   }
   static int fsync(int fd) { return hit(false) ? -1 : ::fsync(fd); }
   static int rename(const char* from, const char* to) { return hit(false) ? -1 : ::rename(from, to); }
+  static inline int (*system_rename_new)(const char*, const char*) = nullptr;
+  static int rename_new(const char* from, const char* to) {
+    return hit(false) ? -1 : system_rename_new(from, to);
+  }
 };
 
 class FaultInjection : public Writing {
  protected:
   void SetUp() override {
     saved_ = write_ops();
-    write_ops() = {Injection::open, Injection::write, Injection::fsync, Injection::rename};
+    Injection::system_rename_new = saved_.rename_new;
+    write_ops() = {Injection::open, Injection::write, Injection::fsync, Injection::rename,
+                   Injection::rename_new};
     for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", new_text_ += "new text\n", crlf_ += "new text\r\n";
   }
   void TearDown() override { write_ops() = saved_; }
@@ -318,6 +336,32 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldBytesOrTheNewAndNoTemporaryFi
       EXPECT_EQ(take(doc), old_text_) << "failure at call " << at;
     }
     EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
+  }
+}
+
+TEST_F(FaultInjection, ANewFileIsWholeOrAbsentWhicheverCallFails) {
+  const auto target = scratch / "new.png";
+  const std::string bytes(20'000, 'p');
+  Injection::mode = Injection::Mode::Fail;
+  Injection::calls = 0;
+  Injection::at = 0;
+  ASSERT_TRUE(*write_new(target, bytes));
+  const int total = Injection::calls;
+  ASSERT_GE(total, 5);  // temporary open, write, fsync, move, folder open and fsync
+  for (int at = 1; at <= total; ++at) {
+    std::filesystem::remove(target);
+    Injection::calls = 0;
+    Injection::at = at;
+    const auto written = write_new(target, bytes);
+    ASSERT_FALSE(written.ok()) << at;
+    EXPECT_TRUE(written.error().is(error::Kind::Io)) << at << " " << written.error().debug();
+    const bool moved = at > total - 2;  // the folder's open or flush failed
+    EXPECT_EQ(testing::names_in(scratch.root()),
+              moved ? std::vector<std::string>{"new.png"} : std::vector<std::string>{})
+        << at;
+    if (moved) {
+      EXPECT_EQ(take(target), bytes) << at;
+    }
   }
 }
 

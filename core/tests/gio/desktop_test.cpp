@@ -141,7 +141,7 @@ TEST(GioOpener, RevealFileAsksTheFileManagerToShowTheFile) {
   const auto file = scratch / "shown.md";
   kimbet::testing::put(file, "a");
   FileManager manager;
-  Opener().reveal_file(file);
+  ASSERT_TRUE(Opener().reveal_file(file).ok());
   EXPECT_EQ(manager.shown(), std::vector<std::string>{uri_of(file)});
 }
 
@@ -150,7 +150,7 @@ TEST(GioOpener, RevealFileOpensTheFolderWithoutAFileManager) {
   kimbet::testing::Scratch scratch;
   std::filesystem::create_directories(scratch / "unmanaged");
   kimbet::testing::put(scratch / "unmanaged" / "a.md", "a");
-  Opener().reveal_file(scratch / "unmanaged" / "a.md");
+  ASSERT_TRUE(Opener().reveal_file(scratch / "unmanaged" / "a.md").ok());
   // Local folders reach the viewer as their paths.
   EXPECT_TRUE(desktop.viewer_opened((scratch / "unmanaged").string()));
 }

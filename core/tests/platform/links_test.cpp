@@ -56,17 +56,20 @@ TEST(ExternalUrl, RefusesEverythingElse) {
 
 TEST(Opener, TheStandInCannotOpenLinksAndTheFakeRecords) {
   NoOpener none;
-  none.reveal_file("/notes/a.md");
+  EXPECT_TRUE(none.reveal_file("/notes/a.md").ok());
   none.reveal("/notes");
   EXPECT_TRUE(none.open_external("https://example.org").error().is(error::Kind::Io));
 
   FakeOpener fake;
   fake.fail("https://broken.example");
-  fake.reveal_file("/notes/a.md");
+  fake.fail("/notes/broken.png");
+  EXPECT_TRUE(fake.reveal_file("/notes/a.md").ok());
+  EXPECT_TRUE(fake.reveal_file("/notes/broken.png").error().is(error::Kind::Io));
   fake.reveal("/notes");
   EXPECT_TRUE(fake.open_external("https://example.org").ok());
   EXPECT_FALSE(fake.open_external("https://broken.example").ok());
-  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"reveal_file /notes/a.md", "reveal /notes",
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"reveal_file /notes/a.md",
+                                                    "reveal_file /notes/broken.png", "reveal /notes",
                                                     "open_external https://example.org",
                                                     "open_external https://broken.example"}));
 }

@@ -154,12 +154,6 @@ TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
   EXPECT_EQ(*read.text, R"({"ok":["/a.md"]})");
 }
 
-TEST_F(RouterTest, UnbuiltCommandsSayWhatIsMissing) {
-  EXPECT_EQ(
-      call("clipboard_image", "main", "{}"),
-      R"({"err":{"code":"Localized","message":{"key":"backend.unavailable","values":{"feature":"clipboard_image"}}}})");
-}
-
 TEST_F(RouterTest, SearchArgumentsAreCheckedBeforeAnythingRuns) {
   const std::string query = R"("query":{"pattern":"a","regex":false,"caseSensitive":false,"wholeWord":false,"lang":"en"})";
   const std::pair<std::string, std::string> cases[] = {
@@ -177,6 +171,27 @@ TEST_F(RouterTest, SearchArgumentsAreCheckedBeforeAnythingRuns) {
   };
   for (const auto& [arguments, expected] : cases) EXPECT_EQ(call("search", "main", arguments), expected);
   EXPECT_TRUE(app.channels.empty());
+}
+
+TEST_F(RouterTest, ClipboardPicturesRunOnThePoolOnceTheEngineIsThere) {
+  EXPECT_EQ(call("clipboard_write_png", "main", "{}"),
+            R"({"err":"the application state is not ready"})");
+  router.attach(engine);
+  EXPECT_EQ(call("clipboard_image", "main", R"({"id":7})"),
+            R"({"err":"command clipboard_image missing required key id"})");
+  const auto settled = [&](std::string command, std::variant<json::Value, std::string> arguments) {
+    Answer answer;
+    router.route(Invoke{std::move(command), "main", std::move(arguments), answer.resolver});
+    answer.resolver.reset();
+    while (answer.text->empty()) std::this_thread::yield();
+    return *answer.text;
+  };
+  EXPECT_EQ(settled("clipboard_image", *json::parse(R"({"id":"x"})")), R"({"ok":null})");
+  EXPECT_EQ(
+      settled("clipboard_write_png", *json::parse(R"({"png":[1,2]})")),
+      R"({"err":{"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.clipboard"}}}})");
+  EXPECT_TRUE(settled("clipboard_write_png", std::string("\xFF\xD8\xFF"))
+                  .starts_with(R"({"err":{"code":"Invalid",)"));
 }
 
 TEST(Resolver, SettlesOnceAndRejectsWhenDropped) {

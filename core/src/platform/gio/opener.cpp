@@ -20,12 +20,13 @@ std::optional<std::string> launch(const char* uri) {
   return description;
 }
 
-void launch_path(const std::filesystem::path& path) {
+std::optional<std::string> launch_path(const std::filesystem::path& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   char* uri = g_file_get_uri(file);
-  launch(uri);
+  auto failure = launch(uri);
   g_free(uri);
   g_object_unref(file);
+  return failure;
 }
 
 // Asks the file manager to show the item; false when no file manager answered.
@@ -49,8 +50,10 @@ bool show_item(const std::filesystem::path& path) {
 
 }  // namespace
 
-void Opener::reveal_file(const std::filesystem::path& path) {
-  if (!show_item(path)) launch_path(path.parent_path());
+Status Opener::reveal_file(const std::filesystem::path& path) {
+  if (show_item(path)) return {};
+  if (auto failure = launch_path(path.parent_path())) return error::Error::io(std::move(*failure));
+  return {};
 }
 
 void Opener::reveal(const std::filesystem::path& path) {

@@ -13,7 +13,7 @@ namespace kimbet::platform::gio {
 
 class Opener final : public platform::Opener {
  public:
-  void reveal_file(const std::filesystem::path& path) override;
+  Status reveal_file(const std::filesystem::path& path) override;
   void reveal(const std::filesystem::path& path) override;
   Status open_external(std::string_view url) override;
 };

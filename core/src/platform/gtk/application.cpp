@@ -16,6 +16,7 @@
 #include "platform/gio/default_app.h"
 #include "platform/gio/opener.h"
 #include "platform/gio/trash.h"
+#include "platform/gtk/clipboard_image.h"
 #include "platform/gtk/plugins.h"
 #include "platform/gtk/recent.h"
 #include "platform/gtk/scheme.h"
@@ -138,6 +139,7 @@ void Application::startup() {
   services.default_app = std::make_shared<platform::gio::DefaultApp>();
   services.opener = std::make_shared<platform::gio::Opener>();
   services.clock = std::make_shared<platform::SystemClock>(started_);
+  services.clipboard = std::make_shared<ClipboardImage>(main_);
   auto engine = main::setup(*this, open_requests_, std::move(services));
   if (!engine.ok()) {
     fmt::print(stderr, "Kimbet could not start: {}\n", engine.error().display());

@@ -1,6 +1,7 @@
 // Arabic interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "اختر مجلدًا.",
+  "backend.clipboard": "الحافظة",
   "backend.closed": "لم يعد هذا المستند مفتوحًا.",
   "backend.depth": "عمق التداخل",
   "backend.documentSaved": "في هذا المستند تغييرات غير محفوظة.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "هذا الملف ليس في مستودع Git.",
   "backend.historyMissing": "لم يعد هذا الإصدار في السجل.",
   "backend.htmlSanitized": "أُزيلت شيفرة HTML غير آمنة.",
+  "backend.imageData": "بيانات الصورة",
   "backend.imageFormats": "صيغ الصور المدعومة: PNG وJPEG وGIF وWebP.",
+  "backend.imageMissing": "الصورة غير موجودة: {{path}}",
+  "backend.imagePixels": "بكسلات الصورة",
   "backend.invalid": "قيمة غير صالحة: {{subject}}",
   "backend.invalidName": "لا يمكن استخدام هذا الاسم.",
   "backend.ioFailure": "تعذّر إتمام {{operation}} للملف «{{path}}»: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} غير متاح.",
   "backend.unavailableFile": "لا يمكن استخدام «{{path}}» الآن.",
   "backend.unencodable": "لا يمكن حفظ «{{character}}» بترميز {{encoding}}.",
+  "backend.uniqueName": "تعذّر العثور على اسم ملف متاح.",
+  "backend.updateImagePath": "تعذّر تحديث مسار صورة. استخدم صيغة الصورة المضمّنة أولًا.",
   "backend.window": "النافذة",
   "ui.alertCaution": "تنبيه",
   "ui.alertImportant": "مهم",

@@ -1,6 +1,7 @@
 // German interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Wähle einen Ordner.",
+  "backend.clipboard": "Zwischenablage",
   "backend.closed": "Dieses Dokument ist nicht mehr geöffnet.",
   "backend.depth": "Verschachtelungstiefe",
   "backend.documentSaved": "Dieses Dokument hat ungespeicherte Änderungen.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Diese Datei liegt in keinem Git-Repository.",
   "backend.historyMissing": "Diese Version ist nicht mehr im Verlauf.",
   "backend.htmlSanitized": "Unsicheres HTML wurde entfernt.",
+  "backend.imageData": "Bilddaten",
   "backend.imageFormats": "Unterstützte Bildformate: PNG, JPEG, GIF und WebP.",
+  "backend.imageMissing": "Bild nicht gefunden: {{path}}",
+  "backend.imagePixels": "Bildpixel",
   "backend.invalid": "Ungültiger Wert: {{subject}}",
   "backend.invalidName": "Dieser Name ist nicht möglich.",
   "backend.ioFailure": "{{operation}} für „{{path}}“ nicht möglich: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} ist nicht verfügbar.",
   "backend.unavailableFile": "„{{path}}“ kann gerade nicht verwendet werden.",
   "backend.unencodable": "„{{character}}“ kann in {{encoding}} nicht gespeichert werden.",
+  "backend.uniqueName": "Es wurde kein freier Dateiname gefunden.",
+  "backend.updateImagePath": "Ein Bildpfad konnte nicht aktualisiert werden. Verwenden Sie zuerst die Inline-Bildsyntax.",
   "backend.window": "Fenster",
   "ui.alertCaution": "Vorsicht",
   "ui.alertImportant": "Wichtig",

@@ -2,6 +2,7 @@
 // Placeholders are {{name}}; every other language has exactly these keys and placeholders.
 export default {
   "backend.chooseDirectory": "Choose a folder.",
+  "backend.clipboard": "Clipboard",
   "backend.closed": "This document is no longer open.",
   "backend.depth": "Nesting depth",
   "backend.documentSaved": "This document has unsaved changes.",
@@ -14,7 +15,10 @@ export default {
   "backend.gitNotRepo": "This file is not in a Git repository.",
   "backend.historyMissing": "This version is no longer in the history.",
   "backend.htmlSanitized": "Some HTML was removed because it is not safe to show.",
+  "backend.imageData": "Image data",
   "backend.imageFormats": "Supported image formats: PNG, JPEG, GIF and WebP.",
+  "backend.imageMissing": "Image not found: {{path}}",
+  "backend.imagePixels": "Image pixels",
   "backend.invalid": "Invalid value: {{subject}}",
   "backend.invalidName": "This name cannot be used.",
   "backend.ioFailure": "Could not complete {{operation}} for “{{path}}”: {{detail}}",
@@ -46,6 +50,8 @@ export default {
   "backend.unavailable": "{{feature}} is not available.",
   "backend.unavailableFile": "“{{path}}” cannot be used right now.",
   "backend.unencodable": "“{{character}}” cannot be saved in {{encoding}}.",
+  "backend.uniqueName": "No free file name could be found.",
+  "backend.updateImagePath": "An image path could not be updated. Use inline image syntax first.",
   "backend.window": "Window",
   "ui.alertCaution": "Caution",
   "ui.alertImportant": "Important",

@@ -1,6 +1,7 @@
 // Spanish interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Elige una carpeta.",
+  "backend.clipboard": "Portapapeles",
   "backend.closed": "Este documento ya no está abierto.",
   "backend.depth": "Profundidad de anidamiento",
   "backend.documentSaved": "Este documento tiene cambios sin guardar.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Este archivo no está en un repositorio Git.",
   "backend.historyMissing": "Esta versión ya no está en el historial.",
   "backend.htmlSanitized": "Se quitó HTML no seguro.",
+  "backend.imageData": "Datos de imagen",
   "backend.imageFormats": "Formatos de imagen admitidos: PNG, JPEG, GIF y WebP.",
+  "backend.imageMissing": "No se encontró la imagen: {{path}}",
+  "backend.imagePixels": "Píxeles de la imagen",
   "backend.invalid": "Valor no válido: {{subject}}",
   "backend.invalidName": "Este nombre no se puede usar.",
   "backend.ioFailure": "No se pudo completar {{operation}} para «{{path}}»: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} no está disponible.",
   "backend.unavailableFile": "«{{path}}» no se puede usar ahora.",
   "backend.unencodable": "«{{character}}» no se puede guardar en {{encoding}}.",
+  "backend.uniqueName": "No se encontró ningún nombre de archivo libre.",
+  "backend.updateImagePath": "No se pudo actualizar la ruta de una imagen. Usa primero la sintaxis de imagen en línea.",
   "backend.window": "Ventana",
   "ui.alertCaution": "Precaución",
   "ui.alertImportant": "Importante",

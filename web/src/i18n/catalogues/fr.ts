@@ -1,6 +1,7 @@
 // French interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Choisissez un dossier.",
+  "backend.clipboard": "Presse-papiers",
   "backend.closed": "Ce document n’est plus ouvert.",
   "backend.depth": "Profondeur d’imbrication",
   "backend.documentSaved": "Ce document contient des modifications non enregistrées.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Ce fichier n’est pas dans un dépôt Git.",
   "backend.historyMissing": "Cette version ne figure plus dans l’historique.",
   "backend.htmlSanitized": "Du HTML non sûr a été retiré.",
+  "backend.imageData": "Données d’image",
   "backend.imageFormats": "Formats d’image pris en charge : PNG, JPEG, GIF et WebP.",
+  "backend.imageMissing": "Image introuvable : {{path}}",
+  "backend.imagePixels": "Pixels de l’image",
   "backend.invalid": "Valeur non valide : {{subject}}",
   "backend.invalidName": "Ce nom ne peut pas être utilisé.",
   "backend.ioFailure": "Impossible d’effectuer {{operation}} pour « {{path}} » : {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} n’est pas disponible.",
   "backend.unavailableFile": "« {{path}} » ne peut pas être utilisé pour le moment.",
   "backend.unencodable": "« {{character}} » ne peut pas être enregistré en {{encoding}}.",
+  "backend.uniqueName": "Aucun nom de fichier libre n’a été trouvé.",
+  "backend.updateImagePath": "Le chemin d’une image n’a pas pu être mis à jour. Utilisez d’abord la syntaxe d’image en ligne.",
   "backend.window": "Fenêtre",
   "ui.alertCaution": "Attention",
   "ui.alertImportant": "Important",

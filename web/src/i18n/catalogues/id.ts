@@ -1,6 +1,7 @@
 // Indonesian interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Pilih folder.",
+  "backend.clipboard": "Papan klip",
   "backend.closed": "Dokumen ini sudah tidak terbuka.",
   "backend.depth": "Kedalaman bersarang",
   "backend.documentSaved": "Dokumen ini memiliki perubahan yang belum disimpan.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Berkas ini tidak berada di repositori Git.",
   "backend.historyMissing": "Versi ini sudah tidak ada di riwayat.",
   "backend.htmlSanitized": "HTML yang tidak aman telah dihapus.",
+  "backend.imageData": "Data gambar",
   "backend.imageFormats": "Format gambar yang didukung: PNG, JPEG, GIF, dan WebP.",
+  "backend.imageMissing": "Gambar tidak ditemukan: {{path}}",
+  "backend.imagePixels": "Piksel gambar",
   "backend.invalid": "Nilai tidak valid: {{subject}}",
   "backend.invalidName": "Nama ini tidak dapat digunakan.",
   "backend.ioFailure": "Tidak dapat menyelesaikan {{operation}} untuk “{{path}}”: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} tidak tersedia.",
   "backend.unavailableFile": "“{{path}}” tidak dapat digunakan saat ini.",
   "backend.unencodable": "“{{character}}” tidak dapat disimpan dalam {{encoding}}.",
+  "backend.uniqueName": "Tidak ada nama file yang tersedia.",
+  "backend.updateImagePath": "Jalur gambar tidak dapat diperbarui. Gunakan sintaks gambar sebaris terlebih dahulu.",
   "backend.window": "Jendela",
   "ui.alertCaution": "Hati-hati",
   "ui.alertImportant": "Penting",

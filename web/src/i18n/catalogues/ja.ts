@@ -1,6 +1,7 @@
 // Japanese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "フォルダを選択してください。",
+  "backend.clipboard": "クリップボード",
   "backend.closed": "この文書はもう開かれていません。",
   "backend.depth": "入れ子の深さ",
   "backend.documentSaved": "この文書には保存されていない変更があります。",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "このファイルは Git リポジトリにありません。",
   "backend.historyMissing": "この版は履歴にもうありません。",
   "backend.htmlSanitized": "安全でないHTMLを取り除きました。",
+  "backend.imageData": "画像データ",
   "backend.imageFormats": "対応する画像形式: PNG、JPEG、GIF、WebP。",
+  "backend.imageMissing": "画像が見つかりません: {{path}}",
+  "backend.imagePixels": "画像のピクセル数",
   "backend.invalid": "無効な値: {{subject}}",
   "backend.invalidName": "この名前は使用できません。",
   "backend.ioFailure": "「{{path}}」の{{operation}}を完了できませんでした: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}}は利用できません。",
   "backend.unavailableFile": "「{{path}}」は現在使用できません。",
   "backend.unencodable": "「{{character}}」は{{encoding}}で保存できません。",
+  "backend.uniqueName": "空いているファイル名が見つかりませんでした。",
+  "backend.updateImagePath": "画像のパスを更新できませんでした。先にインライン画像の記法を使ってください。",
   "backend.window": "ウィンドウ",
   "ui.alertCaution": "注意",
   "ui.alertImportant": "重要",

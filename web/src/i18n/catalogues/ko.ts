@@ -1,6 +1,7 @@
 // Korean interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "폴더를 선택하세요.",
+  "backend.clipboard": "클립보드",
   "backend.closed": "이 문서는 더 이상 열려 있지 않습니다.",
   "backend.depth": "중첩 깊이",
   "backend.documentSaved": "이 문서에 저장하지 않은 변경 사항이 있습니다.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "이 파일은 Git 저장소에 있지 않습니다.",
   "backend.historyMissing": "이 버전은 더 이상 기록에 없습니다.",
   "backend.htmlSanitized": "안전하지 않은 HTML을 제거했습니다.",
+  "backend.imageData": "이미지 데이터",
   "backend.imageFormats": "지원하는 이미지 형식: PNG, JPEG, GIF, WebP.",
+  "backend.imageMissing": "이미지를 찾을 수 없습니다: {{path}}",
+  "backend.imagePixels": "이미지 픽셀",
   "backend.invalid": "잘못된 값: {{subject}}",
   "backend.invalidName": "이 이름은 사용할 수 없습니다.",
   "backend.ioFailure": "“{{path}}”에 대해 {{operation}}을(를) 완료할 수 없습니다: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}}을(를) 사용할 수 없습니다.",
   "backend.unavailableFile": "“{{path}}”을(를) 지금 사용할 수 없습니다.",
   "backend.unencodable": "“{{character}}”은(는) {{encoding}}(으)로 저장할 수 없습니다.",
+  "backend.uniqueName": "사용할 수 있는 파일 이름을 찾지 못했습니다.",
+  "backend.updateImagePath": "이미지 경로를 업데이트할 수 없습니다. 먼저 인라인 이미지 문법을 사용하세요.",
   "backend.window": "창",
   "ui.alertCaution": "주의",
   "ui.alertImportant": "중요",

@@ -1,6 +1,7 @@
 // Malay interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Pilih folder.",
+  "backend.clipboard": "Papan keratan",
   "backend.closed": "Dokumen ini tidak lagi dibuka.",
   "backend.depth": "Kedalaman sarang",
   "backend.documentSaved": "Dokumen ini mempunyai perubahan yang belum disimpan.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Fail ini tiada dalam repositori Git.",
   "backend.historyMissing": "Versi ini tiada lagi dalam sejarah.",
   "backend.htmlSanitized": "HTML yang tidak selamat telah dibuang.",
+  "backend.imageData": "Data imej",
   "backend.imageFormats": "Format imej yang disokong: PNG, JPEG, GIF dan WebP.",
+  "backend.imageMissing": "Imej tidak ditemui: {{path}}",
+  "backend.imagePixels": "Piksel imej",
   "backend.invalid": "Nilai tidak sah: {{subject}}",
   "backend.invalidName": "Nama ini tidak boleh digunakan.",
   "backend.ioFailure": "Tidak dapat melengkapkan {{operation}} untuk “{{path}}”: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} tidak tersedia.",
   "backend.unavailableFile": "“{{path}}” tidak boleh digunakan sekarang.",
   "backend.unencodable": "“{{character}}” tidak boleh disimpan dalam {{encoding}}.",
+  "backend.uniqueName": "Tiada nama fail kosong ditemui.",
+  "backend.updateImagePath": "Laluan imej tidak dapat dikemas kini. Gunakan sintaks imej sebaris dahulu.",
   "backend.window": "Tetingkap",
   "ui.alertCaution": "Awas",
   "ui.alertImportant": "Penting",

@@ -1,6 +1,7 @@
 // Brazilian Portuguese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Escolha uma pasta.",
+  "backend.clipboard": "Área de transferência",
   "backend.closed": "Este documento não está mais aberto.",
   "backend.depth": "Profundidade de aninhamento",
   "backend.documentSaved": "Este documento tem alterações não salvas.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Este arquivo não está em um repositório Git.",
   "backend.historyMissing": "Esta versão não está mais no histórico.",
   "backend.htmlSanitized": "HTML não seguro foi removido.",
+  "backend.imageData": "Dados da imagem",
   "backend.imageFormats": "Formatos de imagem suportados: PNG, JPEG, GIF e WebP.",
+  "backend.imageMissing": "Imagem não encontrada: {{path}}",
+  "backend.imagePixels": "Pixels da imagem",
   "backend.invalid": "Valor inválido: {{subject}}",
   "backend.invalidName": "Este nome não pode ser usado.",
   "backend.ioFailure": "Não foi possível concluir {{operation}} para “{{path}}”: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} não está disponível.",
   "backend.unavailableFile": "“{{path}}” não pode ser usado agora.",
   "backend.unencodable": "“{{character}}” não pode ser salvo em {{encoding}}.",
+  "backend.uniqueName": "Nenhum nome de arquivo livre foi encontrado.",
+  "backend.updateImagePath": "Não foi possível atualizar o caminho de uma imagem. Use primeiro a sintaxe de imagem em linha.",
   "backend.window": "Janela",
   "ui.alertCaution": "Cuidado",
   "ui.alertImportant": "Importante",

@@ -1,6 +1,7 @@
 // Russian interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Выберите папку.",
+  "backend.clipboard": "Буфер обмена",
   "backend.closed": "Этот документ больше не открыт.",
   "backend.depth": "Глубина вложенности",
   "backend.documentSaved": "В этом документе есть несохранённые изменения.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Этот файл не находится в репозитории Git.",
   "backend.historyMissing": "Этой версии больше нет в истории.",
   "backend.htmlSanitized": "Небезопасный HTML удалён.",
+  "backend.imageData": "Данные изображения",
   "backend.imageFormats": "Поддерживаемые форматы изображений: PNG, JPEG, GIF и WebP.",
+  "backend.imageMissing": "Изображение не найдено: {{path}}",
+  "backend.imagePixels": "Пиксели изображения",
   "backend.invalid": "Недопустимое значение: {{subject}}",
   "backend.invalidName": "Это имя использовать нельзя.",
   "backend.ioFailure": "Не удалось выполнить «{{operation}}» для «{{path}}»: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} недоступно.",
   "backend.unavailableFile": "«{{path}}» сейчас нельзя использовать.",
   "backend.unencodable": "«{{character}}» нельзя сохранить в {{encoding}}.",
+  "backend.uniqueName": "Не удалось найти свободное имя файла.",
+  "backend.updateImagePath": "Не удалось обновить путь к изображению. Сначала используйте встроенный синтаксис изображения.",
   "backend.window": "Окно",
   "ui.alertCaution": "Осторожно",
   "ui.alertImportant": "Важно",

@@ -1,6 +1,7 @@
 // Thai interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "เลือกโฟลเดอร์",
+  "backend.clipboard": "คลิปบอร์ด",
   "backend.closed": "เอกสารนี้ไม่ได้เปิดอยู่แล้ว",
   "backend.depth": "ระดับการซ้อน",
   "backend.documentSaved": "เอกสารนี้มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "ไฟล์นี้ไม่ได้อยู่ในคลัง Git",
   "backend.historyMissing": "รุ่นนี้ไม่อยู่ในประวัติแล้ว",
   "backend.htmlSanitized": "นำ HTML ที่ไม่ปลอดภัยออกแล้ว",
+  "backend.imageData": "ข้อมูลภาพ",
   "backend.imageFormats": "รูปแบบภาพที่รองรับ: PNG, JPEG, GIF และ WebP",
+  "backend.imageMissing": "ไม่พบภาพ: {{path}}",
+  "backend.imagePixels": "พิกเซลของภาพ",
   "backend.invalid": "ค่าไม่ถูกต้อง: {{subject}}",
   "backend.invalidName": "ใช้ชื่อนี้ไม่ได้",
   "backend.ioFailure": "ไม่สามารถ{{operation}}สำหรับ “{{path}}” ได้: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} ไม่พร้อมใช้งาน",
   "backend.unavailableFile": "ขณะนี้ใช้ “{{path}}” ไม่ได้",
   "backend.unencodable": "บันทึก “{{character}}” ด้วย {{encoding}} ไม่ได้",
+  "backend.uniqueName": "ไม่พบชื่อไฟล์ที่ว่าง",
+  "backend.updateImagePath": "ไม่สามารถอัปเดตเส้นทางของภาพได้ ให้ใช้ไวยากรณ์ภาพแบบอินไลน์ก่อน",
   "backend.window": "หน้าต่าง",
   "ui.alertCaution": "ข้อควรระวัง",
   "ui.alertImportant": "สำคัญ",

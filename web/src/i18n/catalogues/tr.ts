@@ -1,6 +1,7 @@
 // Turkish interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Bir klasör seçin.",
+  "backend.clipboard": "Pano",
   "backend.closed": "Bu belge artık açık değil.",
   "backend.depth": "İç içe geçme derinliği",
   "backend.documentSaved": "Bu belgede kaydedilmemiş değişiklikler var.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Bu dosya bir Git deposunda değil.",
   "backend.historyMissing": "Bu sürüm artık geçmişte yok.",
   "backend.htmlSanitized": "Güvenli olmayan HTML kaldırıldı.",
+  "backend.imageData": "Görüntü verisi",
   "backend.imageFormats": "Desteklenen görüntü biçimleri: PNG, JPEG, GIF ve WebP.",
+  "backend.imageMissing": "Görüntü bulunamadı: {{path}}",
+  "backend.imagePixels": "Görüntü pikselleri",
   "backend.invalid": "Geçersiz değer: {{subject}}",
   "backend.invalidName": "Bu ad kullanılamaz.",
   "backend.ioFailure": "“{{path}}” için {{operation}} tamamlanamadı: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} kullanılamıyor.",
   "backend.unavailableFile": "“{{path}}” şu anda kullanılamıyor.",
   "backend.unencodable": "“{{character}}” {{encoding}} ile kaydedilemez.",
+  "backend.uniqueName": "Boş bir dosya adı bulunamadı.",
+  "backend.updateImagePath": "Bir görüntü yolu güncellenemedi. Önce satır içi görüntü söz dizimini kullanın.",
   "backend.window": "Pencere",
   "ui.alertCaution": "Dikkat",
   "ui.alertImportant": "Önemli",

@@ -1,6 +1,7 @@
 // Vietnamese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "Hãy chọn một thư mục.",
+  "backend.clipboard": "Bảng nhớ tạm",
   "backend.closed": "Tài liệu này không còn mở.",
   "backend.depth": "Độ sâu lồng nhau",
   "backend.documentSaved": "Tài liệu này có thay đổi chưa lưu.",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "Tệp này không nằm trong kho Git.",
   "backend.historyMissing": "Phiên bản này không còn trong lịch sử.",
   "backend.htmlSanitized": "Đã gỡ HTML không an toàn.",
+  "backend.imageData": "Dữ liệu ảnh",
   "backend.imageFormats": "Định dạng ảnh được hỗ trợ: PNG, JPEG, GIF và WebP.",
+  "backend.imageMissing": "Không tìm thấy ảnh: {{path}}",
+  "backend.imagePixels": "Điểm ảnh của ảnh",
   "backend.invalid": "Giá trị không hợp lệ: {{subject}}",
   "backend.invalidName": "Không thể dùng tên này.",
   "backend.ioFailure": "Không thể hoàn tất {{operation}} cho “{{path}}”: {{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}} không khả dụng.",
   "backend.unavailableFile": "Hiện không thể dùng “{{path}}”.",
   "backend.unencodable": "Không thể lưu “{{character}}” bằng {{encoding}}.",
+  "backend.uniqueName": "Không tìm được tên tệp còn trống.",
+  "backend.updateImagePath": "Không thể cập nhật đường dẫn ảnh. Hãy dùng cú pháp ảnh nội dòng trước.",
   "backend.window": "Cửa sổ",
   "ui.alertCaution": "Thận trọng",
   "ui.alertImportant": "Quan trọng",

@@ -1,6 +1,7 @@
 // Simplified Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "请选择一个文件夹。",
+  "backend.clipboard": "剪贴板",
   "backend.closed": "此文档已不再打开。",
   "backend.depth": "嵌套深度",
   "backend.documentSaved": "此文档有未保存的更改。",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "此文件不在 Git 仓库中。",
   "backend.historyMissing": "此版本已不在历史记录中。",
   "backend.htmlSanitized": "已移除不安全的 HTML。",
+  "backend.imageData": "图片数据",
   "backend.imageFormats": "支持的图片格式：PNG、JPEG、GIF 和 WebP。",
+  "backend.imageMissing": "找不到图片：{{path}}",
+  "backend.imagePixels": "图片像素",
   "backend.invalid": "无效的值：{{subject}}",
   "backend.invalidName": "无法使用此名称。",
   "backend.ioFailure": "无法对“{{path}}”完成{{operation}}：{{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}}不可用。",
   "backend.unavailableFile": "“{{path}}”暂时无法使用。",
   "backend.unencodable": "“{{character}}”无法以 {{encoding}} 保存。",
+  "backend.uniqueName": "找不到可用的文件名。",
+  "backend.updateImagePath": "无法更新图片路径。请先使用行内图片语法。",
   "backend.window": "窗口",
   "ui.alertCaution": "小心",
   "ui.alertImportant": "重要",

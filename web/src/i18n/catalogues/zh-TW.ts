@@ -1,6 +1,7 @@
 // Traditional Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.chooseDirectory": "請選擇一個資料夾。",
+  "backend.clipboard": "剪貼簿",
   "backend.closed": "此文件已不再開啟。",
   "backend.depth": "巢狀深度",
   "backend.documentSaved": "此文件有未儲存的變更。",
@@ -13,7 +14,10 @@ export default {
   "backend.gitNotRepo": "此檔案不在 Git 儲存庫中。",
   "backend.historyMissing": "此版本已不在歷史記錄中。",
   "backend.htmlSanitized": "已移除不安全的 HTML。",
+  "backend.imageData": "圖片資料",
   "backend.imageFormats": "支援的圖片格式：PNG、JPEG、GIF 與 WebP。",
+  "backend.imageMissing": "找不到圖片：{{path}}",
+  "backend.imagePixels": "圖片像素",
   "backend.invalid": "無效的值：{{subject}}",
   "backend.invalidName": "無法使用此名稱。",
   "backend.ioFailure": "無法對「{{path}}」完成{{operation}}：{{detail}}",
@@ -45,6 +49,8 @@ export default {
   "backend.unavailable": "{{feature}}無法使用。",
   "backend.unavailableFile": "「{{path}}」目前無法使用。",
   "backend.unencodable": "「{{character}}」無法以 {{encoding}} 儲存。",
+  "backend.uniqueName": "找不到可用的檔案名稱。",
+  "backend.updateImagePath": "無法更新圖片路徑。請先使用行內圖片語法。",
   "backend.window": "視窗",
   "ui.alertCaution": "小心",
   "ui.alertImportant": "重要",

@@ -1,0 +1,35 @@
+// The picture arms: taking a picture in, carrying the pictures along before a save into
+// another folder, and showing a linked picture's file. Each holds its document's lock for
+// the one asset operation; a reveal starts the file viewer only after letting go of it.
+
+#include "assets/import.h"
+#include "assets/prepare_save.h"
+#include "assets/resolve.h"
+#include "commands/arms.h"
+#include "engine/documents.h"
+
+namespace kimbet::commands::arms {
+
+Reply run(const Call& call, Request::AssetImport request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  const auto locked = document->lock();
+  const auto asset = KIMBET_TRY(assets::import(*call.engine, *locked, request.input));
+  return nlohmann::json{{"name", asset.name}, {"src", asset.src}};
+}
+
+Reply run(const Call& call, Request::PrepareAssets request) {
+  KIMBET_TRY(engine::check_duplicate(*call.engine, request.id, call.window, request.path));
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  const auto locked = document->lock();
+  if (locked->revision != request.revision) return error::Error::revision();
+  return assets::to_json(KIMBET_TRY(assets::prepare_save(*call.engine, *locked, request.path)));
+}
+
+Reply run(const Call& call, Request::RevealAsset request) {
+  const auto document = KIMBET_TRY(call.engine->document(request.id));
+  const auto path = KIMBET_TRY(assets::resolve(*call.engine, *document->lock(), request.src));
+  KIMBET_TRY(call.engine->services.opener->reveal_file(path));
+  return nullptr;
+}
+
+}  // namespace kimbet::commands::arms

@@ -1,0 +1,52 @@
+#include "commands/clipboard.h"
+
+#include "assets/import.h"
+#include "png/png.h"
+#include "support/base64.h"
+
+namespace kimbet::commands {
+namespace {
+
+// Every clipboard picture comes in under this name; the import makes it free.
+constexpr std::string_view kImportName = "截图.png";
+
+Status within_bound(std::uint64_t width, std::uint64_t height) {
+  if (width * height <= kMostClipboardPixels) return {};
+  return messages::Message("backend.limit")
+      .label("subject", "backend.imagePixels")
+      .value("limit", "33,554,432");
+}
+
+messages::Message not_clipboard_pixels() {
+  return messages::Message("backend.invalid").label("subject", "backend.clipboard");
+}
+
+}  // namespace
+
+Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
+                                       std::string_view id) {
+  KIMBET_TRY(engine.coordinator.lock()->check(id, window));
+  std::optional<platform::Picture> picture = engine.services.clipboard->read_image();
+  if (!picture) return nullptr;
+  KIMBET_TRY(within_bound(picture->width, picture->height));
+  const std::uint64_t needed = std::uint64_t{4} * picture->width * picture->height;
+  if (picture->rgba.size() < needed) return not_clipboard_pixels();
+  picture->rgba.resize(needed);
+  const std::string file = KIMBET_TRY(png::encode(*picture));
+  picture.reset();
+  assets::Input input{assets::Input::Bytes{std::string(kImportName), support::base64_encode(file)}};
+  const auto document = KIMBET_TRY(engine.document(id));
+  const auto asset = KIMBET_TRY(assets::import(engine, *document->lock(), input));
+  return nlohmann::json{{"name", asset.name}, {"src", asset.src}};
+}
+
+Result<nlohmann::json> clipboard_write_png(Engine& engine, std::optional<std::string_view> png) {
+  if (!png) return not_clipboard_pixels();
+  const png::Size size = KIMBET_TRY(png::header(*png));
+  KIMBET_TRY(within_bound(size.width, size.height));
+  const platform::Picture picture = KIMBET_TRY(png::decode(*png));
+  KIMBET_TRY(engine.services.clipboard->write_image(picture));
+  return nullptr;
+}
+
+}  // namespace kimbet::commands

@@ -1,0 +1,34 @@
+#pragma once
+// PNG files to and from pixels (platform::Picture), on libpng.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "error/result.h"
+#include "platform/clipboard.h"
+
+namespace kimbet::png {
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The sizes in a PNG file's header chunk, read without the decoder and without looking
+// further. Fails with Invalid for bytes that do not start as a PNG file, and for a size
+// of 0 or past 2^31 - 1.
+Result<Size> header(std::string_view file);
+
+// The pixels of a PNG file of any colour type and depth as 8-bit RGBA: grey and palette
+// expanded (a palette's transparency to alpha), 16-bit channels cut to their high byte,
+// opaque alpha added where none is. Fails with Invalid carrying the decoder's text for a
+// damaged or truncated file.
+Result<platform::Picture> decode(std::string_view file);
+
+// The picture as a PNG file: 8-bit RGBA, not interlaced, no colour profile, the fastest
+// compression and a filter chosen for each row. Fails with Invalid carrying the encoder's
+// text (for a width or height of 0, say) and for fewer bytes than the sizes need.
+Result<std::string> encode(const platform::Picture& picture);
+
+}  // namespace kimbet::png

@@ -1,0 +1,108 @@
+#include "png/png.h"
+
+#include <gtest/gtest.h>
+
+#include "png/writer.h"
+
+namespace kimbet::png {
+namespace {
+
+using testing::Layout;
+using testing::write_file;
+
+TEST(Png, EveryColourTypeAndDepthDecodesToEightBitRgba) {
+  const struct {
+    const char* what;
+    Layout layout;
+    std::string rows;
+    std::string rgba;
+  } cases[] = {
+      {"rgba 8",
+       {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8},
+       "\x01\x02\x03\x04\x05\x06\x07\x08",
+       "\x01\x02\x03\x04\x05\x06\x07\x08"},
+      {"rgb 8",
+       {2, 1, PNG_COLOR_TYPE_RGB, 8},
+       "\x01\x02\x03\x04\x05\x06",
+       "\x01\x02\x03\xFF\x04\x05\x06\xFF"},
+      {"grey 8", {2, 1, PNG_COLOR_TYPE_GRAY, 8}, "\x10\x20", "\x10\x10\x10\xFF\x20\x20\x20\xFF"},
+      {"grey 1",
+       {8, 1, PNG_COLOR_TYPE_GRAY, 1},
+       "\xA0",
+       std::string("\xFF\xFF\xFF\xFF\0\0\0\xFF\xFF\xFF\xFF\xFF", 12) +
+           std::string("\0\0\0\xFF", 4) + std::string("\0\0\0\xFF", 4) +
+           std::string("\0\0\0\xFF", 4) + std::string("\0\0\0\xFF", 4) +
+           std::string("\0\0\0\xFF", 4)},
+      {"grey alpha 8", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8}, "\x33\x80", "\x33\x33\x33\x80"},
+      {"rgba 16",
+       {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16},
+       "\x12\x34\x56\x78\x9A\xBC\xDE\xF0",
+       "\x12\x56\x9A\xDE"},
+      {"grey 16", {1, 1, PNG_COLOR_TYPE_GRAY, 16}, "\xAB\xCD", "\xAB\xAB\xAB\xFF"},
+      {"palette with transparency",
+       {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{10, 20, 30}, {40, 50, 60}}, {0x7F}},
+       std::string("\0\x01", 2),
+       "\x0A\x14\x1E\x7F\x28\x32\x3C\xFF"},
+  };
+  for (const auto& [what, layout, rows, rgba] : cases) {
+    const auto picture = decode(write_file(layout, rows));
+    ASSERT_TRUE(picture.ok()) << what << picture.error().debug();
+    EXPECT_EQ(picture->width, layout.width) << what;
+    EXPECT_EQ(picture->height, layout.height) << what;
+    EXPECT_EQ(picture->rgba, rgba) << what;
+  }
+}
+
+TEST(Png, EncodingAndDecodingKeepEveryPixel) {
+  platform::Picture picture{37, 11, {}};
+  for (std::uint32_t i = 0; i < 4 * picture.width * picture.height; ++i)
+    picture.rgba.push_back(static_cast<char>(i * 7 + i / 13));
+  const auto file = encode(picture);
+  ASSERT_TRUE(file.ok()) << file.error().debug();
+  EXPECT_EQ(file->substr(0, 8), "\x89PNG\r\n\x1A\n");
+  const auto size = header(*file);
+  EXPECT_EQ(size->width, 37u);
+  EXPECT_EQ(size->height, 11u);
+  EXPECT_EQ(*decode(*file), picture);
+}
+
+TEST(Png, DamagedFilesAreInvalidWithTheCodecsText) {
+  const std::string whole = write_file({4, 4, PNG_COLOR_TYPE_RGB, 8}, std::string(48, 'x'));
+  const std::string header_only = write_file({64, 4097, PNG_COLOR_TYPE_RGB, 8, {}, {}, true}, "");
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"empty", ""},
+      {"jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"},
+      {"cut signature", whole.substr(0, 5)},
+      {"cut data", whole.substr(0, whole.size() - 20)},
+      {"no pixels after the header", header_only},
+  };
+  for (const auto& [what, file] : cases) {
+    const auto decoded = decode(file);
+    ASSERT_FALSE(decoded.ok()) << what;
+    EXPECT_TRUE(decoded.error().is(error::Kind::Invalid)) << what;
+    EXPECT_FALSE(decoded.error().text().empty()) << what;
+  }
+  // The header alone gives the sizes.
+  EXPECT_EQ(header(header_only)->height, 4097u);
+  const std::string start("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+  for (const std::string& refused :
+       {std::string("\xFF\xD8\xFF"), start + std::string("\0\0\0\x01\0\0\0", 7),
+        start + std::string("\0\0\0\0\0\0\0\x01", 8),
+        start + std::string("\x80\0\0\0\0\0\0\x01", 8)})
+    EXPECT_TRUE(header(refused).error().is(error::Kind::Invalid)) << refused.size();
+}
+
+TEST(Png, APictureWithoutAreaOrPixelsIsNotEncoded) {
+  for (const platform::Picture& picture : {platform::Picture{0, 5, ""}, platform::Picture{5, 0, ""},
+                                           platform::Picture{2, 2, std::string(15, 'x')}}) {
+    const auto file = encode(picture);
+    ASSERT_FALSE(file.ok()) << picture.width << "x" << picture.height;
+    EXPECT_TRUE(file.error().is(error::Kind::Invalid));
+  }
+}
+
+}  // namespace
+}  // namespace kimbet::png
