@@ -183,7 +183,8 @@ Reply run(const Call& call, Request::Trash request) {
 
 Reply run(const Call& call, Request::RevealDocument request) {
   std::optional<fs::path> path = KIMBET_TRY(call.engine->document(request.id))->lock()->path;
-  if (path) call.engine->services.opener->reveal_file(*path);
+  // Showing a file is a courtesy: a desktop that cannot answers null all the same.
+  if (path) (void)call.engine->services.opener->reveal_file(*path);
   return nlohmann::json(nullptr);
 }
 
@@ -194,7 +195,7 @@ Reply run(const Call& call, Request::RevealPath request) {
   if (fs::is_directory(*path, failed))
     call.engine->services.opener->reveal(*path);
   else
-    call.engine->services.opener->reveal_file(*path);
+    (void)call.engine->services.opener->reveal_file(*path);
   return nlohmann::json(nullptr);
 }
 
