@@ -11,6 +11,7 @@ import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { closeTab, newDocument, openFile, saveActive, setMode } from "./actions";
 import { EditorArea } from "./editor-area";
+import { PanelPlace } from "./panel-place";
 import { UpdateNotice } from "./update";
 
 const MODES: Array<{ mode: tabs.Mode; key: string }> = [
@@ -140,7 +141,11 @@ export function Frame() {
   return (
     <div class="kb-frame">
       <TopBar />
-      {tabs.tabs.value.length > 0 ? <EditorArea /> : <StartScreen />}
+      <div class="kb-body">
+        <PanelPlace place="left" />
+        {tabs.tabs.value.length > 0 ? <EditorArea /> : <StartScreen />}
+        <PanelPlace place="right" />
+      </div>
       <StatusBar />
       <Notices />
       <DialogHost />

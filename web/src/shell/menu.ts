@@ -10,6 +10,7 @@ import { bindingOf, command, commands, type Command } from "./commands";
 const GROUPS = [
   { group: "file", titleKey: "ui.menuFile" },
   { group: "view", titleKey: "ui.viewMode" },
+  { group: "panel", titleKey: "ui.panels" },
 ];
 
 export interface MenuEntry {

@@ -18,6 +18,7 @@ import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDo
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
 import { showMenu } from "./menu";
+import { registerPanels } from "./panels";
 import { startUpdate } from "./update";
 
 /** How often the window asks for files the system wants opened here, and for file states. */
@@ -49,6 +50,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     if (settings.value) applyTheme(settings.value, darkOf);
   });
   registerCommands();
+  registerPanels();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
