@@ -9,13 +9,13 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import { CoreError } from "../services/errors";
 import type { DocumentInfo } from "../services/replies";
-import type { Change } from "../services/requests.gen";
+import type { Change, Span } from "../services/requests.gen";
 import { difference, toBatch } from "./changes";
 import type { Loaded } from "./load";
 
 /** What the queue asks of the core for its document. */
 export interface QueueCore {
-  edit(revision: number, changes: Change[]): Promise<DocumentInfo>;
+  edit(revision: number, changes: Change[], authorship?: Span[]): Promise<DocumentInfo>;
   load(): Promise<Loaded>;
 }
 
@@ -95,6 +95,43 @@ export class EditQueue {
     return this.after(async () => undefined);
   }
 
+  /**
+   * Sends `change`, made against the core's text at `revision`, as a batch of its own with
+   * `authorship`, once every change pushed before it is answered. Answers the change as the
+   * views must apply it, over what the writer typed meanwhile. Rejects with `Revision`,
+   * sending nothing, when the core's text is no longer the one at `revision`.
+   */
+  commit(revision: number, change: Change, authorship: Span[]): Promise<ChangeSet> {
+    return this.after(async (current) => {
+      if (current !== revision) throw new CoreError({ code: "Revision" });
+      const made = ChangeSet.of(change, this.confirmedText.length, "\n");
+      const info = await this.core.edit(revision, toBatch(made), authorship);
+      const shown = this.rebase(made, info.revision);
+      this.listener.applied(info);
+      return shown;
+    });
+  }
+
+  /**
+   * Takes `loaded` as the core's text (a disk version it adopted, say): the unsent changes
+   * are carried over to it and the views told. Run it from `after`, with no batch on its way.
+   */
+  adopt(loaded: Loaded): void {
+    const after = Text.of(loaded.text.split("\n"));
+    this.listener.remapped(this.rebase(difference(this.confirmedText, after), loaded.revision));
+  }
+
+  // The core's text moved by `moved` to `revision`: the unsent changes go over it, and the
+  // answer is `moved` as it applies to the views' text.
+  private rebase(moved: ChangeSet, revision: number): ChangeSet {
+    const unsent = this.pending;
+    this.confirmedText = moved.apply(this.confirmedText);
+    this.confirmedRevision = revision;
+    if (!unsent) return moved;
+    this.pending = unsent.map(moved);
+    return moved.map(unsent, true);
+  }
+
   private enqueue<T>(step: () => Promise<T>): Promise<T> {
     const run = this.chain.then(step);
     this.chain = run.catch(() => undefined);
@@ -148,16 +185,6 @@ export class EditQueue {
       this.listener.failed(error);
       return;
     }
-    const after = Text.of(loaded.text.split("\n"));
-    const moved = difference(this.confirmedText, after);
-    const unsent = this.pending;
-    this.confirmedText = after;
-    this.confirmedRevision = loaded.revision;
-    if (unsent) {
-      this.pending = unsent.map(moved);
-      this.listener.remapped(moved.map(unsent, true));
-    } else {
-      this.listener.remapped(moved);
-    }
+    this.adopt(loaded);
   }
 }

@@ -59,17 +59,18 @@ export class SourceView {
 
   /**
    * A change made elsewhere (another view, a reload): applied outside the undo history, after
-   * the composition when the writer is composing.
+   * the composition when the writer is composing. An `undoable` one (a restore the writer
+   * asked for) becomes a step of the undo history, unless it has to wait for a composition.
    */
-  apply(change: ChangeSet): void {
+  apply(change: ChangeSet, undoable = false): void {
     if (this.view.compositionStarted) this.hold.elsewhere(change);
-    else this.applyNow(change);
+    else this.applyNow(change, undoable);
   }
 
-  private applyNow(change: ChangeSet): void {
+  private applyNow(change: ChangeSet, undoable = false): void {
     this.view.dispatch({
       changes: change,
-      annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(false)],
+      annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(undoable)],
     });
   }
 

@@ -1,6 +1,6 @@
 // The replies of the request kinds the page reads, as the core writes them. Kinds not
 // listed here answer `unknown` until a panel that sends them types their reply.
-import type { Settings, WindowSnapshot } from "./requests.gen";
+import type { Change, Settings, Span, WindowSnapshot } from "./requests.gen";
 import type { Message } from "./errors";
 import type { CoreErrorValue } from "./errors";
 
@@ -89,6 +89,79 @@ export interface DefaultAppStatus {
   textDefault: boolean;
 }
 
+/** The difference between the file on disk and the editor's text. */
+export interface Review {
+  diff: string;
+  revision: number;
+  token: string;
+  truncated: boolean;
+}
+
+/** The difference between the file's last commit and the editor's text, or why there is none. */
+export interface GitReview {
+  available: boolean;
+  diff: string;
+  message: Message | null;
+  revision: number;
+  status: string;
+  truncated: boolean;
+}
+
+/** The disk version, ready to be read in chunks under `token`. */
+export interface Prepared {
+  backup: string | null;
+  info: DocumentInfo;
+  token: string;
+}
+
+/** The editor's text saved over the file, the disk version kept in `backup`. */
+export interface Kept {
+  backup: string | null;
+  info: DocumentInfo;
+}
+
+/** One stored version of a document's file. */
+export interface Version {
+  added: number;
+  at: number;
+  cause: string;
+  chars: number;
+  firstAt: number;
+  id: number;
+  name: string | null;
+  removed: number;
+  sealed: boolean;
+}
+
+export type BlockStatus = "same" | "removed" | "changed" | "added";
+
+export interface Block {
+  newRange: [number, number] | null;
+  oldRange: [number, number] | null;
+  removedChars: Array<[number, number]>;
+  status: BlockStatus;
+  text: string;
+}
+
+/** A version (old) against the current text (new), block by block. */
+export interface Comparison {
+  blocks: Block[];
+  summary: Record<BlockStatus, number>;
+}
+
+/** A restore as the core prepares it: one change against `revision`, the spans after it. */
+export interface Restored {
+  authorship: Span[];
+  change: Change | null;
+  revision: number;
+}
+
+export interface HistoryStats {
+  bytes: number;
+  files: number;
+  versions: number;
+}
+
 export interface Replies {
   statuses: Record<string, FileStatus>;
   status: FileStatus;
@@ -120,4 +193,20 @@ export interface Replies {
   saveWindow: null;
   openedFiles: string[];
   ready: { readyMs: number | null };
+  reviewConflict: Review;
+  gitReview: GitReview;
+  prepareDisk: Prepared;
+  diskChunk: Chunk;
+  adoptDisk: DocumentInfo;
+  keepMine: Kept;
+  historyList: Version[];
+  historyText: string;
+  historyCompare: Comparison;
+  historyRestore: Restored;
+  historyRestoreBlock: Restored;
+  historyName: Version;
+  historyForget: null;
+  historyClear: null;
+  historyStats: HistoryStats;
+  historySeal: null;
 }

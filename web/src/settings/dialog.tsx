@@ -1,6 +1,7 @@
 // The settings dialog: one tab per panel, each field as its control. Controls show the
 // record as the store holds it and are drawn afresh after a refusal, so a refused value
 // never stays on screen.
+import { Fragment } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { Modal } from "../components/dialog";
 import { lookup, t } from "../i18n";
@@ -11,6 +12,7 @@ import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
+import { HistoryRow } from "./history-row";
 import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
 import type { Settings } from "../services/requests.gen";
 
@@ -190,7 +192,10 @@ function PanelBody({ panel, record }: { panel: Panel; record: Settings }) {
     <div class="kb-settings-panel" role="tabpanel" id={`kb-panel-${panel.id}`} aria-labelledby={`kb-panel-tab-${panel.id}`} key={redraws.value}>
       {panel.id === "appearance" ? <Themes record={record} /> : null}
       {panel.fields.map((field) => (
-        <Control field={field} record={record} key={field.key} />
+        <Fragment key={field.key}>
+          <Control field={field} record={record} />
+          {field.key === "versionHistory" ? <HistoryRow /> : null}
+        </Fragment>
       ))}
       {panel.id === "general" ? <DefaultApp /> : null}
       {panel.id === "editor" ? <Shortcuts record={record} /> : null}

@@ -12,7 +12,7 @@ import * as tabs from "../stores/tabs";
 import { Outline } from "./outline";
 
 interface MountedView {
-  apply(change: ChangeSet): void;
+  apply(change: ChangeSet, undoable?: boolean): void;
   destroy(): void;
 }
 
@@ -63,7 +63,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     if (!doc || !queue || !parent || !on) return;
     let view: MountedView | null = null;
     let gone = false;
-    const link: docs.DocumentView = { apply: (change) => view?.apply(change) };
+    const link: docs.DocumentView = { apply: (change, undoable) => view?.apply(change, undoable) };
     void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
       if (gone) return made.destroy();
       view = made;

@@ -1,6 +1,7 @@
 // The frame of a document window: the top bar (tabs, view mode, new, open, save), the
 // editor area, the status bar and the notices.
 import { DialogHost } from "../components/dialog";
+import { ConflictAlerts, ConflictDialog } from "../conflicts/view";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
 import { SettingsHost } from "../settings/host";
@@ -122,6 +123,7 @@ function Notices() {
   return (
     <section class="kb-notices" aria-label={t("ui.notices")} aria-live="polite">
       <UpdateNotice />
+      <ConflictAlerts />
       {notices.value.map((notice) => (
         <div class={`kb-notice kb-notice-${notice.level}`} role={notice.level === "error" ? "alert" : "status"} key={notice.id}>
           <span>{noticeText(notice)}</span>
@@ -149,6 +151,7 @@ export function Frame() {
       <StatusBar />
       <Notices />
       <DialogHost />
+      <ConflictDialog />
       <SettingsHost />
     </div>
   );

@@ -62,7 +62,9 @@ export function toggle(id: string): void {
 }
 
 /** The window's panels, registered at its start. */
-const PANELS: Panel[] = [];
+const PANELS: Panel[] = [
+  { id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("../history/panel") },
+];
 
 export function registerPanels(): void {
   for (const p of PANELS) register(p);

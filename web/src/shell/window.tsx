@@ -1,6 +1,8 @@
 // A window's life: what it loads at start, what it polls, and how it ends.
 import { effect } from "@preact/signals";
 import { render } from "preact";
+import { pollStatuses } from "../conflicts/store";
+import { sealWhenLeaving } from "../history/store";
 import { resolveLanguage, useLanguage } from "../i18n";
 import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
@@ -51,6 +53,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   });
   registerCommands();
   registerPanels();
+  sealWhenLeaving();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
@@ -62,7 +65,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
   poll(OPENED_FILES_MS, async () => openPaths(await request("openedFiles", {})));
-  poll(STATUSES_MS, docs.pollStatuses);
+  poll(STATUSES_MS, pollStatuses);
   void offerUpdate();
 }
 

@@ -179,20 +179,6 @@ describe("a paged document", () => {
   });
 });
 
-describe("statuses", () => {
-  it.each([
-    [0, []],
-    [1000, [1000]],
-    [1001, [1000, 1]],
-    [2500, [1000, 1000, 500]],
-  ])("polls %i documents in calls of at most 1000 ids", async (count, calls) => {
-    for (let i = 0; i < count; i++) await docs.openUntitled("");
-    await docs.pollStatuses();
-    expect(core.requests("statuses").map((r) => (r["ids"] as string[]).length)).toEqual(calls);
-    for (const doc of docs.documents.value.values()) expect(doc.status.value?.state).toBe("ready");
-  });
-});
-
 describe("autosave", () => {
   it("saves a changed document with a file once the pause has passed, not one without", async () => {
     const timers: Array<{ run: () => void; ms: number }> = [];

@@ -8,7 +8,7 @@ import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
 import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
 import { request } from "../services/request";
-import type { Change } from "../services/requests.gen";
+import type { Change, Span } from "../services/requests.gen";
 import { forgetDocument } from "./images";
 import { settings } from "./settings";
 import { notifyError } from "./notices";
@@ -17,8 +17,11 @@ export type LoadState = "loading" | "ready" | "failed";
 
 /** A view showing a document's text, told when the text changes under it. */
 export interface DocumentView {
-  /** The text changed outside this view (a reload, another view): apply it, outside history. */
-  apply(change: ChangeSet): void;
+  /**
+   * The text changed outside this view (a reload, another view): apply it, outside history,
+   * or as a step of its undo history when `undoable` (a restore the writer asked for).
+   */
+  apply(change: ChangeSet, undoable?: boolean): void;
 }
 
 export interface OpenDocument {
@@ -28,12 +31,11 @@ export interface OpenDocument {
   readonly status: Signal<FileStatus | null>;
   /** The first chunk, shown while the rest loads. */
   readonly preview: Signal<string>;
+  /** Where the text the views show starts: 0, or a paged document's window. */
+  offset: number;
   queue: EditQueue | null;
   readonly views: Set<DocumentView>;
 }
-
-/** At most this many ids go in one "statuses" request; the core refuses more. */
-export const STATUS_BATCH = 1000;
 
 export const documents = signal<ReadonlyMap<string, OpenDocument>>(new Map());
 
@@ -99,6 +101,7 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     load: signal<LoadState>("loading"),
     status: signal(null),
     preview: signal(""),
+    offset,
     queue: null,
     views: new Set(),
   };
@@ -113,6 +116,7 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     notifyError(error);
     return doc;
   }
+  doc.offset = loaded.from;
   doc.queue = new EditQueue(loaded.text, loaded.revision, queueCore(doc, loaded.from), {
     applied: (next) => {
       doc.info.value = next;
@@ -129,11 +133,12 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
 
 function queueCore(doc: OpenDocument, offset: number) {
   return {
-    edit: (revision: number, changes: Change[]) =>
+    edit: (revision: number, changes: Change[], authorship?: Span[]) =>
       request("edit", {
         id: doc.id,
         revision,
         changes: changes.map((c) => ({ from: c.from + offset, to: c.to + offset, insert: c.insert })),
+        ...(authorship ? { authorship } : {}),
       }),
     load: () => load(doc, offset),
   };
@@ -198,14 +203,46 @@ function scheduleAutosave(doc: OpenDocument): void {
   );
 }
 
+/**
+ * Runs `operation` once the edits before it are answered, with the revision they produced:
+ * the core expects a document's operations one after another.
+ */
+export function after<T>(doc: OpenDocument, operation: (revision: number) => Promise<T>): Promise<T> {
+  return doc.queue ? doc.queue.after(operation) : operation(doc.info.value.revision);
+}
+
 /** Saves after the edits before it: to its own file (null) or to `path` (save as). */
 export async function save(doc: OpenDocument, path: string | null): Promise<DocumentInfo> {
-  const run = async () => {
+  return after(doc, async () => {
     const info = await request("save", { id: doc.id, path });
     doc.info.value = info;
     return info;
-  };
-  return doc.queue ? doc.queue.after(run) : run();
+  });
+}
+
+/**
+ * The core took a text the views do not show (a disk version it adopted): `take` runs after
+ * the edits before it and answers the document's new info and the text the views show. The
+ * views follow outside their undo history, with what the writer typed meanwhile on top.
+ */
+export async function replaceText(doc: OpenDocument, take: (revision: number) => Promise<{ info: DocumentInfo; text: string }>): Promise<DocumentInfo> {
+  return after(doc, async (revision) => {
+    const { info, text } = await take(revision);
+    doc.info.value = info;
+    doc.queue?.adopt({ text, revision: info.revision });
+    return info;
+  });
+}
+
+/**
+ * Applies `change`, which the core made against the text at `revision`, as the writer's own
+ * step that undo takes back, with the authorship spans the text then carries. Rejects with
+ * `Revision` when the text moved on since (the writer typed), and the document stays as it was.
+ */
+export async function applyChange(doc: OpenDocument, revision: number, change: Change, authorship: Span[]): Promise<void> {
+  if (!doc.queue) throw new CoreError({ code: "Revision" });
+  const shown = await doc.queue.commit(revision, change, authorship);
+  for (const view of doc.views) view.apply(shown, true);
 }
 
 /**
@@ -213,33 +250,17 @@ export async function save(doc: OpenDocument, path: string | null): Promise<Docu
  * "backend.documentSaved", and the document stays open.
  */
 export async function close(doc: OpenDocument, discard: boolean): Promise<void> {
-  const run = () => request("close", { id: doc.id, discard });
-  await (doc.queue ? doc.queue.after(run) : run());
+  await after(doc, () => request("close", { id: doc.id, discard }));
   remove(doc.id);
   forgetDocument(doc.id);
 }
 
 /** The headings, asked for after the edits before it, of the revision they produced. */
 export async function outline(doc: OpenDocument): Promise<Outline> {
-  const run = (revision: number) => request("outline", { id: doc.id, revision });
-  return doc.queue ? doc.queue.after(run) : run(doc.info.value.revision);
+  return after(doc, (revision) => request("outline", { id: doc.id, revision }));
 }
 
 /** Settles every queue: each document's changes are all answered, or have failed. */
 export async function flushAll(): Promise<void> {
   await Promise.allSettled([...documents.value.values()].map((doc) => doc.queue?.flush()));
-}
-
-/** Asks the file status of every open document, at most STATUS_BATCH ids a request. */
-export async function pollStatuses(): Promise<void> {
-  const ids = [...documents.value.keys()];
-  for (let at = 0; at < ids.length; at += STATUS_BATCH) {
-    const statuses = await request("statuses", { ids: ids.slice(at, at + STATUS_BATCH) });
-    for (const [id, status] of Object.entries(statuses)) {
-      const doc = get(id);
-      if (!doc) continue;
-      doc.status.value = status;
-      if (status.info) doc.info.value = status.info;
-    }
-  }
 }

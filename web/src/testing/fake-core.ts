@@ -2,8 +2,8 @@
 // batches checked as the core checks them, and every call logged. `hold` makes calls of a
 // kind wait until the test lets them go, to see what the page does meanwhile.
 import type { Bridge, Payload } from "../services/bridge";
-import type { Chunk, DefaultAppStatus, DocumentInfo, RecentEntry, Theme } from "../services/replies";
-import type { Change, Settings } from "../services/requests.gen";
+import type { Chunk, DefaultAppStatus, DocumentInfo, FileStatus, RecentEntry, Theme, Version } from "../services/replies";
+import type { Change, Settings, Span } from "../services/requests.gen";
 
 interface FakeDocument {
   id: string;
@@ -98,6 +98,17 @@ export class FakeCore implements Bridge {
   themes: Theme[] = [];
   /** The answers of "defaultApp", one a call; the last one repeats. */
   defaultApp: DefaultAppStatus[] = [{ supported: true, isDefault: false, textDefault: false, refused: false }];
+  /** File statuses by document id; a document not named here is "ready" with token "t". */
+  readonly statuses = new Map<string, FileStatus>();
+  /** The units a "diskChunk" answers at most, and where the disk version seems to end. */
+  diskChunkUnits = 262_144;
+  diskEndsAt = Number.POSITIVE_INFINITY;
+  /** Prepared disk versions by document id. */
+  readonly snapshots = new Map<string, { token: string; text: string; revision: number }>();
+  /** Stored versions, newest last, with their texts and the path they belong to. */
+  readonly versions: Array<Version & { path: string; text: string; spans: Span[] }> = [];
+  /** The authorship spans each edit carried, by document id. */
+  readonly authorship = new Map<string, Span[]>();
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -178,6 +189,47 @@ export class FakeCore implements Bridge {
     };
   }
 
+  private status(doc: FakeDocument): FileStatus {
+    if (doc.path === null) return { external: false, message: null, state: "ready", token: "unsaved" };
+    return this.statuses.get(doc.id) ?? { external: false, message: null, state: "ready", token: "t" };
+  }
+
+  /** Another program wrote `text` to the document's file; its token becomes `token`. */
+  changeOnDisk(id: string, text: string, token: string): void {
+    const doc = this.doc(id);
+    this.disk.set(doc.path as string, text);
+    this.statuses.set(id, { external: true, message: null, state: "changed", token });
+  }
+
+  private expect(doc: FakeDocument, r: Record<string, unknown>): void {
+    if (r["revision"] !== doc.revision) throw { code: "Revision" };
+    if (r["expected"] !== undefined && r["expected"] !== this.status(doc).token) throw { code: "Conflict" };
+    if (doc.path === null) throw localized("backend.saveFirst");
+  }
+
+  private snapshot(r: Record<string, unknown>) {
+    const snapshot = this.snapshots.get(r["id"] as string);
+    if (!snapshot || snapshot.token !== r["token"]) throw { code: "Revision" };
+    return snapshot;
+  }
+
+  private version(id: unknown) {
+    const found = this.versions.find((v) => v.id === id);
+    if (!found) throw localized("backend.historyMissing");
+    return found;
+  }
+
+  private restoreOf(doc: FakeDocument, version: FakeVersion, change: Change | null, spans: Span[]) {
+    this.record(doc, `restore:${version.id}`);
+    return { revision: doc.revision, change, authorship: spans };
+  }
+
+  /** Stores the document's text as a new version with `cause`, as a save does. */
+  record(doc: FakeDocument, cause: string, at = 1_700_000_000 + this.versions.length * 60): void {
+    const id = this.versions.length + 1;
+    this.versions.push({ id, at, firstAt: at, cause, name: null, chars: doc.text.length, added: 0, removed: 0, sealed: true, path: doc.path as string, text: doc.text, spans: [] });
+  }
+
   private create(path: string | null, text: string): FakeDocument {
     const doc = { id: `doc-${this.nextId++}`, path, text, revision: 0, savedRevision: 0 };
     this.docs.set(doc.id, doc);
@@ -223,6 +275,7 @@ export class FakeCore implements Bridge {
           doc.text = doc.text.slice(0, c.from) + c.insert + doc.text.slice(c.to);
         }
         doc.revision++;
+        if (r["authorship"] !== undefined) this.authorship.set(doc.id, r["authorship"] as Span[]);
         return this.info(doc);
       }
       case "save": {
@@ -246,10 +299,103 @@ export class FakeCore implements Bridge {
         const out: Record<string, unknown> = {};
         for (const id of ids) {
           const doc = this.docs.get(id);
-          if (doc) out[id] = { external: false, message: null, state: "ready", token: "t" };
+          if (doc) out[id] = this.status(doc);
         }
         return out;
       }
+      case "status":
+        return this.status(this.doc(r["id"] as string));
+      case "reviewConflict": {
+        const doc = this.doc(r["id"] as string);
+        const disk = doc.path === null ? "" : (this.disk.get(doc.path) ?? "");
+        const diff = disk === doc.text ? "" : `--- disk / HEAD\n+++ Kimbet\n@@ -1 +1 @@\n-${disk}\n+${doc.text}`;
+        return { revision: doc.revision, token: this.status(doc).token, diff, truncated: false };
+      }
+      case "gitReview": {
+        const doc = this.doc(r["id"] as string);
+        return { available: false, status: "", message: { key: "backend.gitNotRepo" }, diff: "", revision: doc.revision, truncated: false };
+      }
+      case "prepareDisk": {
+        const doc = this.doc(r["id"] as string);
+        this.expect(doc, r);
+        const token = `snapshot-${this.nextId++}`;
+        const text = this.disk.get(doc.path as string) ?? "";
+        this.snapshots.set(doc.id, { token, text, revision: doc.revision });
+        const backup = doc.revision !== doc.savedRevision ? `${doc.path}.conflict-mine` : null;
+        const info = { ...this.info({ ...doc, text }), revision: doc.revision + 1, savedRevision: doc.revision + 1, dirty: false };
+        return { token, info, backup };
+      }
+      case "diskChunk": {
+        const snapshot = this.snapshot(r);
+        const from = Math.min(r["from"] as number, snapshot.text.length, this.diskEndsAt);
+        const to = Math.min(snapshot.text.length, from + this.diskChunkUnits, Math.max(from, this.diskEndsAt));
+        const chunk: Chunk = { from, to, revision: snapshot.revision + 1, startLine: 1, text: snapshot.text.slice(from, to), total: snapshot.text.length };
+        return chunk;
+      }
+      case "adoptDisk": {
+        const snapshot = this.snapshot(r);
+        const doc = this.doc(r["id"] as string);
+        if (doc.revision !== snapshot.revision) throw { code: "Revision" };
+        this.snapshots.delete(doc.id);
+        doc.text = snapshot.text;
+        doc.revision = doc.savedRevision = snapshot.revision + 1;
+        this.statuses.delete(doc.id);
+        return this.info(doc);
+      }
+      case "keepMine": {
+        const doc = this.doc(r["id"] as string);
+        this.expect(doc, r);
+        const backup = this.disk.has(doc.path as string) ? `${doc.path}.conflict-disk` : null;
+        this.disk.set(doc.path as string, doc.text);
+        doc.savedRevision = doc.revision;
+        this.statuses.delete(doc.id);
+        return { info: this.info(doc), backup };
+      }
+      case "historyList": {
+        const doc = this.doc(r["id"] as string);
+        return this.versions.filter((v) => v.path === doc.path).reverse().map(({ path: _path, text: _text, spans: _spans, ...v }) => v);
+      }
+      case "historyText":
+        return this.version(r["version"]).text;
+      case "historyCompare": {
+        const doc = this.doc(r["id"] as string);
+        const version = this.version(r["version"]);
+        return compareTexts(version.text, doc.text);
+      }
+      case "historyRestore": {
+        const doc = this.doc(r["id"] as string);
+        const version = this.version(r["version"]);
+        const change = version.text === doc.text ? null : { from: 0, to: doc.text.length, insert: version.text };
+        return this.restoreOf(doc, version, change, version.spans);
+      }
+      case "historyRestoreBlock": {
+        const doc = this.doc(r["id"] as string);
+        const version = this.version(r["version"]);
+        const block = compareTexts(version.text, doc.text).blocks[r["block"] as number];
+        if (!block || block.status !== "changed" || !block.newRange) throw localized("backend.invalid", { subject: "backend.editRange" });
+        return this.restoreOf(doc, version, { from: block.newRange[0], to: block.newRange[1], insert: block.text }, []);
+      }
+      case "historyName": {
+        const version = this.version(r["version"]);
+        const name = ((r["name"] as string | null) ?? "").trim();
+        if (name.length > 100 || /[\u0000-\u001f\u007f-\u009f]/.test(name)) throw { code: "Invalid", message: "version name" };
+        version.name = name === "" ? null : name;
+        const { path: _path, text: _text, spans: _spans, ...shown } = version;
+        return shown;
+      }
+      case "historyForget": {
+        const doc = this.doc(r["id"] as string);
+        this.versions.splice(0, this.versions.length, ...this.versions.filter((v) => v.path !== doc.path));
+        return null;
+      }
+      case "historyClear":
+        this.versions.length = 0;
+        return null;
+      case "historyStats":
+        return { files: new Set(this.versions.map((v) => v.path)).size, versions: this.versions.length, bytes: this.versions.reduce((n, v) => n + v.text.length, 0) };
+      case "historySeal":
+        this.doc(r["id"] as string);
+        return null;
       case "outline": {
         const doc = this.doc(r["id"] as string);
         if (r["revision"] !== doc.revision) throw { code: "Revision" };
@@ -305,6 +451,37 @@ export class FakeCore implements Bridge {
         throw `unknown variant \`${r.type}\``;
     }
   }
+}
+
+type FakeVersion = FakeCore["versions"][number];
+
+// Paragraphs compared in place, enough to show each kind of block: a version's paragraph
+// against the current one at the same index.
+function compareTexts(old: string, current: string) {
+  const ranges = (text: string) => {
+    const out: Array<[number, number]> = [];
+    let at = 0;
+    for (const part of text.split("\n\n")) {
+      out.push([at, at + part.length]);
+      at += part.length + 2;
+    }
+    return text === "" ? [] : out;
+  };
+  const a = ranges(old);
+  const b = ranges(current);
+  const blocks = [];
+  for (let i = 0; i < Math.max(a.length, b.length); i++) {
+    const oldRange = a[i] ?? null;
+    const newRange = b[i] ?? null;
+    const oldText = oldRange ? old.slice(...oldRange) : "";
+    const newText = newRange ? current.slice(...newRange) : "";
+    const status = !newRange ? "removed" : !oldRange ? "added" : oldText === newText ? "same" : "changed";
+    const removedChars: Array<[number, number]> = status === "changed" ? [[0, oldText.length]] : [];
+    blocks.push({ status, oldRange, newRange, text: status === "added" ? newText : oldText, removedChars });
+  }
+  const summary = { same: 0, removed: 0, changed: 0, added: 0 };
+  for (const block of blocks) summary[block.status as keyof typeof summary]++;
+  return { blocks, summary };
 }
 
 /** Lets every promise callback queued so far run. */

@@ -91,14 +91,15 @@ export class WritingView {
 
   /**
    * A change made elsewhere: the blocks it met are built again; after the composition when
-   * the writer is composing.
+   * the writer is composing. An `undoable` one (a restore the writer asked for) becomes a
+   * step of the undo history, unless it has to wait for a composition.
    */
-  apply(change: ChangeSet): void {
+  apply(change: ChangeSet, undoable = false): void {
     if (this.view.composing) this.hold.elsewhere(change);
-    else this.applyNow(change);
+    else this.applyNow(change, undoable);
   }
 
-  private applyNow(change: ChangeSet): void {
+  private applyNow(change: ChangeSet, undoable = false): void {
     const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
@@ -108,7 +109,7 @@ export class WritingView {
     if (endNew < start) [endNew, endOld] = [start, endOld + start - endNew];
     if (endOld < start) [endNew, endOld] = [endNew + start - endOld, start];
     const tr = this.view.state.tr.replace(start, endOld, doc.slice(start, endNew));
-    tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", false);
+    tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", undoable);
     this.view.dispatch(tr);
     this.map.doc = this.view.state.doc;
   }
