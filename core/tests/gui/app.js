@@ -96,6 +96,15 @@ export class Session {
     );
   }
 
+  // A file `name` in the session's folder holding `text`, opened and shown in `view`;
+  // answers its path.
+  async openNew(name, text, view) {
+    const path = this.file(name, text);
+    await this.open(path);
+    await this.mode(view);
+    return path;
+  }
+
   // Switches the active tab to `mode` ("writing", "split" or "source") and waits for its views.
   async mode(mode) {
     const buttons = await this.driver.findElements(By.css(".kb-modes button"));
@@ -112,9 +121,35 @@ export class Session {
     }, `the ${view} view`);
   }
 
+  // Clicks the element `css` names once it is shown, finding it again when a redraw
+  // replaced it meanwhile.
+  async press(css) {
+    await until(async () => {
+      const [element] = await this.driver.findElements(By.css(css));
+      try {
+        return element ? (await element.click(), true) : false;
+      } catch (error) {
+        if (error.name === "StaleElementReferenceError") return false;
+        throw error;
+      }
+    }, css);
+  }
+
+  // The texts of the elements `css` names, in document order.
+  texts(css) {
+    return this.script("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)", css);
+  }
+
   // The text of `view`'s editable element as the page shows it.
   async shown(view) {
     return (await this.editable(view)).getText();
+  }
+
+  // Waits until the source view shows exactly `text`, line by line (a short text: the
+  // view draws only the lines in sight).
+  async untilSource(text) {
+    const lines = () => this.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
+    await until(async () => (await lines()) === text, `the text ${JSON.stringify(text)}`);
   }
 
   // Types `text` at the end of `view`'s document, as keys ("\n" is Enter).

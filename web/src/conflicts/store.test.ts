@@ -130,8 +130,8 @@ describe("an edited document whose file changed", () => {
   });
 
   it.each([
-    ["mine", "mine!", "mine!", ["ui.backupDisk", { path: "/e.md.conflict-disk" }]],
-    ["disk", "theirs", "theirs", ["ui.backupMine", { path: "/e.md.conflict-mine" }]],
+    ["mine", "mine!", "mine!", ["ui.backupDisk", { path: "\u2068/e.md.conflict-disk\u2069" }]],
+    ["disk", "theirs", "theirs", ["ui.backupMine", { path: "\u2068/e.md.conflict-mine\u2069" }]],
   ] as const)("takes the way out %s from the alert for the token it was raised for", async (way, text, disk, backup) => {
     const doc = await conflicted();
     await resolve(doc.id, way);

@@ -149,7 +149,7 @@ export async function takeDisk(doc: docs.OpenDocument, expected: string): Promis
       return { info: await request("adoptDisk", { id: doc.id, token: prepared.token }), text };
     });
   } finally {
-    if (backup) notify("info", { kind: "text", key: "ui.backupMine", params: { path: backup } });
+    if (backup) notify("info", { kind: "text", key: "ui.backupMine", params: { path: isolated(backup) } });
   }
   await refresh(doc);
 }
@@ -164,9 +164,12 @@ export async function keepMine(doc: docs.OpenDocument, expected: string): Promis
     doc.info.value = reply.info;
     return reply;
   });
-  if (kept.backup) notify("info", { kind: "text", key: "ui.backupDisk", params: { path: kept.backup } });
+  if (kept.backup) notify("info", { kind: "text", key: "ui.backupDisk", params: { path: isolated(kept.backup) } });
   await refresh(doc);
 }
+
+// A path inside a sentence keeps its own order in a right-to-left one.
+const isolated = (path: string) => `\u2068${path}\u2069`;
 
 // The status after a way out, without waiting for the next poll.
 async function refresh(doc: docs.OpenDocument): Promise<void> {

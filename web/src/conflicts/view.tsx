@@ -37,12 +37,17 @@ function Diff({ text }: { text: string }) {
   if (text === "") return <p role="status">{t("ui.diffNone")}</p>;
   return (
     <pre class="kb-diff" dir="ltr" tabIndex={0}>
-      {text.split("\n").map((line, at) => (
-        <span key={at} class={lineClass(line)}>
-          {line}
-          {"\n"}
-        </span>
-      ))}
+      {text.split("\n").map((line, at) => {
+        const kind = lineClass(line);
+        const marked = kind === "kb-diff-add" || kind === "kb-diff-del" || kind === "kb-diff-same";
+        return (
+          <span key={at} class={kind}>
+            {marked ? line.slice(0, 1) : null}
+            <bdi>{marked ? line.slice(1) : line}</bdi>
+            {"\n"}
+          </span>
+        );
+      })}
     </pre>
   );
 }

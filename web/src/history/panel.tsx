@@ -67,7 +67,7 @@ function VersionItem({ doc, version }: { doc: docs.OpenDocument; version: Versio
       <button type="button" class="kb-history-version" aria-pressed={chosen} onClick={act(() => preview(version))}>
         <span class="kb-history-title">{versionTitle(version)}</span>
         <span class="kb-history-meta">
-          {causeText(version.cause)} · {savedText(version)}
+          {version.name === null && version.firstAt === version.at ? causeText(version.cause) : `${causeText(version.cause)} · ${savedText(version)}`}
         </span>
         <span class="kb-history-meta">{t("ui.historyCounts", { added: String(version.added), removed: String(version.removed) })}</span>
       </button>
@@ -109,20 +109,25 @@ export function Panel() {
   );
 }
 
-// The version over the editor: placed on the editor area's box, which it covers.
-function useEditorBox(): DOMRect | null {
+// The editor area's box, which the version shown over it covers: measured as it shows and
+// whenever the window's size changes.
+function useEditorBox(shown: unknown): DOMRect | null {
   const [box, setBox] = useState<DOMRect | null>(null);
   useLayoutEffect(() => {
     const measure = () => setBox(document.getElementById("kb-editor")?.getBoundingClientRect() ?? null);
     measure();
     addEventListener("resize", measure);
     return () => removeEventListener("resize", measure);
-  }, []);
+  }, [shown]);
   return box;
 }
 
-// A block's text with the stretches the current text no longer has marked.
-function BlockText({ block }: { block: Block }) {
+// A block's text with the stretches the current text no longer has marked; an unchanged
+// block's text is the version's at its range.
+function BlockText({ block, version }: { block: Block; version: string }) {
+  if (block.status === "same" && block.text === "" && block.oldRange) {
+    return <div class="kb-block-text" dir="auto">{version.slice(...block.oldRange)}</div>;
+  }
   const parts = [];
   let at = 0;
   for (const [from, to] of block.removedChars) {
@@ -138,7 +143,7 @@ const BLOCK_KEYS = { same: "ui.blockSame", removed: "ui.blockRemoved", changed: 
 
 function Overlay({ doc }: { doc: docs.OpenDocument }) {
   const shown = overlay.value;
-  const box = useEditorBox();
+  const box = useEditorBox(shown);
   if (!shown || !box) return null;
   const { version } = shown;
   const style = { top: `${box.top}px`, left: `${box.left}px`, width: `${box.width}px`, height: `${box.height}px` };
@@ -175,7 +180,7 @@ function Overlay({ doc }: { doc: docs.OpenDocument }) {
                   </button>
                 ) : null}
               </div>
-              {block.text ? <BlockText block={block} /> : null}
+              <BlockText block={block} version={shown.text} />
             </div>
           ))}
         </div>

@@ -14,7 +14,7 @@ import * as tabs from "../stores/tabs";
 /** A version shown over the editor: its text, or its comparison with the current text. */
 export type Overlay =
   | { kind: "preview"; version: Version; text: string }
-  | { kind: "compare"; version: Version; comparison: Comparison };
+  | { kind: "compare"; version: Version; comparison: Comparison; text: string };
 
 /** The versions of the document `id`, newest first; null while they load. */
 export const listed = signal<{ id: string; versions: Version[] | null } | null>(null);
@@ -44,10 +44,16 @@ export async function preview(version: Version): Promise<void> {
   overlay.value = { kind: "preview", version, text };
 }
 
-/** Shows `version` against the current text of `doc`, block by block. */
+/**
+ * Shows `version` against the current text of `doc`, block by block, with the version's
+ * text for the blocks the comparison leaves without one (the unchanged ones).
+ */
 export async function compare(doc: docs.OpenDocument, version: Version): Promise<void> {
-  const comparison = await docs.after(doc, () => request("historyCompare", { id: doc.id, version: version.id }));
-  overlay.value = { kind: "compare", version, comparison };
+  const [comparison, text] = await Promise.all([
+    docs.after(doc, () => request("historyCompare", { id: doc.id, version: version.id })),
+    request("historyText", { version: version.id }),
+  ]);
+  overlay.value = { kind: "compare", version, comparison, text };
 }
 
 export function closeOverlay(): void {

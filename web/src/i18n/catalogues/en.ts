@@ -132,7 +132,7 @@ export default {
   "ui.historyRestore": "Restore this version",
   "ui.historyRestoreBlock": "Restore this block",
   "ui.historySaved": "{{first}} to {{last}}",
-  "ui.historyStats": "{{versions}} versions of {{files}} files, {{size}}",
+  "ui.historyStats": "Versions: {{versions}} · Files: {{files}} · Size: {{size}}",
   "ui.historySummary": "{{changed}} changed, {{removed}} removed, {{added}} added",
   "ui.historyUnsaved": "Save the document to keep its versions.",
   "ui.hyphenate": "Hyphenate",
