@@ -55,11 +55,13 @@ test("an edited file changed outside: keep mine, then take the disk version, eac
     await until(async () => (await session.texts(ALERT)).length === 1, "the conflict alert");
     assert.equal(await session.shown("source"), "Shared start. My words.");
     await session.screenshot("conflict-alert-en");
+    assert.deepEqual(await session.violations(), []);
     await session.press(`${ALERT} button:first-of-type`);
     await until(async () => (await session.texts(`${DIALOG} .kb-diff-add`)).length > 0, "the comparison");
     assert.deepEqual(await session.texts(`${DIALOG} .kb-diff-del`), ["-Their words.\n"]);
     assert.deepEqual(await session.texts(`${DIALOG} .kb-diff-add`), ["+Shared start. My words.\n"]);
     await session.screenshot("conflict-dialog-en");
+    assert.deepEqual(await session.violations(), []);
     await session.press(`${DIALOG} .kb-dialog-choices button:nth-child(2)`);
     await until(async () => (await session.texts(DIALOG)).length === 0, "the dialog closed");
     await session.untilSaved(true);

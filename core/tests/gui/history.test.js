@@ -38,10 +38,12 @@ test("versions are compared, one block restored and undone, named, and all histo
     await session.press(`${VERSIONS}:nth-child(2) .kb-history-version`);
     await until(async () => (await session.texts(`${OVERLAY} .kb-history-text`))[0]?.endsWith("Third paragraph."), "the preview");
     await session.screenshot("history-preview-en");
+    assert.deepEqual(await session.violations(), []);
 
     await session.press(`${VERSIONS}:nth-child(2) .kb-history-actions button:first-child`);
     await until(async () => (await session.texts(`${OVERLAY} .kb-block-changed`)).length === 1, "the comparison");
     await session.screenshot("history-compare-en");
+    assert.deepEqual(await session.violations(), []);
     const field = await until(async () => (await session.driver.findElements({ css: ".kb-history-chosen .kb-history-name input" }))[0], "the name field");
     await field.sendKeys("Before the last line", Key.ENTER);
     await until(async () => (await session.texts(".kb-history-title")).includes("Before the last line"), "the version's name");

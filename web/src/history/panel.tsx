@@ -160,7 +160,7 @@ function Overlay({ doc }: { doc: docs.OpenDocument }) {
         <button type="button" onClick={closeOverlay}>{t("ui.historyBack")}</button>
       </header>
       {shown.kind === "preview" ? (
-        <pre class="kb-history-text" dir="auto" tabIndex={0} aria-readonly="true">{shown.text}</pre>
+        <pre class="kb-history-text" dir="auto" tabIndex={0}>{shown.text}</pre>
       ) : (
         <div class="kb-history-blocks">
           <p role="status">
