@@ -84,6 +84,20 @@ describe("restoring a version", () => {
     expect(view.text.toString()).toBe("old");
   });
 
+  it("keeps what the writer typed while the restore's edit was on its way, after the restored text", async () => {
+    const doc = await withVersions("/t.md", "old", "new");
+    core.hold("edit");
+    const restoring = restore(doc, version(1));
+    await settle();
+    type(doc, 3, "!");
+    core.release("edit");
+    await restoring;
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("old!");
+    expect(view.text.toString()).toBe("old!");
+    expect(view.undoable).toEqual([false, true]);
+  });
+
   it("sends nothing when the text already is the version's", async () => {
     const doc = await withVersions("/c.md", "same");
     await restore(doc, version(0));
