@@ -55,6 +55,17 @@ function type(doc: docs.OpenDocument, at: number, text: string): void {
   docs.edit(doc, change, view);
 }
 
+// Restores the older of two versions while the writer types `typed` at the end, as the
+// request `kind` of the restore waits for its answer.
+async function restoreTypingDuring(kind: string, doc: docs.OpenDocument, typed: string): Promise<void> {
+  core.hold(kind);
+  const restoring = restore(doc, version(1));
+  await settle();
+  type(doc, 3, typed);
+  core.release(kind);
+  await restoring;
+}
+
 describe("restoring a version", () => {
   it("applies the core's change through an edit at its revision, with its spans, as one undoable step", async () => {
     const doc = await withVersions("/a.md", "first text", "second text");
@@ -72,12 +83,7 @@ describe("restoring a version", () => {
 
   it("asks again when the writer typed while the restore was prepared", async () => {
     const doc = await withVersions("/b.md", "old", "new");
-    core.hold("historyRestore");
-    const restoring = restore(doc, version(1));
-    await settle();
-    type(doc, 3, "er");
-    core.release("historyRestore");
-    await restoring;
+    await restoreTypingDuring("historyRestore", doc, "er");
     expect(core.requests("historyRestore")).toHaveLength(2);
     expect(core.requests("edit").map((r) => r["revision"])).toEqual([0, 1]);
     expect(core.docs.get(doc.id)?.text).toBe("old");
@@ -86,12 +92,7 @@ describe("restoring a version", () => {
 
   it("keeps what the writer typed while the restore's edit was on its way, after the restored text", async () => {
     const doc = await withVersions("/t.md", "old", "new");
-    core.hold("edit");
-    const restoring = restore(doc, version(1));
-    await settle();
-    type(doc, 3, "!");
-    core.release("edit");
-    await restoring;
+    await restoreTypingDuring("edit", doc, "!");
     await doc.queue?.flush();
     expect(core.docs.get(doc.id)?.text).toBe("old!");
     expect(view.text.toString()).toBe("old!");
