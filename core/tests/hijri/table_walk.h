@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "conversion/hijri/hijri.h"
 
@@ -69,24 +70,46 @@ inline Date arithmetic(std::int64_t julian) {
   }
 }
 
+inline constexpr std::size_t kMonths = 12 * kMonthLengths.size() / 3;
+
+// The length of the table's month `index` (0: Muharram of AH 1300), from its digits in place.
+inline std::int64_t month_length(std::size_t index) {
+  unsigned value = 0;
+  for (char c : kMonthLengths.substr(3 * (index / 12), 3))
+    value = 16 * value + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+  return (value >> (index % 12)) & 1 ? 30 : 29;
+}
+
+inline Date table_date(std::size_t index, std::int64_t day) {
+  return {1300 + static_cast<std::int64_t>(index / 12), static_cast<std::uint32_t>(index % 12 + 1),
+          static_cast<std::uint32_t>(day)};
+}
+
 // The Hijri date of a Julian Day Number: month by month through the table from its first
-// day, decoding the digits in place; before and after the table, the tabular calendar.
+// day; before and after the table, the tabular calendar.
 inline Date walk(std::int64_t julian) {
   if (julian >= kTableStart) {
     std::int64_t start = kTableStart;
-    for (std::size_t i = 0; i < 12 * kMonthLengths.size() / 3; ++i) {
-      unsigned value = 0;
-      for (char c : kMonthLengths.substr(3 * (i / 12), 3))
-        value = 16 * value + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
-      const std::int64_t length = (value >> (i % 12)) & 1 ? 30 : 29;
-      if (julian < start + length) {
-        return {1300 + static_cast<std::int64_t>(i / 12), static_cast<std::uint32_t>(i % 12 + 1),
-                static_cast<std::uint32_t>(julian - start + 1)};
-      }
+    for (std::size_t i = 0; i < kMonths; ++i) {
+      const std::int64_t length = month_length(i);
+      if (julian < start + length) return table_date(i, julian - start + 1);
       start += length;
     }
   }
   return arithmetic(julian);
+}
+
+// walk() of every day from `first` to `last`, going through the table once.
+inline std::vector<Date> walk_days(std::int64_t first, std::int64_t last) {
+  std::vector<Date> out;
+  std::size_t index = 0;
+  std::int64_t start = kTableStart;
+  for (std::int64_t julian = first; julian <= last; ++julian) {
+    while (index < kMonths && julian >= start + month_length(index)) start += month_length(index++);
+    out.push_back(julian < kTableStart || index == kMonths ? arithmetic(julian)
+                                                           : table_date(index, julian - start + 1));
+  }
+  return out;
 }
 
 }  // namespace kimbet::conversion::hijri::oracle

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,23 @@ std::uint32_t days_in(std::int32_t year, std::uint32_t month) {
 // Every day from 1800 to 2300: the whole published table and years of the tabular calendar
 // on both sides.
 TEST(UmmAlQura, AgreesWithTheTableWalkDayByDay) {
+  const std::int64_t first = julian_day(1800, 1, 1);
+  const std::vector<Date> walked = oracle::walk_days(first, julian_day(2300, 12, 31));
   int disagreements = 0;
   for (std::int32_t year = 1800; year <= 2300; ++year) {
     for (std::uint32_t month = 1; month <= 12; ++month) {
       for (std::uint32_t day = 1; day <= days_in(year, month); ++day) {
-        if (umm_al_qura(year, month, day) == oracle::walk(julian_day(year, month, day))) continue;
+        const auto julian = static_cast<std::size_t>(julian_day(year, month, day) - first);
+        if (umm_al_qura(year, month, day) == walked.at(julian)) continue;
         if (++disagreements <= 5) ADD_FAILURE() << year << "-" << month << "-" << day;
       }
     }
   }
   EXPECT_EQ(disagreements, 0);
+  // The walk across the table gives what the walk of each day gives.
+  for (std::size_t i = 0; i < walked.size(); i += 997) {
+    EXPECT_EQ(walked[i], oracle::walk(first + static_cast<std::int64_t>(i)));
+  }
 }
 
 // Far from the table the tabular calendar alone decides: sampled years from 0 to 999,999
