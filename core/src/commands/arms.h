@@ -122,4 +122,7 @@ Reply run(const Call& call, Request::HistoryClear request);
 Reply run(const Call& call, Request::HistoryStats request);
 Reply run(const Call& call, Request::HistorySeal request);
 
+// The built-in export templates offered for Word and HWPX exports (templates.cpp).
+Reply run(const Call& call, Request::ExportTemplates request);
+
 }  // namespace kimbet::commands::arms

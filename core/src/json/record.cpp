@@ -29,6 +29,15 @@ error::Error duplicate(const Reader& reader, const Value::Member& member) {
   return reader.fail_at(fmt::format("duplicate field `{}`", member.key), member.key_end);
 }
 
+error::Error unknown_field(const Reader& reader, const Shape& shape, const Value::Member& member) {
+  std::vector<std::string_view> names;
+  names.reserve(shape.fields.size());
+  for (const Field& field : shape.fields) names.push_back(field.name);
+  return reader.fail_at(
+      fmt::format("unknown field `{}`, expected {}", member.key, expected_names(names)),
+      member.key_end);
+}
+
 // A whole number below `count` picking the form or name of that index.
 Result<std::size_t> read_index(const Reader& reader, const Value& value, std::size_t count) {
   if (value.unsigned_number < count) return static_cast<std::size_t>(value.unsigned_number);
@@ -101,6 +110,7 @@ Status read_members(const Reader& reader, const Shape& shape, const Content& con
       rest.push_back(member);
       continue;
     }
+    if (shape.unknown_refused) return unknown_field(reader, shape, *member);
     if (shape.unknown_once) {
       if (std::find(unknown.begin(), unknown.end(), member->key) != unknown.end()) {
         return duplicate(reader, *member);

@@ -8,12 +8,12 @@
 //  - Request: a buffered request value. Its objects behave as maps: members are visited in
 //    byte order of their keys, a repeated key keeps its last value (so no key is ever met
 //    twice), and refusals are the message alone.
-// In both forms an object's unknown keys are skipped with their values, and once the
-// members are read the first required field not given is "missing field `{}`". An array
-// gives the fields by position: a short one is "invalid length {n}, expected {shape} with
-// {N} elements" unless every field left off is defaulted, a long one "invalid length {n},
-// expected {N} elements in sequence". Any other value is "invalid type: {found}, expected
-// {shape}". Refusals are `Invalid`, worded as "invalid type: ...", "invalid value: ...",
+// In both forms an object's unknown keys are skipped with their values (unless the shape
+// refuses them), and once the members are read the first required field not given is
+// "missing field `{}`". An array gives the fields by position: a short one is "invalid
+// length {n}, expected {shape} with {N} elements" unless every field left off is
+// defaulted, a long one "invalid length {n}, expected {N} elements in sequence". Any other
+// value is "invalid type: {found}, expected {shape}". Refusals are `Invalid`, worded as "invalid type: ...", "invalid value: ...",
 // "invalid length ...", "missing field ...", "unknown variant ...".
 //
 // The same tables write a record in its object form, fields in declaration order.
@@ -147,6 +147,9 @@ struct Shape {
   StoredArray stored_array = StoredArray::Counted;
   // A key that names no field is refused when repeated too (stored form).
   bool unknown_once = false;
+  // A key that names no field is refused outright: "unknown field `{}`, expected {}" at
+  // that key (records whose every key is ours, such as the built-in tables).
+  bool unknown_refused = false;
   // Flattening: members that name none of `fields` are read as this other record, a member
   // of this one: in the stored form in source order with the own ones (one level), in the
   // request form once the own fields are settled. Object form only.

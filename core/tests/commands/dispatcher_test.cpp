@@ -66,7 +66,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
       "cancelConversion releaseConversion acceptImport "
-      "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
+      "publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
       "screenshotStart screenshotFrame screenshotShown "
       "screenshotFinish screenshotCancel screenshotTake screenshotShortcut "

@@ -568,5 +568,23 @@ TEST_F(Headless, ResolvesOutsideChanges) {
             "open,external,edit,external,edit");
 }
 
+TEST_F(Headless, ListsTheExportTemplates) {
+  Driver driver(data());
+  const auto first = driver.ask(line("main", {{"type", "exportTemplates"}}));
+  ASSERT_TRUE(first["ok"].is_array()) << first;
+  ASSERT_EQ(first["ok"].size(), 18u);
+  for (const auto& summary : first["ok"]) {
+    ASSERT_EQ(summary.size(), 4u) << summary;
+    for (const char* key : {"id", "lang", "name", "standard"}) {
+      EXPECT_TRUE(summary[key].is_string()) << summary;
+    }
+  }
+  EXPECT_EQ(first["ok"][0]["id"], "abnt");
+  EXPECT_EQ(first["ok"][4]["name"], "หนังสือราชการ");
+  EXPECT_EQ(first["ok"][17]["id"], "business-memo");
+  EXPECT_EQ(driver.ask(line("window-2", {{"type", "exportTemplates"}})), first);
+  EXPECT_EQ(driver.finish(), 0);
+}
+
 }  // namespace
 }  // namespace kimbet::commands::testing
