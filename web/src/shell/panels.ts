@@ -62,7 +62,10 @@ export function toggle(id: string): void {
 }
 
 /** The window's panels, registered at its start. */
-const PANELS: Panel[] = [];
+const PANELS: Panel[] = [
+  { id: "files", titleKey: "ui.files", place: "left", binding: "mod+shift+e", load: () => import("../workspace/panel") },
+  { id: "search", titleKey: "ui.search", place: "left", binding: "mod+shift+f", load: () => import("../search/panel") },
+];
 
 export function registerPanels(): void {
   for (const p of PANELS) register(p);

@@ -2,6 +2,7 @@
 import { effect } from "@preact/signals";
 import { render } from "preact";
 import { resolveLanguage, useLanguage } from "../i18n";
+import { startSearch } from "../search/start";
 import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
@@ -14,6 +15,7 @@ import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
+import { startWorkspace } from "../workspace/start";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
@@ -51,6 +53,8 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   });
   registerCommands();
   registerPanels();
+  startWorkspace();
+  startSearch();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
