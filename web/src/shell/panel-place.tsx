@@ -40,9 +40,9 @@ export function PanelPlace({ place }: { place: Place }) {
   const open = id ? panel(id) : undefined;
   const Component = useComponent(id);
   const body = useRef<HTMLElement>(null);
-  // A panel just shown takes the focus, so its command also reaches it by keyboard.
+  // A panel just shown takes the focus, unless it put it on one of its own fields.
   useEffect(() => {
-    if (Component) body.current?.focus();
+    if (Component && !body.current?.contains(document.activeElement)) body.current?.focus();
   }, [Component]);
   if (list.length === 0) return null;
   const width = place === "left" ? (settings.value?.sidebarWidth ?? 260) : 300;

@@ -15,7 +15,7 @@ import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
-import { startWorkspace } from "../workspace/start";
+import { startWorkspace, useWorkspace } from "../workspace/start";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
@@ -80,6 +80,7 @@ function poll(ms: number, run: () => Promise<void>): void {
 // its file. Answers the recovery ids used.
 async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   tabs.moved({ width: session.width, height: session.height, x: session.x, y: session.y });
+  if (session.workspace) void useWorkspace(session.workspace).catch(notifyError);
   const used = new Set<string>();
   for (const saved of session.tabs) {
     const doc = await docs.reopen(saved.path, saved.recoveryId, saved.location.offset).catch((error: unknown) => {

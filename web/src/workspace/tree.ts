@@ -4,6 +4,7 @@
 import { signal } from "@preact/signals";
 import type { DirectoryPage, Entry } from "../services/replies";
 import { request } from "../services/request";
+import * as tabs from "../stores/tabs";
 
 export interface Listing {
   entries: readonly Entry[];
@@ -47,6 +48,7 @@ function put(path: string, listing: Listing): void {
 export async function openWorkspace(path: string): Promise<string> {
   const resolved = await request("workspace", { path });
   root.value = resolved;
+  tabs.setWorkspace(resolved);
   listings.value = new Map();
   expanded.value = new Set([resolved]);
   await list(resolved);

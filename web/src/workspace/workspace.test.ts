@@ -40,6 +40,11 @@ describe("the file tree", () => {
     expect(sorted([entry("/w/10.md"), entry("/w/9.md"), entry("/w/z", true)]).map((e) => e.name)).toEqual(["z", "9.md", "10.md"]);
   });
 
+  it("keeps the folder with the window's session", async () => {
+    await tabs.saved();
+    expect(core.requests("saveWindow").at(-1)?.["snapshot"]).toMatchObject({ workspace: "/w" });
+  });
+
   it("pages a big folder, sending each page's next back unchanged, hidden entries counted", async () => {
     core.folders.set("/w/big", []);
     for (let n = 0; n < 450; n++) core.add(`/w/big/${n % 90 === 0 ? "." : ""}f${n}.md`, false);
