@@ -3,8 +3,9 @@
 // place to show. Each mounted view of a document registers one; the one focused last
 // serves. A place asked for before the document's view is mounted waits for it.
 import type { EditorView as SourceEditor } from "@codemirror/view";
-import type { EditorView as WritingEditor } from "prosemirror-view";
+import type { Node } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
+import type { EditorView as WritingEditor } from "prosemirror-view";
 import type { TextSegment } from "../services/requests.gen";
 
 export interface Change {
@@ -52,7 +53,7 @@ export function sourceTarget(view: SourceEditor, offset: number): FindTarget {
 }
 
 /** The text a writing view's block stands for in a search: inline objects as U+FFFC. */
-function blockText(block: import("prosemirror-model").Node): string {
+function blockText(block: Node): string {
   let text = "";
   block.forEach((child) => {
     text += child.isText ? (child.text ?? "") : "\uFFFC".repeat(child.nodeSize);

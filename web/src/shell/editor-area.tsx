@@ -3,12 +3,12 @@
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
 import { lookup, t } from "../i18n";
+import { FindBar } from "../search/find-bar";
+import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
 import * as docs from "../stores/documents";
 import { watchImage } from "../stores/images";
 import { openLink } from "../stores/links";
-import { FindBar } from "../search/find-bar";
-import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { Outline } from "./outline";

@@ -2,8 +2,8 @@
 // core looks for the file by its name, size and time among the workspaces and recent
 // folders. Markdown files open as documents; other text is read and opens as a new
 // untitled document; anything else is refused.
-import { openPaths, showDocument } from "../shell/actions";
 import { request } from "../services/request";
+import { openPaths, showDocument } from "../shell/actions";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 

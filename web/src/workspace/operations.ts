@@ -10,7 +10,7 @@ import { request } from "../services/request";
 import * as docs from "../stores/documents";
 import { dismiss, notify, notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { isWithin, join, nameOf, parentOf, refresh } from "./tree";
+import { forget, isWithin, join, nameOf, parentOf, refresh } from "./tree";
 
 /** How long a replaced item waits, set aside, for an undo before it goes to the Trash. */
 export const UNDO_MS = 8000;
@@ -25,8 +25,10 @@ export function useTimers(next: docs.Clock): void {
   timers = next;
 }
 
-// Tabs and documents whose file was at or under `from` now name the same place under `to`.
+// Tabs and documents whose file was at or under `from` now name the same place under `to`;
+// the tree reads a moved folder afresh under its new path.
 function follow(from: string, to: string): void {
+  if (from !== to) forget(from);
   const moved = (path: string | null) => (path !== null && isWithin(path, from) ? to + path.slice(from.length) : null);
   for (const tab of tabs.tabs.value) {
     const path = moved(tab.path);

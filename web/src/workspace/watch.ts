@@ -2,9 +2,9 @@
 // saw, once a second. The folders an event names are read again; a gap in the numbers
 // (events dropped before this window asked) reads the whole tree again; a failed watch
 // is told once.
-import { notify } from "../stores/notices";
-import { request } from "../services/request";
 import type { ChangeEvent } from "../services/replies";
+import { request } from "../services/request";
+import { notify } from "../stores/notices";
 import { listings, parentOf, refresh, refreshAll, root } from "./tree";
 
 export const EVENTS_MS = 1000;
