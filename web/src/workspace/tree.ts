@@ -23,11 +23,11 @@ export const expanded = signal<ReadonlySet<string>>(new Set());
 
 let collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 
-/** Names sort in the order of `language` from now on. */
+/** Names sort in the order of `language` from now on; it may run inside an effect. */
 export function useCollation(language: string): void {
   collator = new Intl.Collator(language, { numeric: true, sensitivity: "base" });
   const next = new Map<string, Listing>();
-  for (const [path, listing] of listings.value) next.set(path, { ...listing, entries: sorted(listing.entries) });
+  for (const [path, listing] of listings.peek()) next.set(path, { ...listing, entries: sorted(listing.entries) });
   listings.value = next;
 }
 

@@ -1,3 +1,4 @@
+import { effect, signal } from "@preact/signals";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ask } from "../components/dialog";
 import { useBridge } from "../services/bridge";
@@ -7,7 +8,7 @@ import * as tabs from "../stores/tabs";
 import { FakeCore, settle } from "../testing/fake-core";
 import { cancelNaming, finishNaming, move, naming, newFolder, rename, trash, UNDO_MS, useTimers } from "./operations";
 import { filter } from "./quick-open";
-import { expanded, listings, more, openWorkspace, refresh, root, sorted, toggle } from "./tree";
+import { expanded, listings, more, openWorkspace, refresh, root, sorted, toggle, useCollation } from "./tree";
 import { pollEvents, resetEvents } from "./watch";
 
 vi.mock("../components/dialog", () => ({ ask: vi.fn() }));
@@ -38,6 +39,18 @@ describe("the file tree", () => {
     expect(root.value).toBe("/w");
     expect(names("/w")).toEqual(["other", "sub", "A.md", "b.md", "c.md"]);
     expect(sorted([entry("/w/10.md"), entry("/w/9.md"), entry("/w/z", true)]).map((e) => e.name)).toEqual(["z", "9.md", "10.md"]);
+  });
+
+  it("sorts again in the order of a language chosen later, following it from an effect", () => {
+    core.folders.set("/w/sv", []);
+    listings.value = new Map([...listings.value, ["/w/sv", { entries: sorted([entry("/w/sv/ö.md"), entry("/w/sv/z.md")]), next: null, pages: 1 }]]);
+    const language = signal("de");
+    const stop = effect(() => useCollation(language.value));
+    expect(names("/w/sv")).toEqual(["ö.md", "z.md"]);
+    language.value = "sv";
+    expect(names("/w/sv")).toEqual(["z.md", "ö.md"]);
+    stop();
+    useCollation("en");
   });
 
   it("keeps the folder with the window's session", async () => {
