@@ -66,8 +66,10 @@ export async function more(folder: string): Promise<void> {
   const known = listings.value.get(folder);
   if (!known || known.next === null) return;
   const page: DirectoryPage = await request("directory", { path: folder, offset: known.next });
+  // A refresh may have read the folder meanwhile: each path is kept once.
   const now = listings.value.get(folder) ?? known;
-  put(folder, { entries: sorted([...now.entries, ...page.entries]), next: page.next, pages: now.pages + 1 });
+  const entries = new Map([...now.entries, ...page.entries].map((entry) => [entry.path, entry]));
+  put(folder, { entries: sorted([...entries.values()]), next: page.next, pages: Math.max(now.pages, known.pages + 1) });
 }
 
 /** Reads `folder` again, as many pages as were read; a folder gone from disk is forgotten. */
@@ -78,7 +80,8 @@ export async function refresh(folder: string): Promise<void> {
   let next: number | null = 0;
   let pages = 0;
   try {
-    while (next !== null && pages < known.pages) {
+    // As many pages as are shown when each page comes back: "more" may run meanwhile.
+    while (next !== null && pages < (listings.value.get(folder)?.pages ?? known.pages)) {
       const page: DirectoryPage = await request("directory", { path: folder, offset: next });
       entries = entries.concat(page.entries);
       next = page.next;

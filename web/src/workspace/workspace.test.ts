@@ -73,6 +73,20 @@ describe("the file tree", () => {
     expect(listings.value.get("/w/big")?.entries).toHaveLength(445);
   });
 
+  it("a refresh and a next page at once keep every page and each entry once", async () => {
+    core.folders.set("/w/big", []);
+    for (let n = 0; n < 450; n++) core.add(`/w/big/f${n}.md`, false);
+    await toggle("/w/big");
+    core.hold("directory");
+    const both = Promise.all([refresh("/w/big"), more("/w/big")]);
+    await settle();
+    core.release("directory");
+    await both;
+    const listing = listings.value.get("/w/big");
+    expect(listing).toMatchObject({ next: 400, pages: 2 });
+    expect(new Set(listing?.entries.map((e) => e.path)).size).toBe(400);
+  });
+
   it("reads as many pages again on a refresh, and forgets a folder gone from disk", async () => {
     core.folders.set("/w/big", []);
     for (let n = 0; n < 250; n++) core.add(`/w/big/f${n}.md`, false);
