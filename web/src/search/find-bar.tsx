@@ -82,7 +82,15 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
         <span class="kb-find-status" role="status">{status}</span>
         <button type="button" aria-label={t("ui.findPrevious")} title={t("ui.findPrevious")} onClick={() => act((target) => step(doc, target, -1))}>↑</button>
         <button type="button" aria-label={t("ui.findNext")} title={t("ui.findNext")} onClick={() => act((target) => step(doc, target, 1))}>↓</button>
-        <button type="button" aria-pressed={mode === "replace"} onClick={() => (bar.value = mode === "replace" ? "find" : "replace")}>{t("ui.replace")}</button>
+        <button
+          type="button"
+          aria-pressed={mode === "replace"}
+          aria-label={t("ui.replace")}
+          title={t("ui.replace")}
+          onClick={() => (bar.value = mode === "replace" ? "find" : "replace")}
+        >
+          ⇄
+        </button>
         <button type="button" aria-label={t("ui.close")} onClick={close}>×</button>
       </div>
       {mode === "replace" ? (

@@ -50,7 +50,7 @@ export function PanelPlace({ place }: { place: Place }) {
     <div class={`kb-place kb-place-${place}`}>
       <nav class="kb-rail" aria-label={t("ui.panels")}>
         {list.map((p) => (
-          <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={`kb-panel-${place}`} onClick={() => toggle(p.id)}>
+          <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={p.id === id ? `kb-panel-${place}` : undefined} onClick={() => toggle(p.id)}>
             {t(p.titleKey)}
           </button>
         ))}
