@@ -229,3 +229,16 @@ export class Session {
     this.home.remove();
   }
 }
+
+// Opens `folder` as the workspace of `run`'s window from the start screen's recent list,
+// once the core knows it (as the folder chooser's answer would make it known): a tab opened
+// and closed again shows the start screen with the list read afresh.
+export async function reopenFromStart(run, folder) {
+  const made = await run.call("request", { request: { type: "workspace", path: folder } });
+  if (made.ok !== folder) throw new Error(`workspace: ${JSON.stringify(made)}`);
+  const find = (css) => until(async () => (await run.driver.findElements(By.css(css)))[0], css);
+  await (await find(".kb-actions > button:nth-last-child(4)")).click();
+  await find(".kb-tab");
+  await run.driver.actions().keyDown(Key.CONTROL).sendKeys("w").keyUp(Key.CONTROL).perform();
+  await (await find(`.kb-start-open[title="${folder}"]`)).click();
+}

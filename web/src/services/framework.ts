@@ -2,7 +2,8 @@
 // and the framework's granted ones (dialogs, events, window title and theme, clipboard
 // text, the updater, process restart). Nothing else is reachable from the page.
 import { bridge } from "./bridge";
-import { channel } from "./channels";
+import { channel, type Channel } from "./channels";
+import type { Query } from "./requests.gen";
 
 function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   return bridge().invoke(cmd, { args }) as Promise<T>;
@@ -17,6 +18,14 @@ export interface FileFilter {
   name: string;
   extensions: string[];
 }
+
+/**
+ * Searches the window's workspace under `id`: its events arrive on `events` until the
+ * call answers (null, also when cancelled or capped), or it rejects with the search's
+ * failure.
+ */
+export const searchWorkspace = (id: string, query: Query, events: Channel) =>
+  call<null>("search", { id, query, channel: events.arg });
 
 /** The chosen path, or null when the writer cancelled. */
 export const saveDialog = (options: { defaultPath?: string; filters?: FileFilter[] }) =>

@@ -162,6 +162,44 @@ export interface HistoryStats {
   versions: number;
 }
 
+
+/** The workspace's files and folders, and their changes. */
+export interface Entry {
+  directory: boolean;
+  name: string;
+  path: string;
+}
+
+export interface DirectoryPage {
+  entries: Entry[];
+  next: number | null;
+}
+
+export interface ChangeEvent {
+  error: string | null;
+  paths: string[];
+  sequence: number;
+}
+
+export interface Moved {
+  broken: number[];
+  path: string;
+  replaced: string | null;
+}
+
+export interface TrashFailure {
+  error: CoreErrorValue;
+  path: string;
+}
+
+/** The matches of a search in one document, and the changes that replace them. */
+export interface Plan {
+  changes: Array<{ from: number; insert: string; to: number }>;
+  matches: Array<{ from: number; to: number }>;
+  revision: number;
+  truncated: boolean;
+}
+
 export interface Replies {
   statuses: Record<string, FileStatus>;
   status: FileStatus;
@@ -192,6 +230,20 @@ export interface Replies {
   windowSession: WindowSnapshot | null;
   saveWindow: null;
   openedFiles: string[];
+  workspace: string;
+  directory: DirectoryPage;
+  files: string[];
+  events: ChangeEvent[];
+  renamePath: string;
+  createDirectory: string;
+  removeDirectory: null;
+  movePath: Moved;
+  trash: TrashFailure[];
+  readText: string;
+  locateDropped: string | null;
+  cancelSearch: null;
+  textSearch: Plan;
+  fileSearch: Plan;
   ready: { readyMs: number | null };
   reviewConflict: Review;
   gitReview: GitReview;

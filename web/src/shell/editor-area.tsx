@@ -3,6 +3,8 @@
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
 import { lookup, t } from "../i18n";
+import { FindBar } from "../search/find-bar";
+import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
 import * as docs from "../stores/documents";
 import { watchImage } from "../stores/images";
@@ -14,6 +16,8 @@ import { Outline } from "./outline";
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
   destroy(): void;
+  /** What find and replace and search hits reach the view through. */
+  readonly target: FindTarget;
 }
 
 type Mount = (
@@ -24,14 +28,17 @@ type Mount = (
   onChange: (change: ChangeSet) => void,
 ) => Promise<MountedView>;
 
-const mountSource: Mount = async (parent, _doc, text, readOnly, onChange) => {
+const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
   const { SourceView } = await import("../editor/source");
-  return new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange });
+  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange });
+  // A paged document's view holds the window of text at its tab's offset.
+  const offset = doc.info.value.paged ? (tabs.activeTab()?.location.offset ?? 0) : 0;
+  return Object.assign(view, { target: sourceTarget(view.view, offset) });
 };
 
 const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
   const { WritingView } = await import("../editor/rich/view");
-  return new WritingView(parent, {
+  const view = new WritingView(parent, {
     text,
     readOnly,
     label: t("ui.modeWriting"),
@@ -51,6 +58,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
     },
     openLink: (url) => void openLink(url),
   });
+  return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset)) });
 };
 
 // Mounts a view of `doc` into the returned element while `on`.
@@ -64,14 +72,19 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     let view: MountedView | null = null;
     let gone = false;
     const link: docs.DocumentView = { apply: (change, undoable) => view?.apply(change, undoable) };
+    const turned = () => view && focused(doc.id, view.target);
     void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
       if (gone) return made.destroy();
       view = made;
       doc.views.add(link);
+      attach(doc.id, made.target);
+      parent.addEventListener("focusin", turned);
     });
     return () => {
       gone = true;
       doc.views.delete(link);
+      parent.removeEventListener("focusin", turned);
+      if (view) detach(doc.id, view.target);
       view?.destroy();
     };
   }, [doc, ready, on, readOnly]);
@@ -89,16 +102,19 @@ export function EditorArea() {
   const source = useView(doc, paged || mode !== "writing", readOnly, mountSource);
   const loading = doc?.load.value === "loading";
   return (
-    <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
-      {loading ? (
-        <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>
-      ) : (
-        <>
-          <div class="kb-writing" ref={writing} />
-          <div class="kb-source" ref={source} />
-          {doc && doc.load.value === "ready" ? <Outline doc={doc} /> : null}
-        </>
-      )}
+    <div class="kb-editor-column">
+      {doc && doc.load.value === "ready" ? <FindBar doc={doc} /> : null}
+      <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
+        {loading ? (
+          <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>
+        ) : (
+          <>
+            <div class="kb-writing" ref={writing} />
+            <div class="kb-source" ref={source} />
+            {doc && doc.load.value === "ready" ? <Outline doc={doc} /> : null}
+          </>
+        )}
+      </div>
     </div>
   );
 }

@@ -10,6 +10,7 @@ import { StartScreen } from "../start/start-screen";
 import * as docs from "../stores/documents";
 import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
+import { QuickOpenHost } from "../workspace/quick-open-dialog";
 import { closeTab, newDocument, openFile, saveActive, setMode } from "./actions";
 import { EditorArea } from "./editor-area";
 import { PanelPlace } from "./panel-place";
@@ -150,6 +151,7 @@ export function Frame() {
       </div>
       <StatusBar />
       <Notices />
+      <QuickOpenHost />
       <DialogHost />
       <ConflictDialog />
       <SettingsHost />

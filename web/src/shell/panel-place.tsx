@@ -40,9 +40,9 @@ export function PanelPlace({ place }: { place: Place }) {
   const open = id ? panel(id) : undefined;
   const Component = useComponent(id);
   const body = useRef<HTMLElement>(null);
-  // A panel just shown takes the focus, so its command also reaches it by keyboard.
+  // A panel just shown takes the focus, unless it put it on one of its own fields.
   useEffect(() => {
-    if (Component) body.current?.focus();
+    if (Component && !body.current?.contains(document.activeElement)) body.current?.focus();
   }, [Component]);
   if (list.length === 0) return null;
   const width = place === "left" ? (settings.value?.sidebarWidth ?? 260) : 300;
@@ -50,7 +50,7 @@ export function PanelPlace({ place }: { place: Place }) {
     <div class={`kb-place kb-place-${place}`}>
       <nav class="kb-rail" aria-label={t("ui.panels")}>
         {list.map((p) => (
-          <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={open ? `kb-panel-${place}` : undefined} onClick={() => toggle(p.id)}>
+          <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={p.id === id ? `kb-panel-${place}` : undefined} onClick={() => toggle(p.id)}>
             {t(p.titleKey)}
           </button>
         ))}

@@ -63,6 +63,8 @@ export function toggle(id: string): void {
 
 /** The window's panels, registered at its start. */
 const PANELS: Panel[] = [
+  { id: "files", titleKey: "ui.files", place: "left", binding: "mod+shift+e", load: () => import("../workspace/panel") },
+  { id: "search", titleKey: "ui.search", place: "left", binding: "mod+shift+f", load: () => import("../search/panel") },
   { id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("../history/panel") },
 ];
 

@@ -4,6 +4,7 @@ import { render } from "preact";
 import { pollStatuses } from "../conflicts/store";
 import { sealWhenLeaving } from "../history/store";
 import { resolveLanguage, useLanguage } from "../i18n";
+import { startSearch } from "../search/start";
 import { listen } from "../services/events";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
@@ -16,6 +17,7 @@ import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
+import { startWorkspace, useWorkspace } from "../workspace/start";
 import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
@@ -54,6 +56,8 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   registerCommands();
   registerPanels();
   sealWhenLeaving();
+  startWorkspace();
+  startSearch();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);
@@ -79,6 +83,7 @@ function poll(ms: number, run: () => Promise<void>): void {
 // its file. Answers the recovery ids used.
 async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   tabs.moved({ width: session.width, height: session.height, x: session.x, y: session.y });
+  if (session.workspace) void useWorkspace(session.workspace).catch(notifyError);
   const used = new Set<string>();
   for (const saved of session.tabs) {
     const doc = await docs.reopen(saved.path, saved.recoveryId, saved.location.offset).catch((error: unknown) => {

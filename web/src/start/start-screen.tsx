@@ -5,6 +5,7 @@ import { t } from "../i18n";
 import type { RecentEntry, Recovery } from "../services/replies";
 import { openPaths, showDocument } from "../shell/actions";
 import { notifyError } from "../stores/notices";
+import { useWorkspace } from "../workspace/start";
 import { claim, dismissOffer, offered, stopOffering } from "./default-app";
 import { clearRecent, discard, forgetRecent, recent, recover, recoveries, refreshRecent } from "./recent";
 import "./start.css";
@@ -48,7 +49,13 @@ function RecentItem({ entry }: { entry: RecentEntry }) {
   const name = nameOf(entry.path);
   return (
     <li class={entry.missing ? "kb-recent-missing" : undefined}>
-      <button type="button" class="kb-start-open" disabled={entry.missing || entry.kind !== "file"} title={entry.path} onClick={() => void openPaths([entry.path])}>
+      <button
+        type="button"
+        class="kb-start-open"
+        disabled={entry.missing}
+        title={entry.path}
+        onClick={() => void (entry.kind === "workspace" ? useWorkspace(entry.path).catch(notifyError) : openPaths([entry.path]))}
+      >
         <span class="kb-start-name">{name}</span>
         <span class="kb-start-path">{entry.path}</span>
       </button>

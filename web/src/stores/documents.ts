@@ -45,10 +45,13 @@ export interface Clock {
   clearTimeout(handle: unknown): void;
 }
 
-let clock: Clock = {
+/** The system's timers. */
+export const systemClock: Clock = {
   setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
+
+let clock: Clock = systemClock;
 
 export function useClock(next: Clock): void {
   clock = next;

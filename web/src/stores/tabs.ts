@@ -37,6 +37,9 @@ export const geometry = signal<Pick<WindowSnapshot, "width" | "height" | "x" | "
   y: null,
 });
 
+/** The window's workspace folder, kept with its session. */
+export const workspace = signal<string | null>(null);
+
 let nextKey = 1;
 export const newKey = () => `tab-${Date.now().toString(36)}-${nextKey++}`;
 
@@ -66,6 +69,11 @@ export function activate(key: string): void {
 }
 
 /** The window's size or place changed. */
+export function setWorkspace(path: string | null): void {
+  workspace.value = path;
+  changed();
+}
+
 export function moved(next: typeof geometry.value): void {
   geometry.value = next;
   changed();
@@ -79,7 +87,7 @@ export function activeTab(): Tab | undefined {
 export function snapshot(): WindowSnapshot {
   return {
     id: "",
-    workspace: null,
+    workspace: workspace.value,
     tabs: tabs.value.map((tab) => ({
       key: tab.key,
       path: tab.path,

@@ -1,9 +1,19 @@
 // A fake core behind the bridge for tests: documents as plain texts with revisions, edit
 // batches checked as the core checks them, and every call logged. `hold` makes calls of a
 // kind wait until the test lets them go, to see what the page does meanwhile.
-import type { Bridge, Payload } from "../services/bridge";
-import type { Chunk, DefaultAppStatus, DocumentInfo, FileStatus, RecentEntry, Theme, Version } from "../services/replies";
-import type { Change, Settings, Span } from "../services/requests.gen";
+import { deliver, type Bridge, type Payload } from "../services/bridge";
+import type {
+  Chunk,
+  DefaultAppStatus,
+  DocumentInfo,
+  Entry,
+  FileStatus,
+  Plan,
+  RecentEntry,
+  Theme,
+  Version,
+} from "../services/replies";
+import type { Change, Query, Settings, Span, TextSegment } from "../services/requests.gen";
 
 interface FakeDocument {
   id: string;
@@ -109,6 +119,14 @@ export class FakeCore implements Bridge {
   readonly versions: Array<Version & { path: string; text: string; spans: Span[] }> = [];
   /** The authorship spans each edit carried, by document id. */
   readonly authorship = new Map<string, Span[]>();
+
+  /** The workspace's files and folders by path, each folder's entries in listing order. */
+  readonly folders = new Map<string, Entry[]>();
+  workspace: string | null = null;
+  /** The searches started, newest last; each ends when the test settles it. */
+  readonly searches: FakeSearch[] = [];
+  /** The ids that "cancelSearch" named. */
+  readonly cancelled: string[] = [];
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -146,6 +164,20 @@ export class FakeCore implements Bridge {
 
   async invoke(cmd: string, payload: Payload): Promise<unknown> {
     const args = "args" in payload ? payload.args : {};
+    if (cmd === "search") {
+      this.calls.push({ cmd, args });
+      if (this.workspace === null) throw localized("ui.searchNeedsWorkspace");
+      return new Promise((resolve, reject) => {
+        const channel = (args["channel"] as { __CHANNEL__: number }).__CHANNEL__;
+        this.searches.push({
+          id: args["id"] as string,
+          query: args["query"] as Query,
+          send: (message) => deliver(channel, JSON.stringify(message)),
+          end: () => resolve(null),
+          fail: reject,
+        });
+      });
+    }
     if (cmd !== "request") {
       this.calls.push({ cmd, args });
       return null;
@@ -160,6 +192,55 @@ export class FakeCore implements Bridge {
       });
     }
     return this.answer(request);
+  }
+
+  /** Puts a file or folder at `path`, in the listing of its folder. */
+  add(path: string, directory: boolean): void {
+    const parent = this.folders.get(parentOf(path));
+    if (parent && !parent.some((e) => e.path === path)) parent.push({ path, name: nameOf(path), directory });
+    if (directory && !this.folders.has(path)) this.folders.set(path, []);
+  }
+
+  exists(path: string): boolean {
+    return this.folders.has(path) || (this.folders.get(parentOf(path)) ?? []).some((e) => e.path === path);
+  }
+
+  private drop(path: string): void {
+    const parent = this.folders.get(parentOf(path));
+    if (parent) this.folders.set(parentOf(path), parent.filter((e) => e.path !== path));
+    for (const folder of [...this.folders.keys()]) if (folder === path || folder.startsWith(`${path}/`)) this.folders.delete(folder);
+  }
+
+  private relocate(from: string, to: string): void {
+    const directory = this.folders.has(from);
+    const inner = [...this.folders].filter(([folder]) => folder === from || folder.startsWith(`${from}/`));
+    this.drop(from);
+    this.add(to, directory);
+    for (const [folder, entries] of inner) {
+      const moved = to + folder.slice(from.length);
+      this.folders.set(moved, entries.map((e) => ({ ...e, path: to + e.path.slice(from.length) })));
+    }
+  }
+
+  private move(from: string, to: string, collision: string | null): { path: string; replaced: string | null; broken: number[] } {
+    if (parentOf(from) === to) return { path: from, replaced: null, broken: [] };
+    let target = `${to}/${nameOf(from)}`;
+    let replaced: string | null = null;
+    if (this.exists(target)) {
+      if (collision === null) throw localized("backend.nameTaken", undefined, { name: nameOf(from) });
+      if (collision === "keepBoth") {
+        const dot = nameOf(from).lastIndexOf(".");
+        const [stem, ext] = dot > 0 ? [target.slice(0, target.length - nameOf(from).length + dot), nameOf(from).slice(dot)] : [target, ""];
+        for (let n = 2; this.exists(target); n++) target = `${stem} ${n}${ext}`;
+      } else {
+        const holder = `${to}/.kimbet-replaced-${this.nextId++}`;
+        this.add(holder, true);
+        replaced = `${holder}/${nameOf(from)}`;
+        this.relocate(target, replaced);
+      }
+    }
+    this.relocate(from, target);
+    return { path: target, replaced, broken: [] };
   }
 
   private doc(id: string): FakeDocument {
@@ -409,6 +490,76 @@ export class FakeCore implements Bridge {
       }
       case "events":
         return this.events.filter((event) => event.sequence > (r["after"] as number));
+      case "workspace": {
+        const path = r["path"] as string;
+        if (!this.folders.has(path)) throw localized("backend.invalid", { subject: "backend.path" });
+        this.workspace = path;
+        return path;
+      }
+      case "directory": {
+        if (this.workspace === null) throw localized("ui.searchNeedsWorkspace");
+        const entries = this.folders.get(r["path"] as string);
+        if (!entries) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
+        return listPage(entries, r["offset"] as number);
+      }
+      case "files":
+        return [...this.folders.values()].flat().filter((e) => !e.directory && !e.name.startsWith(".")).map((e) => e.path)
+          .sort((a, b) => a.length - b.length || (a < b ? -1 : 1));
+      case "createDirectory": {
+        let path = r["path"] as string;
+        for (let n = 2; this.exists(path); n++) path = `${r["path"] as string} ${n}`;
+        this.add(path, true);
+        return path;
+      }
+      case "removeDirectory": {
+        const path = r["path"] as string;
+        if ((this.folders.get(path) ?? [undefined]).length > 0) throw localized("backend.ioFailure", { operation: "ui.delete" }, { path });
+        this.drop(path);
+        return null;
+      }
+      case "renamePath": {
+        const path = r["path"] as string;
+        const target = `${parentOf(path)}/${r["name"] as string}`;
+        if (this.exists(target)) throw localized("backend.nameTaken", undefined, { name: r["name"] as string });
+        this.relocate(path, target);
+        return target;
+      }
+      case "movePath":
+        return this.move(r["from"] as string, r["to"] as string, (r["collision"] as string | undefined) ?? null);
+      case "trash": {
+        const failures = [];
+        for (const path of r["paths"] as string[]) {
+          if (this.exists(path)) this.drop(path);
+          else failures.push({ path, error: localized("backend.pathMissing", undefined, { path }) });
+        }
+        return failures;
+      }
+      case "readText": {
+        const text = this.disk.get(r["path"] as string);
+        if (text === undefined) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
+        return text;
+      }
+      case "locateDropped": {
+        const name = r["name"] as string;
+        const found = [...this.folders.values()].flat().filter((e) => e.name === name);
+        return found.length === 1 ? (found[0] as Entry).path : null;
+      }
+      case "cancelSearch":
+        this.cancelled.push(r["id"] as string);
+        return null;
+      case "fileSearch": {
+        const doc = this.doc(r["id"] as string);
+        const from = r["from"] as number;
+        const to = r["to"] as number;
+        if (from > to || to > doc.text.length) throw localized("backend.invalid", { subject: "backend.editRange" });
+        const plan = planOf([{ text: doc.text.slice(from, to), from }], r["query"] as Query, r["replacement"] as string | null);
+        return { ...plan, revision: doc.revision };
+      }
+      case "textSearch": {
+        const doc = this.doc(r["id"] as string);
+        if (r["revision"] !== doc.revision) throw { code: "Revision" };
+        return { ...planOf(r["segments"] as TextSegment[], r["query"] as Query, r["replacement"] as string | null), revision: doc.revision };
+      }
       case "settings":
         return this.settings ?? DEFAULT_SETTINGS;
       case "configure": {
@@ -482,6 +633,47 @@ function compareTexts(old: string, current: string) {
   const summary = { same: 0, removed: 0, changed: 0, added: 0 };
   for (const block of blocks) summary[block.status as keyof typeof summary]++;
   return { blocks, summary };
+}
+
+export interface FakeSearch {
+  id: string;
+  query: Query;
+  /** Sends one message on the search's channel. */
+  send(message: unknown): void;
+  /** The search command answers, as after its done message. */
+  end(): void;
+  fail(error: unknown): void;
+}
+
+const parentOf = (path: string) => path.slice(0, path.lastIndexOf("/"));
+const nameOf = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+/** A listing page as the core reads it: hidden names are passed over but count in the positions. */
+function listPage(entries: readonly Entry[], offset: number): { entries: Entry[]; next: number | null } {
+  const kept: Entry[] = [];
+  for (let at = offset; at < entries.length; at++) {
+    const entry = entries[at] as Entry;
+    if (!entry.name.startsWith(".")) kept.push(entry);
+    if (kept.length === 200) return { entries: kept, next: at + 1 < entries.length ? at + 1 : null };
+  }
+  return { entries: kept, next: null };
+}
+
+/** Literal matches of the pattern, ignoring case unless asked; at most 2000 kept. */
+function planOf(segments: readonly TextSegment[], query: Query, replacement: string | null): Omit<Plan, "revision"> {
+  const matches: Plan["matches"] = [];
+  let found = 0;
+  const fold = (text: string) => (query.caseSensitive ? text : text.toLowerCase());
+  const pattern = fold(query.pattern);
+  for (const segment of segments) {
+    const text = fold(segment.text);
+    for (let at = text.indexOf(pattern); at >= 0 && pattern !== ""; at = text.indexOf(pattern, at + pattern.length)) {
+      found++;
+      if (matches.length < 2000) matches.push({ from: segment.from + at, to: segment.from + at + pattern.length });
+    }
+  }
+  const changes = replacement === null ? [] : matches.map((m) => ({ ...m, insert: replacement }));
+  return { matches, changes, truncated: found > 2000 };
 }
 
 /** Lets every promise callback queued so far run. */

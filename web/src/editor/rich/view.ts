@@ -114,6 +114,18 @@ export class WritingView {
     this.map.doc = this.view.state.doc;
   }
 
+  /** The position just inside the top-level block whose source holds the text offset `offset`. */
+  positionOf(offset: number): number {
+    let pos = 0;
+    const doc = this.view.state.doc;
+    for (let index = 0; index < doc.childCount; index++) {
+      const range = this.map.ranges[index];
+      if (range && offset < range.to) return pos + 1;
+      pos += doc.child(index).nodeSize;
+    }
+    return pos;
+  }
+
   destroy(): void {
     this.view.destroy();
   }

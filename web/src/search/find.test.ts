@@ -1,0 +1,124 @@
+// @vitest-environment happy-dom
+import { undo as undoSource } from "@codemirror/commands";
+import { undo as undoWriting } from "prosemirror-history";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useBridge } from "../services/bridge";
+import * as docs from "../stores/documents";
+import { FakeCore } from "../testing/fake-core";
+
+vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
+import { SourceView } from "../editor/source";
+import { WritingView } from "../editor/rich/view";
+import { current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
+import { sourceTarget, writingTarget, type FindTarget } from "./targets";
+
+let core: FakeCore;
+let destroy: Array<() => void>;
+
+beforeEach(() => {
+  core = new FakeCore();
+  useBridge(core);
+  docs.documents.value = new Map();
+  destroy = [];
+  pattern.value = "cat";
+  replacement.value = "dog";
+  options.value = { regex: false, caseSensitive: false, wholeWord: false };
+  planned.value = null;
+});
+
+afterEach(() => {
+  for (const end of destroy) end();
+  document.body.replaceChildren();
+});
+
+async function opened(text: string): Promise<docs.OpenDocument> {
+  core.disk.set("/d.md", text);
+  return (await docs.open("/d.md")) as docs.OpenDocument;
+}
+
+// A view of `doc` on the document road, as the editor area mounts it.
+async function inSource(text: string) {
+  const doc = await opened(text);
+  const parent = document.body.appendChild(document.createElement("div"));
+  const link: docs.DocumentView = { apply: (change) => view.apply(change) };
+  const view = new SourceView(parent, { text, readOnly: false, wrap: true, onChange: (change) => docs.edit(doc, change, link) });
+  destroy.push(() => view.destroy());
+  return { doc, target: sourceTarget(view.view, 0), undo: () => undoSource(view.view), shown: () => view.view.state.doc.toString() };
+}
+
+async function inWriting(text: string) {
+  const doc = await opened(text);
+  const parent = document.body.appendChild(document.createElement("div"));
+  const link: docs.DocumentView = { apply: (change) => view.apply(change) };
+  const view = new WritingView(parent, {
+    text, readOnly: false, label: "Writing", onChange: (change) => docs.edit(doc, change, link),
+    pictures: { watch: () => () => {}, errorText: String },
+    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
+    openLink: () => {},
+  });
+  destroy.push(() => view.destroy());
+  const target: FindTarget = writingTarget(view.view, (offset) => view.positionOf(offset));
+  return { doc, target, undo: () => undoWriting(view.view.state, view.view.dispatch), shown: () => view.view.state.doc.textContent };
+}
+
+const coreText = (doc: docs.OpenDocument) => core.docs.get(doc.id)?.text;
+
+describe.each([
+  ["source", inSource],
+  ["writing", inWriting],
+])("find and replace in the %s view", (kind, mount) => {
+  it("replaces all in one edit batch, undone in one step like typing", async () => {
+    const { doc, target, undo } = await mount("A cat.\n\nThe cat and the Cat.\n");
+    await replaceAll(doc, target);
+    await doc.queue?.flush();
+    expect(core.requests("edit")).toHaveLength(1);
+    expect((core.requests("edit")[0]?.["changes"] as unknown[]).length).toBe(3);
+    expect(coreText(doc)).toBe("A dog.\n\nThe dog and the dog.\n");
+    expect(core.requests(kind === "source" ? "fileSearch" : "textSearch")).toHaveLength(1);
+    undo();
+    await doc.queue?.flush();
+    expect(coreText(doc)).toBe("A cat.\n\nThe cat and the Cat.\n");
+    expect(core.requests("edit")).toHaveLength(2);
+  });
+
+  it("never replaces all from a plan cut at its limit", async () => {
+    const { doc, target } = await mount(`${"cat ".repeat(2001)}\n`);
+    await expect(replaceAll(doc, target)).rejects.toBeInstanceOf(TooMany);
+    expect(core.requests("edit")).toEqual([]);
+  });
+
+  it("walks the matches both ways around the ends", async () => {
+    const { doc, target } = await mount("cat cat cat\n");
+    await search(doc, target);
+    const seen = [current.value];
+    for (const by of [1, 1, 1, -1, -1] as const) {
+      await step(doc, target, by);
+      seen.push(current.value);
+    }
+    expect(seen).toEqual([0, 1, 2, 0, 2, 1]);
+    expect(target.selection()).toEqual(expect.objectContaining({ from: planned.value?.matches[1]?.from }));
+  });
+
+  it("makes a stale plan again before replacing one, then selects the next match", async () => {
+    const { doc, target, shown } = await mount("cat cat\n");
+    await search(doc, target, true);
+    const start = planned.value?.matches[0]?.from ?? 0;
+    target.change([{ from: start, to: start, insert: "A " }]);
+    target.select(start, start);
+    await replaceOne(doc, target);
+    await doc.queue?.flush();
+    expect(core.requests(kind === "source" ? "fileSearch" : "textSearch")).toHaveLength(3);
+    expect(shown()).toContain("A dog cat");
+    expect(coreText(doc)).toBe("A dog cat\n");
+    expect(current.value).toBe(0);
+    expect(planned.value?.matches).toHaveLength(1);
+  });
+});
+
+it("the writing view sends one segment per block at its position, objects as U+FFFC", async () => {
+  const { doc, target } = await inWriting("# Cat\n\nA ![cat](c.png) cat\n");
+  await search(doc, target);
+  const asked = core.requests("textSearch")[0];
+  expect(asked?.["segments"]).toEqual([{ text: "Cat", from: 1 }, { text: "A \uFFFC cat", from: 6 }]);
+  expect(asked?.["revision"]).toBe(0);
+});

@@ -1,0 +1,130 @@
+// Find and replace in one document. The core matches: the source view asks "fileSearch"
+// over the text it holds, the writing view "textSearch" over its blocks, each after the
+// document's earlier edits have been answered, so that the core's text is the view's. A
+// plan belongs to the text it was made for; one used after the text changed is made
+// again first. Replacing is the writer's own edit in the view, so it undoes like typing.
+import { signal } from "@preact/signals";
+import { catalogue } from "../i18n";
+import type { Plan } from "../services/replies";
+import { request } from "../services/request";
+import type { Query } from "../services/requests.gen";
+import type { OpenDocument } from "../stores/documents";
+import type { SearchOptions } from "./option-toggles";
+import type { Change, FindTarget } from "./targets";
+
+/** A plan in the view's positions, with the text it was made for. */
+export interface Planned {
+  matches: Array<{ from: number; to: number }>;
+  changes: Change[];
+  truncated: boolean;
+  token: unknown;
+  replacement: string | null;
+}
+
+export const pattern = signal("");
+export const replacement = signal("");
+export const options = signal<SearchOptions>({ regex: false, caseSensitive: false, wholeWord: false });
+/** The matches of the last search, and which one is current (-1 for none). */
+export const planned = signal<Planned | null>(null);
+export const current = signal(-1);
+/** The failure of the last search or replace; null when it went well. */
+export const failure = signal<unknown>(null);
+
+function query(doc: OpenDocument): Query {
+  return { pattern: pattern.value, ...options.value, lang: doc.info.value.language ?? catalogue.value.language };
+}
+
+/** Asks the core for the matches in `target`'s text, and with `withReplacement` their changes. */
+export async function plan(doc: OpenDocument, target: FindTarget, withReplacement: boolean): Promise<Planned> {
+  const asked = query(doc);
+  const insert = withReplacement ? replacement.value : null;
+  const run = async (revision: number) => {
+    const token = target.token();
+    if (target.kind === "writing") {
+      const segments = target.segments?.() ?? [];
+      return { token, shift: 0, plan: await request("textSearch", { id: doc.id, revision, segments, query: asked, replacement: insert }) };
+    }
+    const { text, offset } = target.source?.() ?? { text: "", offset: 0 };
+    const found = await request("fileSearch", { id: doc.id, query: asked, from: offset, to: offset + text.length, replacement: insert });
+    return { token, shift: offset, plan: found };
+  };
+  const made = await (doc.queue ? doc.queue.after(run) : run(doc.info.value.revision));
+  return shifted(made.plan, made.shift, made.token, insert);
+}
+
+function shifted(plan: Plan, by: number, token: unknown, insert: string | null): Planned {
+  return {
+    matches: plan.matches.map((m) => ({ from: m.from - by, to: m.to - by })),
+    changes: plan.changes.map((c) => ({ from: c.from - by, to: c.to - by, insert: c.insert })),
+    truncated: plan.truncated,
+    token,
+    replacement: insert,
+  };
+}
+
+// The plan when it still fits the text shown and carries the replacement asked; else a new one.
+async function fresh(doc: OpenDocument, target: FindTarget, withReplacement: boolean): Promise<Planned> {
+  const known = planned.value;
+  const insert = withReplacement ? replacement.value : null;
+  if (known && known.token === target.token() && (!withReplacement || known.replacement === insert)) return known;
+  return search(doc, target, withReplacement);
+}
+
+/** Searches again and selects the first match at or after the selection's start. */
+export async function search(doc: OpenDocument, target: FindTarget, withReplacement = false): Promise<Planned> {
+  failure.value = null;
+  const made = await plan(doc, target, withReplacement);
+  show(made, target, target.selection().from);
+  return made;
+}
+
+// Makes `made` the plan and selects its first match at or after `from`, around the end.
+function show(made: Planned, target: FindTarget, from: number): void {
+  planned.value = made;
+  const at = made.matches.findIndex((m) => m.from >= from);
+  current.value = made.matches.length === 0 ? -1 : at < 0 ? 0 : at;
+  const match = made.matches[current.value];
+  if (match) target.select(match.from, match.to);
+}
+
+/** Selects the next match (`step` 1) or the previous one (-1), around the ends. */
+export async function step(doc: OpenDocument, target: FindTarget, by: 1 | -1): Promise<void> {
+  const known = planned.value;
+  const made = await fresh(doc, target, false);
+  const count = made.matches.length;
+  // A plan made again has selected the match at the selection: forward, that is the next.
+  if (count === 0 || (made !== known && by === 1)) return;
+  current.value = (current.value + by + count) % count;
+  const match = made.matches[current.value] as { from: number; to: number };
+  target.select(match.from, match.to);
+}
+
+/** Replaces the current match, then selects the one after it. */
+export async function replaceOne(doc: OpenDocument, target: FindTarget): Promise<void> {
+  const made = await fresh(doc, target, true);
+  const at = current.value;
+  const change = made.changes[at];
+  if (!change) return;
+  target.change([change]);
+  show(await plan(doc, target, true), target, change.from + change.insert.length);
+}
+
+/**
+ * Replaces every match in one edit. A plan cut at its limit is refused: replacing only
+ * the first part of the matches would look like all of them. Answers how many.
+ */
+export async function replaceAll(doc: OpenDocument, target: FindTarget): Promise<number> {
+  const made = await fresh(doc, target, true);
+  if (made.truncated) throw new TooMany();
+  if (made.changes.length > 0) target.change(made.changes);
+  planned.value = null;
+  current.value = -1;
+  return made.changes.length;
+}
+
+/** Replace all met more matches than one plan holds. */
+export class TooMany extends Error {
+  constructor() {
+    super("too many matches");
+  }
+}

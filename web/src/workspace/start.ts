@@ -1,0 +1,50 @@
+// The workspace's part of a window: its commands, its panel shown once a folder is open,
+// the events poll, names sorted in the interface language, and drops from outside.
+import { effect } from "@preact/signals";
+import { catalogue } from "../i18n";
+import { openDialog } from "../services/framework";
+import { register } from "../shell/commands";
+import { show } from "../shell/panels";
+import { notifyError } from "../stores/notices";
+import { droppedFiles, openDropped } from "./drops";
+import { openQuickOpen } from "./quick-open-dialog";
+import { openWorkspace, useCollation } from "./tree";
+import { EVENTS_MS, pollEvents } from "./watch";
+// In the entry's style sheet: a lazy chunk's styles would not load with it.
+import "./workspace.css";
+
+/** The id of the file tree's panel. */
+export const FILES_PANEL = "files";
+
+/** Asks for a folder in the system's chooser and makes it the workspace. */
+export async function chooseWorkspace(): Promise<void> {
+  try {
+    const chosen = await openDialog({ directory: true });
+    const path = Array.isArray(chosen) ? chosen[0] : chosen;
+    if (path) await useWorkspace(path);
+  } catch (error) {
+    notifyError(error);
+  }
+}
+
+/** Makes `path` the workspace and shows its tree. */
+export async function useWorkspace(path: string): Promise<void> {
+  await openWorkspace(path);
+  show(FILES_PANEL);
+}
+
+export function startWorkspace(): void {
+  register({ id: "file.openFolder", titleKey: "ui.openWorkspace", binding: "mod+shift+o", run: chooseWorkspace });
+  register({ id: "file.quickOpen", titleKey: "ui.quickOpen", binding: "mod+p", run: openQuickOpen });
+  effect(() => useCollation(catalogue.value.language));
+  const round = () => void pollEvents().catch(() => undefined).finally(() => setTimeout(round, EVENTS_MS));
+  setTimeout(round, EVENTS_MS);
+  document.addEventListener("dragover", (event) => {
+    if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
+  });
+  document.addEventListener("drop", (event) => {
+    if (event.defaultPrevented || !event.dataTransfer?.types.includes("Files")) return;
+    event.preventDefault();
+    void openDropped(droppedFiles(event.dataTransfer));
+  });
+}
