@@ -56,7 +56,11 @@ function(kimbet_test module)
   target_compile_definitions(${target} PRIVATE
     KIMBET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     KIMBET_DATA="${PROJECT_SOURCE_DIR}/core/data")
-  target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                                          nlohmann_json::nlohmann_json)
+  # The test framework and the JSON library are read once per suite rather than once per
+  # file: most of a small test file's compile time went to them.
+  target_precompile_headers(${target} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)

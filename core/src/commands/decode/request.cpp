@@ -54,6 +54,16 @@ const json::Tagged& envelope() {
   return tagged;
 }
 
+Request::Request() = default;
+Request::Request(const Request&) = default;
+Request::Request(Request&&) noexcept = default;
+Request& Request::operator=(const Request&) = default;
+Request& Request::operator=(Request&&) noexcept = default;
+Request::~Request() = default;
+bool Request::operator==(const Request& other) const {
+  return value == other.value;
+}
+
 std::string_view Request::kind() const {
   return kNames[value.index()];
 }

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -707,13 +709,25 @@ struct Request {
 
   Kinds value;
 
+  // Built from any one kind: `Request{Request::Open{...}}`.
+  template <class Kind>
+    requires(!std::is_same_v<std::remove_cvref_t<Kind>, Request>)
+  Request(Kind kind) : value(std::move(kind)) {}
+  // Declared here and made once, beside the decoder, so that a file handling requests does
+  // not build the code that copies, moves, compares and destroys every kind of the variant.
+  Request();
+  Request(const Request&);
+  Request(Request&&) noexcept;
+  Request& operator=(const Request&);
+  Request& operator=(Request&&) noexcept;
+  ~Request();
+  bool operator==(const Request&) const;
+
   // The kind's wire name ("openUntitled").
   std::string_view kind() const;
   // The object form: "type" first, then the fields in declaration order (flattened records
   // inline). Decoding it gives an equal request.
   std::string to_json() const;
-
-  bool operator==(const Request&) const = default;
 };
 
 // The kinds whose arm the dispatcher runs only for the window that owns the document.
