@@ -1,8 +1,9 @@
-// HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the four HTML passes one by
-// one, the body with its direction marks, and the whole page for en, de, fr, ja and th,
-// beside the cmark-gfm command writing HTML from the same file in the same run. Then the
-// first-use build of the language sheet and the direction steps on hostile markup; the
-// ratios, the per-pass split and the peak memory at the end.
+// HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the typesetting pipeline
+// with every option and its text passes one by one, the four HTML passes, the body with its
+// direction marks, and the whole page for en, de, fr, ja and th, beside the cmark-gfm command
+// writing HTML from the same file in the same run. Then the first-use build of the language
+// sheet and the direction steps on hostile markup; the ratios, the per-pass splits and the
+// peak memory at the end.
 
 #include <sys/resource.h>
 
@@ -16,12 +17,18 @@
 
 #include "bench_inputs.h"
 #include "bench_support.h"
+#include "conversion/html/autospace.h"
 #include "conversion/html/body.h"
+#include "conversion/html/emphasis.h"
 #include "conversion/html/language_sheet.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
+#include "conversion/html/runs.h"
+#include "conversion/html/typography.h"
+#include "conversion/jobs/typeset.h"
 #include "conversion/languages/stylesheet.h"
 #include "conversion/parse/parse.h"
+#include "conversion/thai/thai.h"
 
 namespace {
 
@@ -85,6 +92,64 @@ void run_pass(benchmark::State& state, Pass&& pass) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_text().size()));
 }
+
+constexpr const char* kLanguages[] = {"en", "de", "fr", "ja", "th"};
+
+// The pipeline from the Markdown text, every option on, the Thai setting on.
+void typeset(benchmark::State& state, const char* language) {
+  conversion::jobs::TypesetOptions options;
+  options.language = language;
+  options.inverted_marks = options.tcy = options.hyphenate = options.autospace = options.emphasis =
+      true;
+  const conversion::jobs::ThaiSegmentation on = [] { return Result<bool>(true); };
+  for (auto _ : state) {
+    std::vector<messages::Message> notices;
+    auto nodes = conversion::jobs::typeset_model(on, corpus_text(), options, notices);
+    bench::check(nodes.ok(), "typesetting the corpus");
+    benchmark::DoNotOptimize(nodes.value().data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_text().size()));
+}
+BENCHMARK_CAPTURE(typeset, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, fr, "fr")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, ja, "ja")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, th, "th")->Unit(benchmark::kMillisecond);
+
+void typography(benchmark::State& state, const char* language) {
+  const auto marks = conversion::html::quote_marks(language);
+  bench::check(marks.has_value(), "quotation marks of the language");
+  run_pass(state, [&marks](auto& nodes) {
+    conversion::html::edit_runs(
+        nodes, [&marks](std::u32string_view run) { return conversion::html::typeset(run, *marks); },
+        conversion::html::always);
+  });
+}
+BENCHMARK_CAPTURE(typography, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typography, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typography, fr, "fr")->Unit(benchmark::kMillisecond);
+
+void autospace(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { conversion::html::apply_autospace(nodes, "ja"); });
+}
+BENCHMARK(autospace)->Unit(benchmark::kMillisecond);
+
+void thai_breaks(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) {
+    conversion::html::edit_runs(nodes, conversion::thai::break_edits, conversion::html::always);
+  });
+}
+BENCHMARK(thai_breaks)->Unit(benchmark::kMillisecond);
+
+void emphasis_marks(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { conversion::html::apply_emphasis(nodes, "ja"); });
+}
+BENCHMARK(emphasis_marks)->Unit(benchmark::kMillisecond);
+
+void tcy(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { nodes = conversion::html::apply_tcy(std::move(nodes)); });
+}
+BENCHMARK(tcy)->Unit(benchmark::kMillisecond);
 
 void highlight(benchmark::State& state) {
   run_pass(state, [](auto& nodes) { conversion::html::apply_highlight(nodes, records().code); });
@@ -189,7 +254,25 @@ void language_sheet_build(benchmark::State& state) {
 BENCHMARK(language_sheet_build)->Unit(benchmark::kMicrosecond);
 
 void summary(const bench::RatioReporter& reporter) {
-  for (const char* language : {"en", "de", "fr", "ja", "th"}) {
+  for (const char* language : kLanguages) {
+    reporter.print_ratio(
+        fmt::format("typeset/{}", language), "cmark_gfm_html",
+        fmt::format("typeset ({}) of 10 MB: {{:.2f}}x the time of cmark-gfm -t html", language));
+    if (const auto* run = reporter.find(fmt::format("typeset/{}", language))) {
+      std::cout << fmt::format("typeset ({}): {:.1f} MB/s\n", language,
+                               kBytes / 1e6 / run->seconds);
+    }
+  }
+  if (const auto* typeset = reporter.find("typeset/ja")) {
+    for (const char* pass :
+         {"typography/en", "autospace", "thai_breaks", "emphasis_marks", "tcy"}) {
+      if (const auto* run = reporter.find(pass)) {
+        std::cout << fmt::format("{}: {:.1f}% of typesetting Japanese\n", pass,
+                                 100 * run->seconds / typeset->seconds);
+      }
+    }
+  }
+  for (const char* language : kLanguages) {
     reporter.print_ratio(
         fmt::format("page/{}", language), "cmark_gfm_html",
         fmt::format("page ({}) of 10 MB: {{:.2f}}x the time of cmark-gfm -t html", language));
