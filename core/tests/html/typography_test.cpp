@@ -180,35 +180,5 @@ TEST(Typeset, LanguagesWithoutQuotationMarksHaveNoRecord) {
   EXPECT_FALSE(quote_marks("en")->inverted);
 }
 
-TEST(Address, MeasuresTheAddressStartingAtTheOffset) {
-  struct Case {
-    std::u32string text;
-    std::size_t offset;
-    std::size_t length;
-  };
-  const Case cases[] = {
-      {U"www.", 0, 4},
-      {U"www. x", 0, 4},
-      {U"https://", 0, 8},
-      {U"http:/", 0, 0},
-      {U"https://a.b/c).", 0, 13},
-      {U"http://x/(a)", 0, 12},
-      {U"http://x/(a)).", 0, 12},
-      {U"mailto:a@b,", 0, 10},
-      {U"ftp://x\"y", 0, 7},
-      {U"ftp://x<y", 0, 7},
-      {U"ftp://x\uFFFCy", 0, 7},
-      {U"http://x/a_~*!?", 0, 10},
-      {U"see www.x.org", 4, 9},
-      {U"hello", 0, 0},
-      {U"www.x", 5, 0},
-      {U"www.x", 9, 0},
-      {U"https://a b", 0, 9},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(address(c.text, c.offset), c.length) << c.offset;
-  }
-}
-
 }  // namespace
 }  // namespace kimbet::conversion::html

@@ -1,8 +1,8 @@
 #include "conversion/html/typography.h"
 
 #include <algorithm>
-#include <array>
 
+#include "conversion/html/address.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -64,9 +64,6 @@ bool listed(const std::vector<std::string>& words, std::u32string_view character
   const std::string lower = support::unicode::to_lower(utf8(characters));
   return std::find(words.begin(), words.end(), lower) != words.end();
 }
-
-constexpr std::array<std::u32string_view, 5> kSchemes = {U"https://", U"http://", U"ftp://",
-                                                         U"mailto:", U"www."};
 
 // One call of the pass over one run.
 class Pass {
@@ -402,29 +399,6 @@ std::optional<QuoteMarks> quote_marks(std::string_view tag) {
 
 std::vector<RunEdit> typeset(std::u32string_view characters, const QuoteMarks& marks) {
   return Pass(characters, marks).run();
-}
-
-std::size_t address(std::u32string_view characters, std::size_t offset) {
-  if (offset >= characters.size() || !one_of(characters[offset], U"hfmw")) return 0;
-  const std::u32string_view rest = characters.substr(offset);
-  const auto scheme = std::find_if(kSchemes.begin(), kSchemes.end(),
-                                   [rest](std::u32string_view s) { return rest.starts_with(s); });
-  if (scheme == kSchemes.end()) return 0;
-  const std::size_t opened = scheme->size();
-  std::size_t e = opened;
-  while (e < rest.size() && !space(rest[e]) && !one_of(rest[e], U"<>\"\uFFFC")) ++e;
-  while (e > opened) {
-    const char32_t last = rest[e - 1];
-    if (one_of(last, U".,:;!?'*_~")) {
-      --e;
-    } else if (last == U')' && std::count(rest.begin(), rest.begin() + e, U')') >
-                                   std::count(rest.begin(), rest.begin() + e, U'(')) {
-      --e;
-    } else {
-      break;
-    }
-  }
-  return e;
 }
 
 }  // namespace kimbet::conversion::html

@@ -3,10 +3,10 @@
 // and apostrophes, en and em dashes, the ellipsis, the spaces before punctuation, the narrow
 // space inside abbreviations, no-break spaces after short words and inside figures,
 // dialogue dashes, Spanish's opening ¿ and ¡, Hebrew's geresh and gershayim. Web addresses
-// keep what was typed. Each rule reads a run's characters alone, a character or two either
-// side, and none fails: characters the rules do not name pass unchanged.
+// (conversion/html/address.h) keep what was typed. Each rule reads a run's characters alone,
+// a character or two either side, and none fails: characters the rules do not name pass
+// unchanged.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +35,5 @@ std::optional<QuoteMarks> quote_marks(std::string_view tag);
 // The typography edits of one run's characters: ordered by start, never overlapping, no
 // two with the same start. A quotation opened in one run is not closed in the next.
 std::vector<runs::RunEdit> typeset(std::u32string_view characters, const QuoteMarks& marks);
-
-// The length in characters of the web address ("https://", "http://", "ftp://", "mailto:"
-// or "www." and what follows up to a space, "<", ">", a double quote or U+FFFC, less its
-// trailing punctuation and unbalanced ")") starting at the offset; 0 when none starts there
-// or the offset is at or past the end.
-std::size_t address(std::u32string_view characters, std::size_t offset);
 
 }  // namespace kimbet::conversion::html
