@@ -12,6 +12,9 @@
 namespace kimbet::conversion::jobs {
 namespace {
 
+using model::Kind;
+using model::Node;
+
 const ThaiSegmentation kOn = [] { return Result<bool>(true); };
 const ThaiSegmentation kOff = [] { return Result<bool>(false); };
 
@@ -62,9 +65,41 @@ TEST(TypesetModel, PassesFollowTheOptionsAndTheLanguage) {
   EXPECT_EQ(typeset_html(japanese, plain("ja")), "<p>第3章の<em>重要</em>なHTML</p>\n");
 
   auto spanish = page("es");
+  spanish.hyphenate = false;  // as publishing renders it
   EXPECT_EQ(typeset_html("Vienes? -- \"sí\"", spanish), "<p>¿Vienes? – “sí”</p>\n");
   spanish.inverted_marks = false;
   EXPECT_EQ(typeset_html("Vienes? -- \"sí\"", spanish), "<p>Vienes? – “sí”</p>\n");
+}
+
+TEST(TypesetModel, SoftHyphensRubyAndSuperscriptsFollowTheOptionsAndTheLanguage) {
+  const std::string german = "# Donaudampfschifffahrt\n\nDie Donaudampfschifffahrt fährt.";
+  const auto pdf = typeset_html(german, page("de"));
+  EXPECT_TRUE(holds(pdf, "<h1 id=\"donaudampfschifffahrt\">Donaudampfschifffahrt</h1>")) << pdf;
+  EXPECT_TRUE(holds(pdf, "\u00AD")) << pdf;
+  EXPECT_FALSE(holds(typeset_html(german, plain("de")), "\u00AD"));
+
+  const std::string ruby = "｜漢字《かんじ》と[｜本《ほん》](u)";
+  const auto html = typeset_html(ruby, page("ja"));
+  EXPECT_TRUE(holds(html, "<ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>")) << html;
+  EXPECT_TRUE(holds(html, "<a href=\"u\">｜本《ほん》</a>")) << html;
+  EXPECT_EQ(typeset_html(ruby, plain("ja")),
+            "<p>漢字（かんじ）と<a href=\"u\">｜本《ほん》</a></p>\n");
+  EXPECT_EQ(typeset_html(ruby, plain("en")),
+            "<p>｜漢字《かんじ》と<a href=\"u\">｜本《ほん》</a></p>\n");
+
+  EXPECT_TRUE(holds(typeset_html("le 1er mai", page("fr")), "1<sup>er</sup>"));
+  EXPECT_EQ(typeset_html("le 1er mai", page("en")), "<p>le 1er mai</p>\n");
+}
+
+TEST(ApplyRuby, NeighbouringTextLeavesAreReadAsOne) {
+  std::vector<Node> nodes = {
+      Node::container(Kind::Paragraph, {Node::text("｜漢字"), Node::text("《かんじ》"),
+                                        Node::leaf(Kind::SoftBreak), Node::text("x")})};
+  const auto plain_nodes = apply_ruby(nodes, false);
+  ASSERT_EQ(plain_nodes[0].children().size(), 3u);
+  EXPECT_EQ(plain_nodes[0].children()[0], Node::text("漢字（かんじ）"));
+  EXPECT_EQ(html::render(apply_ruby(nodes, true)),
+            "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>\nx</p>\n");
 }
 
 TEST(TypesetModel, TheTableOfContentsIsLinksOnPagesAndPlainElsewhere) {

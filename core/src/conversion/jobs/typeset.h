@@ -33,12 +33,18 @@ struct TypesetOptions {
 // reads it from the settings row). A failed read counts as on.
 using ThaiSegmentation = std::function<Result<bool>()>;
 
-// The typeset document: parse (appending its notices), then text typography, autospace, the
-// table of contents, Thai line breaks, emphasis marks and upright figures. Fails only with
-// the parse's error (the nesting limit), before any pass has run. A language the table does
-// not name skips the passes that need rules.
+// The typeset document: parse (appending its notices), then soft hyphens, text typography,
+// autospace, ruby, the table of contents, superscripts, Thai line breaks, emphasis marks and
+// upright figures. Fails only with the parse's error (the nesting limit), before any pass has
+// run. A language the table does not name skips the passes that need rules.
 Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segmentation,
                                                std::string_view text, const TypesetOptions& options,
                                                std::vector<messages::Message>& notices);
+
+// The ruby pass: neighbouring Text leaves joined (the parser may split them at the
+// characters of ruby notation), then each Text leaf's annotations in the HTML form or, with
+// `html` false, the plain form base（reading）. Nothing inside code, HTML blocks, links,
+// pictures or metadata is read.
+std::vector<model::Node> apply_ruby(std::vector<model::Node> nodes, bool html);
 
 }  // namespace kimbet::conversion::jobs
