@@ -1,13 +1,17 @@
 #include "conversion/jobs/typeset.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/store.h"
+#include "conversion/html/body.h"
 #include "conversion/html/render.h"
 #include "database/fixture.h"
+#include "html/markup_check.h"
+#include "html/random_markdown.h"
 
 namespace kimbet::conversion::jobs {
 namespace {
@@ -116,6 +120,24 @@ TEST(TypesetModel, ADocumentNestedTooDeeplyFailsBeforeAnyPass) {
   const auto nodes = typeset_model(kOn, std::string(200, '>') + " x <b>y</b>", page("en"), notices);
   ASSERT_FALSE(nodes);
   EXPECT_EQ(nodes.error(), model::nesting_limit_error());
+}
+
+// Random Markdown in every language through every pass, for pages and for plain output:
+// the markup must read as ours.
+TEST(TypesetProperty, RandomDocumentsThroughEveryPassGiveOnlyOurMarkup) {
+  std::mt19937 random(130);
+  for (int round = 0; round < 200; ++round) {
+    const auto markdown = html::testing::random_markdown(random);
+    const auto& tag = html::testing::kTags[random() % html::testing::kTags.size()];
+    for (const auto& options : {page(tag, true), plain(tag)}) {
+      std::vector<messages::Message> notices;
+      auto nodes = typeset_model(kOn, markdown, options, notices);
+      ASSERT_TRUE(nodes) << markdown;
+      EXPECT_EQ(html::testing::markup_fault(html::body(nodes.value())), "")
+          << markdown << "\ntag: " << tag << " plain: " << options.plain;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 using ThaiSetting = database::testing::DataFolder;
