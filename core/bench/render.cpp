@@ -1,15 +1,16 @@
 // HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the typesetting pipeline
 // with every option and its text passes one by one, the four HTML passes, the body with its
 // direction marks, and the whole page for en, de, fr, ja and th, beside the cmark-gfm command
-// writing HTML from the same file in the same run. Then the first-use build of the language
-// sheet and the direction steps on hostile markup; the ratios, the per-pass splits and the
-// peak memory at the end.
+// writing HTML from the same file in the same run. Then the first-use builds of the language
+// sheet and of the German hyphenator, and the direction steps on hostile markup; the ratios, the
+// per-pass splits and the peak memory at the end.
 
 #include <sys/resource.h>
 
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,10 +26,18 @@
 #include "conversion/html/passes.h"
 #include "conversion/html/runs.h"
 #include "conversion/html/typography.h"
+#include "conversion/hyphenation/hyphenator.h"
+#include "conversion/hyphenation/soft_hyphens.h"
 #include "conversion/jobs/typeset.h"
 #include "conversion/languages/stylesheet.h"
 #include "conversion/parse/parse.h"
 #include "conversion/thai/thai.h"
+
+// The built-in German pattern set, as the hyphenation module embeds it.
+extern "C" {
+extern const char kimbet_hyphenation_de_1996[];
+extern const unsigned long kimbet_hyphenation_de_1996_size;
+}
 
 namespace {
 
@@ -115,6 +124,20 @@ BENCHMARK_CAPTURE(typeset, de, "de")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(typeset, fr, "fr")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(typeset, ja, "ja")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(typeset, th, "th")->Unit(benchmark::kMillisecond);
+
+void soft_hyphens(benchmark::State& state) {
+  const auto* hyphenator = conversion::hyphenation::hyphenator("de");
+  bench::check(hyphenator != nullptr, "the German hyphenator");
+  run_pass(state, [hyphenator](auto& nodes) {
+    conversion::html::edit_runs(
+        nodes,
+        [hyphenator](std::u32string_view run) {
+          return conversion::hyphenation::soft_hyphen_edits(run, *hyphenator);
+        },
+        conversion::hyphenation::hyphenates_inside);
+  });
+}
+BENCHMARK(soft_hyphens)->Unit(benchmark::kMillisecond);
 
 void typography(benchmark::State& state, const char* language) {
   const auto marks = conversion::html::quote_marks(language);
@@ -253,6 +276,15 @@ void language_sheet_build(benchmark::State& state) {
 }
 BENCHMARK(language_sheet_build)->Unit(benchmark::kMicrosecond);
 
+// The German hyphenator as its first use builds it from the embedded set.
+void de_1996_build(benchmark::State& state) {
+  const std::string_view set(kimbet_hyphenation_de_1996, kimbet_hyphenation_de_1996_size);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(conversion::hyphenation::Hyphenator::build(set, "de-1996").patterns());
+  }
+}
+BENCHMARK(de_1996_build)->Unit(benchmark::kMillisecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* language : kLanguages) {
     reporter.print_ratio(
@@ -263,13 +295,17 @@ void summary(const bench::RatioReporter& reporter) {
                                kBytes / 1e6 / run->seconds);
     }
   }
-  if (const auto* typeset = reporter.find("typeset/ja")) {
-    for (const char* pass :
-         {"typography/en", "autospace", "thai_breaks", "emphasis_marks", "tcy"}) {
-      if (const auto* run = reporter.find(pass)) {
-        std::cout << fmt::format("{}: {:.1f}% of typesetting Japanese\n", pass,
-                                 100 * run->seconds / typeset->seconds);
-      }
+  // Each text pass against the pipeline of the language it ran for.
+  const std::pair<const char*, const char*> passes[] = {
+      {"soft_hyphens", "de"},  {"typography/de", "de"}, {"typography/en", "en"},
+      {"typography/fr", "fr"}, {"autospace", "ja"},     {"emphasis_marks", "ja"},
+      {"tcy", "ja"},           {"thai_breaks", "th"}};
+  for (const auto& [pass, language] : passes) {
+    const auto* run = reporter.find(pass);
+    const auto* typeset = reporter.find(fmt::format("typeset/{}", language));
+    if (run && typeset) {
+      std::cout << fmt::format("{}: {:.1f}% of typesetting ({})\n", pass,
+                               100 * run->seconds / typeset->seconds, language);
     }
   }
   for (const char* language : kLanguages) {
