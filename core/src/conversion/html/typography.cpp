@@ -125,16 +125,18 @@ class Pass {
       push(i - 1, i + 1, *dashes_.beforeEm + "—");
       return i + 1;
     }
-    std::string mark;
-    support::utf8::append(mark, c);
-    if (const auto value = rules_.punctuation.find(mark); value != rules_.punctuation.end()) {
-      if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
-      if (typed_ && closed(behind(i, 2))) {
-        push(i - 1, i + 1, value->second + mark);
-      } else if (closed(before)) {
-        push(i, i + 1, value->second + mark);
+    if (!rules_.punctuation.empty()) {
+      std::string mark;
+      support::utf8::append(mark, c);
+      if (const auto value = rules_.punctuation.find(mark); value != rules_.punctuation.end()) {
+        if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
+        if (typed_ && closed(behind(i, 2))) {
+          push(i - 1, i + 1, value->second + mark);
+        } else if (closed(before)) {
+          push(i, i + 1, value->second + mark);
+        }
+        return i + 1;
       }
-      return i + 1;
     }
     if (c == U'"' && rules_.gershayim && wordy(before) && wordy(after)) {
       push(i, i + 1, *rules_.gershayim);
