@@ -5,20 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion/parse/parse.h"
+#include "html/document.h"
 
 namespace kimbet::conversion::superscript {
 namespace {
 
 using model::Kind;
 using model::Node;
-
-std::vector<Node> parsed(std::string_view markdown) {
-  std::vector<messages::Message> notices;
-  auto nodes = model::parse(markdown, notices);
-  EXPECT_TRUE(nodes.ok()) << markdown;
-  return nodes.ok() ? std::move(nodes).value() : std::vector<Node>();
-}
+constexpr auto parsed = html::testing::document;
 
 // The inline text with raised letters as ^(…), emphasis as *…*, link text as […] and any
 // other leaf as its kind's mark.

@@ -92,20 +92,8 @@ std::optional<Raise> raise_word(std::u32string_view text, std::size_t i, std::si
 }
 
 bool breaks_run(const Node& node) {
-  switch (node.kind()) {
-    case Kind::Html:
-      return true;
-    case Kind::Emphasis:
-    case Kind::Strong:
-    case Kind::Strikethrough:
-    case Kind::Superscript:
-    case Kind::Subscript:
-    case Kind::Link:
-    case Kind::Image:
-      return false;
-    default:
-      return node.is_container();
-  }
+  return node.kind() == Kind::Html ||
+         (node.is_container() && !model::is_inline_container(node.kind()));
 }
 
 bool is_mark(const Node& node) {
