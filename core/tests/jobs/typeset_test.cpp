@@ -106,6 +106,15 @@ TEST(ApplyRuby, NeighbouringTextLeavesAreReadAsOne) {
             "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>\nx</p>\n");
 }
 
+TEST(TypesetModel, DrawnDiagramsTakeThePlaceOfTheirBlocks) {
+  auto options = page("en");
+  options.diagrams = {{"graph A", "<svg>A</svg>", ""}};
+  EXPECT_EQ(
+      typeset_html("```mermaid\ngraph A\n```\n\n```mermaid\ngraph B\n```", options),
+      "<figure class=\"diagram\"><svg>A</svg></figure>\n<pre><code class=\"language-mermaid\">"
+      "graph B\n</code></pre>\n");
+}
+
 TEST(TypesetModel, TheTableOfContentsIsLinksOnPagesAndPlainElsewhere) {
   const std::string markdown = "[toc]\n\n# One\n";
   const auto links = typeset_html(markdown, page("xx"));

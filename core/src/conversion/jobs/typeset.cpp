@@ -46,6 +46,7 @@ Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segm
   if (const auto rules = languages::rules(language); rules && rules->ruby) {
     nodes = apply_ruby(std::move(nodes), !options.plain);
   }
+  model::diagrams(nodes, options.diagrams);
   model::toc(nodes, !options.plain);
   superscript::apply(nodes, language);
   const Result<bool> segmentation = thai_segmentation();

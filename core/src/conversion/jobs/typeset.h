@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/html/pieces.h"
+#include "conversion/model/diagrams.h"
 #include "conversion/model/node.h"
 #include "error/messages.h"
 #include "error/result.h"
@@ -19,14 +19,14 @@
 namespace kimbet::conversion::jobs {
 
 struct TypesetOptions {
-  std::string language;                 // the document's tag (ja, de-CH, zh-Hant-TW)
-  std::vector<html::Diagram> diagrams;  // drawn by the front end, matched by their source
-  bool inverted_marks = false;          // supply a Spanish sentence's missing ¿ and ¡
-  bool plain = false;                   // not HTML: plain ruby and a plain table of contents
-  bool tcy = false;                     // one or two figures upright in vertical writing
-  bool hyphenate = false;               // soft hyphens
-  bool autospace = false;               // the language's character between CJK and Latin
-  bool emphasis = false;                // emphasis marks
+  std::string language;                  // the document's tag (ja, de-CH, zh-Hant-TW)
+  std::vector<model::Diagram> diagrams;  // drawn by the front end, matched by their source
+  bool inverted_marks = false;           // supply a Spanish sentence's missing ¿ and ¡
+  bool plain = false;                    // not HTML: plain ruby and a plain table of contents
+  bool tcy = false;                      // one or two figures upright in vertical writing
+  bool hyphenate = false;                // soft hyphens
+  bool autospace = false;                // the language's character between CJK and Latin
+  bool emphasis = false;                 // emphasis marks
 };
 
 // The writer's stored thaiSegmentation setting, read at the time of the call (the Engine
@@ -34,9 +34,9 @@ struct TypesetOptions {
 using ThaiSegmentation = std::function<Result<bool>()>;
 
 // The typeset document: parse (appending its notices), then soft hyphens, text typography,
-// autospace, ruby, the table of contents, superscripts, Thai line breaks, emphasis marks and
-// upright figures. Fails only with the parse's error (the nesting limit), before any pass has
-// run. A language the table does not name skips the passes that need rules.
+// autospace, ruby, diagrams, the table of contents, superscripts, Thai line breaks, emphasis
+// marks and upright figures. Fails only with the parse's error (the nesting limit), before
+// any pass has run. A language the table does not name skips the passes that need rules.
 Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segmentation,
                                                std::string_view text, const TypesetOptions& options,
                                                std::vector<messages::Message>& notices);
