@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/model/diagrams.h"
+
 namespace kimbet::conversion::html {
 
 // One fenced code block as the editor's highlighter cut it: pairs of (class names
@@ -24,12 +26,6 @@ struct Formula {
   bool operator==(const Formula&) const = default;
 };
 
-// One rendered diagram, found by its fenced block's code.
-struct Diagram {
-  std::string source;
-  std::string svg;  // for pages
-  std::string png;  // a PNG data URL, for word-processor formats
-  bool operator==(const Diagram&) const = default;
-};
+using Diagram = model::Diagram;
 
 }  // namespace kimbet::conversion::html

@@ -13,6 +13,8 @@ error::Error nesting_limit_error() {
 
 bool is_container(Kind kind) { return kind < Kind::Text; }
 
+bool is_inline_container(Kind kind) { return kind >= Kind::Emphasis && kind <= Kind::Image; }
+
 Node Node::container(Kind kind, std::vector<Node> children) {
   assert(model::is_container(kind));
   return Node(kind, std::monostate(), std::move(children));

@@ -67,6 +67,10 @@ enum class Kind : std::uint8_t {
 
 bool is_container(Kind kind);
 
+// Whether a container of the kind stands inside a line of text: Emphasis, Strong,
+// Strikethrough, Superscript, Subscript, Link and Image.
+bool is_inline_container(Kind kind);
+
 struct Attribute {
   std::string name;
   std::optional<std::string> value;

@@ -1,0 +1,74 @@
+#include "conversion/hyphenation/soft_hyphens.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "support/unicode.h"
+#include "support/utf8.h"
+
+namespace kimbet::conversion::hyphenation {
+namespace {
+
+namespace unicode = support::unicode;
+
+bool parts_words(char32_t c) {
+  return unicode::is_white_space(c) || c == U'\u2013' || c == U'\u2014' ||
+         c == runs::kObjectCharacter;
+}
+
+// Appends the breaks of the word text[s, e) that the rules allow.
+void handle(std::u32string_view text, std::size_t s, std::size_t e, const Hyphenator& hyphenator,
+            std::vector<std::size_t>& out) {
+  while (s < e && !unicode::is_alphanumeric(text[s])) ++s;
+  while (e > s && !unicode::is_alphanumeric(text[e - 1])) --e;
+  const auto word = text.substr(s, e - s);
+  const bool lettered = std::all_of(word.begin(), word.end(), [](char32_t c) {
+    return unicode::is_alphabetic(c) || c == U'\'' || c == U'\u2019';
+  });
+  if (!lettered || std::any_of(word.begin() + (word.empty() ? 0 : 1), word.end(),
+                               [](char32_t c) { return unicode::is_uppercase(c); })) {
+    return;
+  }
+  for (const auto p : hyphenator.points(word)) out.push_back(s + p);
+}
+
+}  // namespace
+
+std::vector<std::size_t> soft_hyphens(std::u32string_view text, const Hyphenator& hyphenator) {
+  std::vector<std::size_t> out;
+  std::optional<std::pair<std::size_t, std::size_t>> waiting;
+  for (std::size_t i = 0; i < text.size();) {
+    if (parts_words(text[i])) {
+      if (text[i] == U'\n') waiting.reset();
+      ++i;
+      continue;
+    }
+    const auto start = i;
+    bool alphabetic = false;
+    for (; i < text.size() && !parts_words(text[i]); ++i) {
+      alphabetic = alphabetic || unicode::is_alphabetic(text[i]);
+    }
+    if (!alphabetic) continue;
+    if (waiting) handle(text, waiting->first, waiting->second, hyphenator, out);
+    waiting = std::pair(start, i);
+  }
+  return out;
+}
+
+std::vector<runs::RunEdit> soft_hyphen_edits(std::u32string_view characters,
+                                             const Hyphenator& hyphenator) {
+  std::vector<runs::RunEdit> edits;
+  for (const auto p : soft_hyphens(characters, hyphenator)) {
+    std::string replacement = "\u00AD";
+    support::utf8::append(replacement, characters[p]);
+    edits.push_back({p, p + 1, std::move(replacement)});
+  }
+  return edits;
+}
+
+bool hyphenates_inside(model::Kind kind) {
+  return kind != model::Kind::Heading && kind != model::Kind::Table && kind != model::Kind::Link;
+}
+
+}  // namespace kimbet::conversion::hyphenation
