@@ -1,14 +1,16 @@
-// HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the four HTML passes one by
-// one, the body with its direction marks, and the whole page for en, de, fr, ja and th,
-// beside the cmark-gfm command writing HTML from the same file in the same run. Then the
-// first-use build of the language sheet and the direction steps on hostile markup; the
-// ratios, the per-pass split and the peak memory at the end.
+// HTML rendering of the 10 MB Markdown corpus (bench_inputs.h): the typesetting pipeline
+// with every option and its text passes one by one, the four HTML passes, the body with its
+// direction marks, and the whole page for en, de, fr, ja and th, beside the cmark-gfm command
+// writing HTML from the same file in the same run. Then the first-use builds of the language
+// sheet and of the German hyphenator, and the direction steps on hostile markup; the ratios, the
+// per-pass splits and the peak memory at the end.
 
 #include <sys/resource.h>
 
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -16,12 +18,26 @@
 
 #include "bench_inputs.h"
 #include "bench_support.h"
+#include "conversion/html/autospace.h"
 #include "conversion/html/body.h"
+#include "conversion/html/emphasis.h"
 #include "conversion/html/language_sheet.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
+#include "conversion/html/runs.h"
+#include "conversion/html/typography.h"
+#include "conversion/hyphenation/hyphenator.h"
+#include "conversion/hyphenation/soft_hyphens.h"
+#include "conversion/jobs/typeset.h"
 #include "conversion/languages/stylesheet.h"
 #include "conversion/parse/parse.h"
+#include "conversion/thai/thai.h"
+
+// The built-in German pattern set, as the hyphenation module embeds it.
+extern "C" {
+extern const char kimbet_hyphenation_de_1996[];
+extern const unsigned long kimbet_hyphenation_de_1996_size;
+}
 
 namespace {
 
@@ -85,6 +101,78 @@ void run_pass(benchmark::State& state, Pass&& pass) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_text().size()));
 }
+
+constexpr const char* kLanguages[] = {"en", "de", "fr", "ja", "th"};
+
+// The pipeline from the Markdown text, every option on, the Thai setting on.
+void typeset(benchmark::State& state, const char* language) {
+  conversion::jobs::TypesetOptions options;
+  options.language = language;
+  options.inverted_marks = options.tcy = options.hyphenate = options.autospace = options.emphasis =
+      true;
+  const conversion::jobs::ThaiSegmentation on = [] { return Result<bool>(true); };
+  for (auto _ : state) {
+    std::vector<messages::Message> notices;
+    auto nodes = conversion::jobs::typeset_model(on, corpus_text(), options, notices);
+    bench::check(nodes.ok(), "typesetting the corpus");
+    benchmark::DoNotOptimize(nodes.value().data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_text().size()));
+}
+BENCHMARK_CAPTURE(typeset, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, fr, "fr")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, ja, "ja")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typeset, th, "th")->Unit(benchmark::kMillisecond);
+
+void soft_hyphens(benchmark::State& state) {
+  const auto* hyphenator = conversion::hyphenation::hyphenator("de");
+  bench::check(hyphenator != nullptr, "the German hyphenator");
+  run_pass(state, [hyphenator](auto& nodes) {
+    conversion::html::edit_runs(
+        nodes,
+        [hyphenator](std::u32string_view run) {
+          return conversion::hyphenation::soft_hyphen_edits(run, *hyphenator);
+        },
+        conversion::hyphenation::hyphenates_inside);
+  });
+}
+BENCHMARK(soft_hyphens)->Unit(benchmark::kMillisecond);
+
+void typography(benchmark::State& state, const char* language) {
+  const auto marks = conversion::html::quote_marks(language);
+  bench::check(marks.has_value(), "quotation marks of the language");
+  run_pass(state, [&marks](auto& nodes) {
+    conversion::html::edit_runs(
+        nodes, [&marks](std::u32string_view run) { return conversion::html::typeset(run, *marks); },
+        conversion::html::always);
+  });
+}
+BENCHMARK_CAPTURE(typography, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typography, de, "de")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(typography, fr, "fr")->Unit(benchmark::kMillisecond);
+
+void autospace(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { conversion::html::apply_autospace(nodes, "ja"); });
+}
+BENCHMARK(autospace)->Unit(benchmark::kMillisecond);
+
+void thai_breaks(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) {
+    conversion::html::edit_runs(nodes, conversion::thai::break_edits, conversion::html::always);
+  });
+}
+BENCHMARK(thai_breaks)->Unit(benchmark::kMillisecond);
+
+void emphasis_marks(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { conversion::html::apply_emphasis(nodes, "ja"); });
+}
+BENCHMARK(emphasis_marks)->Unit(benchmark::kMillisecond);
+
+void tcy(benchmark::State& state) {
+  run_pass(state, [](auto& nodes) { nodes = conversion::html::apply_tcy(std::move(nodes)); });
+}
+BENCHMARK(tcy)->Unit(benchmark::kMillisecond);
 
 void highlight(benchmark::State& state) {
   run_pass(state, [](auto& nodes) { conversion::html::apply_highlight(nodes, records().code); });
@@ -188,8 +276,39 @@ void language_sheet_build(benchmark::State& state) {
 }
 BENCHMARK(language_sheet_build)->Unit(benchmark::kMicrosecond);
 
+// The German hyphenator as its first use builds it from the embedded set.
+void de_1996_build(benchmark::State& state) {
+  const std::string_view set(kimbet_hyphenation_de_1996, kimbet_hyphenation_de_1996_size);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(conversion::hyphenation::Hyphenator::build(set, "de-1996").patterns());
+  }
+}
+BENCHMARK(de_1996_build)->Unit(benchmark::kMillisecond);
+
 void summary(const bench::RatioReporter& reporter) {
-  for (const char* language : {"en", "de", "fr", "ja", "th"}) {
+  for (const char* language : kLanguages) {
+    reporter.print_ratio(
+        fmt::format("typeset/{}", language), "cmark_gfm_html",
+        fmt::format("typeset ({}) of 10 MB: {{:.2f}}x the time of cmark-gfm -t html", language));
+    if (const auto* run = reporter.find(fmt::format("typeset/{}", language))) {
+      std::cout << fmt::format("typeset ({}): {:.1f} MB/s\n", language,
+                               kBytes / 1e6 / run->seconds);
+    }
+  }
+  // Each text pass against the pipeline of the language it ran for.
+  const std::pair<const char*, const char*> passes[] = {
+      {"soft_hyphens", "de"},  {"typography/de", "de"}, {"typography/en", "en"},
+      {"typography/fr", "fr"}, {"autospace", "ja"},     {"emphasis_marks", "ja"},
+      {"tcy", "ja"},           {"thai_breaks", "th"}};
+  for (const auto& [pass, language] : passes) {
+    const auto* run = reporter.find(pass);
+    const auto* typeset = reporter.find(fmt::format("typeset/{}", language));
+    if (run && typeset) {
+      std::cout << fmt::format("{}: {:.1f}% of typesetting ({})\n", pass,
+                               100 * run->seconds / typeset->seconds, language);
+    }
+  }
+  for (const char* language : kLanguages) {
     reporter.print_ratio(
         fmt::format("page/{}", language), "cmark_gfm_html",
         fmt::format("page ({}) of 10 MB: {{:.2f}}x the time of cmark-gfm -t html", language));

@@ -27,6 +27,22 @@ TEST(Address, MeasuresTheWebAddressStartingAtAnOffset) {
       {U"xhttp://a", 0, 0},
       {U"http://a", 8, 0},  // at the end
       {U"http://a", 9, 0},  // past it
+      {U"https://", 0, 8},
+      {U"https://a.b/c).", 0, 13},
+      {U"http://x/(a)).", 0, 12},
+      {U"ftp://x\"y", 0, 7},
+      {U"http://x/a_~*!?", 0, 10},
+      {U"see www.x.org", 4, 9},
+      {U"hello", 0, 0},
+      {U"https://a b", 0, 9},
+      {U"www. x", 0, 4},
+      {U"http:/", 0, 0},
+      {U"http://x/(a)", 0, 12},
+      {U"mailto:a@b,", 0, 10},
+      {U"ftp://x<y", 0, 7},
+      {U"ftp://x\uFFFCy", 0, 7},
+      {U"www.x", 5, 0},
+      {U"www.x", 9, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(address(c.text, c.offset), c.length) << c.offset;

@@ -1,11 +1,13 @@
 // Golden files in the CommonMark example format, one per feature, in
 // fixtures/render/*.txt. An example's opening fence line names its options after "example":
-//   passes=highlight,math,alerts,footnotes   the passes to run, in the given order
+//   passes=highlight,math,alerts,footnotes   the passes to run, in the given order; also
+//          typography,autospace,thai,emphasis,tcy  the text passes, for the language of lang=
 //   records=NAME                             the records beside, fixtures/render/NAME.json:
 //                                            {"highlighted": [[[class, text], ...], ...],
 //                                             "formulas": [{"tex", "display", "html"}],
 //                                             "alerts": {kind: title}, "footnotes": label}
-//   page lang=TAG step=N rules=off           the whole page instead of the body
+//   lang=TAG                                 the language (en unless given)
+//   page step=N rules=off                    the whole page instead of the body
 // The Markdown stands before a line "." and the expected HTML after it. With the variable
 // KIMBET_GOLDEN_ACTUAL set to a folder, each file's actual output is written there in the
 // same format, for review when the rendering changes on purpose.
@@ -21,10 +23,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "conversion/html/autospace.h"
 #include "conversion/html/body.h"
+#include "conversion/html/emphasis.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
+#include "conversion/html/runs.h"
+#include "conversion/html/typography.h"
 #include "conversion/model/headings.h"
+#include "conversion/thai/thai.h"
 #include "html/document.h"
 
 namespace kimbet::conversion::html {
@@ -119,20 +126,28 @@ Records read_records(const fs::path& path) {
 std::string output(const Example& example, const Records& records) {
   auto nodes = testing::document(example.markdown);
   model::toc(nodes, true);
-  const auto passes = example.options.count("passes") ? example.options.at("passes") : "";
-  std::istringstream names(passes);
+  const auto option = [&](const char* name, const char* fallback) {
+    return example.options.count(name) ? example.options.at(name) : std::string(fallback);
+  };
+  const auto language = option("lang", "en");
+  std::istringstream names(option("passes", ""));
   for (std::string pass; std::getline(names, pass, ',');) {
     if (pass == "highlight") apply_highlight(nodes, records.highlighted);
     if (pass == "math") apply_math(nodes, records.formulas);
     if (pass == "alerts") apply_alerts(nodes, records.alerts);
     if (pass == "footnotes") apply_footnotes(nodes, records.footnotes);
+    if (const auto marks = quote_marks(language); pass == "typography" && marks) {
+      edit_runs(
+          nodes, [&](std::u32string_view run) { return typeset(run, *marks); }, always);
+    }
+    if (pass == "autospace") apply_autospace(nodes, language);
+    if (pass == "thai") edit_runs(nodes, thai::break_edits, always);
+    if (pass == "emphasis") apply_emphasis(nodes, language);
+    if (pass == "tcy") nodes = apply_tcy(std::move(nodes));
   }
   if (!example.options.count("page")) return body(nodes);
-  const auto option = [&](const char* name, const char* fallback) {
-    return example.options.count(name) ? example.options.at(name) : std::string(fallback);
-  };
   return page_with(nodes, {}, static_cast<std::uint8_t>(std::stoi(option("step", "2"))),
-                   option("rules", "on") != "off", "", option("lang", "en")) +
+                   option("rules", "on") != "off", "", language) +
          "\n";
 }
 

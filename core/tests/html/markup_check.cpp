@@ -9,11 +9,11 @@ namespace kimbet::conversion::html::testing {
 namespace {
 
 const std::set<std::string, std::less<>> kElements = {
-    "a",      "article", "blockquote", "body",   "br",    "code", "del", "div", "em",
-    "figure", "h1",      "h2",         "h3",     "h4",    "h5",   "h6",  "hr",  "html",
-    "img",    "input",   "li",         "mark",   "meta",  "nav",  "ol",  "p",   "path",
-    "pre",    "section", "span",       "strong", "style", "sub",  "sup", "svg", "table",
-    "tbody",  "td",      "th",         "thead",  "title", "tr",   "ul"};
+    "a",    "article", "blockquote", "body",   "br",    "code", "del",  "div",  "em",    "figure",
+    "h1",   "h2",      "h3",         "h4",     "h5",    "h6",   "hr",   "html", "img",   "input",
+    "li",   "mark",    "meta",       "nav",    "ol",    "p",    "path", "pre",  "rp",    "rt",
+    "ruby", "section", "span",       "strong", "style", "sub",  "sup",  "svg",  "table", "tbody",
+    "td",   "th",      "thead",      "title",  "tr",    "ul"};
 const std::set<std::string, std::less<>> kVoid = {"br", "hr", "img", "input", "meta"};
 
 bool name_character(char c) {

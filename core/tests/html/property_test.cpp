@@ -14,114 +14,15 @@
 #include "conversion/model/headings.h"
 #include "html/document.h"
 #include "html/markup_check.h"
+#include "html/random_markdown.h"
 
 namespace kimbet::conversion::html {
 namespace {
 
 using testing::document;
+using testing::kTags;
 using testing::markup_fault;
-
-const std::vector<std::string> kWords = {"word",
-                                         "Wort",
-                                         "«mot»",
-                                         "palabra",
-                                         "слово",
-                                         "kelime",
-                                         "كلمة",
-                                         "واژه",
-                                         "מילה",
-                                         "คำ",
-                                         "単語",
-                                         "단어",
-                                         "词语",
-                                         "từ",
-                                         "2024",
-                                         "—",
-                                         "&",
-                                         "&amp;",
-                                         "&#x;",
-                                         "<",
-                                         ">",
-                                         "\"",
-                                         "'",
-                                         "a&b",
-                                         "x<y>z",
-                                         "\\<",
-                                         "==mark==",
-                                         "~~del~~",
-                                         "*em*",
-                                         "**strong**",
-                                         "`co<de>`",
-                                         "$x<y$",
-                                         "$$a&b$$",
-                                         "\\(t\\)",
-                                         "[^n]",
-                                         "[^<x&\"y>]",
-                                         "<b>bold</b>",
-                                         "<script>x</script>",
-                                         "<img src=x onerror=y>",
-                                         "&lt;",
-                                         "&#1488;",
-                                         "<br>",
-                                         "\U0001E900",
-                                         "\u200f"};
-
-const std::vector<std::string> kBlocks = {
-    "# {w} {w}",
-    "## {w}\n\n{w} {w}",
-    "> [!NOTE]\n> {w} {w}",
-    "> [!CAUTION]\n> - {w}\n> - {w}",
-    "> {w}\n> > {w}",
-    "- {w}\n- [ ] {w}\n- [x] {w}",
-    "3. {w}\n4. {w}\n\n   {w}",
-    "```{w} \"x<y>&z\n{w}\n```",
-    "```sql\nselect 1\n```",
-    "    {w} {w}",
-    "| {w} | {w} |\n|:-|-:|\n| {w} | {w} |",
-    "[{w}](http://x?a=1&b=\"2\" \"t\\\"<x>&\")",
-    "[{w}](<javascript:\"<x>\">)",
-    "![{w} *{w}*](p\"<>&.png \"t<'&\")",
-    "{w}[^lbl]\n\n[^lbl]: {w} {w}",
-    "[^{w}]: {w}",
-    "[{w}][ref]\n\n[ref]: /u?\"<>& 'ti\"t<l>e&'",
-    "<div title=\"a\">{w}</div>",
-    "\\[\nx<y\n\\]",
-    "[toc]",
-    "***",
-    "{w}  \n{w}",
-    "<{w}@example.com> <http://a.b/{w}>",
-};
-
-const std::vector<std::string> kTags = {"en",
-                                        "de",
-                                        "fr",
-                                        "es",
-                                        "ja",
-                                        "th",
-                                        "ar-EG",
-                                        "he",
-                                        "fa",
-                                        "zh-Hant",
-                                        "ko",
-                                        "\"><x",
-                                        "a&b",
-                                        "",
-                                        "-",
-                                        "en_GB",
-                                        "ms-Arab-u-nu-arab"};
-
-std::string random_markdown(std::mt19937& random) {
-  std::string out;
-  const auto blocks = random() % 8 + 1;
-  for (unsigned b = 0; b < blocks; ++b) {
-    std::string block = kBlocks[random() % kBlocks.size()];
-    for (std::size_t at = block.find("{w}"); at != std::string::npos; at = block.find("{w}")) {
-      block.replace(at, 3, kWords[random() % kWords.size()]);
-    }
-    out += block + "\n\n";
-  }
-  return out;
-}
+using testing::random_markdown;
 
 TEST(RenderProperty, RandomDocumentsGiveOnlyOurMarkup) {
   std::mt19937 random(24);

@@ -72,5 +72,22 @@ TEST(ThaiBreaks, LeadingMarks) {
   EXPECT_EQ(breaks_after(code_points("่่"), false), Breaks{});
 }
 
+TEST(ThaiBreaks, TheRunPassWritesAZeroWidthSpaceBeforeEachBoundary) {
+  struct Case {
+    std::string run;
+    std::vector<runs::RunEdit> edits;
+  };
+  const Case cases[] = {
+      {"สวัสดีครับ", {{6, 7, "\u200Bค"}}},
+      {"กินข้าว", {{3, 4, "\u200Bข"}}},
+      {"ab สวัสดีครับ", {{9, 10, "\u200Bค"}}},
+      {"x ่กิน", {{3, 4, "\u200Bก"}}},
+      {"ประเทศไทย", {}},
+      {"hello world", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(break_edits(code_points(c.run)), c.edits) << c.run;
+}
+
 }  // namespace
 }  // namespace kimbet::conversion::thai

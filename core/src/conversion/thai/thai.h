@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/runs/run_edit.h"
+
 namespace kimbet::conversion::thai {
 
 // The characters of Thai runs: U+0E01-U+0E3A and U+0E40-U+0E4E.
@@ -21,5 +23,10 @@ constexpr bool thai_character(char32_t c) {
 // says whether the text before `text` ends with a letter or figure. The word list is built on first
 // use and shared by all threads. Never fails.
 std::vector<std::size_t> breaks_after(std::u32string_view text, bool after_word);
+
+// The Thai pass over a run's characters: U+200B written before each boundary that
+// breaks_after finds (with no word before the run), as the edit (p, p + 1, U+200B and the
+// character at p). No edits for a run without Thai.
+std::vector<runs::RunEdit> break_edits(std::u32string_view characters);
 
 }  // namespace kimbet::conversion::thai

@@ -1,0 +1,42 @@
+#include "conversion/html/autospace.h"
+
+#include <string>
+
+#include "conversion/html/runs.h"
+#include "conversion/languages/cjk.h"
+#include "conversion/languages/languages.h"
+
+namespace kimbet::conversion::html {
+namespace {
+
+void space_out(std::vector<model::Node>& nodes, const std::string& separator) {
+  edit_runs(
+      nodes,
+      [&separator](std::u32string_view characters) {
+        return languages::autospace(characters, separator);
+      },
+      always);
+}
+
+bool chinese(std::string_view tag) {
+  const std::string_view primary = tag.substr(0, tag.find('-'));
+  return primary.size() == 2 && (primary[0] == 'z' || primary[0] == 'Z') &&
+         (primary[1] == 'h' || primary[1] == 'H');
+}
+
+}  // namespace
+
+void apply_autospace(std::vector<model::Node>& nodes, std::string_view tag) {
+  const auto rules = languages::rules(tag);
+  if (!rules || !rules->autospace || !rules->autospace->space) return;
+  space_out(nodes, *rules->autospace->space);
+}
+
+void apply_autospace_typed(std::vector<model::Node>& nodes, std::string_view tag) {
+  if (!chinese(tag)) return;
+  const auto rules = languages::rules(tag);
+  if (!rules || !rules->autospace || rules->autospace->space) return;
+  space_out(nodes, " ");
+}
+
+}  // namespace kimbet::conversion::html

@@ -1,0 +1,52 @@
+#pragma once
+// Runs of inline content: the text passes read a paragraph as a reader does, across
+// emphasis, links and line breaks, with each code span, formula or picture standing in it
+// as one object character, and their edits are written back into the run's Text leaves.
+// Only the text of Text leaves ever changes; the tree keeps its shape.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/model/node.h"
+#include "conversion/runs/run_edit.h"
+
+namespace kimbet::conversion::html {
+
+using runs::EditFunction;
+using runs::RunEdit;
+
+// Whether the walk enters a container of the kind.
+using ContainerFilter = std::function<bool(model::Kind)>;
+
+// The filter that enters every container the walk may enter at all.
+bool always(model::Kind kind);
+
+// Hands each run of inline nodes among `nodes` (and inside the block containers the filter
+// accepts; never inside code blocks, HTML blocks or metadata) to `edit` as its characters:
+// Text characters, U+000A for a soft or hard break, nothing for a task marker or a
+// "<mark>"/"</mark>" tag, U+FFFC for any other leaf, a picture or a container the filter
+// refuses. The edits returned are written back into the run's Text leaves: a replacement
+// lands whole in the leaf that holds its start character and one that starts on an object,
+// a break or a highlight is lost. An edit breaking the edit function's contract (empty,
+// past the run, overlapping one kept before it) is ignored.
+void edit_runs(std::vector<model::Node>& nodes, const EditFunction& edit,
+               const ContainerFilter& filter);
+
+// Where a run's characters go when its edits are written back: per character, the index of
+// the edit whose replacement it shows, kKept for the character itself or kEmptied for none.
+struct Slots {
+  static constexpr int kKept = -1;
+  static constexpr int kEmptied = -2;
+  std::vector<int> slot;
+  std::span<const RunEdit> edits;
+};
+
+// Appends the run's characters to `characters`. With slots, rewrites each Text leaf of the
+// run from the slots at its positions instead (the characters are still appended).
+void gather_run(std::span<model::Node> run, std::u32string& characters, const Slots* slots,
+                const ContainerFilter& filter);
+
+}  // namespace kimbet::conversion::html
