@@ -2,6 +2,7 @@
 // fixtures/render/*.txt. An example's opening fence line names its options after "example":
 //   passes=highlight,math,alerts,footnotes   the passes to run, in the given order; also
 //          typography,autospace,thai,emphasis,tcy  the text passes, for the language of lang=
+//          hyphens,ruby,superscripts               soft hyphens, ruby and raised letters
 //   records=NAME                             the records beside, fixtures/render/NAME.json:
 //                                            {"highlighted": [[[class, text], ...], ...],
 //                                             "formulas": [{"tex", "display", "html"}],
@@ -30,7 +31,11 @@
 #include "conversion/html/passes.h"
 #include "conversion/html/runs.h"
 #include "conversion/html/typography.h"
+#include "conversion/hyphenation/soft_hyphens.h"
+#include "conversion/jobs/typeset.h"
+#include "conversion/languages/languages.h"
 #include "conversion/model/headings.h"
+#include "conversion/superscript/superscript.h"
 #include "conversion/thai/thai.h"
 #include "html/document.h"
 
@@ -144,6 +149,19 @@ std::string output(const Example& example, const Records& records) {
     if (pass == "thai") edit_runs(nodes, thai::break_edits, always);
     if (pass == "emphasis") apply_emphasis(nodes, language);
     if (pass == "tcy") nodes = apply_tcy(std::move(nodes));
+    if (const auto* hyphenator = hyphenation::hyphenator(language);
+        pass == "hyphens" && hyphenator) {
+      edit_runs(
+          nodes,
+          [hyphenator](std::u32string_view run) {
+            return hyphenation::soft_hyphen_edits(run, *hyphenator);
+          },
+          hyphenation::hyphenates_inside);
+    }
+    if (const auto rules = languages::rules(language); pass == "ruby" && rules && rules->ruby) {
+      nodes = jobs::apply_ruby(std::move(nodes), true);
+    }
+    if (pass == "superscripts") superscript::apply(nodes, language);
   }
   if (!example.options.count("page")) return body(nodes);
   return page_with(nodes, {}, static_cast<std::uint8_t>(std::stoi(option("step", "2"))),
