@@ -33,6 +33,17 @@ function(kimbet_module name)
   add_library(kimbet::${name} ALIAS ${target})
 endfunction()
 
+# kimbet_test_headers(): the test framework and the JSON library, precompiled once for every
+# suite; most of a small test file's compile time went to reading them.
+function(kimbet_test_headers)
+  add_library(kimbet_test_headers OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/headers.cpp)
+  target_compile_options(kimbet_test_headers PRIVATE ${KIMBET_WARNINGS})
+  target_link_libraries(kimbet_test_headers PRIVATE GTest::gtest GTest::gmock
+                                                    nlohmann_json::nlohmann_json)
+  target_precompile_headers(kimbet_test_headers PRIVATE <gmock/gmock.h> <gtest/gtest.h>
+                                                        <nlohmann/json.hpp>)
+endfunction()
+
 # kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [TIMEOUT seconds] [DEPS extra targets]): the
 # GoogleTest suite in core/tests/<MODULE>, registered with CTest as one test per executable.
 # With CONCURRENCY, its test suites named *Concurrency are a second CTest test,
@@ -58,9 +69,7 @@ function(kimbet_test module)
     KIMBET_DATA="${PROJECT_SOURCE_DIR}/core/data")
   target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                           nlohmann_json::nlohmann_json)
-  # The test framework and the JSON library are read once per suite rather than once per
-  # file: most of a small test file's compile time went to them.
-  target_precompile_headers(${target} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
+  target_precompile_headers(${target} REUSE_FROM kimbet_test_headers)
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
