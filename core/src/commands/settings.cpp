@@ -2,6 +2,7 @@
 
 #include "commands/arms.h"
 #include "config/store.h"
+#include "telemetry/service.h"
 
 namespace kimbet::commands::arms {
 
@@ -13,6 +14,8 @@ Reply run(const Call& call, Request::Settings) {
 // The request carries the whole record; nothing is merged with the stored one.
 Reply run(const Call& call, Request::Configure request) {
   KIMBET_TRY(config::store::set_settings(call.engine->database, request.settings));
+  if (const auto telemetry = call.engine->telemetry.get())
+    telemetry->set_enabled(request.settings.telemetry);
   return nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/disk_snapshots.h"
 #include "engine/document_table.h"
 #include "engine/searches.h"
+#include "engine/set_once.h"
 #include "engine/watches.h"
 #include "engine/workspaces.h"
 #include "error/result.h"
@@ -28,6 +29,10 @@
 #include "support/ranked_mutex.h"
 
 namespace kimbet {
+
+namespace telemetry {
+class Service;
+}
 
 // Files the operating system asked the application to open, filled by the shell.
 using OpenRequests = std::shared_ptr<
@@ -65,6 +70,8 @@ class Engine {
     // Raised by every applied edit batch; read and lowered by usage telemetry.
     std::shared_ptr<std::atomic<bool>> edited = std::make_shared<std::atomic<bool>>(false);
   } usage;
+  // The usage telemetry service, put here once by its start-up; empty before.
+  engine::SetOnce<telemetry::Service> telemetry;
   history::ComparisonCache comparison;  // the last history comparison
   const bool first_run;                 // no settings row existed at start
 

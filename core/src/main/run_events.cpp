@@ -7,6 +7,7 @@
 #include "main/configuration.h"
 #include "session/windows.h"
 #include "support/percent.h"
+#include "telemetry/service.h"
 
 namespace kimbet::main {
 std::optional<std::filesystem::path> opened_path(std::string_view url) {
@@ -80,7 +81,9 @@ bool RunEvents::exit_requested(std::optional<int> code) {
 }
 
 void RunEvents::exit() {
-  if (engine_) engine::seal_all(*engine_);
+  if (!engine_) return;
+  engine::seal_all(*engine_);
+  if (const auto telemetry = engine_->telemetry.get()) telemetry->exit();
 }
 
 void RunEvents::close_here(const std::string& label, bool quitting) {

@@ -54,7 +54,8 @@ class RunEvents {
   // the exit is held back, windows whose page cannot answer are closed, and the others are
   // sent "kimbet:quit".
   bool exit_requested(std::optional<int> code);
-  // The loop ends: every open document has its history sealed.
+  // The loop ends: every open document has its history sealed, then the telemetry run
+  // record is closed.
   void exit();
 
   bool quitting() const { return quitting_; }

@@ -3,6 +3,8 @@
 #include "engine/history.h"
 #include "engine/watching.h"
 #include "main/configuration.h"
+#include "telemetry/desktop.h"
+#include "updater/product.h"
 
 namespace kimbet::main {
 
@@ -20,6 +22,10 @@ Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests
   // The themes folder is watched from the start; the history thins behind it.
   engine::refresh_watches(*engine);
   engine::start_thinning(engine);
+  // The updater's section of the application's configuration tells the telemetry channel.
+  const nlohmann::json plugins = {{"updater", {{"endpoints", {std::string(updater::kEndpoint)}}}}};
+  telemetry::desktop::start(engine, {.version = std::string(configuration::kVersion),
+                                     .dev = telemetry::desktop::development(plugins)});
   return engine;
 }
 

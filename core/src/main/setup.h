@@ -18,7 +18,7 @@ namespace kimbet::main {
 Result<std::filesystem::path> data_folder(AppHandle& app);
 
 // Builds the Engine on the data folder with `open_requests` and `services`, then starts
-// the daily history thinning. Fails with data_folder's error or the Engine's.
+// the daily history thinning and usage telemetry. Fails with data_folder's error or the Engine's.
 Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests,
                                       platform::Services services);
 

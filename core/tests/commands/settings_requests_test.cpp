@@ -8,6 +8,8 @@
 
 #include "commands/fixture.h"
 #include "recent/recent.h"
+#include "telemetry/fakes.h"
+#include "telemetry/service.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -65,6 +67,36 @@ TEST_F(SettingsRequests, ConfigureStoresTheWholeRecordInItsStoredForm) {
         << change;
     EXPECT_EQ(stored_settings(data), kStored);
   }
+}
+
+// A stored change of the "telemetry" field switches the running service at once; a refused
+// record switches nothing.
+TEST_F(SettingsRequests, ConfigureSwitchesTelemetryOnceTheRecordIsStored) {
+  auto recorder = std::make_shared<telemetry::testing::Recorder>();
+  auto sleeper = std::make_shared<telemetry::testing::Sleeper>();
+  telemetry::Pieces pieces;
+  pieces.folder = engine->data;
+  pieces.endpoint = "http://127.0.0.1:9/p";
+  pieces.version = "1.2.0";
+  pieces.environment = telemetry::testing::environment;
+  pieces.sleep = [sleeper](std::chrono::milliseconds duration, std::stop_token stop) {
+    sleeper->sleep(duration, stop);
+  };
+  pieces.transport = recorder;
+  pieces.settings = [] { return std::optional<config::Settings>(); };
+  pieces.activity = engine->usage.edited;
+  ASSERT_TRUE(engine->telemetry.set(std::make_shared<telemetry::Service>(std::move(pieces))));
+  engine->telemetry.get()->start(true);
+  ASSERT_TRUE(sleeper->wait_asked(1));
+  const std::filesystem::path record = engine->data / "telemetry-state.json";
+  EXPECT_TRUE(std::filesystem::exists(record));
+
+  EXPECT_NE(answer("main", configure({{"telemetry", false}, {"autosaveMs", 100}})), "null");
+  EXPECT_TRUE(std::filesystem::exists(record)) << "a refused record switches nothing";
+  EXPECT_EQ(reply("main", configure({{"telemetry", false}})), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(record));
+  ASSERT_TRUE(recorder->wait_posts(1));
+  EXPECT_EQ(recorder->packets().front()["k"], "off");
 }
 
 TEST_F(SettingsRequests, FirstRunIsFalseOnceARowExistedAtStart) {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_app.h"
-#include "updater/loopback.h"
+#include "http/loopback.h"
 #include "updater/signer.h"
 
 namespace kimbet::main {
@@ -18,7 +18,7 @@ using kimbet::testing::put;
 using kimbet::testing::take;
 using testing::Answer;
 using testing::FakeApp;
-using updater::testing::Loopback;
+using kimbet::testing::Loopback;
 using updater::testing::Signer;
 
 constexpr const char* kPackage = "#!/bin/sh\necho the new program\n";
@@ -26,7 +26,7 @@ constexpr const char* kPackage = "#!/bin/sh\necho the new program\n";
 class Updates : public ::testing::Test {
  protected:
   void SetUp() override {
-    updater::testing::without_proxies();
+    kimbet::testing::without_proxies();
     updater::Config config;
     config.endpoint = server.url("/latest.json");
     config.public_key = signer.public_key();

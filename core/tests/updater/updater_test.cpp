@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "filesystem/scratch.h"
+#include "http/loopback.h"
 #include "support/base64.h"
-#include "updater/loopback.h"
 #include "updater/signer.h"
 
 namespace kimbet::error {
@@ -27,16 +27,16 @@ inline void PrintTo(const Error& error, std::ostream* out) {
 namespace kimbet::updater {
 namespace {
 
+using kimbet::testing::Loopback;
 using kimbet::testing::put;
 using kimbet::testing::take;
-using testing::Loopback;
 using testing::Signer;
 
 constexpr const char* kPackage = "#!/bin/sh\necho the new program\n";
 
 class Updater : public ::testing::Test {
  protected:
-  void SetUp() override { testing::without_proxies(); }
+  void SetUp() override { kimbet::testing::without_proxies(); }
 
   Config config() const {
     Config config;
