@@ -1,5 +1,6 @@
 // Arabic interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "تم رفض مفتاح API أو تتعذر قراءته.",
   "backend.chooseDirectory": "اختر مجلدًا.",
   "backend.clipboard": "الحافظة",
   "backend.closed": "لم يعد هذا المستند مفتوحًا.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "قيمة غير صالحة: {{subject}}",
   "backend.invalidName": "لا يمكن استخدام هذا الاسم.",
   "backend.ioFailure": "تعذّر إتمام {{operation}} للملف «{{path}}»: {{detail}}",
+  "backend.keychainFailed": "تعذر على سلسلة المفاتيح إكمال الطلب (الحالة {{status}}).",
   "backend.limit": "{{subject}}: الحد الأقصى {{limit}}.",
   "backend.linkRefused": "لا يمكن فتح هذا الرابط.",
   "backend.mergedTable": "أُبقي جدول بخلايا مدمجة بصيغة HTML.",

@@ -1,5 +1,6 @@
 // German interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "Der API-Schlüssel wurde abgelehnt oder kann nicht gelesen werden.",
   "backend.chooseDirectory": "Wähle einen Ordner.",
   "backend.clipboard": "Zwischenablage",
   "backend.closed": "Dieses Dokument ist nicht mehr geöffnet.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Ungültiger Wert: {{subject}}",
   "backend.invalidName": "Dieser Name ist nicht möglich.",
   "backend.ioFailure": "{{operation}} für „{{path}}“ nicht möglich: {{detail}}",
+  "backend.keychainFailed": "Der Schlüsselbund konnte die Anfrage nicht ausführen (Status {{status}}).",
   "backend.limit": "{{subject}}: höchstens {{limit}}.",
   "backend.linkRefused": "Dieser Link kann nicht geöffnet werden.",
   "backend.mergedTable": "Eine Tabelle mit verbundenen Zellen wurde als HTML behalten.",

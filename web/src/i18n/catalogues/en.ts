@@ -1,6 +1,7 @@
 // English interface texts: the core's messages ("backend.*") and the window's own ("ui.*").
 // Placeholders are {{name}}; every other language has exactly these keys and placeholders.
 export default {
+  "backend.aiAuthentication": "The API key was refused or cannot be read.",
   "backend.chooseDirectory": "Choose a folder.",
   "backend.clipboard": "Clipboard",
   "backend.closed": "This document is no longer open.",
@@ -22,6 +23,7 @@ export default {
   "backend.invalid": "Invalid value: {{subject}}",
   "backend.invalidName": "This name cannot be used.",
   "backend.ioFailure": "Could not complete {{operation}} for “{{path}}”: {{detail}}",
+  "backend.keychainFailed": "The keychain could not complete the request (status {{status}}).",
   "backend.limit": "{{subject}}: maximum {{limit}}.",
   "backend.linkRefused": "This link cannot be opened.",
   "backend.mergedTable": "A table with merged cells was kept as HTML.",

@@ -1,5 +1,6 @@
 // Spanish interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "La clave de API fue rechazada o no se puede leer.",
   "backend.chooseDirectory": "Elige una carpeta.",
   "backend.clipboard": "Portapapeles",
   "backend.closed": "Este documento ya no está abierto.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Valor no válido: {{subject}}",
   "backend.invalidName": "Este nombre no se puede usar.",
   "backend.ioFailure": "No se pudo completar {{operation}} para «{{path}}»: {{detail}}",
+  "backend.keychainFailed": "El llavero no pudo completar la solicitud (estado {{status}}).",
   "backend.limit": "{{subject}}: máximo {{limit}}.",
   "backend.linkRefused": "No se puede abrir este enlace.",
   "backend.mergedTable": "Una tabla con celdas combinadas se conservó como HTML.",

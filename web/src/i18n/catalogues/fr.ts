@@ -1,5 +1,6 @@
 // French interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "La clé d’API a été refusée ou ne peut pas être lue.",
   "backend.chooseDirectory": "Choisissez un dossier.",
   "backend.clipboard": "Presse-papiers",
   "backend.closed": "Ce document n’est plus ouvert.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Valeur non valide : {{subject}}",
   "backend.invalidName": "Ce nom ne peut pas être utilisé.",
   "backend.ioFailure": "Impossible d’effectuer {{operation}} pour « {{path}} » : {{detail}}",
+  "backend.keychainFailed": "Le trousseau n’a pas pu traiter la demande (état {{status}}).",
   "backend.limit": "{{subject}} : {{limit}} au maximum.",
   "backend.linkRefused": "Ce lien ne peut pas être ouvert.",
   "backend.mergedTable": "Un tableau avec des cellules fusionnées a été conservé en HTML.",

@@ -1,5 +1,6 @@
 // Indonesian interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "Kunci API ditolak atau tidak dapat dibaca.",
   "backend.chooseDirectory": "Pilih folder.",
   "backend.clipboard": "Papan klip",
   "backend.closed": "Dokumen ini sudah tidak terbuka.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Nilai tidak valid: {{subject}}",
   "backend.invalidName": "Nama ini tidak dapat digunakan.",
   "backend.ioFailure": "Tidak dapat menyelesaikan {{operation}} untuk “{{path}}”: {{detail}}",
+  "backend.keychainFailed": "Gantungan kunci tidak dapat menyelesaikan permintaan (status {{status}}).",
   "backend.limit": "{{subject}}: maksimum {{limit}}.",
   "backend.linkRefused": "Tautan ini tidak dapat dibuka.",
   "backend.mergedTable": "Tabel dengan sel gabungan dipertahankan sebagai HTML.",

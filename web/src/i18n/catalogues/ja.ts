@@ -1,5 +1,6 @@
 // Japanese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "API キーが拒否されたか、読み取れません。",
   "backend.chooseDirectory": "フォルダを選択してください。",
   "backend.clipboard": "クリップボード",
   "backend.closed": "この文書はもう開かれていません。",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "無効な値: {{subject}}",
   "backend.invalidName": "この名前は使用できません。",
   "backend.ioFailure": "「{{path}}」の{{operation}}を完了できませんでした: {{detail}}",
+  "backend.keychainFailed": "キーチェーンで要求を完了できませんでした (状態 {{status}})。",
   "backend.limit": "{{subject}}: 最大 {{limit}}。",
   "backend.linkRefused": "このリンクは開けません。",
   "backend.mergedTable": "結合セルのある表をHTMLのまま残しました。",

@@ -1,5 +1,6 @@
 // Korean interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "API 키가 거부되었거나 읽을 수 없습니다.",
   "backend.chooseDirectory": "폴더를 선택하세요.",
   "backend.clipboard": "클립보드",
   "backend.closed": "이 문서는 더 이상 열려 있지 않습니다.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "잘못된 값: {{subject}}",
   "backend.invalidName": "이 이름은 사용할 수 없습니다.",
   "backend.ioFailure": "“{{path}}”에 대해 {{operation}}을(를) 완료할 수 없습니다: {{detail}}",
+  "backend.keychainFailed": "키체인에서 요청을 완료하지 못했습니다(상태 {{status}}).",
   "backend.limit": "{{subject}}: 최대 {{limit}}.",
   "backend.linkRefused": "이 링크는 열 수 없습니다.",
   "backend.mergedTable": "병합된 셀이 있는 표를 HTML로 유지했습니다.",

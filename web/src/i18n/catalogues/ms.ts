@@ -1,5 +1,6 @@
 // Malay interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "Kunci API ditolak atau tidak dapat dibaca.",
   "backend.chooseDirectory": "Pilih folder.",
   "backend.clipboard": "Papan keratan",
   "backend.closed": "Dokumen ini tidak lagi dibuka.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Nilai tidak sah: {{subject}}",
   "backend.invalidName": "Nama ini tidak boleh digunakan.",
   "backend.ioFailure": "Tidak dapat melengkapkan {{operation}} untuk “{{path}}”: {{detail}}",
+  "backend.keychainFailed": "Rantai kunci tidak dapat menyelesaikan permintaan (status {{status}}).",
   "backend.limit": "{{subject}}: maksimum {{limit}}.",
   "backend.linkRefused": "Pautan ini tidak boleh dibuka.",
   "backend.mergedTable": "Jadual dengan sel bergabung dikekalkan sebagai HTML.",

@@ -1,5 +1,6 @@
 // Brazilian Portuguese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "A chave de API foi recusada ou não pode ser lida.",
   "backend.chooseDirectory": "Escolha uma pasta.",
   "backend.clipboard": "Área de transferência",
   "backend.closed": "Este documento não está mais aberto.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Valor inválido: {{subject}}",
   "backend.invalidName": "Este nome não pode ser usado.",
   "backend.ioFailure": "Não foi possível concluir {{operation}} para “{{path}}”: {{detail}}",
+  "backend.keychainFailed": "O chaveiro não conseguiu concluir a solicitação (status {{status}}).",
   "backend.limit": "{{subject}}: no máximo {{limit}}.",
   "backend.linkRefused": "Não é possível abrir este link.",
   "backend.mergedTable": "Uma tabela com células mescladas foi mantida como HTML.",

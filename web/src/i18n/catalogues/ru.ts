@@ -1,5 +1,6 @@
 // Russian interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "Ключ API отклонён или не может быть прочитан.",
   "backend.chooseDirectory": "Выберите папку.",
   "backend.clipboard": "Буфер обмена",
   "backend.closed": "Этот документ больше не открыт.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Недопустимое значение: {{subject}}",
   "backend.invalidName": "Это имя использовать нельзя.",
   "backend.ioFailure": "Не удалось выполнить «{{operation}}» для «{{path}}»: {{detail}}",
+  "backend.keychainFailed": "Связке ключей не удалось выполнить запрос (состояние {{status}}).",
   "backend.limit": "{{subject}}: не более {{limit}}.",
   "backend.linkRefused": "Эту ссылку нельзя открыть.",
   "backend.mergedTable": "Таблица с объединёнными ячейками сохранена как HTML.",

@@ -1,5 +1,6 @@
 // Thai interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "คีย์ API ถูกปฏิเสธหรืออ่านไม่ได้",
   "backend.chooseDirectory": "เลือกโฟลเดอร์",
   "backend.clipboard": "คลิปบอร์ด",
   "backend.closed": "เอกสารนี้ไม่ได้เปิดอยู่แล้ว",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "ค่าไม่ถูกต้อง: {{subject}}",
   "backend.invalidName": "ใช้ชื่อนี้ไม่ได้",
   "backend.ioFailure": "ไม่สามารถ{{operation}}สำหรับ “{{path}}” ได้: {{detail}}",
+  "backend.keychainFailed": "พวงกุญแจไม่สามารถดำเนินการตามคำขอได้ (สถานะ {{status}})",
   "backend.limit": "{{subject}}: สูงสุด {{limit}}",
   "backend.linkRefused": "ไม่สามารถเปิดลิงก์นี้ได้",
   "backend.mergedTable": "คงตารางที่มีเซลล์ผสานไว้เป็น HTML",

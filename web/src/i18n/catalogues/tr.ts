@@ -1,5 +1,6 @@
 // Turkish interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "API anahtarı reddedildi veya okunamıyor.",
   "backend.chooseDirectory": "Bir klasör seçin.",
   "backend.clipboard": "Pano",
   "backend.closed": "Bu belge artık açık değil.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Geçersiz değer: {{subject}}",
   "backend.invalidName": "Bu ad kullanılamaz.",
   "backend.ioFailure": "“{{path}}” için {{operation}} tamamlanamadı: {{detail}}",
+  "backend.keychainFailed": "Anahtar zinciri isteği tamamlayamadı (durum {{status}}).",
   "backend.limit": "{{subject}}: en fazla {{limit}}.",
   "backend.linkRefused": "Bu bağlantı açılamıyor.",
   "backend.mergedTable": "Birleştirilmiş hücreli bir tablo HTML olarak korundu.",

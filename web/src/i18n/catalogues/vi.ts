@@ -1,5 +1,6 @@
 // Vietnamese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "Khóa API bị từ chối hoặc không thể đọc được.",
   "backend.chooseDirectory": "Hãy chọn một thư mục.",
   "backend.clipboard": "Bảng nhớ tạm",
   "backend.closed": "Tài liệu này không còn mở.",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "Giá trị không hợp lệ: {{subject}}",
   "backend.invalidName": "Không thể dùng tên này.",
   "backend.ioFailure": "Không thể hoàn tất {{operation}} cho “{{path}}”: {{detail}}",
+  "backend.keychainFailed": "Chuỗi khóa không thể hoàn tất yêu cầu (trạng thái {{status}}).",
   "backend.limit": "{{subject}}: tối đa {{limit}}.",
   "backend.linkRefused": "Không thể mở liên kết này.",
   "backend.mergedTable": "Một bảng có ô gộp đã được giữ ở dạng HTML.",

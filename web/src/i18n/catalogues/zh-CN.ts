@@ -1,5 +1,6 @@
 // Simplified Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "API 密钥被拒绝或无法读取。",
   "backend.chooseDirectory": "请选择一个文件夹。",
   "backend.clipboard": "剪贴板",
   "backend.closed": "此文档已不再打开。",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "无效的值：{{subject}}",
   "backend.invalidName": "无法使用此名称。",
   "backend.ioFailure": "无法对“{{path}}”完成{{operation}}：{{detail}}",
+  "backend.keychainFailed": "钥匙串无法完成请求（状态 {{status}}）。",
   "backend.limit": "{{subject}}：最多 {{limit}}。",
   "backend.linkRefused": "无法打开此链接。",
   "backend.mergedTable": "含合并单元格的表格已保留为 HTML。",

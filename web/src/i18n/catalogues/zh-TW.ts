@@ -1,5 +1,6 @@
 // Traditional Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
+  "backend.aiAuthentication": "API 金鑰遭拒或無法讀取。",
   "backend.chooseDirectory": "請選擇一個資料夾。",
   "backend.clipboard": "剪貼簿",
   "backend.closed": "此文件已不再開啟。",
@@ -21,6 +22,7 @@ export default {
   "backend.invalid": "無效的值：{{subject}}",
   "backend.invalidName": "無法使用此名稱。",
   "backend.ioFailure": "無法對「{{path}}」完成{{operation}}：{{detail}}",
+  "backend.keychainFailed": "鑰匙圈無法完成要求（狀態 {{status}}）。",
   "backend.limit": "{{subject}}：最多 {{limit}}。",
   "backend.linkRefused": "無法開啟此連結。",
   "backend.mergedTable": "含合併儲存格的表格已保留為 HTML。",

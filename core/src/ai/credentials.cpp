@@ -1,0 +1,46 @@
+#include "ai/credentials.h"
+
+#include <string>
+
+#include "error/messages.h"
+#include "support/utf8.h"
+#include "support/uuid.h"
+
+namespace kimbet::ai::config {
+namespace {
+
+error::Error keychain_failed(platform::KeychainStatus status) {
+  return messages::Message("backend.keychainFailed").value("status", std::to_string(status));
+}
+
+}  // namespace
+
+Result<platform::Secret> read_secret(platform::Keychain& keychain, std::string_view id) {
+  auto current = keychain.read(kCredentialService, id);
+  if (current.status == platform::kKeychainOk) return std::move(current.bytes);
+  auto earlier = keychain.read(kEarlierCredentialService, id);
+  if (earlier.status != platform::kKeychainOk) return keychain_failed(current.status);
+  (void)keychain.store(kCredentialService, id, earlier.bytes.view());
+  return std::move(earlier.bytes);
+}
+
+Result<platform::Secret> secret_text(platform::Keychain& keychain, std::string_view id) {
+  platform::Secret bytes = KIMBET_TRY(read_secret(keychain, id));
+  if (!support::utf8::valid(bytes.view())) return messages::Message("backend.aiAuthentication");
+  return bytes;
+}
+
+Result<std::optional<std::string>> store_secret(platform::Keychain& keychain,
+                                                std::string_view secret) {
+  if (secret.empty()) return std::optional<std::string>();
+  std::string id = support::uuid_v4();
+  const platform::KeychainStatus status = keychain.store(kCredentialService, id, secret);
+  if (status != platform::kKeychainOk) return keychain_failed(status);
+  return std::optional<std::string>(std::move(id));
+}
+
+void delete_secret(platform::Keychain& keychain, std::string_view id) {
+  (void)keychain.remove(kCredentialService, id);
+}
+
+}  // namespace kimbet::ai::config
