@@ -68,6 +68,10 @@ struct Stored {
   // "showInBar", "order").
   std::string to_json() const;
 
+  // Every credential id the settings refer to: the credentials' values, then the proxy
+  // credential when there is one.
+  std::vector<std::string> credential_ids() const;
+
   bool operator==(const Stored&) const = default;
 };
 

@@ -1,6 +1,10 @@
 #include "ai/credentials.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "ai/store.h"
 
 #include "error/messages.h"
 #include "support/utf8.h"
@@ -11,6 +15,14 @@ namespace {
 
 error::Error keychain_failed(platform::KeychainStatus status) {
   return messages::Message("backend.keychainFailed").value("status", std::to_string(status));
+}
+
+// Deletes the ids of `from` that `kept` does not hold.
+void delete_unreferenced(platform::Keychain& keychain, const Stored& from, const Stored& kept) {
+  const std::vector<std::string> keep = kept.credential_ids();
+  for (const std::string& id : from.credential_ids()) {
+    if (std::find(keep.begin(), keep.end(), id) == keep.end()) delete_secret(keychain, id);
+  }
 }
 
 }  // namespace
@@ -41,6 +53,16 @@ Result<std::optional<std::string>> store_secret(platform::Keychain& keychain,
 
 void delete_secret(platform::Keychain& keychain, std::string_view id) {
   (void)keychain.remove(kCredentialService, id);
+}
+
+Result<Public> save(database::Database& database, platform::Keychain& keychain,
+                    const Stored& before, const Stored& after) {
+  if (Status written = store::set_ai_settings(database, after); !written.ok()) {
+    delete_unreferenced(keychain, after, before);
+    return std::move(written).error();
+  }
+  delete_unreferenced(keychain, before, after);
+  return Public::from_stored(after);
 }
 
 }  // namespace kimbet::ai::config

@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "ai/config.h"
+#include "ai/public.h"
+#include "database/database.h"
 #include "error/result.h"
 #include "platform/keychain.h"
 
@@ -35,5 +38,12 @@ Result<std::optional<std::string>> store_secret(platform::Keychain& keychain,
 
 // Deletes the item of the current service, ignoring every failure (a missing item included).
 void delete_secret(platform::Keychain& keychain, std::string_view id);
+
+// Writes `after` in place of `before`, then brings the keychain in line: once written, the
+// items only `before` referred to are deleted; when the write fails, the items only `after`
+// refers to (the secrets this change stored) are deleted and the write's error answered.
+// Deletions never fail the call and never touch the earlier service.
+Result<Public> save(database::Database& database, platform::Keychain& keychain,
+                    const Stored& before, const Stored& after);
 
 }  // namespace kimbet::ai::config
