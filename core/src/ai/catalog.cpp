@@ -148,14 +148,10 @@ Result<Catalog> refresh(database::Database& database, platform::Keychain& keycha
   if (!force && !due(database, clock)) return in_use;
   KIMBET_TRY(store::set_ai_catalog_checked(database, now(clock)));
   const config::Stored settings = KIMBET_TRY(store::ai_settings(database));
-  const proxy::Proxy& proxy = settings.config.proxy;
-  std::optional<platform::Secret> password;
-  if (proxy.mode == proxy::Mode::Custom && !proxy.username.empty() && settings.proxy_credential) {
-    auto read = config::secret_text(keychain, *settings.proxy_credential);
-    if (!read.ok()) return in_use;
-    password = std::move(read).value();
-  }
-  const auto text = fetch(proxy, password ? &*password : nullptr);
+  auto password = config::proxy_password(settings, keychain);
+  if (!password.ok()) return in_use;
+  const auto& held = password.value();
+  const auto text = fetch(settings.config.proxy, held ? &*held : nullptr);
   if (!text.ok()) return in_use;
   auto downloaded = parse(text.value());
   if (!downloaded.ok() || downloaded.value().version <= in_use.version) return in_use;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/provider_ids.h"
 #include "ai/store.h"
 
 #include "error/messages.h"
@@ -53,6 +54,30 @@ Result<std::optional<std::string>> store_secret(platform::Keychain& keychain,
 
 void delete_secret(platform::Keychain& keychain, std::string_view id) {
   (void)keychain.remove(kCredentialService, id);
+}
+
+Result<std::optional<platform::Secret>> proxy_password(const Stored& stored,
+                                                       platform::Keychain& keychain) {
+  const proxy::Proxy& proxy = stored.config.proxy;
+  if (proxy.mode != proxy::Mode::Custom || proxy.username.empty() || !stored.proxy_credential) {
+    return std::optional<platform::Secret>();
+  }
+  return std::optional<platform::Secret>(KIMBET_TRY(secret_text(keychain, *stored.proxy_credential)));
+}
+
+Result<Secrets> secrets(const Stored& stored, platform::Keychain& keychain) {
+  const Config& config = stored.config;
+  if (!known_provider(config.provider)) {
+    return messages::Message("backend.invalid").label("subject", "ui.aiSettings");
+  }
+  Secrets out;
+  if (const auto entry = stored.credentials.find(config.provider); entry != stored.credentials.end()) {
+    out.key = KIMBET_TRY(secret_text(keychain, entry->second));
+  } else if (config.provider != "custom") {
+    return messages::Message("backend.aiKeyMissing");
+  }
+  out.proxy_password = KIMBET_TRY(proxy_password(stored, keychain));
+  return out;
 }
 
 Result<Public> save(database::Database& database, platform::Keychain& keychain,

@@ -39,6 +39,24 @@ Result<std::optional<std::string>> store_secret(platform::Keychain& keychain,
 // Deletes the item of the current service, ignoring every failure (a missing item included).
 void delete_secret(platform::Keychain& keychain, std::string_view id);
 
+// The password of the custom proxy when the settings use one (mode "custom", a user name
+// and a kept password), read with `secret_text`; none otherwise.
+Result<std::optional<platform::Secret>> proxy_password(const Stored& stored,
+                                                       platform::Keychain& keychain);
+
+// The secrets one request to a provider needs.
+struct Secrets {
+  std::optional<platform::Secret> key;             // the configured provider's API key
+  std::optional<platform::Secret> proxy_password;  // the custom proxy's password
+};
+
+// The secrets of the stored settings, read before every request to a provider: the key of
+// the configured provider (none for "custom" without one; "backend.aiKeyMissing" for a
+// built-in provider without one), and the proxy password of a custom proxy with a user
+// name, when one is kept. A provider outside the table is "backend.invalid" with the label
+// "subject" = "ui.aiSettings"; a keychain failure is that of `secret_text`.
+Result<Secrets> secrets(const Stored& stored, platform::Keychain& keychain);
+
 // Writes `after` in place of `before`, then brings the keychain in line: once written, the
 // items only `before` referred to are deleted; when the write fails, the items only `after`
 // refers to (the secrets this change stored) are deleted and the write's error answered.

@@ -88,6 +88,12 @@ Reply run(const Call& call, Request::Settings request);
 Reply run(const Call& call, Request::Configure request);
 Reply run(const Call& call, Request::FirstRun request);
 
+// The AI assistant's settings: reading them, the proxy password and the action list
+// (ai_settings.cpp).
+Reply run(const Call& call, Request::AiSettings request);
+Reply run(const Call& call, Request::AiProxyPassword request);
+Reply run(const Call& call, Request::ConfigureAiActions request);
+
 // User theme requests (themes.cpp).
 Reply run(const Call& call, Request::Themes request);
 Reply run(const Call& call, Request::DuplicateTheme request);

@@ -66,6 +66,9 @@ class Engine {
     std::shared_ptr<std::atomic<bool>> edited = std::make_shared<std::atomic<bool>>(false);
   } usage;
   history::ComparisonCache comparison;  // the last history comparison
+  // Held by every change of the AI settings from its read to its write, so changes never
+  // interleave.
+  support::RankedMutex ai_settings_lock{support::Rank::kAiSettings};
   const bool first_run;                 // no settings row existed at start
 
  private:

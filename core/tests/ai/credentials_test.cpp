@@ -102,6 +102,48 @@ TEST(CredentialsRefused, AStoreTheKeychainRefusesReportsItsStatus) {
       R"({"code":"Localized","message":{"key":"backend.keychainFailed","values":{"status":"-25293"}}})");
 }
 
+TEST_F(Credentials, SecretsOfARequestAreTheProvidersKeyAndAProxyPasswordInUse) {
+  const std::string key = fresh_id(), password = fresh_id();
+  ASSERT_EQ(keychain_.store(kCredentialService, key, "sk-openai"), platform::kKeychainOk);
+  ASSERT_EQ(keychain_.store(kCredentialService, password, "pw"), platform::kKeychainOk);
+  Stored stored;
+  stored.credentials = {{"openai", key}};
+  stored.proxy_credential = password;
+  stored.config.proxy = {proxy::Mode::Custom, proxy::Scheme::Http, "proxy.invalid", 3128, "me"};
+  auto read = secrets(stored, keychain_);
+  ASSERT_TRUE(read.ok()) << read.error().debug();
+  EXPECT_EQ(read.value().key->view(), "sk-openai");
+  EXPECT_EQ(read.value().proxy_password->view(), "pw");
+
+  stored.credentials.at("openai") = fresh_id();  // its item is gone
+  EXPECT_EQ(error_text(secrets(stored, keychain_).error()), kNotFound);
+}
+
+TEST(CredentialsRefused, OnlySecretsInUseAreRead) {
+  // Every read of this keychain fails: a secret that is read shows as a failure.
+  platform::RefusingKeychain refusing(platform::kKeychainFailed);
+  Stored stored;
+  stored.proxy_credential = "kept";
+  stored.config.provider = "custom";
+  for (const auto& proxy : {proxy::Proxy{proxy::Mode::System, proxy::Scheme::Http, "h", 1, "me"},
+                            proxy::Proxy{proxy::Mode::None, proxy::Scheme::Http, "h", 1, "me"},
+                            proxy::Proxy{proxy::Mode::Custom, proxy::Scheme::Http, "h", 1, ""}}) {
+    stored.config.proxy = proxy;
+    const auto read = secrets(stored, refusing);
+    ASSERT_TRUE(read.ok()) << read.error().debug();
+    EXPECT_FALSE(read.value().key || read.value().proxy_password);
+  }
+  stored.config.proxy.username = "me";
+  EXPECT_FALSE(secrets(stored, refusing).ok());
+
+  Stored built_in;
+  EXPECT_EQ(error_text(secrets(built_in, refusing).error()),
+            R"({"code":"Localized","message":{"key":"backend.aiKeyMissing"}})");
+  built_in.config.provider = "OpenAI";
+  EXPECT_EQ(error_text(secrets(built_in, refusing).error()),
+            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"ui.aiSettings"}}})");
+}
+
 TEST(SecretBuffer, MovingLeavesNothingBehind) {
   platform::Secret from(std::string_view("sk-moved"));
   platform::Secret to = std::move(from);

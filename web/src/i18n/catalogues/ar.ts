@@ -1,6 +1,7 @@
 // Arabic interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "تم رفض مفتاح API أو تتعذر قراءته.",
+  "backend.aiKeyMissing": "أدخل مفتاح API لهذا المزوّد في إعدادات الذكاء الاصطناعي.",
   "backend.chooseDirectory": "اختر مجلدًا.",
   "backend.clipboard": "الحافظة",
   "backend.closed": "لم يعد هذا المستند مفتوحًا.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "اسم الإجراء",
   "ui.aiFeaturesPage": "إجراءات الذكاء الاصطناعي",
   "ui.aiPrompt": "التعليمات",
+  "ui.aiSettings": "إعدادات الذكاء الاصطناعي",
   "ui.alertCaution": "تنبيه",
   "ui.alertImportant": "مهم",
   "ui.alertNote": "ملاحظة",

@@ -1,6 +1,7 @@
 // German interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "Der API-Schlüssel wurde abgelehnt oder kann nicht gelesen werden.",
+  "backend.aiKeyMissing": "Geben Sie in den KI-Einstellungen einen API-Schlüssel für diesen Anbieter ein.",
   "backend.chooseDirectory": "Wähle einen Ordner.",
   "backend.clipboard": "Zwischenablage",
   "backend.closed": "Dieses Dokument ist nicht mehr geöffnet.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Name der Aktion",
   "ui.aiFeaturesPage": "KI-Aktionen",
   "ui.aiPrompt": "Anweisung",
+  "ui.aiSettings": "KI-Einstellungen",
   "ui.alertCaution": "Vorsicht",
   "ui.alertImportant": "Wichtig",
   "ui.alertNote": "Hinweis",

@@ -2,6 +2,7 @@
 // Placeholders are {{name}}; every other language has exactly these keys and placeholders.
 export default {
   "backend.aiAuthentication": "The API key was refused or cannot be read.",
+  "backend.aiKeyMissing": "Enter an API key for this provider in the AI settings.",
   "backend.chooseDirectory": "Choose a folder.",
   "backend.clipboard": "Clipboard",
   "backend.closed": "This document is no longer open.",
@@ -58,6 +59,7 @@ export default {
   "ui.aiActionName": "Action name",
   "ui.aiFeaturesPage": "AI actions",
   "ui.aiPrompt": "Prompt",
+  "ui.aiSettings": "AI settings",
   "ui.alertCaution": "Caution",
   "ui.alertImportant": "Important",
   "ui.alertNote": "Note",

@@ -1,6 +1,7 @@
 // Spanish interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "La clave de API fue rechazada o no se puede leer.",
+  "backend.aiKeyMissing": "Introduce una clave de API para este proveedor en los ajustes de IA.",
   "backend.chooseDirectory": "Elige una carpeta.",
   "backend.clipboard": "Portapapeles",
   "backend.closed": "Este documento ya no está abierto.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Nombre de la acción",
   "ui.aiFeaturesPage": "Acciones de IA",
   "ui.aiPrompt": "Instrucción",
+  "ui.aiSettings": "Ajustes de IA",
   "ui.alertCaution": "Precaución",
   "ui.alertImportant": "Importante",
   "ui.alertNote": "Nota",

@@ -1,6 +1,7 @@
 // French interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "La clé d’API a été refusée ou ne peut pas être lue.",
+  "backend.aiKeyMissing": "Saisissez une clé d’API pour ce fournisseur dans les réglages d’IA.",
   "backend.chooseDirectory": "Choisissez un dossier.",
   "backend.clipboard": "Presse-papiers",
   "backend.closed": "Ce document n’est plus ouvert.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Nom de l’action",
   "ui.aiFeaturesPage": "Actions d’IA",
   "ui.aiPrompt": "Consigne",
+  "ui.aiSettings": "Réglages d’IA",
   "ui.alertCaution": "Attention",
   "ui.alertImportant": "Important",
   "ui.alertNote": "Remarque",

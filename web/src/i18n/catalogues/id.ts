@@ -1,6 +1,7 @@
 // Indonesian interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "Kunci API ditolak atau tidak dapat dibaca.",
+  "backend.aiKeyMissing": "Masukkan kunci API untuk penyedia ini di pengaturan AI.",
   "backend.chooseDirectory": "Pilih folder.",
   "backend.clipboard": "Papan klip",
   "backend.closed": "Dokumen ini sudah tidak terbuka.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Nama tindakan",
   "ui.aiFeaturesPage": "Tindakan AI",
   "ui.aiPrompt": "Perintah",
+  "ui.aiSettings": "Pengaturan AI",
   "ui.alertCaution": "Hati-hati",
   "ui.alertImportant": "Penting",
   "ui.alertNote": "Catatan",

@@ -1,6 +1,7 @@
 // Japanese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "API キーが拒否されたか、読み取れません。",
+  "backend.aiKeyMissing": "AI 設定でこのプロバイダーの API キーを入力してください。",
   "backend.chooseDirectory": "フォルダを選択してください。",
   "backend.clipboard": "クリップボード",
   "backend.closed": "この文書はもう開かれていません。",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "アクション名",
   "ui.aiFeaturesPage": "AI アクション",
   "ui.aiPrompt": "プロンプト",
+  "ui.aiSettings": "AI 設定",
   "ui.alertCaution": "注意",
   "ui.alertImportant": "重要",
   "ui.alertNote": "注記",

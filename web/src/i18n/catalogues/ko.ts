@@ -1,6 +1,7 @@
 // Korean interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "API 키가 거부되었거나 읽을 수 없습니다.",
+  "backend.aiKeyMissing": "AI 설정에서 이 제공업체의 API 키를 입력하세요.",
   "backend.chooseDirectory": "폴더를 선택하세요.",
   "backend.clipboard": "클립보드",
   "backend.closed": "이 문서는 더 이상 열려 있지 않습니다.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "작업 이름",
   "ui.aiFeaturesPage": "AI 작업",
   "ui.aiPrompt": "프롬프트",
+  "ui.aiSettings": "AI 설정",
   "ui.alertCaution": "주의",
   "ui.alertImportant": "중요",
   "ui.alertNote": "참고",

@@ -1,6 +1,7 @@
 // Malay interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "Kunci API ditolak atau tidak dapat dibaca.",
+  "backend.aiKeyMissing": "Masukkan kunci API untuk penyedia ini dalam tetapan AI.",
   "backend.chooseDirectory": "Pilih folder.",
   "backend.clipboard": "Papan keratan",
   "backend.closed": "Dokumen ini tidak lagi dibuka.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Nama tindakan",
   "ui.aiFeaturesPage": "Tindakan AI",
   "ui.aiPrompt": "Gesaan",
+  "ui.aiSettings": "Tetapan AI",
   "ui.alertCaution": "Awas",
   "ui.alertImportant": "Penting",
   "ui.alertNote": "Nota",

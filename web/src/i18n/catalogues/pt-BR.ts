@@ -1,6 +1,7 @@
 // Brazilian Portuguese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "A chave de API foi recusada ou não pode ser lida.",
+  "backend.aiKeyMissing": "Informe uma chave de API para este provedor nas configurações de IA.",
   "backend.chooseDirectory": "Escolha uma pasta.",
   "backend.clipboard": "Área de transferência",
   "backend.closed": "Este documento não está mais aberto.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Nome da ação",
   "ui.aiFeaturesPage": "Ações de IA",
   "ui.aiPrompt": "Instrução",
+  "ui.aiSettings": "Configurações de IA",
   "ui.alertCaution": "Cuidado",
   "ui.alertImportant": "Importante",
   "ui.alertNote": "Nota",

@@ -1,6 +1,7 @@
 // Russian interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "Ключ API отклонён или не может быть прочитан.",
+  "backend.aiKeyMissing": "Введите ключ API для этого поставщика в настройках ИИ.",
   "backend.chooseDirectory": "Выберите папку.",
   "backend.clipboard": "Буфер обмена",
   "backend.closed": "Этот документ больше не открыт.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Название действия",
   "ui.aiFeaturesPage": "Действия ИИ",
   "ui.aiPrompt": "Запрос",
+  "ui.aiSettings": "Настройки ИИ",
   "ui.alertCaution": "Осторожно",
   "ui.alertImportant": "Важно",
   "ui.alertNote": "Примечание",

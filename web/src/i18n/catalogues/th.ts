@@ -1,6 +1,7 @@
 // Thai interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "คีย์ API ถูกปฏิเสธหรืออ่านไม่ได้",
+  "backend.aiKeyMissing": "ป้อนคีย์ API ของผู้ให้บริการนี้ในการตั้งค่า AI",
   "backend.chooseDirectory": "เลือกโฟลเดอร์",
   "backend.clipboard": "คลิปบอร์ด",
   "backend.closed": "เอกสารนี้ไม่ได้เปิดอยู่แล้ว",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "ชื่อการทำงาน",
   "ui.aiFeaturesPage": "การทำงานของ AI",
   "ui.aiPrompt": "คำสั่ง",
+  "ui.aiSettings": "การตั้งค่า AI",
   "ui.alertCaution": "ข้อควรระวัง",
   "ui.alertImportant": "สำคัญ",
   "ui.alertNote": "หมายเหตุ",

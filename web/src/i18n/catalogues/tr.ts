@@ -1,6 +1,7 @@
 // Turkish interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "API anahtarı reddedildi veya okunamıyor.",
+  "backend.aiKeyMissing": "Yapay zekâ ayarlarında bu sağlayıcı için bir API anahtarı girin.",
   "backend.chooseDirectory": "Bir klasör seçin.",
   "backend.clipboard": "Pano",
   "backend.closed": "Bu belge artık açık değil.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Eylem adı",
   "ui.aiFeaturesPage": "Yapay zekâ eylemleri",
   "ui.aiPrompt": "İstem",
+  "ui.aiSettings": "Yapay zekâ ayarları",
   "ui.alertCaution": "Dikkat",
   "ui.alertImportant": "Önemli",
   "ui.alertNote": "Not",

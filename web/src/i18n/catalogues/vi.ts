@@ -1,6 +1,7 @@
 // Vietnamese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "Khóa API bị từ chối hoặc không thể đọc được.",
+  "backend.aiKeyMissing": "Hãy nhập khóa API cho nhà cung cấp này trong cài đặt AI.",
   "backend.chooseDirectory": "Hãy chọn một thư mục.",
   "backend.clipboard": "Bảng nhớ tạm",
   "backend.closed": "Tài liệu này không còn mở.",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "Tên thao tác",
   "ui.aiFeaturesPage": "Thao tác AI",
   "ui.aiPrompt": "Lời nhắc",
+  "ui.aiSettings": "Cài đặt AI",
   "ui.alertCaution": "Thận trọng",
   "ui.alertImportant": "Quan trọng",
   "ui.alertNote": "Ghi chú",

@@ -1,6 +1,7 @@
 // Simplified Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "API 密钥被拒绝或无法读取。",
+  "backend.aiKeyMissing": "请在 AI 设置中输入此服务商的 API 密钥。",
   "backend.chooseDirectory": "请选择一个文件夹。",
   "backend.clipboard": "剪贴板",
   "backend.closed": "此文档已不再打开。",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "操作名称",
   "ui.aiFeaturesPage": "AI 操作",
   "ui.aiPrompt": "提示词",
+  "ui.aiSettings": "AI 设置",
   "ui.alertCaution": "小心",
   "ui.alertImportant": "重要",
   "ui.alertNote": "注意",

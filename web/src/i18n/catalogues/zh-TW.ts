@@ -1,6 +1,7 @@
 // Traditional Chinese interface texts, with the keys and placeholders of the English ones.
 export default {
   "backend.aiAuthentication": "API 金鑰遭拒或無法讀取。",
+  "backend.aiKeyMissing": "請在 AI 設定中輸入此服務商的 API 金鑰。",
   "backend.chooseDirectory": "請選擇一個資料夾。",
   "backend.clipboard": "剪貼簿",
   "backend.closed": "此文件已不再開啟。",
@@ -57,6 +58,7 @@ export default {
   "ui.aiActionName": "動作名稱",
   "ui.aiFeaturesPage": "AI 動作",
   "ui.aiPrompt": "提示詞",
+  "ui.aiSettings": "AI 設定",
   "ui.alertCaution": "小心",
   "ui.alertImportant": "重要",
   "ui.alertNote": "注意",

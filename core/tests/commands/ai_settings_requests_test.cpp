@@ -1,0 +1,82 @@
+// The AI settings requests through commands::execute, their secrets in the suite's real
+// Secret Service: replies with flags in place of credential ids, and no secret in the
+// database's files or a reply.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "commands/fixture.h"
+
+namespace kimbet::commands::testing {
+namespace {
+
+class AiSettingsRequests : public EngineTest {
+ protected:
+  // Every byte of the data folder's files (the database, its write-ahead log and the rest).
+  std::string data_bytes() {
+    std::string bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.root() / "data")) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream read;
+      read << in.rdbuf();
+      bytes += read.str();
+    }
+    return bytes;
+  }
+};
+
+TEST_F(AiSettingsRequests, AnEmptyTableRepliesWithTheDefaults) {
+  EXPECT_EQ(answer("main", R"({"type":"aiSettings"})"),
+            R"({"actions":[],"barLimit":4,"customBaseUrl":"","enabled":false,"hasKey":{},)"
+            R"("hasProxyPassword":false,"model":"","provider":"openai","proxy":{"host":"",)"
+            R"("mode":"system","port":0,"scheme":"http","username":""},"showAuthorship":true})");
+}
+
+TEST_F(AiSettingsRequests, TheProxyPasswordIsKeptInTheKeychainOnly) {
+  const std::string password = "pw-7c1e9d2b-unique-bytes";
+  const auto reply = this->reply("main", text_of({{"type", "aiProxyPassword"}, {"password", password}}));
+  EXPECT_EQ(reply["hasProxyPassword"], true);
+  EXPECT_EQ(reply.dump().find(password), std::string::npos);
+  EXPECT_EQ(answer("main", R"({"type":"aiSettings"})").find(password), std::string::npos);
+  EXPECT_EQ(data_bytes().find(password), std::string::npos);
+
+  const std::string id = nlohmann::json::parse(stored(scratch.root() / "data",
+                                                      "SELECT value FROM ai_settings"))["proxyCredential"];
+  EXPECT_EQ(keychain->read("ai.kimbet.credentials", id).bytes.view(), password);
+  EXPECT_EQ(reply.dump().find(id), std::string::npos);
+
+  EXPECT_EQ(this->reply("main", R"({"type":"aiProxyPassword","password":""})")["hasProxyPassword"], false);
+  EXPECT_EQ(keychain->read("ai.kimbet.credentials", id).status, platform::kKeychainNotFound);
+  EXPECT_EQ(answer("main", text_of({{"type", "aiProxyPassword"}, {"password", "a\tb"}})),
+            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"ui.proxyPassword"}}})");
+}
+
+TEST_F(AiSettingsRequests, TheActionListIsStoredAsSentOrRefusedWhole) {
+  const std::string list =
+      R"({"type":"configureAiActions","actions":[{"id":"translate","builtin":true,"showInBar":true},)"
+      R"({"id":"mine","name":"Mine","prompt":"Do {text}","output":"replace","order":2,"icon":null}]})";
+  EXPECT_EQ(reply("main", list)["actions"].dump(),
+            R"([{"builtin":true,"id":"translate","showInBar":true},)"
+            R"({"builtin":false,"id":"mine","name":"Mine","order":2,"output":"replace","prompt":"Do {text}"}])");
+  const std::string before = stored(scratch.root() / "data", "SELECT value FROM ai_settings");
+  EXPECT_EQ(answer("main", R"({"type":"configureAiActions","actions":[{"id":"mine","output":"show"}]})"),
+            R"({"code":"Localized","message":{"key":"backend.required","labels":{"subject":"ui.aiActionName"}}})");
+  EXPECT_EQ(stored(scratch.root() / "data", "SELECT value FROM ai_settings"), before);
+}
+
+TEST_F(AiSettingsRequests, ADamagedRowFailsEveryRequestAndStaysAsItIs) {
+  ASSERT_TRUE(engine->database.with([](database::Connection& connection) {
+    return connection.run("INSERT INTO ai_settings VALUES(1, '{\"barLimit\":256}')");
+  }));
+  for (const char* request : {R"({"type":"aiSettings"})", R"({"type":"aiProxyPassword","password":"x"})",
+                              R"({"type":"configureAiActions","actions":[]})"}) {
+    EXPECT_EQ(nlohmann::json::parse(answer("main", request))["code"], "Invalid") << request;
+  }
+  EXPECT_EQ(stored(scratch.root() / "data", "SELECT value FROM ai_settings"), R"({"barLimit":256})");
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing
