@@ -4,9 +4,10 @@
 #include <set>
 #include <string_view>
 
-#include "ai/provider_ids.h"
-#include "ai/text.h"
+#include "ai/checks.h"
+#include "ai/providers/providers.h"
 #include "error/messages.h"
+#include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace kimbet::ai::actions {
@@ -27,6 +28,21 @@ bool is_slug(std::string_view text) {
   });
 }
 
+bool blank(std::string_view text) {
+  return support::unicode::trim(text).empty();
+}
+
+// Prompts may hold tabs and line breaks, and no other control character.
+bool fair_prompt(std::string_view prompt) {
+  for (std::size_t at = 0; at < prompt.size();) {
+    const char32_t c = support::utf8::next(prompt, at);
+    if ((c <= 0x1f || (c >= 0x7f && c <= 0x9f)) && c != U'\t' && c != U'\n' && c != U'\r') {
+      return false;
+    }
+  }
+  return prompt.size() <= 8192;
+}
+
 bool is_builtin(std::string_view id) {
   return std::find(std::begin(kBuiltinIds), std::end(kBuiltinIds), id) != std::end(kBuiltinIds);
 }
@@ -34,21 +50,19 @@ bool is_builtin(std::string_view id) {
 Status check(const Action& action) {
   const bool own = !is_builtin(action.id);
   if (own ? action.builtin : (!action.builtin || action.output)) return invalid();
-  if ((own && !action.name) || (action.name && text::blank(*action.name))) {
+  if ((own && !action.name) || (action.name && blank(*action.name))) {
     return required("ui.aiActionName");
   }
-  if ((own && !action.prompt) || (action.prompt && text::blank(*action.prompt))) {
+  if ((own && !action.prompt) || (action.prompt && blank(*action.prompt))) {
     return required("ui.aiPrompt");
   }
   if (own && !action.output) return invalid();
   if (action.name &&
-      (support::utf8::char_count(*action.name) > 64 || text::has_control(*action.name))) {
+      (support::utf8::char_count(*action.name) > 64 || has_control(*action.name))) {
     return invalid();
   }
   if (action.icon && !is_slug(*action.icon)) return invalid();
-  if (action.prompt && (action.prompt->size() > 8192 || text::has_control(*action.prompt, U"\t\n\r"))) {
-    return invalid();
-  }
+  if (action.prompt && !fair_prompt(*action.prompt)) return invalid();
   if (action.model) return action.model->validate();
   return {};
 }
@@ -56,8 +70,7 @@ Status check(const Action& action) {
 }  // namespace
 
 Status ModelChoice::validate() const {
-  if (!known_provider(provider) || text::blank(model) || model.size() > 256 ||
-      text::has_control(model)) {
+  if (!providers::find(provider) || blank(model) || model.size() > 256 || has_control(model)) {
     return invalid();
   }
   return {};

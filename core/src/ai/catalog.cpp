@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <set>
 #include <utility>
 
 #include "ai/config.h"
 #include "ai/credentials.h"
-#include "ai/provider_ids.h"
+#include "ai/checks.h"
+#include "ai/client.h"
+#include "ai/providers/providers.h"
 #include "ai/store.h"
-#include "ai/text.h"
 #include "json/reader.h"
 #include "json/record.h"
 #include "support/fatal.h"
+#include "support/unicode.h"
+#include "support/utf8.h"
 
 extern "C" const char kimbet_ai_catalog[];
 extern "C" const unsigned long kimbet_ai_catalog_size;
@@ -55,7 +59,7 @@ constexpr Shape kCatalog = level("struct Catalog", kCatalogFields);
 
 // A name or a date of the document: not blank, within its bound, no control character.
 bool fair_text(std::string_view text, std::size_t bound) {
-  return text.size() <= bound && !text::blank(text) && !text::has_control(text);
+  return text.size() <= bound && !support::unicode::trim(text).empty() && !has_control(text);
 }
 
 bool fair_entry(const Models& entry) {
@@ -91,8 +95,10 @@ error::Error invalid() {
 
 ::kimbet::Status Catalog::validate() const {
   if (version == 0 || !fair_text(updated, 32)) return invalid();
-  for (std::string_view id : kProviderIds) {
-    if (id != "custom" && !providers.contains(std::string(id))) return invalid();
+  for (const providers::Provider& provider : providers::PROVIDERS) {
+    if (provider.id != "custom" && !this->providers.contains(std::string(provider.id))) {
+      return invalid();
+    }
   }
   for (const auto& [provider, entry] : providers) {
     if (!fair_entry(entry)) return invalid();
@@ -115,6 +121,38 @@ Result<Catalog> parse(std::string_view text) {
 
 std::string_view snapshot() {
   return {kimbet_ai_catalog, kimbet_ai_catalog_size};
+}
+
+support::Url url(const Endpoints& endpoints) {
+  auto parsed = support::Url::parse(endpoints.catalog);
+  if (!parsed) support::fatal("the AI model catalogue's address is ours", endpoints.catalog);
+  return std::move(*parsed);
+}
+
+Result<std::string> fetch(const proxy::Proxy& proxy, const platform::Secret* password,
+                          const support::Url& url) {
+  std::optional<std::string_view> secret;
+  if (password) secret = password->view();
+  auto client = KIMBET_TRY(proxy::client(proxy, secret, url,
+                                         {std::nullopt, std::chrono::seconds(10), std::chrono::seconds(20)}));
+  const providers::Request request{"GET", url, {{"Accept", "application/json", false}}, ""};
+  std::string body;
+  bool refused = false;
+  const proxy::Receiver receiver{
+      [&](std::uint16_t status) {
+        refused = status != 200;
+        return refused ? proxy::Flow::Stop : proxy::Flow::More;
+      },
+      [&](std::string_view piece) {
+        body.append(piece);
+        refused = body.size() > 1'048'576;
+        return refused ? proxy::Flow::Stop : proxy::Flow::More;
+      }};
+  const proxy::Ended ended = client.exchange(request, receiver);
+  if (refused || ended.kind != proxy::Ended::Kind::Complete || !support::utf8::valid(body)) {
+    return invalid();
+  }
+  return body;
 }
 
 Catalog current(database::Database& database) {

@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/endpoints.h"
 #include "ai/proxy.h"
 #include "database/database.h"
 #include "error/result.h"
 #include "platform/clock.h"
 #include "platform/keychain.h"
+#include "support/url.h"
 
 namespace kimbet::ai::catalog {
 
@@ -87,6 +89,16 @@ bool due(database::Database& database, platform::Clock& clock);
 // The id of the provider's first recommended model in service in the catalogue in use;
 // none without an entry or such a model.
 std::optional<std::string> recommended(database::Database& database, std::string_view provider);
+
+// The catalogue document's address, which always parses.
+support::Url url(const Endpoints& endpoints);
+
+// Downloads the catalogue document at `url` through the proxy (with the password, when
+// one is given): a GET asking for JSON, 10 s to connect, 20 s in all. The client's own
+// errors come out unchanged; a failed transfer, a status other than 200 (a redirect too),
+// a body over 1 MiB or not UTF-8 is `invalid()`.
+Result<std::string> fetch(const proxy::Proxy& proxy, const platform::Secret* password,
+                          const support::Url& url);
 
 // Downloads the catalogue document through the proxy (with its password, when one applies)
 // and answers its text.

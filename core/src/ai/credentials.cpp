@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/provider_ids.h"
+#include "ai/providers/providers.h"
 #include "ai/store.h"
 
 #include "error/messages.h"
@@ -67,7 +67,7 @@ Result<std::optional<platform::Secret>> proxy_password(const Stored& stored,
 
 Result<Secrets> secrets(const Stored& stored, platform::Keychain& keychain) {
   const Config& config = stored.config;
-  if (!known_provider(config.provider)) {
+  if (!providers::find(config.provider)) {
     return messages::Message("backend.invalid").label("subject", "ui.aiSettings");
   }
   Secrets out;

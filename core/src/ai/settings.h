@@ -19,6 +19,17 @@ namespace kimbet::ai::config {
 // U+001F, U+007F to U+009F; tab and line breaks included). Nothing is trimmed.
 bool acceptable_secret(std::string_view secret);
 
+// Stores a new service configuration, tidied first: white space around the custom base URL
+// (then its trailing "/"), the model and the proxy host removed, the bar limit clamped into
+// 4..8, an empty model replaced by the catalogue's recommended one for the provider. The
+// tidied record must pass `Config::validate`. A custom base URL other than the stored one
+// (both tidied) drops the "custom" provider's key. A given `key` must be acceptable (else
+// "backend.invalid", subject "ui.apiKey") and becomes the configured provider's key; an
+// empty one removes it. Running jobs are the caller's to cancel when the saved
+// configuration is switched off.
+Result<Public> configure(database::Database& database, platform::Keychain& keychain,
+                         Config config, const platform::Secret* key);
+
 // Replaces the action list, exactly as given, once `actions::validate` accepted it.
 Result<Public> set_actions(database::Database& database, platform::Keychain& keychain,
                            std::vector<actions::Action> actions);
