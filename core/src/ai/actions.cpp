@@ -57,8 +57,7 @@ Status check(const Action& action) {
     return required("ui.aiPrompt");
   }
   if (own && !action.output) return invalid();
-  if (action.name &&
-      (support::utf8::char_count(*action.name) > 64 || has_control(*action.name))) {
+  if (action.name && (support::utf8::char_count(*action.name) > 64 || has_control(*action.name))) {
     return invalid();
   }
   if (action.icon && !is_slug(*action.icon)) return invalid();

@@ -6,10 +6,10 @@
 #include <set>
 #include <utility>
 
-#include "ai/config.h"
-#include "ai/credentials.h"
 #include "ai/checks.h"
 #include "ai/client.h"
+#include "ai/config.h"
+#include "ai/credentials.h"
 #include "ai/providers/providers.h"
 #include "ai/store.h"
 #include "json/reader.h"
@@ -71,8 +71,9 @@ bool fair_entry(const Models& entry) {
   }
   for (const Model& model : entry.models) {
     if (!model.replacement) continue;
-    const auto target = std::find_if(entry.models.begin(), entry.models.end(),
-                                     [&](const Model& other) { return other.id == *model.replacement; });
+    const auto target =
+        std::find_if(entry.models.begin(), entry.models.end(),
+                     [&](const Model& other) { return other.id == *model.replacement; });
     if (target == entry.models.end() || target->id == model.id ||
         target->status == Status::Disabled) {
       return false;
@@ -133,21 +134,20 @@ Result<std::string> fetch(const proxy::Proxy& proxy, const platform::Secret* pas
                           const support::Url& url) {
   std::optional<std::string_view> secret;
   if (password) secret = password->view();
-  auto client = KIMBET_TRY(proxy::client(proxy, secret, url,
-                                         {std::nullopt, std::chrono::seconds(10), std::chrono::seconds(20)}));
+  auto client = KIMBET_TRY(proxy::client(
+      proxy, secret, url, {std::nullopt, std::chrono::seconds(10), std::chrono::seconds(20)}));
   const providers::Request request{"GET", url, {{"Accept", "application/json", false}}, ""};
   std::string body;
   bool refused = false;
-  const proxy::Receiver receiver{
-      [&](std::uint16_t status) {
-        refused = status != 200;
-        return refused ? proxy::Flow::Stop : proxy::Flow::More;
-      },
-      [&](std::string_view piece) {
-        body.append(piece);
-        refused = body.size() > 1'048'576;
-        return refused ? proxy::Flow::Stop : proxy::Flow::More;
-      }};
+  const proxy::Receiver receiver{[&](std::uint16_t status) {
+                                   refused = status != 200;
+                                   return refused ? proxy::Flow::Stop : proxy::Flow::More;
+                                 },
+                                 [&](std::string_view piece) {
+                                   body.append(piece);
+                                   refused = body.size() > 1'048'576;
+                                   return refused ? proxy::Flow::Stop : proxy::Flow::More;
+                                 }};
   const proxy::Ended ended = client.exchange(request, receiver);
   if (refused || ended.kind != proxy::Ended::Kind::Complete || !support::utf8::valid(body)) {
     return invalid();

@@ -62,7 +62,8 @@ Result<std::optional<platform::Secret>> proxy_password(const Stored& stored,
   if (proxy.mode != proxy::Mode::Custom || proxy.username.empty() || !stored.proxy_credential) {
     return std::optional<platform::Secret>();
   }
-  return std::optional<platform::Secret>(KIMBET_TRY(secret_text(keychain, *stored.proxy_credential)));
+  return std::optional<platform::Secret>(
+      KIMBET_TRY(secret_text(keychain, *stored.proxy_credential)));
 }
 
 Result<Secrets> secrets(const Stored& stored, platform::Keychain& keychain) {
@@ -71,7 +72,8 @@ Result<Secrets> secrets(const Stored& stored, platform::Keychain& keychain) {
     return messages::Message("backend.invalid").label("subject", "ui.aiSettings");
   }
   Secrets out;
-  if (const auto entry = stored.credentials.find(config.provider); entry != stored.credentials.end()) {
+  if (const auto entry = stored.credentials.find(config.provider);
+      entry != stored.credentials.end()) {
     out.key = KIMBET_TRY(secret_text(keychain, entry->second));
   } else if (config.provider != "custom") {
     return messages::Message("backend.aiKeyMissing");

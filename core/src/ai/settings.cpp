@@ -29,8 +29,8 @@ bool acceptable_secret(std::string_view secret) {
   return secret.size() <= 8192 && !has_control(secret);
 }
 
-Result<Public> configure(database::Database& database, platform::Keychain& keychain,
-                         Config config, const platform::Secret* key) {
+Result<Public> configure(database::Database& database, platform::Keychain& keychain, Config config,
+                         const platform::Secret* key) {
   config.custom_base_url = tidy_base_url(config.custom_base_url);
   config.model = std::string(support::unicode::trim(config.model));
   config.proxy.host = std::string(support::unicode::trim(config.proxy.host));

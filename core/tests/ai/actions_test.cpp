@@ -65,12 +65,8 @@ TEST(AiActions, ListsUpToSixtyFourActionsWithDistinctWellFormedIds) {
   EXPECT_EQ(verdict(many), kInvalid);
 
   const std::pair<std::string, std::string> ids[] = {
-      {"custom-a1b2c3d4", ""},
-      {"Custom", kInvalid},
-      {"my_action", kInvalid},
-      {"", kInvalid},
-      {std::string(32, 'a'), ""},
-      {std::string(33, 'a'), kInvalid},
+      {"custom-a1b2c3d4", ""}, {"Custom", kInvalid},       {"my_action", kInvalid},
+      {"", kInvalid},          {std::string(32, 'a'), ""}, {std::string(33, 'a'), kInvalid},
   };
   for (const auto& [id, expected] : ids) EXPECT_EQ(verdict({own(id)}), expected) << id;
 

@@ -13,7 +13,8 @@ namespace {
 using testing::FakeService;
 using testing::Reply;
 
-Result<std::string> download(FakeService& service, const std::string& path = "/api/ai-catalog.json") {
+Result<std::string> download(FakeService& service,
+                             const std::string& path = "/api/ai-catalog.json") {
   const auto url = support::Url::parse(service.url(path));
   EXPECT_TRUE(url);
   return fetch(proxy::Proxy(), nullptr, *url);

@@ -44,9 +44,11 @@ TEST(AiCatalogReading, TheSnapshotIsVersionThreeWithTheBuiltInProviders) {
   const nlohmann::json reply = snapshot_catalog.value().to_value();
   std::vector<std::string> providers;
   for (const auto& [provider, entry] : reply["providers"].items()) providers.push_back(provider);
-  EXPECT_EQ(providers, (std::vector<std::string>{"anthropic", "deepseek", "gemini", "openai", "qwen"}));
-  EXPECT_EQ(reply["providers"]["openai"]["models"][0].dump(),
-            R"({"context":1050000,"id":"gpt-6.1-sol","name":"GPT-6.1 Sol","recommended":true,"status":"ok"})");
+  EXPECT_EQ(providers,
+            (std::vector<std::string>{"anthropic", "deepseek", "gemini", "openai", "qwen"}));
+  EXPECT_EQ(
+      reply["providers"]["openai"]["models"][0].dump(),
+      R"({"context":1050000,"id":"gpt-6.1-sol","name":"GPT-6.1 Sol","recommended":true,"status":"ok"})");
   EXPECT_EQ(reply["providers"]["gemini"]["models"].size(), 5u);
   EXPECT_EQ(snapshot().find("http"), std::string_view::npos);  // its note names no host
 }
@@ -63,7 +65,8 @@ TEST(AiCatalogReading, BothFormsAndTheStatusForms) {
   EXPECT_FALSE(read.value().to_value().contains("note"));
 
   // Arrays at every level, fields in order, null for no note and no replacement.
-  nlohmann::json arrays = nlohmann::json::array({"A note", 5, "2026-12-02", nlohmann::json::object()});
+  nlohmann::json arrays =
+      nlohmann::json::array({"A note", 5, "2026-12-02", nlohmann::json::object()});
   for (const char* provider : {"openai", "anthropic", "deepseek", "qwen", "gemini"}) {
     arrays[3][provider] = nlohmann::json::array(
         {nlohmann::json::array({nlohmann::json::array({"m", "M", true, "ok", nullptr, 7})})});
@@ -80,10 +83,10 @@ TEST(AiCatalogReading, BothFormsAndTheStatusForms) {
   EXPECT_FALSE(reads(long_catalog.dump()));
 
   const std::pair<nlohmann::json, bool> statuses[] = {
-      {"deprecated", true},          {{{"disabled", nullptr}}, true},
-      {nullptr, false},              {"OK", false},
-      {1, false},                    {nlohmann::json::object(), false},
-      {{{"ok", 1}}, false},          {{{"ok", nullptr}, {"disabled", nullptr}}, false},
+      {"deprecated", true}, {{{"disabled", nullptr}}, true},
+      {nullptr, false},     {"OK", false},
+      {1, false},           {nlohmann::json::object(), false},
+      {{{"ok", 1}}, false}, {{{"ok", nullptr}, {"disabled", nullptr}}, false},
   };
   for (const auto& [status, accepted] : statuses) {
     nlohmann::json changed = document();
@@ -96,7 +99,8 @@ TEST(AiCatalogReading, BothFormsAndTheStatusForms) {
   // A disabled model is written by its text.
   nlohmann::json disabled = document();
   auto& models = disabled["providers"]["openai"]["models"];
-  models.push_back({{"id", "old"}, {"name", "Old"}, {"status", {{"disabled", nullptr}}}, {"context", 1}});
+  models.push_back(
+      {{"id", "old"}, {"name", "Old"}, {"status", {{"disabled", nullptr}}}, {"context", 1}});
   EXPECT_EQ(parse(disabled.dump()).value().to_value()["providers"]["openai"]["models"][1]["status"],
             "disabled");
 
@@ -118,12 +122,17 @@ TEST(AiCatalogReading, RulesOfADocument) {
       {[](nlohmann::json& d) { d["updated"] = "2026\n12"; }, false},
       {[](nlohmann::json& d) { d["providers"].erase("qwen"); }, false},
       {[](nlohmann::json& d) { d["providers"]["custom"] = d["providers"]["qwen"]; }, true},
-      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"] = nlohmann::json::array(); }, false},
-      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["id"] = std::string(128, 'i'); }, true},
-      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["id"] = std::string(129, 'i'); }, false},
+      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"] = nlohmann::json::array(); },
+       false},
+      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["id"] = std::string(128, 'i'); },
+       true},
+      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["id"] = std::string(129, 'i'); },
+       false},
       {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["name"] = " "; }, false},
-      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["recommended"] = false; }, false},
-      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["status"] = "deprecated"; }, false},
+      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["recommended"] = false; },
+       false},
+      {[](nlohmann::json& d) { d["providers"]["qwen"]["models"][0]["status"] = "deprecated"; },
+       false},
       {[](nlohmann::json& d) {
          auto& m = d["providers"]["qwen"]["models"];
          m.push_back(m[0]);
@@ -146,11 +155,16 @@ TEST(AiCatalogReading, RulesOfADocument) {
   for (const auto& [replacement, accepted] : replacements) {
     nlohmann::json doc = document();
     auto& m = doc["providers"]["qwen"]["models"];
-    m.push_back({{"id", "self"}, {"name", "S"}, {"status", "deprecated"}, {"replacement", replacement.first}, {"context", 1}});
+    m.push_back({{"id", "self"},
+                 {"name", "S"},
+                 {"status", "deprecated"},
+                 {"replacement", replacement.first},
+                 {"context", 1}});
     m.push_back({{"id", "target"}, {"name", "T"}, {"status", replacement.second}, {"context", 1}});
     EXPECT_EQ(reads(doc.dump()), accepted) << replacement.first << " " << replacement.second;
   }
-  EXPECT_EQ(parse("[]").error().to_value().dump(), R"({"code":"Invalid","message":"AI model catalogue"})");
+  EXPECT_EQ(parse("[]").error().to_value().dump(),
+            R"({"code":"Invalid","message":"AI model catalogue"})");
 }
 
 TEST_F(AiCatalog, TheStoredCopyServesOnlyAboveTheSnapshotsVersion) {
@@ -189,7 +203,8 @@ TEST_F(AiCatalog, RefreshStoresOnlyAHigherVersionAndRecordsTheCheckFirst) {
   platform::RefusingKeychain keychain;
   std::string served;
   int downloads = 0;
-  const Fetch fetch = [&](const proxy::Proxy&, const platform::Secret* password) -> Result<std::string> {
+  const Fetch fetch = [&](const proxy::Proxy&,
+                          const platform::Secret* password) -> Result<std::string> {
     EXPECT_EQ(password, nullptr);
     ++downloads;
     if (served.empty()) return invalid();
@@ -224,7 +239,8 @@ TEST_F(AiCatalog, RefreshReadsTheProxyPasswordOnlyForACustomProxyWithAUser) {
   // The keychain refuses every read: only a read that is tried stops the download.
   platform::RefusingKeychain keychain;
   int downloads = 0;
-  const Fetch fetch = [&](const proxy::Proxy& proxy, const platform::Secret*) -> Result<std::string> {
+  const Fetch fetch = [&](const proxy::Proxy& proxy,
+                          const platform::Secret*) -> Result<std::string> {
     EXPECT_EQ(proxy.host, "proxy.invalid");
     ++downloads;
     return invalid();

@@ -83,7 +83,7 @@ TEST_F(Credentials, EveryStoredSecretGetsANewRandomId) {
   for (const std::string& id : {*first, *second}) {
     ASSERT_EQ(id.size(), 36u);
     EXPECT_TRUE(support::is_uuid(id)) << id;
-    EXPECT_EQ(id[14], '4') << id;  // the version
+    EXPECT_EQ(id[14], '4') << id;                                          // the version
     EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;  // the variant
     EXPECT_EQ(read_secret(keychain_, id).value().view(), "sk-same");
   }
@@ -140,8 +140,9 @@ TEST(CredentialsRefused, OnlySecretsInUseAreRead) {
   EXPECT_EQ(error_text(secrets(built_in, refusing).error()),
             R"({"code":"Localized","message":{"key":"backend.aiKeyMissing"}})");
   built_in.config.provider = "OpenAI";
-  EXPECT_EQ(error_text(secrets(built_in, refusing).error()),
-            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"ui.aiSettings"}}})");
+  EXPECT_EQ(
+      error_text(secrets(built_in, refusing).error()),
+      R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"ui.aiSettings"}}})");
 }
 
 TEST(SecretBuffer, MovingLeavesNothingBehind) {

@@ -99,7 +99,8 @@ TEST_F(AiSettingsChanges, AFailedWriteRemovesTheNewSecretAndKeepsTheOld) {
   const Stored before = stored();
   ASSERT_TRUE(db().with([](database::Connection& connection) {
     return connection.run(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON ai_settings BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        "CREATE TRIGGER refuse BEFORE UPDATE ON ai_settings BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
   }));
   const auto reply = set_proxy_password(db(), keychain, "lost");
   ASSERT_FALSE(reply.ok());
@@ -119,8 +120,9 @@ TEST_F(AiSettingsChanges, ActionsAreStoredAsSentOrNotAtAll) {
   mine.order = -3;
   auto reply = set_actions(db(), keychain, {mine});
   ASSERT_TRUE(reply.ok());
-  EXPECT_EQ(reply.value().to_value()["actions"].dump(),
-            R"([{"builtin":false,"id":"mine","name":" Mine ","order":-3,"output":"show","prompt":"Do it"}])");
+  EXPECT_EQ(
+      reply.value().to_value()["actions"].dump(),
+      R"([{"builtin":false,"id":"mine","name":" Mine ","order":-3,"output":"show","prompt":"Do it"}])");
   EXPECT_EQ(stored().actions, std::vector<actions::Action>{mine});
 
   actions::Action nameless = mine;
@@ -140,7 +142,8 @@ TEST(AiPublic, TheReplyNamesProvidersWithKeysAndNoIds) {
             R"("username":""},"showAuthorship":true})");
   stored.proxy_credential = "id-proxy";
   EXPECT_TRUE(Public::from_stored(stored).to_value()["hasProxyPassword"]);
-  EXPECT_EQ(stored.credential_ids(), (std::vector<std::string>{"id-custom", "id-openai", "id-proxy"}));
+  EXPECT_EQ(stored.credential_ids(),
+            (std::vector<std::string>{"id-custom", "id-openai", "id-proxy"}));
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected = names(
-      "configureAi aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
       "cancelConversion releaseConversion acceptImport "
       "exportTemplates publishPresets publishPreview publishCopy publishLongImage "

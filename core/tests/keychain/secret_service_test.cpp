@@ -52,7 +52,14 @@ TEST(SecretService, ReadsItemsStoredUnderAnotherSchema) {
                                 {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                  {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                0,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
   const std::string account = fresh_account();
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_sync(&foreign, SECRET_COLLECTION_DEFAULT, "other", "theirs",

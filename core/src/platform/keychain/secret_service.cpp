@@ -10,13 +10,19 @@ namespace {
 
 // Matched by attributes alone, so items of the same service and account that another
 // program stored under its own schema are found too.
-const SecretSchema kSchema = {
-    "app.kimbet.Credential",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"app.kimbet.Credential",
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 struct Unref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
@@ -53,7 +59,8 @@ KeychainStatus status_of(const GError* error) {
 
 Keychain::Read SecretService::read(std::string_view service, std::string_view account) {
   GError* raw = nullptr;
-  Owned<::SecretService> secrets(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+  Owned<::SecretService> secrets(
+      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
   if (!secrets) return {status_of(Owned<GError>(raw).get()), {}};
   const auto wanted = attributes(service, account);
   GList* items = secret_service_search_sync(secrets.get(), &kSchema, wanted.get(),
@@ -79,8 +86,8 @@ Keychain::Read SecretService::read(std::string_view service, std::string_view ac
 
 KeychainStatus SecretService::store(std::string_view service, std::string_view account,
                                     std::string_view bytes) {
-  Owned<SecretValue> value(
-      secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream"));
+  Owned<SecretValue> value(secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
+                                            "application/octet-stream"));
   const std::string label = std::string(service) + " " + std::string(account);
   GError* raw = nullptr;
   if (secret_password_storev_binary_sync(&kSchema, attributes(service, account).get(),
