@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "error/result.h"
 
 namespace kimbet::ai::actions {
 
@@ -12,6 +15,11 @@ namespace kimbet::ai::actions {
 struct ModelChoice {
   std::string provider;
   std::string model;
+
+  // Accepted when the provider is in the provider table and the model is not blank, at most
+  // 256 bytes long and free of control characters; otherwise "backend.invalid" with the
+  // label "subject" = "ui.aiFeaturesPage".
+  Status validate() const;
 
   bool operator==(const ModelChoice&) const = default;
 };
@@ -32,5 +40,20 @@ struct Action {
 
   bool operator==(const Action&) const = default;
 };
+
+// The eight built-in action ids; every other id names an action of the writer's own.
+inline constexpr std::string_view kBuiltinIds[] = {"translate", "proofread", "explain", "polish",
+                                                   "rewrite",   "shorten",   "summarize", "ask"};
+
+// Checks a list before it is stored; the first failure, in list order, is the answer:
+// - at most 64 actions; ids of 1 to 32 digits, lower-case letters and "-", none repeated;
+//   a built-in id with "builtin" true and no "output", any other id with "builtin" false;
+// - a name, when set, not blank ("backend.required", subject "ui.aiActionName"), and set
+//   on an own action; likewise the prompt ("ui.aiPrompt"); an own action's output set;
+// - a name of at most 64 characters without control characters; an icon of 1 to 32 digits,
+//   lower-case letters and "-"; a prompt of at most 8192 bytes without control characters
+//   but tab, line feed and carriage return; a model choice that `validate` accepts.
+// Failures not named are "backend.invalid" with the label "subject" = "ui.aiFeaturesPage".
+Status validate(std::span<const Action> actions);
 
 }  // namespace kimbet::ai::actions

@@ -131,4 +131,11 @@ std::string Stored::to_json() const {
   return write(kStored, *this, Form::Stored);
 }
 
+std::vector<std::string> Stored::credential_ids() const {
+  std::vector<std::string> ids;
+  for (const auto& [provider, id] : credentials) ids.push_back(id);
+  if (proxy_credential) ids.push_back(*proxy_credential);
+  return ids;
+}
+
 }  // namespace kimbet::ai::config

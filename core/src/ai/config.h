@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/actions.h"
+#include "ai/endpoints.h"
 #include "ai/proxy.h"
 #include "error/result.h"
 #include "json/record.h"
@@ -28,6 +29,19 @@ struct Config {
   bool show_authorship = true;      // "showAuthorship"
   proxy::Proxy proxy;
   std::uint8_t bar_limit = 4;       // "barLimit": actions shown in the AI bar
+
+  // Whether the record may be stored: "backend.invalid" (subject "ui.aiSettings") for a model
+  // over 256 bytes or with a control character, a base URL over 2,048 bytes or an unknown
+  // provider; a non-empty custom base URL must make an endpoint; the proxy's own check.
+  Status validate() const;
+  // The base URL requests go to: a built-in provider's from `endpoints`; the custom one
+  // trimmed and parsed ("backend.baseUrl" when it does not parse, empty included;
+  // "backend.baseUrlUnsafe" unless http or https with a host and no user, password, query
+  // or fragment).
+  Result<support::Url> endpoint(const Endpoints& endpoints) const;
+  // Whether a job or test can run: validate, endpoint, and a model that is not blank
+  // ("backend.required", subject "ui.model").
+  Status ready(const Endpoints& endpoints) const;
 
   bool operator==(const Config&) const = default;
 };
@@ -67,6 +81,10 @@ struct Stored {
   // then only the members it has: "name", "icon", "prompt", "model", "output",
   // "showInBar", "order").
   std::string to_json() const;
+
+  // Every credential id the settings refer to: the credentials' values, then the proxy
+  // credential when there is one.
+  std::vector<std::string> credential_ids() const;
 
   bool operator==(const Stored&) const = default;
 };

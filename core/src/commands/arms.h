@@ -88,6 +88,15 @@ Reply run(const Call& call, Request::Settings request);
 Reply run(const Call& call, Request::Configure request);
 Reply run(const Call& call, Request::FirstRun request);
 
+// The AI assistant's settings: reading them, the configuration and its key, the proxy
+// password, the action list, and the model catalogue (ai_settings.cpp).
+Reply run(const Call& call, Request::AiSettings request);
+Reply run(const Call& call, Request::ConfigureAi request);
+Reply run(const Call& call, Request::AiProxyPassword request);
+Reply run(const Call& call, Request::ConfigureAiActions request);
+Reply run(const Call& call, Request::AiCatalog request);
+Reply run(const Call& call, Request::AiCatalogRefresh request);
+
 // User theme requests (themes.cpp).
 Reply run(const Call& call, Request::Themes request);
 Reply run(const Call& call, Request::DuplicateTheme request);

@@ -73,6 +73,9 @@ class Engine {
   // The usage telemetry service, put here once by its start-up; empty before.
   engine::SetOnce<telemetry::Service> telemetry;
   history::ComparisonCache comparison;  // the last history comparison
+  // Held by every change of the AI settings from its read to its write, so changes never
+  // interleave.
+  support::RankedMutex ai_settings_lock{support::Rank::kAiSettings};
   const bool first_run;                 // no settings row existed at start
 
  private:

@@ -37,6 +37,7 @@
 #include "engine/engine.h"
 #include "json/reader.h"
 #include "platform/gio/trash.h"
+#include "platform/keychain/secret_service.h"
 #include "platform/services.h"
 #include "support/pool.h"
 
@@ -238,9 +239,10 @@ int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) 
     return 2;
   }
   // No window exists here (owner windows are never brought forward) and no desktop keeps a
-  // recent-documents list; the Trash is the user's own.
+  // recent-documents list; the Trash and the Secret Service are the user's own.
   platform::Services services;
   services.trash = std::make_shared<platform::gio::Trash>();
+  services.keychain = std::make_shared<platform::keychain::SecretService>();
   services.clock = std::make_shared<platform::SystemClock>(started);
   auto engine = Engine::with_open_requests(argv[2], std::make_shared<OpenRequests::element_type>(),
                                            std::move(services));

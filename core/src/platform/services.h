@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/default_app.h"
 #include "platform/environment.h"
+#include "platform/keychain.h"
 #include "platform/opener.h"
 #include "platform/recent.h"
 #include "platform/trash.h"
@@ -35,6 +36,9 @@ struct Services {
   std::shared_ptr<Opener> opener = std::make_shared<NoOpener>();
   // The clipboard's pictures; without a desktop, a clipboard in memory.
   std::shared_ptr<Clipboard> clipboard = std::make_shared<MemoryClipboard>();
+  // The keychain of the AI assistant's secrets; without a Secret Service, none: every
+  // operation is refused and nothing is kept (platform/keychain/ is the real one).
+  std::shared_ptr<Keychain> keychain = std::make_shared<RefusingKeychain>();
 };
 
 }  // namespace kimbet::platform

@@ -16,8 +16,9 @@ namespace {
 thread_local unsigned t_held = 0;
 
 const char* name(unsigned rank) {
-  static constexpr const char* kNames[] = {"file",     "snapshot",    "table",       "document",
-                                           "coordinator", "pending-open", "leaf"};
+  static constexpr const char* kNames[] = {"AI settings", "file",        "snapshot",
+                                           "table",       "document",    "coordinator",
+                                           "pending-open", "leaf"};
   return kNames[rank];
 }
 

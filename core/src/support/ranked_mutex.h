@@ -15,6 +15,7 @@ namespace kimbet::support {
 
 // Outermost first.
 enum class Rank : unsigned {
+  kAiSettings,    // the AI settings: held by each change of them, from reading to writing
   kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
                   // while an open admits the document it read
   kSnapshots,     // the prepared disk versions: held while adopting one into its document

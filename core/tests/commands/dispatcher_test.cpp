@@ -63,7 +63,6 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected = names(
-      "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
       "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
       "cancelConversion releaseConversion acceptImport "
       "publishPresets publishPreview publishCopy publishLongImage "

@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
 #include "platform/clock.h"
+#include "platform/keychain/secret_service.h"
 #include "platform/services.h"
 #include "platform/window_host_fake.h"
 
@@ -40,6 +41,7 @@ class EngineTest : public ::testing::Test {
     services.opener = opener;
     services.default_app = default_app;
     services.clipboard = clipboard;
+    services.keychain = keychain;
     auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
@@ -87,6 +89,9 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<platform::MemoryClipboard> clipboard =
       std::make_shared<platform::MemoryClipboard>();
+  // The suite's own Secret Service (the ctest fixture "keyring").
+  std::shared_ptr<platform::Keychain> keychain =
+      std::make_shared<platform::keychain::SecretService>();
   std::shared_ptr<Engine> engine;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/gtk/plugins.h"
 #include "platform/gtk/recent.h"
 #include "platform/gtk/scheme.h"
+#include "platform/keychain/secret_service.h"
 
 // The front end packed into the program (core/src/CMakeLists.txt).
 extern "C" const char kimbet_front_end[];
@@ -140,6 +141,7 @@ void Application::startup() {
   services.opener = std::make_shared<platform::gio::Opener>();
   services.clock = std::make_shared<platform::SystemClock>(started_);
   services.clipboard = std::make_shared<ClipboardImage>(main_);
+  services.keychain = std::make_shared<platform::keychain::SecretService>();
   auto engine = main::setup(*this, open_requests_, std::move(services));
   if (!engine.ok()) {
     fmt::print(stderr, "Kimbet could not start: {}\n", engine.error().display());
