@@ -18,10 +18,13 @@ enum class Rank : unsigned {
   kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
                   // while an open admits the document it read
   kSnapshots,     // the prepared disk versions: held while adopting one into its document
+  kAiSettings,    // the AI settings: held by a job's start and the settings writers throughout
   kTable,         // the documents map (with its path index), the workspaces, the indexers
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator
   kOpenRequests,  // the files the system asked to open
+  kAiJobs,        // the AI job table: held while a start checks, reads the secrets and inserts
+  kAiJob,         // one AI job's output, taken briefly under the table or by its worker
   kLeaf,          // the change queue, the search flags, the comparison cache and the database
                   // connection: nothing else is taken while one of them is held
 };
