@@ -122,4 +122,10 @@ Reply run(const Call& call, Request::HistoryClear request);
 Reply run(const Call& call, Request::HistoryStats request);
 Reply run(const Call& call, Request::HistorySeal request);
 
+// The AI jobs: start, poll, cancel and release (ai_jobs.cpp).
+Reply run(const Call& call, Request::StartAi request);
+Reply run(const Call& call, Request::AiUpdate request);
+Reply run(const Call& call, Request::CancelAi request);
+Reply run(const Call& call, Request::ReleaseAi request);
+
 }  // namespace kimbet::commands::arms

@@ -64,7 +64,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
   // In the order of the request table.
   const std::vector<std::string> expected = names(
       "aiSettings configureAi aiProxyPassword configureAiActions aiCatalog aiCatalogRefresh "
-      "aiTestKey aiTestProxy startAi aiUpdate cancelAi releaseAi convert conversion "
+      "aiTestKey aiTestProxy convert conversion "
       "cancelConversion releaseConversion acceptImport "
       "exportTemplates publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
