@@ -133,5 +133,10 @@ Reply run(const Call& call, Request::HistorySeal request);
 
 // The built-in export templates offered for Word and HWPX exports (templates.cpp).
 Reply run(const Call& call, Request::ExportTemplates request);
+// The AI jobs: start, poll, cancel and release (ai_jobs.cpp).
+Reply run(const Call& call, Request::StartAi request);
+Reply run(const Call& call, Request::AiUpdate request);
+Reply run(const Call& call, Request::CancelAi request);
+Reply run(const Call& call, Request::ReleaseAi request);
 
 }  // namespace kimbet::commands::arms

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "ai/jobs/jobs.h"
 #include "commands/arms.h"
 #include "commands/execute.h"
 #include "config/store.h"
@@ -92,8 +93,8 @@ Reply run(const Call& call, Request::Ready) {
 
 Reply run(const Call& call, Request::WindowClosed) {
   Engine& engine = *call.engine;
-  // The window's AI and conversion jobs would end here; neither kind of job exists in
-  // this build.
+  ai::jobs::close_window(engine, call.window);
+  // The window's conversion jobs would end here; none exist in this build.
   const std::vector<std::string> owned = engine.coordinator.lock()->documents(call.window);
   for (const std::string& id : owned) {
     if (auto document = engine.document(id); document.ok()) {

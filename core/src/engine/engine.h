@@ -13,8 +13,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ai/endpoints.h"
+#include "ai/job.h"
 #include "database/database.h"
 #include "engine/disk_snapshots.h"
 #include "engine/document_table.h"
@@ -73,9 +76,13 @@ class Engine {
   // The usage telemetry service, put here once by its start-up; empty before.
   engine::SetOnce<telemetry::Service> telemetry;
   history::ComparisonCache comparison;  // the last history comparison
-  // Held by every change of the AI settings from its read to its write, so changes never
-  // interleave.
+  // The AI assistant: held by a job's start and by each change of the AI settings from its
+  // read to its write, so that they never interleave.
   support::RankedMutex ai_settings_lock{support::Rank::kAiSettings};
+  // The AI jobs by id, until released or their window closes.
+  support::Locked<std::unordered_map<std::string, std::shared_ptr<ai::Job>>, support::Rank::kAiJobs>
+      ai_jobs;
+  ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
   const bool first_run;                 // no settings row existed at start
 
  private:

@@ -15,7 +15,8 @@ namespace kimbet::support {
 
 // Outermost first.
 enum class Rank : unsigned {
-  kAiSettings,    // the AI settings: held by each change of them, from reading to writing
+  kAiSettings,    // the AI settings: held by a job's start and by each change of them, from
+                  // reading to writing
   kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
                   // while an open admits the document it read
   kSnapshots,     // the prepared disk versions: held while adopting one into its document
@@ -23,6 +24,8 @@ enum class Rank : unsigned {
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator
   kOpenRequests,  // the files the system asked to open
+  kAiJobs,        // the AI job table: held while a start checks, reads the secrets and inserts
+  kAiJob,         // one AI job's output, taken briefly under the table or by its worker
   kLeaf,          // the change queue, the search flags, the comparison cache and the database
                   // connection: nothing else is taken while one of them is held
 };

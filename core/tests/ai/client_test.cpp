@@ -8,10 +8,7 @@
 
 #include "ai/client.h"
 #include "ai/fake_service.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
-}  // namespace kimbet::error
+#include "ai/print.h"
 
 namespace kimbet::ai {
 namespace {
@@ -26,7 +23,9 @@ using testing::Reply;
 
 const proxy::Timeouts kQuick{10s, 5s, 30s};
 
-support::Url url(const std::string& text) { return *support::Url::parse(text); }
+support::Url url(const std::string& text) {
+  return *support::Url::parse(text);
+}
 
 struct Answer {
   Ended ended;
@@ -35,12 +34,12 @@ struct Answer {
 };
 
 Answer send(const Proxy& settings, const std::string& target, Signal* cancel = nullptr,
-                const proxy::Timeouts& timeouts = kQuick,
-                std::optional<std::string_view> password = std::nullopt) {
+            const proxy::Timeouts& timeouts = kQuick,
+            std::optional<std::string_view> password = std::nullopt) {
   auto made = proxy::client(settings, password, url(target), timeouts);
   EXPECT_TRUE(made) << made.error().debug();
-  providers::Request request{"POST", url(target), {{"Accept", "text/event-stream"},
-                                                   {"X-Second", "2"}}, "{\"a\":1}"};
+  providers::Request request{
+      "POST", url(target), {{"Accept", "text/event-stream"}, {"X-Second", "2"}}, "{\"a\":1}"};
   Answer answer{{Ended::Kind::Broken, ""}, std::nullopt, ""};
   const proxy::Receiver receiver{[&](std::uint16_t status) {
                                    answer.status = status;
@@ -60,7 +59,9 @@ Proxy custom(Scheme scheme, int port, std::string user = "") {
 
 TEST(AiClient, SendsTheRequestAsPreparedAndReadsTheBody) {
   FakeService service;
-  service.reply({200, {{"Content-Type", "text/event-stream"}}, {{"da"}, {"ta", 20ms}},
+  service.reply({200,
+                 {{"Content-Type", "text/event-stream"}},
+                 {{"da"}, {"ta", 20ms}},
                  Reply::Framing::Chunked});
   const Answer answer = send({}, service.url("/v1/chat/completions"));
   EXPECT_EQ(answer.ended.kind, Ended::Kind::Complete) << answer.ended.detail;
@@ -83,8 +84,8 @@ TEST(AiClient, SendsTheRequestAsPreparedAndReadsTheBody) {
 TEST(AiClient, RedirectsComeBackToTheCaller) {
   FakeService service;
   for (const int status : {301, 302, 307}) {
-    service.reply({status, {{"Location", service.url("/elsewhere")}}, {{"moved"}},
-                   Reply::Framing::Length});
+    service.reply(
+        {status, {{"Location", service.url("/elsewhere")}}, {{"moved"}}, Reply::Framing::Length});
     const Answer answer = send({}, service.url("/v1"));
     EXPECT_EQ(answer.status, status);
     EXPECT_EQ(answer.body, "moved");
@@ -97,8 +98,8 @@ TEST(AiClient, CustomProxiesCarryRequestsForOtherHosts) {
   proxy_service.reply({200, {}, {{"via"}}, Reply::Framing::Length});
   const std::string target = "http://models.invalid/v1/chat/completions";
 
-  const Answer forwarded = send(custom(Scheme::Http, proxy_service.port(), "user"), target,
-                                    nullptr, kQuick, "pw");
+  const Answer forwarded =
+      send(custom(Scheme::Http, proxy_service.port(), "user"), target, nullptr, kQuick, "pw");
   EXPECT_EQ(forwarded.body, "via") << forwarded.ended.detail;
   const Answer socks = send(custom(Scheme::Socks5, proxy_service.port()), target);
   EXPECT_EQ(socks.body, "via") << socks.ended.detail;
@@ -181,8 +182,8 @@ TEST(AiClient, EndsOnCancelTimeOutAndRefusedConnections) {
 }
 
 TEST(AiClient, CustomProxyWithoutAUrlIsRefused) {
-  const auto made = proxy::client(custom(Scheme::Http, 0), std::nullopt,
-                                  url("http://models.invalid/"), kQuick);
+  const auto made =
+      proxy::client(custom(Scheme::Http, 0), std::nullopt, url("http://models.invalid/"), kQuick);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error(),
             error::Error(messages::Message("backend.invalid").label("subject", "ui.proxy")));

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -176,10 +177,12 @@ class FakeService {
     const std::string request_line = head.substr(0, at);
     got.method = request_line.substr(0, request_line.find(' '));
     const std::size_t target_start = got.method.size() + 1;
-    got.target = request_line.substr(target_start, request_line.find(' ', target_start) - target_start);
+    got.target =
+        request_line.substr(target_start, request_line.find(' ', target_start) - target_start);
     while (at != std::string::npos && at < head.size()) {
       const std::size_t next = head.find("\r\n", at + 2);
-      const std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+      const std::string line =
+          head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
       const std::size_t colon = line.find(':');
       if (colon != std::string::npos) {
         std::string value = line.substr(colon + 1);
@@ -200,7 +203,9 @@ class FakeService {
       const bool proxied = got.target.rfind("http://", 0) == 0;
       if (proxied && proxy_credentials_ &&
           got.header("Proxy-Authorization") != "Basic " + *proxy_credentials_)
-        reply = Reply{407, {{"Proxy-Authenticate", "Basic realm=\"fake\""}}, {{"no"}},
+        reply = Reply{407,
+                      {{"Proxy-Authenticate", "Basic realm=\"fake\""}},
+                      {{"no"}},
                       Reply::Framing::Length};
     }
     answer(connection, reply);

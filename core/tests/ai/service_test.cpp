@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/config.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
+#include "ai/print.h"
 
 namespace kimbet::ai {
 namespace {

@@ -3,13 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/print.h"
 #include "ai/providers/providers.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
 
 namespace kimbet::ai::providers {
 namespace {

@@ -1,0 +1,182 @@
+// The AI job requests through commands::execute against the scripted service: a streamed
+// answer polled to its end, cancel, release and the window's close, and the refusals of a
+// start in their order.
+
+#include <thread>
+
+#include "ai/fake_service.h"
+#include "ai/store.h"
+#include "commands/fixture.h"
+
+namespace kimbet::commands::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ai::testing::FakeService;
+using ai::testing::Reply;
+
+std::string chunk(std::string_view text) {
+  return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(text) +
+         "\"}}]}\n\n";
+}
+
+class AiJobRequests : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    configure([](ai::config::Config&) {});
+  }
+
+  void configure(const std::function<void(ai::config::Config&)>& change) {
+    ai::config::Stored stored;
+    stored.config.enabled = true;
+    stored.config.provider = "custom";
+    stored.config.custom_base_url = service.url("/v1");
+    stored.config.model = "m-1";
+    change(stored.config);
+    ASSERT_TRUE(ai::store::set_ai_settings(engine->database, stored));
+  }
+
+  std::string start_request(const std::string& document, std::uint64_t revision = 0,
+                            std::string_view text = "Some text", std::string_view instruction = "Fix") {
+    return nlohmann::json{{"type", "startAi"},
+                          {"input",
+                           {{"id", document}, {"revision", revision}, {"text", text},
+                            {"instruction", instruction}}}}
+        .dump();
+  }
+
+  nlohmann::json poll(std::string_view window, const std::string& id, std::uint64_t offset) {
+    return reply(window, nlohmann::json{{"type", "aiUpdate"}, {"id", id}, {"offset", offset}}.dump());
+  }
+
+  // Polls from offset 0, each time at the answered offset, until the job has ended; answers
+  // the last reply with the deltas joined in place of its own.
+  nlohmann::json poll_to_end(std::string_view window, const std::string& id) {
+    std::string joined;
+    std::uint64_t offset = 0;
+    for (;;) {
+      nlohmann::json update = poll(window, id, offset);
+      joined += update["delta"].get<std::string>();
+      offset = update["offset"].get<std::uint64_t>();
+      if (update["state"] != "running") {
+        update["delta"] = joined;
+        return update;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  FakeService service;
+};
+
+TEST_F(AiJobRequests, StreamsTheAnswerIntoTheJob) {
+  service.reply({200, {}, {{chunk("Hel")}, {chunk("lo ") + chunk("wörld"), 30ms}, {"data: [DONE]\n\n", 30ms}},
+                 Reply::Framing::Chunked});
+  const std::string document = untitled("main", "Some text");
+  const nlohmann::json id = reply("main", start_request(document, 0, "Some text", "Fix it"));
+  ASSERT_TRUE(id.is_string());
+  EXPECT_EQ(id.get<std::string>().size(), 36u);
+  const nlohmann::json ended = poll_to_end("main", id);
+  EXPECT_EQ(ended["state"], "done");
+  EXPECT_EQ(ended["delta"], "Hello wörld");
+  EXPECT_TRUE(ended["error"].is_null());
+  // The same delta can be fetched again; an offset inside a character is refused.
+  EXPECT_EQ(poll("main", id, 6)["delta"], "wörld");
+  EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":8})"),
+            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
+  EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":99})"),
+            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
+  const auto received = service.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].target, "/v1/chat/completions");
+  EXPECT_NE(received[0].body.find(R"("content":"Fix it\n\n---\nSome text","role":"user")"),
+            std::string::npos);
+  EXPECT_FALSE(received[0].header("Authorization"));
+}
+
+TEST_F(AiJobRequests, FailuresArriveAsTheJobsState) {
+  service.reply({401, {}, {{R"({"error":{"code":"invalid_api_key"}})"}}, Reply::Framing::Length});
+  const std::string document = untitled("main", "x");
+  const nlohmann::json id = reply("main", start_request(document));
+  const nlohmann::json ended = poll_to_end("main", id);
+  EXPECT_EQ(ended["state"], "failed");
+  EXPECT_EQ(ended["error"], nlohmann::json::parse(
+                                R"({"code":"Localized","message":{"key":"backend.aiHttp",)"
+                                R"("labels":{"reason":"backend.aiAuthentication"},"values":{"status":"401"}}})"));
+}
+
+TEST_F(AiJobRequests, CancelReleaseAndClose) {
+  service.reply({200, {}, {{chunk("partial")}}, Reply::Framing::Chunked, true});
+  const std::string document = untitled("main", "x");
+  const nlohmann::json first = reply("main", start_request(document));
+  // One running job per window.
+  EXPECT_EQ(answer("main", start_request(document)),
+            R"({"code":"Localized","message":{"key":"backend.taskBusy"}})");
+  EXPECT_EQ(answer("window-2", R"({"type":"cancelAi","id":)" + first.dump() + "}"),
+            R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
+  while (poll("main", first, 0)["delta"] != "partial") std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(reply("main", R"({"type":"cancelAi","id":)" + first.dump() + "}").is_null());
+  const nlohmann::json cancelled = poll_to_end("main", first);
+  EXPECT_EQ(cancelled["state"], "cancelled");
+  EXPECT_EQ(cancelled["delta"], "partial");
+  EXPECT_TRUE(reply("main", R"({"type":"cancelAi","id":)" + first.dump() + "}").is_null());
+
+  // An ended job does not block the next start; a release takes a running job away at once.
+  const nlohmann::json second = reply("main", start_request(document));
+  EXPECT_TRUE(reply("main", R"({"type":"releaseAi","id":)" + second.dump() + "}").is_null());
+  EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + second.dump() + R"(,"offset":0})"),
+            R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
+
+  const nlohmann::json third = reply("main", start_request(document));
+  EXPECT_TRUE(reply("main", R"({"type":"windowClosed"})").is_null());
+  for (const nlohmann::json& id : {first, third})
+    EXPECT_EQ(answer("main", R"({"type":"releaseAi","id":)" + id.dump() + "}"),
+              R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
+}
+
+TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
+  service.reply({200, {}, {{chunk("ok") + "data: [DONE]\n\n"}}, Reply::Framing::Length});
+  std::vector<nlohmann::json> ids;
+  for (int i = 0; i < 20; ++i) {
+    const std::string window = "window-" + std::to_string(i);
+    ids.push_back(reply(window, start_request(untitled(window, "x"))));
+    poll_to_end(window, ids.back());
+  }
+  const std::string extra = untitled("main", "x");
+  EXPECT_EQ(answer("main", start_request(extra)),
+            R"({"code":"Localized","message":{"key":"backend.taskBusy"}})");
+  reply("window-0", R"({"type":"releaseAi","id":)" + ids[0].dump() + "}");
+  EXPECT_TRUE(reply("main", start_request(extra)).is_string());
+}
+
+TEST_F(AiJobRequests, StartRefusalsInOrder) {
+  const std::string document = untitled("main", "x");
+  const auto refusal = [&](const std::string& request) { return answer("main", request); };
+  EXPECT_EQ(refusal(start_request("no-such-document", 0, "", "")),
+            R"({"code":"Localized","message":{"key":"backend.closed"}})");
+  EXPECT_EQ(refusal(start_request(document, 5, "", "")), R"({"code":"Revision"})");
+  for (const auto& [text, instruction] :
+       {std::pair{std::string(), std::string("Fix")}, {std::string(1048577, 'x'), "Fix"},
+        {"x", " \n\t"}, {"x", std::string(32769, 'i')}})
+    EXPECT_EQ(refusal(start_request(document, 0, text, instruction)),
+              R"({"code":"Localized","message":{"key":"backend.aiInput"}})");
+  EXPECT_EQ(answer("window-2", start_request(document)), R"({"code":"OtherWindow","message":"main"})");
+
+  configure([](ai::config::Config& config) { config.model = " "; });
+  EXPECT_EQ(refusal(start_request("no-such-document")),
+            R"({"code":"Localized","message":{"key":"backend.required","labels":{"subject":"ui.model"}}})");
+  configure([](ai::config::Config& config) { config.custom_base_url.clear(); });
+  EXPECT_EQ(refusal(start_request("no-such-document")),
+            R"({"code":"Localized","message":{"key":"backend.baseUrl"}})");
+  configure([](ai::config::Config& config) { config.provider = "openai"; });
+  EXPECT_EQ(refusal(start_request(document)),
+            R"({"code":"Localized","message":{"key":"backend.aiKeyMissing"}})");
+  configure([](ai::config::Config& config) { config.enabled = false; });
+  EXPECT_EQ(refusal(start_request("no-such-document", 0, "", "")),
+            R"({"code":"Localized","message":{"key":"backend.aiDisabled"}})");
+  EXPECT_TRUE(service.received().empty());
+}
+
+}  // namespace
+}  // namespace kimbet::commands::testing
