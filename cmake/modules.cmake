@@ -37,7 +37,9 @@ endfunction()
 # suite; most of a small test file's compile time went to reading them.
 function(kimbet_test_headers)
   add_library(kimbet_test_headers OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/headers.cpp)
-  target_compile_options(kimbet_test_headers PRIVATE ${KIMBET_WARNINGS})
+  # Every suite compiles with -pthread, which the desktop's libraries ask for, since a
+  # precompiled header serves only files built with the same macros.
+  target_compile_options(kimbet_test_headers PRIVATE -pthread ${KIMBET_WARNINGS})
   target_link_libraries(kimbet_test_headers PRIVATE GTest::gtest GTest::gmock
                                                     nlohmann_json::nlohmann_json)
   target_precompile_headers(kimbet_test_headers PRIVATE <gmock/gmock.h> <gtest/gtest.h>
@@ -69,6 +71,7 @@ function(kimbet_test module)
     KIMBET_DATA="${PROJECT_SOURCE_DIR}/core/data")
   target_link_libraries(${target} PRIVATE kimbet::${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                           nlohmann_json::nlohmann_json)
+  target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM kimbet_test_headers)
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)

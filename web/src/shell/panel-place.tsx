@@ -3,7 +3,7 @@
 // window's edge, which is the right one in a right-to-left interface.
 import type { ComponentType } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import { t } from "../i18n";
+import { catalogue, t } from "../i18n";
 import { notifyError } from "../stores/notices";
 import { settings } from "../stores/settings";
 import { hide, panel, panelsIn, shown, toggle, type Place } from "./panels";
@@ -34,6 +34,11 @@ function useComponent(id: string | null): ComponentType | null {
   return id ? (loaded.get(id) ?? null) : null;
 }
 
+// A rail is named by its panels ("Files, Search"), so that each side's rail is told apart.
+function railName(names: string[]): string {
+  return new Intl.ListFormat(catalogue.value.language, { type: "unit" }).format(names);
+}
+
 export function PanelPlace({ place }: { place: Place }) {
   const list = panelsIn(place);
   const id = shown[place].value;
@@ -48,7 +53,7 @@ export function PanelPlace({ place }: { place: Place }) {
   const width = place === "left" ? (settings.value?.sidebarWidth ?? 260) : 300;
   return (
     <div class={`kb-place kb-place-${place}`}>
-      <nav class="kb-rail" aria-label={t("ui.panels")}>
+      <nav class="kb-rail" aria-label={railName(list.map((p) => t(p.titleKey)))}>
         {list.map((p) => (
           <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={p.id === id ? `kb-panel-${place}` : undefined} onClick={() => toggle(p.id)}>
             {t(p.titleKey)}
