@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(Defaults, RefuseWhatTheirFormatDoesNotAdmit) {
     std::string text;
     const char* error;
   } cases[] = {
-      {std::string(kMinimal) + " x", "trailing characters"},
+      {fmt::format("{} x", kMinimal), "trailing characters"},
       {"[]", "invalid type: sequence, expected struct Defaults"},
       {R"({"id": "d", "notes": [], "letter": [], "languages": {"default": {}}})",
        "missing field `alternates`"},

@@ -1,7 +1,6 @@
 #include "conversion/hyphenation/soft_hyphens.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "support/unicode.h"
@@ -37,10 +36,15 @@ void handle(std::u32string_view text, std::size_t s, std::size_t e, const Hyphen
 
 std::vector<std::size_t> soft_hyphens(std::u32string_view text, const Hyphenator& hyphenator) {
   std::vector<std::size_t> out;
-  std::optional<std::pair<std::size_t, std::size_t>> waiting;
+  // The word read last, handled once a later word on its line shows it is not the last one.
+  // Plain bounds with a flag: an optional pair here sets off a false "may be used
+  // uninitialized" in optimised builds.
+  bool waiting = false;
+  std::size_t waiting_start = 0;
+  std::size_t waiting_end = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (parts_words(text[i])) {
-      if (text[i] == U'\n') waiting.reset();
+      if (text[i] == U'\n') waiting = false;
       ++i;
       continue;
     }
@@ -50,8 +54,10 @@ std::vector<std::size_t> soft_hyphens(std::u32string_view text, const Hyphenator
       alphabetic = alphabetic || unicode::is_alphabetic(text[i]);
     }
     if (!alphabetic) continue;
-    if (waiting) handle(text, waiting->first, waiting->second, hyphenator, out);
-    waiting = std::pair(start, i);
+    if (waiting) handle(text, waiting_start, waiting_end, hyphenator, out);
+    waiting = true;
+    waiting_start = start;
+    waiting_end = i;
   }
   return out;
 }
