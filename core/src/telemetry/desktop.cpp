@@ -1,5 +1,8 @@
 #include "telemetry/desktop.h"
 
+#include <system_error>
+#include <thread>
+
 #include "config/store.h"
 #include "telemetry/endpoint.h"
 #include "telemetry/environment.h"
@@ -18,10 +21,25 @@ bool development(const nlohmann::json& plugins) {
   return first.find("/staging/") != std::string::npos || first.find("/dev/") != std::string::npos;
 }
 
+namespace {
+
+// Lets go of a hold on the Engine on a thread of its own. The Engine joins its telemetry
+// service's threads as it ends, so one of those threads must never be its last owner.
+void let_go(std::shared_ptr<Engine> held) {
+  try {
+    std::thread([held = std::move(held)] {}).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the hold ends here, as it would have without one.
+  }
+}
+
+}  // namespace
+
 std::optional<config::Settings> settings(const std::weak_ptr<Engine>& engine) {
-  const std::shared_ptr<Engine> alive = engine.lock();
+  std::shared_ptr<Engine> alive = engine.lock();
   if (!alive) return std::nullopt;
   auto read = config::store::settings(alive->database);
+  let_go(std::move(alive));
   if (!read) return std::nullopt;
   return std::move(*read);
 }

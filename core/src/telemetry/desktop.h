@@ -21,6 +21,8 @@ namespace kimbet::telemetry::desktop {
 bool development(const nlohmann::json& plugins);
 
 // The settings through a weak Engine: nothing once it is gone or when they cannot be read.
+// The hold taken for the reading ends on a thread of its own, so a caller on one of the
+// service's threads never ends the Engine that joins them.
 std::optional<config::Settings> settings(const std::weak_ptr<Engine>& engine);
 
 struct Options {

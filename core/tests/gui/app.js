@@ -6,7 +6,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { Key, By } from "selenium-webdriver";
-import { alive, homes, launch, launchAgain, until } from "./harness.js";
+import { alive, descendants, homes, launch, launchAgain, until } from "./harness.js";
 
 export const APP = process.env.KIMBET_APP;
 export const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
@@ -207,10 +207,13 @@ export class Session {
     this.run = null;
   }
 
-  // Ends the program at once, as a crash or a power cut would.
+  // Ends the program at once, as a crash or a power cut would, and waits until its web
+  // processes have noticed and ended too (until then they still write to its folders).
   async kill() {
+    const helpers = descendants(this.run.app);
     process.kill(this.run.app, "SIGKILL");
     await until(() => !alive(this.run.app), "the application to die");
+    await until(() => !helpers.some(alive), "the web processes to end");
     await this.run.stop();
     this.run = null;
   }
@@ -223,8 +226,8 @@ export class Session {
   // Ends the run, if any, and removes the folders.
   async end() {
     if (this.run) {
-      if (alive(this.run.app)) process.kill(this.run.app, "SIGKILL");
-      await this.run.stop();
+      if (alive(this.run.app)) await this.kill();
+      else await this.run.stop();
     }
     this.home.remove();
   }

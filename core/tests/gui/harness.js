@@ -30,6 +30,23 @@ export function children(pid) {
   return found;
 }
 
+// Every process below `pid`, nearest first; none for a process that has gone.
+export function descendants(pid) {
+  const found = [];
+  for (let at = [pid]; at.length > 0; ) {
+    const next = at.flatMap((parent) => {
+      try {
+        return children(parent);
+      } catch {
+        return [];
+      }
+    });
+    found.push(...next);
+    at = next;
+  }
+  return found;
+}
+
 export function command(pid) {
   return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 }
