@@ -7,6 +7,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The core's built-in tables (languages, spacing steps, alert icons, fonts, hyphenation
+// sets), read from where the core embeds them so that both sides set text alike.
+const data = path.join(here, "..", "core", "data");
 const out = path.resolve(process.argv[2] ?? path.join(here, "dist"));
 const assets = path.join(out, "assets");
 
@@ -27,6 +30,7 @@ const result = await build({
   entryNames: "[name]-[hash]",
   chunkNames: "[name]-[hash]",
   assetNames: "[name]-[hash]",
+  alias: { "kimbet-data": data },
   loader: { ".woff2": "file", ".woff": "file", ".ttf": "file" },
   outdir: assets,
   metafile: true,

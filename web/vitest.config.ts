@@ -1,6 +1,9 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
+  // The core's built-in tables, as the build reads them (build.mjs).
+  resolve: { alias: { "kimbet-data": fileURLToPath(new URL("../core/data", import.meta.url)) } },
   test: {
     environment: "node",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
