@@ -2,7 +2,7 @@
 // side, each a view of the document road and each a lazy chunk; the outline beside them.
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
-import { lookup, t } from "../i18n";
+import { catalogue, lookup, t } from "../i18n";
 import { FindBar } from "../search/find-bar";
 import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
@@ -57,6 +57,8 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
       toc: t("ui.tableOfContents"),
     },
     openLink: (url) => void openLink(url),
+    language: doc.info.value.language ?? catalogue.value.language,
+    spacing: settings.value?.spacing,
   });
   return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset)) });
 };

@@ -46,7 +46,14 @@ export interface Rules {
   invertedMarks?: boolean;
   punctuation?: Readonly<Record<string, string>>;
   emphasis: string;
+  lineBreak: string;
+  wordBreak: string;
+  ligatures: string;
+  hyphens: boolean;
   hyphenation?: string;
+  prettyWrap: boolean;
+  justify: boolean;
+  headingLeading?: number;
   superscripts?: Superscripts;
   leading: number;
   autospace?: { width: number; space?: string };

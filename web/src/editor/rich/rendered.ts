@@ -3,6 +3,7 @@
 // Markdown stays as written.
 import katex from "katex";
 import "katex/dist/katex.min.css";
+import icons from "kimbet-data/html/alert_icons.json";
 import type { Node } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { Decoration, EditorView, NodeView, ViewMutationRecord } from "prosemirror-view";
@@ -31,14 +32,8 @@ export class MathView implements NodeView {
   }
 }
 
-/** The 16 by 16 icon of each alert kind, drawn with a 1.5 stroke. */
-export const ALERT_ICONS: Readonly<Record<string, string>> = {
-  note: "M8 1.75a6.25 6.25 0 1 0 0 12.5a6.25 6.25 0 0 0 0-12.5ZM8 7.25v4M8 4.75v.01",
-  tip: "M6 12.25h4M6.75 14.25h2.5M8 1.75a4.25 4.25 0 0 0-2.5 7.7c.5.4.75.9.75 1.55v.25h3.5V11c0-.65.25-1.15.75-1.55A4.25 4.25 0 0 0 8 1.75Z",
-  important: "M2.75 2.25h10.5c.55 0 1 .45 1 1v7c0 .55-.45 1-1 1H8.5l-3.25 2.5v-2.5h-2.5c-.55 0-1-.45-1-1v-7c0-.55.45-1 1-1ZM8 4.5v3.25M8 9.75v.01",
-  warning: "M7.13 2.25a1 1 0 0 1 1.74 0l5.63 10a1 1 0 0 1-.87 1.5H2.37a1 1 0 0 1-.87-1.5ZM8 6v3.25M8 11.5v.01",
-  caution: "M5.4 1.75h5.2l3.65 3.65v5.2l-3.65 3.65H5.4l-3.65-3.65V5.4ZM8 4.75v3.75M8 11v.01",
-};
+/** The 16 by 16 icon of each alert kind, drawn with a 1.5 stroke: the page's own icons. */
+export const ALERT_ICONS: Readonly<Record<string, string>> = icons;
 
 const SVG = "http://www.w3.org/2000/svg";
 

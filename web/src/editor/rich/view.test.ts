@@ -1,7 +1,9 @@
 // @vitest-environment happy-dom
-// The writing view in a document: pictures, task boxes and the link bar as the writer meets them.
+// The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { Text, type ChangeSet } from "@codemirror/state";
+import { TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
 
 // The page is a standards-mode document, as the formula renderer checks when it loads.
@@ -16,7 +18,7 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function mount(text: string, pictures: Record<string, Picture> = {}) {
+function mount(text: string, pictures: Record<string, Picture> = {}, language?: string) {
   const parent = document.createElement("div");
   document.body.append(parent);
   const changes: ChangeSet[] = [];
@@ -36,10 +38,11 @@ function mount(text: string, pictures: Record<string, Picture> = {}) {
     },
     texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents" },
     openLink: (url) => opened.push(url),
+    language,
   });
   views.push(view);
   const after = () => changes.reduce((doc, change) => change.apply(doc), Text.of(text.split("\n"))).toString();
-  return { parent, after, opened };
+  return { view, parent, after, opened };
 }
 
 describe("the writing view", () => {
@@ -87,5 +90,71 @@ describe("the writing view", () => {
     expect(parent.querySelector("sup.kb-footnote-ref")?.getAttribute("data-number")).toBe("1");
     expect(parent.querySelector(".kb-footnote")?.getAttribute("data-number")).toBe("1");
     expect([...parent.querySelectorAll("nav.kb-toc a")].map((a) => a.textContent)).toEqual(["One", "Two"]);
+  });
+});
+
+// The text a reader sees in each block: the hidden typed characters left out.
+function shown(parent: HTMLElement): string[] {
+  const blocks = parent.querySelectorAll(".ProseMirror > *");
+  return Array.from(blocks, (block) => {
+    const copy = block.cloneNode(true) as HTMLElement;
+    for (const hidden of copy.querySelectorAll(".kb-typeset-typed")) hidden.remove();
+    return copy.textContent ?? "";
+  });
+}
+
+// Waits for the language's pattern set, which the view awaited first, so it has been set again.
+const settled = async (language: string) => void (await hyphenator(language));
+
+describe("the writing view's typesetting", () => {
+  it.each([
+    ["en", '"Quoted" -- it\'s so...', "“Quoted” – it’s so…"],
+    ["de", '"Wort" z. B. 10-20', "„Wort“ z.\u202fB. 10–20"],
+    ["fr", '"mot" : oui!', "«\u202Fmot\u202F»\u00A0: oui\u202F!"],
+    ["ja", "ひらがなEnglish", "ひらがな\u2005English"],
+    ["ja", '"引用"...', '"引用"...'],
+    ["", '"as typed" -- ...', '"as typed" -- ...'],
+  ])("[%s] shows %j as %j", async (language, text, expected) => {
+    const { parent, after } = mount(text, {}, language);
+    await settled(language);
+    expect(shown(parent)).toEqual([expected]);
+    expect(after()).toBe(text);
+  });
+
+  it("leaves code spans, code blocks and link addresses as typed", () => {
+    const text = 'a `"b" -- c` d\n\n```\n"x" -- y\n```\n\nsee www.ex-ample.org/a--b "now"';
+    const { parent } = mount(text, {}, "en");
+    expect(shown(parent)).toEqual(['a "b" -- c d', '"x" -- y', "see www.ex-ample.org/a--b “now”"]);
+  });
+
+  it("puts soft hyphens in paragraphs once the set has loaded, never in headings", async () => {
+    const { parent } = mount("# hyphenation typesetting\n\nhyphenation typesetting", {}, "en-US");
+    await settled("en-US");
+    expect(shown(parent)).toEqual(["hyphenation typesetting", "hy\u00ADphen\u00ADation typesetting"]);
+  });
+
+  it("marks each character of a Japanese emphasis, and none of an English one", () => {
+    const marked = (parent: HTMLElement) =>
+      Array.from(parent.querySelectorAll(".kb-emph"), (e) => `${e.getAttribute("data-mark")}:${e.getAttribute("data-char")}`);
+    expect(marked(mount("*漢字とABC*", {}, "ja").parent)).toEqual(["sesame:漢", "sesame:字", "sesame:と"]);
+    expect(marked(mount("*漢字*", {}, "en").parent)).toEqual([]);
+  });
+
+  it("sets a block again as the writer types, and the document keeps the typed marks", () => {
+    const { view, parent, after } = mount("say", {}, "en");
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, 1)).insertText('"'));
+    pm.dispatch(pm.state.tr.insertText('"', pm.state.doc.content.size - 1));
+    expect(shown(parent)).toEqual(["“say”"]);
+    expect(after()).toBe('"say"');
+  });
+
+  it("scopes the language's sheet to its view and sets nothing for a malformed tag", () => {
+    const { parent } = mount("text", {}, 'ja"]{}');
+    expect(parent.querySelector(".ProseMirror")!.hasAttribute("lang")).toBe(false);
+    expect(parent.querySelector("style")!.textContent).toBe("");
+    const japanese = mount("text", {}, "ja").parent;
+    expect(japanese.querySelector(".ProseMirror")!.getAttribute("lang")).toBe("ja");
+    expect(japanese.querySelector("style")!.textContent).toContain('.ProseMirror[lang="ja"] em{font-style:normal}');
   });
 });

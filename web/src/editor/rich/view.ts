@@ -16,6 +16,7 @@ import { ImageView, type PictureSource, TaskView } from "./pictures";
 import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { tableKeys } from "./tables";
+import { type Typesetting, typesetting } from "./typography";
 import "./writing.css";
 
 /** The interface texts the view shows. */
@@ -36,15 +37,21 @@ export interface WritingOptions {
   texts: WritingTexts;
   /** Opens a link outside the application. */
   openLink(url: string): void;
+  /** The document's language tag, whose typography the view shows (none without one). */
+  language?: string;
+  /** The spacing step of the settings (the default step without one). */
+  spacing?: number;
 }
 
 export class WritingView {
   readonly view: EditorView;
   private readonly map: BlockMap;
   private readonly hold = new CompositionHold();
+  private readonly typeset: Typesetting;
 
   constructor(parent: HTMLElement, private readonly options: WritingOptions) {
     this.map = BlockMap.of(options.text);
+    this.typeset = typesetting(parent, options.language ?? "", options.spacing);
     this.view = new EditorView(parent, {
       state: EditorState.create({
         doc: this.map.doc,
@@ -56,6 +63,7 @@ export class WritingView {
           keymap(baseKeymap),
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
+          this.typeset.plugin,
         ],
       }),
       nodeViews: {
@@ -66,7 +74,7 @@ export class WritingView {
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
       editable: () => !options.readOnly,
-      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto" },
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto", ...this.typeset.attributes },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
       handleDOMEvents: {
@@ -128,6 +136,7 @@ export class WritingView {
 
   destroy(): void {
     this.view.destroy();
+    this.typeset.sheet.remove();
   }
 }
 

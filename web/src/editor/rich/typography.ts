@@ -1,0 +1,232 @@
+// The writing view's typesetting: the document language's quotation marks, dashes and
+// spaces, the air between CJK and Latin text, soft hyphens and emphasis marks, drawn as
+// decorations over the text, so that the view reads as the exported page while the
+// document keeps the bytes the writer typed. Blocks are set again only when an edit meets them.
+import type { Node } from "prosemirror-model";
+import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
+import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import { OBJECT, type RunEdit } from "../../typography/characters";
+import { autospace, takesMark } from "../../typography/cjk";
+import { type Hyphenator, hyphenator, softHyphenEdits } from "../../typography/hyphenation";
+import { rules } from "../../typography/rules";
+import { writingSheet } from "../../typography/sheet";
+import { quoteMarks, typeset } from "../../typography/typeset";
+
+/** One block's inline content as the text passes read it, with where each character stands. */
+export interface Run {
+  chars: string[];
+  /** The document range of each character (an object's covers the whole object). */
+  spans: Array<readonly [number, number]>;
+}
+
+/**
+ * The run of the textblock at `pos`: text as characters, each code span and inline atom as one
+ * U+FFFC, a task box as nothing. With `linksWhole`, a link's text is one U+FFFC too.
+ */
+export function gather(block: Node, pos: number, linksWhole = false): Run {
+  const run: Run = { chars: [], spans: [] };
+  // What the last object stood for: a code span or a link split over several text nodes
+  // by other marks is still one object.
+  let previous: string | null = null;
+  const object = (from: number, to: number, what: string | null) => {
+    const last = run.spans.length - 1;
+    if (what !== null && what === previous && run.spans[last]![1] === from) run.spans[last] = [run.spans[last]![0], to];
+    else {
+      run.chars.push(OBJECT);
+      run.spans.push([from, to]);
+    }
+    previous = what;
+  };
+  block.forEach((child, offset) => {
+    const from = pos + 1 + offset;
+    const to = from + child.nodeSize;
+    if (!child.isText) {
+      if (child.type.name !== "task_marker") object(from, to, null);
+      else previous = null;
+      return;
+    }
+    const code = child.marks.find((m) => m.type.name === "code");
+    const link = linksWhole ? child.marks.find((m) => m.type.name === "link") : undefined;
+    if (code || link) return object(from, to, code ? "code" : `link ${link!.attrs["href"]}`);
+    previous = null;
+    let at = from;
+    for (const c of child.text!) {
+      run.chars.push(c);
+      run.spans.push([at, at + c.length]);
+      at += c.length;
+    }
+  });
+  return run;
+}
+
+/** What one language sets: the passes that apply to it, built once per language. */
+export interface Setter {
+  readonly tag: string;
+  readonly hyphenator?: Hyphenator;
+}
+
+const SHOWN = "kb-typeset";
+
+// The decorations of one edit: what it adds shown beside the text, what it replaces hidden.
+function decorate(run: Run, edit: RunEdit, out: Decoration[]): void {
+  const typed = run.chars.slice(edit.start, edit.end);
+  const shown = Array.from(edit.text);
+  let head = 0;
+  while (head < typed.length && head < shown.length && typed[head] === shown[head]) head++;
+  let tail = 0;
+  while (
+    tail < typed.length - head &&
+    tail < shown.length - head &&
+    typed[typed.length - 1 - tail] === shown[shown.length - 1 - tail]
+  ) tail++;
+  const first = edit.start + head;
+  const last = edit.end - tail;
+  const text = shown.slice(head, shown.length - tail).join("");
+  // An insertion lands between characters; at the run's end it follows the last one.
+  const at = first < run.spans.length ? run.spans[first]![0] : run.spans[run.spans.length - 1]![1];
+  if (text) {
+    out.push(
+      Decoration.widget(at, () => span(text), { side: -1, key: `${SHOWN}:${text}`, ignoreSelection: true }),
+    );
+  }
+  if (last > first) out.push(Decoration.inline(at, run.spans[last - 1]![1], { class: `${SHOWN}-typed` }));
+}
+
+function span(text: string): HTMLElement {
+  const element = document.createElement("span");
+  element.className = SHOWN;
+  element.textContent = text;
+  return element;
+}
+
+const hyphenated = (block: Node, parents: readonly Node[]) =>
+  block.type.name === "paragraph" && !parents.some((p) => p.type.name === "table");
+
+/** The decorations of one textblock at `pos`; `inside` are its ancestors. */
+export function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Node[]): Decoration[] {
+  if (block.type.spec.code) return [];
+  const out: Decoration[] = [];
+  const run = gather(block, pos);
+  if (run.chars.length === 0) return out;
+  const marks = quoteMarks(setter.tag);
+  const edits: RunEdit[] = marks ? typeset(run.chars, marks) : [];
+  const separator = rules(setter.tag)?.autospace?.space;
+  if (separator !== undefined) edits.push(...autospace(run.chars, separator));
+  for (const edit of edits) decorate(run, edit, out);
+  if (setter.hyphenator && hyphenated(block, inside)) {
+    const words = gather(block, pos, true);
+    for (const edit of softHyphenEdits(words.chars, setter.hyphenator)) decorate(words, edit, out);
+  }
+  emphasis(setter.tag, block, pos, out);
+  return out;
+}
+
+// Each character of an emphasis that the language marks carries its mark.
+function emphasis(tag: string, block: Node, pos: number, out: Decoration[]): void {
+  const style = rules(tag)?.emphasis ?? "italic";
+  if (style === "italic") return;
+  block.forEach((child, offset) => {
+    if (!child.isText || !child.marks.some((m) => m.type.name === "em")) return;
+    if (child.marks.some((m) => m.type.name === "code")) return;
+    let at = pos + 1 + offset;
+    for (const c of child.text!) {
+      if (takesMark(c, style)) out.push(Decoration.inline(at, at + c.length, { class: "kb-emph", "data-mark": style, "data-char": c }));
+      at += c.length;
+    }
+  });
+}
+
+function setAll(setter: Setter, doc: Node): DecorationSet {
+  const out: Decoration[] = [];
+  const parents: Node[] = [];
+  const walk = (node: Node, pos: number) => {
+    node.forEach((child, offset) => {
+      const at = pos + offset;
+      if (child.isTextblock) out.push(...setBlock(setter, child, at, parents));
+      else if (!child.isLeaf) {
+        parents.push(child);
+        walk(child, at + 1);
+        parents.pop();
+      }
+    });
+  };
+  walk(doc, 0);
+  return DecorationSet.create(doc, out);
+}
+
+// The ranges of the new document that the transaction's steps wrote.
+function touched(tr: Transaction): Array<[number, number]> {
+  const ranges: Array<[number, number]> = [];
+  tr.mapping.maps.forEach((map, index) => {
+    const rest = tr.mapping.slice(index + 1);
+    map.forEach((_a, _b, from, to) => ranges.push([rest.map(from, -1), rest.map(to, 1)]));
+  });
+  return ranges;
+}
+
+function update(setter: Setter, set: DecorationSet, tr: Transaction): DecorationSet {
+  let next = set.map(tr.mapping, tr.doc);
+  const seen = new Set<number>();
+  for (const [from, to] of touched(tr)) {
+    const end = Math.min(Math.max(to, from + 1), tr.doc.content.size);
+    tr.doc.nodesBetween(Math.min(from, end), end, (node, pos) => {
+      if (!node.isTextblock) return true;
+      if (seen.has(pos)) return false;
+      seen.add(pos);
+      const $pos = tr.doc.resolve(pos);
+      const parents = Array.from({ length: $pos.depth + 1 }, (_, d) => $pos.node(d));
+      next = next.remove(next.find(pos, pos + node.nodeSize)).add(tr.doc, setBlock(setter, node, pos, parents));
+      return false;
+    });
+  }
+  return next;
+}
+
+const key = new PluginKey<{ setter: Setter; set: DecorationSet }>("kimbet:typography");
+
+/**
+ * The typesetting of a view in `parent`: its plugin, the attributes of its editable element
+ * and the style sheet of the language and spacing step, added to `parent` (the caller
+ * removes it with the view). A tag that is no well-formed language tag sets nothing.
+ */
+export function typesetting(parent: HTMLElement, language: string, step = -1): Typesetting {
+  const tag = /^[A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*$/.test(language) ? language : "";
+  const sheet = document.createElement("style");
+  sheet.textContent = tag ? writingSheet(`.ProseMirror[lang="${tag}"]`, tag, step) : "";
+  parent.prepend(sheet);
+  const attributes: Record<string, string> = tag ? { lang: tag } : {};
+  return { plugin: typography(tag), attributes, sheet };
+}
+
+export interface Typesetting {
+  plugin: Plugin;
+  attributes: Readonly<Record<string, string>>;
+  sheet: HTMLStyleElement;
+}
+
+/** The plugin that sets the view's text in the language `tag`. */
+export function typography(tag: string): Plugin {
+  return new Plugin({
+    key,
+    state: {
+      init: (_, state) => {
+        const setter: Setter = { tag };
+        return { setter, set: setAll(setter, state.doc) };
+      },
+      apply: (tr, value) => {
+        const setter = tr.getMeta(key) as Setter | undefined;
+        if (setter) return { setter, set: setAll(setter, tr.doc) };
+        return tr.docChanged ? { setter: value.setter, set: update(value.setter, value.set, tr) } : value;
+      },
+    },
+    props: { decorations: (state) => key.getState(state)?.set },
+    // The pattern set arrives as a chunk of its own; the view is set again once it has.
+    view: (view: EditorView) => {
+      let gone = false;
+      void hyphenator(tag)?.then((made) => {
+        if (!gone) view.dispatch(view.state.tr.setMeta(key, { tag, hyphenator: made }));
+      });
+      return { destroy: () => void (gone = true) };
+    },
+  });
+}
