@@ -5,7 +5,9 @@ import { describe, expect, it } from "vitest";
 import { spliced } from "./characters";
 import { autospace, takesMark } from "./cjk";
 import { hyphenator, softHyphenEdits } from "./hyphenation";
+import { rubies } from "./ruby";
 import { rules } from "./rules";
+import { raises } from "./superscript";
 import { quoteMarks, typeset } from "./typeset";
 
 interface Shown {
@@ -16,7 +18,14 @@ interface Shown {
 
 const cases = JSON.parse(
   readFileSync(new URL("../../../core/tests/fixtures/render/cases.json", import.meta.url), "utf8"),
-) as { typography: Shown[]; autospace: Shown[]; softHyphens: Shown[]; emphasisMarks: { lang: string; text: string; marked: string }[] };
+) as {
+  typography: Shown[];
+  autospace: Shown[];
+  softHyphens: Shown[];
+  emphasisMarks: { lang: string; text: string; marked: string }[];
+  superscripts: Shown[];
+  ruby: Shown[];
+};
 
 const label = (c: { lang: string; text: string }) => `[${c.lang}] ${JSON.stringify(c.text)}`;
 
@@ -43,5 +52,23 @@ describe("the shared cases", () => {
     const style = rules(c.lang)?.emphasis ?? "italic";
     const marked = style === "italic" ? [] : Array.from(c.text).filter((ch) => takesMark(ch, style));
     expect(marked.join("")).toBe(c.marked);
+  });
+
+  it.each(cases.superscripts.map((c) => [label(c), c] as const))("superscripts %s", (_, c) => {
+    const run = Array.from(c.text);
+    const rule = rules(c.lang)?.superscripts;
+    const edits = rule ? raises(run, rule).map((r) => ({ ...r, text: `^{${r.text}}` })) : [];
+    expect(spliced(run, edits)).toBe(c.shows);
+  });
+
+  it.each(cases.ruby.map((c) => [label(c), c] as const))("ruby %s", (_, c) => {
+    const run = Array.from(c.text);
+    const found = rules(c.lang)?.ruby ? rubies(run) : [];
+    const edits = found.map((r) => ({
+      start: r.from,
+      end: r.to,
+      text: r.readings.length ? `⟨${run.slice(r.baseFrom, r.baseTo).join("")}|${r.readings.join("|")}⟩` : "",
+    }));
+    expect(spliced(run, edits)).toBe(c.shows);
   });
 });

@@ -1,15 +1,18 @@
 // The writing view's typesetting: the document language's quotation marks, dashes and
-// spaces, the air between CJK and Latin text, soft hyphens and emphasis marks, drawn as
-// decorations over the text, so that the view reads as the exported page while the
-// document keeps the bytes the writer typed. Blocks are set again only when an edit meets them.
+// spaces, the air between CJK and Latin text, soft hyphens, emphasis marks, raised letters
+// and ruby, drawn as decorations over the text, so that the view reads as the exported page
+// while the document keeps the bytes the writer typed. Blocks are set again only when an
+// edit meets them.
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import { OBJECT, type RunEdit } from "../../typography/characters";
 import { autospace, takesMark } from "../../typography/cjk";
 import { type Hyphenator, hyphenator, softHyphenEdits } from "../../typography/hyphenation";
+import { rubies } from "../../typography/ruby";
 import { rules } from "../../typography/rules";
 import { writingSheet } from "../../typography/sheet";
+import { type Raise, raises } from "../../typography/superscript";
 import { quoteMarks, typeset } from "../../typography/typeset";
 
 /** One block's inline content as the text passes read it, with where each character stands. */
@@ -17,6 +20,8 @@ export interface Run {
   chars: string[];
   /** The document range of each character (an object's covers the whole object). */
   spans: Array<readonly [number, number]>;
+  /** The index of the block's child that holds each character. */
+  leaves: number[];
 }
 
 /**
@@ -24,20 +29,23 @@ export interface Run {
  * U+FFFC, a task box as nothing. With `linksWhole`, a link's text is one U+FFFC too.
  */
 export function gather(block: Node, pos: number, linksWhole = false): Run {
-  const run: Run = { chars: [], spans: [] };
+  const run: Run = { chars: [], spans: [], leaves: [] };
   // What the last object stood for: a code span or a link split over several text nodes
   // by other marks is still one object.
   let previous: string | null = null;
+  let leaf = 0;
   const object = (from: number, to: number, what: string | null) => {
     const last = run.spans.length - 1;
     if (what !== null && what === previous && run.spans[last]![1] === from) run.spans[last] = [run.spans[last]![0], to];
     else {
       run.chars.push(OBJECT);
       run.spans.push([from, to]);
+      run.leaves.push(leaf);
     }
     previous = what;
   };
-  block.forEach((child, offset) => {
+  block.forEach((child, offset, index) => {
+    leaf = index;
     const from = pos + 1 + offset;
     const to = from + child.nodeSize;
     if (!child.isText) {
@@ -53,6 +61,7 @@ export function gather(block: Node, pos: number, linksWhole = false): Run {
     for (const c of child.text!) {
       run.chars.push(c);
       run.spans.push([at, at + c.length]);
+      run.leaves.push(index);
       at += c.length;
     }
   });
@@ -92,9 +101,9 @@ function decorate(run: Run, edit: RunEdit, out: Decoration[]): void {
   if (last > first) out.push(Decoration.inline(at, run.spans[last - 1]![1], { class: `${SHOWN}-typed` }));
 }
 
-function span(text: string): HTMLElement {
+function span(text: string, className = SHOWN): HTMLElement {
   const element = document.createElement("span");
-  element.className = SHOWN;
+  element.className = className;
   element.textContent = text;
   return element;
 }
@@ -118,7 +127,44 @@ export function setBlock(setter: Setter, block: Node, pos: number, inside: reado
     for (const edit of softHyphenEdits(words.chars, setter.hyphenator)) decorate(words, edit, out);
   }
   emphasis(setter.tag, block, pos, out);
+  const language = rules(setter.tag);
+  if (language?.superscripts) raised(run, raises(run.chars, language.superscripts), out);
+  if (language?.ruby) annotate(gather(block, pos, true), out);
   return out;
+}
+
+// The document range of characters start..end of a run.
+const range = (run: Run, start: number, end: number) => [run.spans[start]![0], run.spans[end - 1]![1]] as const;
+
+// Raised letters, as typed or, for the numero, drawn in place of the typed sign; a raise
+// across two text nodes stays down, as the page keeps it.
+function raised(run: Run, found: readonly Raise[], out: Decoration[]): void {
+  for (const raise of found) {
+    if (run.leaves[raise.start] !== run.leaves[raise.end - 1]) continue;
+    const [from, to] = range(run, raise.start, raise.end);
+    if (run.chars.slice(raise.start, raise.end).join("") === raise.text) {
+      out.push(Decoration.inline(from, to, { class: "kb-sup" }));
+    } else {
+      out.push(Decoration.widget(from, () => span(raise.text, `${SHOWN} kb-sup`), { side: -1, key: `kb-sup:${raise.text}` }));
+      out.push(Decoration.inline(from, to, { class: `${SHOWN}-typed` }));
+    }
+  }
+}
+
+// Ruby over its base, one reading per character for mono ruby; the markup hidden.
+function annotate(run: Run, out: Decoration[]): void {
+  const hide = (start: number, end: number) => {
+    if (end > start) out.push(Decoration.inline(...range(run, start, end), { class: `${SHOWN}-typed` }));
+  };
+  for (const ruby of rubies(run.chars)) {
+    hide(ruby.from, ruby.baseFrom);
+    hide(ruby.baseTo, ruby.to);
+    const mono = ruby.readings.length > 1;
+    ruby.readings.forEach((reading, k) => {
+      const [from, to] = mono ? range(run, ruby.baseFrom + k, ruby.baseFrom + k + 1) : range(run, ruby.baseFrom, ruby.baseTo);
+      out.push(Decoration.inline(from, to, { class: "kb-ruby", "data-reading": reading }));
+    });
+  }
 }
 
 // Each character of an emphasis that the language marks carries its mark.

@@ -149,6 +149,17 @@ describe("the writing view's typesetting", () => {
     expect(after()).toBe('"say"');
   });
 
+  it("raises French ordinals and draws Japanese ruby over its base, the markup hidden", () => {
+    const french = mount("le 1er mai, n° 5 et 1e*r*", {}, "fr").parent;
+    expect(Array.from(french.querySelectorAll(".kb-sup"), (e) => e.textContent)).toEqual(["er", "o"]);
+    expect(shown(french)).toEqual(["le 1er mai, no 5 et 1er"]);
+    const japanese = mount("漢字《かんじ》と{親文字|おや|も|じ}", {}, "ja").parent;
+    expect(Array.from(japanese.querySelectorAll(".kb-ruby"), (e) => `${e.textContent}:${e.getAttribute("data-reading")}`)).toEqual([
+      "漢字:かんじ", "親:おや", "文:も", "字:じ",
+    ]);
+    expect(shown(japanese)).toEqual(["漢字と親文字"]);
+  });
+
   it("scopes the language's sheet to its view and sets nothing for a malformed tag", () => {
     const { parent } = mount("text", {}, 'ja"]{}');
     expect(parent.querySelector(".ProseMirror")!.hasAttribute("lang")).toBe(false);
