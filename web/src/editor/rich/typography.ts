@@ -10,13 +10,13 @@ import { OBJECT, type RunEdit } from "../../typography/characters";
 import { autospace, takesMark } from "../../typography/cjk";
 import { type Hyphenator, hyphenator, softHyphenEdits } from "../../typography/hyphenation";
 import { rubies } from "../../typography/ruby";
-import { rules } from "../../typography/rules";
+import { type Rules, rules } from "../../typography/rules";
 import { writingSheet } from "../../typography/sheet";
 import { type Raise, raises } from "../../typography/superscript";
-import { quoteMarks, typeset } from "../../typography/typeset";
+import { type QuoteMarks, quoteMarks, typeset } from "../../typography/typeset";
 
 /** One block's inline content as the text passes read it, with where each character stands. */
-export interface Run {
+interface Run {
   chars: string[];
   /** The document range of each character (an object's covers the whole object). */
   spans: Array<readonly [number, number]>;
@@ -28,7 +28,7 @@ export interface Run {
  * The run of the textblock at `pos`: text as characters, each code span and inline atom as one
  * U+FFFC, a task box as nothing. With `linksWhole`, a link's text is one U+FFFC too.
  */
-export function gather(block: Node, pos: number, linksWhole = false): Run {
+function gather(block: Node, pos: number, linksWhole = false): Run {
   const run: Run = { chars: [], spans: [], leaves: [] };
   // What the last object stood for: a code span or a link split over several text nodes
   // by other marks is still one object.
@@ -68,10 +68,15 @@ export function gather(block: Node, pos: number, linksWhole = false): Run {
   return run;
 }
 
-/** What one language sets: the passes that apply to it, built once per language. */
-export interface Setter {
-  readonly tag: string;
+/** What a view sets by: its language's rules, read once, and its hyphenator once loaded. */
+interface Setter {
+  readonly rules?: Rules;
+  readonly marks?: QuoteMarks;
   readonly hyphenator?: Hyphenator;
+}
+
+function setterOf(tag: string, hyphenator?: Hyphenator): Setter {
+  return { rules: rules(tag), marks: quoteMarks(tag), hyphenator };
 }
 
 const SHOWN = "kb-typeset";
@@ -112,22 +117,21 @@ const hyphenated = (block: Node, parents: readonly Node[]) =>
   block.type.name === "paragraph" && !parents.some((p) => p.type.name === "table");
 
 /** The decorations of one textblock at `pos`; `inside` are its ancestors. */
-export function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Node[]): Decoration[] {
+function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Node[]): Decoration[] {
   if (block.type.spec.code) return [];
   const out: Decoration[] = [];
   const run = gather(block, pos);
   if (run.chars.length === 0) return out;
-  const marks = quoteMarks(setter.tag);
+  const { rules: language, marks, hyphenator } = setter;
   const edits: RunEdit[] = marks ? typeset(run.chars, marks) : [];
-  const separator = rules(setter.tag)?.autospace?.space;
+  const separator = language?.autospace?.space;
   if (separator !== undefined) edits.push(...autospace(run.chars, separator));
   for (const edit of edits) decorate(run, edit, out);
-  if (setter.hyphenator && hyphenated(block, inside)) {
+  if (hyphenator && hyphenated(block, inside)) {
     const words = gather(block, pos, true);
-    for (const edit of softHyphenEdits(words.chars, setter.hyphenator)) decorate(words, edit, out);
+    for (const edit of softHyphenEdits(words.chars, hyphenator)) decorate(words, edit, out);
   }
-  emphasis(setter.tag, block, pos, out);
-  const language = rules(setter.tag);
+  if (language && language.emphasis !== "italic") emphasis(language.emphasis, block, pos, out);
   if (language?.superscripts) raised(run, raises(run.chars, language.superscripts), out);
   if (language?.ruby) annotate(gather(block, pos, true), out);
   return out;
@@ -167,10 +171,8 @@ function annotate(run: Run, out: Decoration[]): void {
   }
 }
 
-// Each character of an emphasis that the language marks carries its mark.
-function emphasis(tag: string, block: Node, pos: number, out: Decoration[]): void {
-  const style = rules(tag)?.emphasis ?? "italic";
-  if (style === "italic") return;
+// Each character of an emphasis that the mark's style marks carries it.
+function emphasis(style: string, block: Node, pos: number, out: Decoration[]): void {
   block.forEach((child, offset) => {
     if (!child.isText || !child.marks.some((m) => m.type.name === "em")) return;
     if (child.marks.some((m) => m.type.name === "code")) return;
@@ -256,12 +258,12 @@ export function typography(tag: string): Plugin {
     key,
     state: {
       init: (_, state) => {
-        const setter: Setter = { tag };
-        return { setter, set: setAll(setter, state.doc) };
+        const first = setterOf(tag);
+        return { setter: first, set: setAll(first, state.doc) };
       },
       apply: (tr, value) => {
-        const setter = tr.getMeta(key) as Setter | undefined;
-        if (setter) return { setter, set: setAll(setter, tr.doc) };
+        const loaded = tr.getMeta(key) as Setter | undefined;
+        if (loaded) return { setter: loaded, set: setAll(loaded, tr.doc) };
         return tr.docChanged ? { setter: value.setter, set: update(value.setter, value.set, tr) } : value;
       },
     },
@@ -270,7 +272,7 @@ export function typography(tag: string): Plugin {
     view: (view: EditorView) => {
       let gone = false;
       void hyphenator(tag)?.then((made) => {
-        if (!gone) view.dispatch(view.state.tr.setMeta(key, { tag, hyphenator: made }));
+        if (!gone) view.dispatch(view.state.tr.setMeta(key, setterOf(tag, made)));
       });
       return { destroy: () => void (gone = true) };
     },
