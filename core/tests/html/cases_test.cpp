@@ -14,6 +14,8 @@
 #include "conversion/hyphenation/soft_hyphens.h"
 #include "conversion/languages/cjk.h"
 #include "conversion/languages/languages.h"
+#include "conversion/ruby/ruby.h"
+#include "conversion/superscript/superscript.h"
 #include "html/document.h"
 #include "support/utf8.h"
 
@@ -94,6 +96,38 @@ TEST(SharedCases, EmphasisMarks) {
     }
     EXPECT_EQ(marked, c.at("marked").get<std::string>()) << "[" << lang << "]";
   }
+}
+
+TEST(SharedCases, Superscripts) {
+  each_shown("superscripts", [](const std::string& lang, const std::u32string& run,
+                                const std::string& text) {
+    const auto rules = languages::rules(lang);
+    if (!rules || !rules->superscripts) return text;
+    std::vector<runs::RunEdit> edits;
+    for (const auto& raise : superscript::find(run, *rules->superscripts)) {
+      edits.push_back({raise.start, raise.end, "^{" + raise.text + "}"});
+    }
+    return spliced(run, edits);
+  });
+}
+
+TEST(SharedCases, Ruby) {
+  each_shown("ruby", [](const std::string& lang, const std::u32string& run,
+                        const std::string& text) {
+    const auto rules = languages::rules(lang);
+    if (!rules || !rules->ruby) return text;
+    std::vector<runs::RunEdit> edits;
+    for (const auto& found : ruby::rubies(run)) {
+      std::string written;
+      if (!found.readings.empty()) {
+        written = "⟨" + spliced(run.substr(found.base_from, found.base_to - found.base_from), {});
+        for (const auto& reading : found.readings) written += "|" + reading;
+        written += "⟩";
+      }
+      edits.push_back({found.from, found.to, written});
+    }
+    return spliced(run, edits);
+  });
 }
 
 }  // namespace
