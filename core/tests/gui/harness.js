@@ -80,16 +80,15 @@ export function homes() {
 }
 
 // Starts the program `binary` (the placeholder build unless told) with `args` under a
-// driver of its own.
-export async function launch({ args = [], env = {}, binary = KIMBET } = {}) {
+// driver of its own; `name` is the name the program gives itself to the driver.
+export async function launch({ args = [], env = {}, binary = KIMBET, name = "kimbet" } = {}) {
   const port = await freePort();
   const driverProcess = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "inherit", "inherit"],
   });
-  // The application names itself "kimbet" to the driver.
   const capabilities = {
-    browserName: "kimbet",
+    browserName: name,
     "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
   };
   const url = `http://127.0.0.1:${port}`;
@@ -103,7 +102,7 @@ export async function launch({ args = [], env = {}, binary = KIMBET } = {}) {
   }, "the driver");
   const driver = await new Builder().usingServer(url).withCapabilities(capabilities).build();
   const app = await until(
-    () => children(driverProcess.pid).find((pid) => command(pid).startsWith("kimbet")),
+    () => children(driverProcess.pid).find((pid) => command(pid).startsWith(name)),
     "the application process",
   );
   // A call through the page's bridge, answered as its envelope.
