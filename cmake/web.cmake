@@ -16,11 +16,14 @@ if(NOT EXISTS ${KIMBET_WEB_SOURCE}/node_modules/.package-lock.json)
 endif()
 
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${KIMBET_WEB_SOURCE}/src/*)
+# The core's tables that the page reads at build time (build.mjs).
+file(GLOB_RECURSE web_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/core/data/languages/*.json
+     ${PROJECT_SOURCE_DIR}/core/data/html/*.json ${PROJECT_SOURCE_DIR}/core/data/hyphenation/*.json)
 set(KIMBET_WEB_STAMP ${CMAKE_BINARY_DIR}/web/dist.stamp)
 add_custom_command(OUTPUT ${KIMBET_WEB_STAMP}
   COMMAND ${KIMBET_NODE} build.mjs ${KIMBET_WEB_DIST}
   COMMAND ${CMAKE_COMMAND} -E touch ${KIMBET_WEB_STAMP}
-  DEPENDS ${web_sources} ${KIMBET_WEB_SOURCE}/build.mjs ${KIMBET_WEB_SOURCE}/index.html
+  DEPENDS ${web_sources} ${web_data} ${KIMBET_WEB_SOURCE}/build.mjs ${KIMBET_WEB_SOURCE}/index.html
           ${KIMBET_WEB_SOURCE}/package-lock.json
   WORKING_DIRECTORY ${KIMBET_WEB_SOURCE}
   COMMENT "Building the front end into ${KIMBET_WEB_DIST}"
