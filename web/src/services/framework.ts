@@ -3,6 +3,7 @@
 // text, the updater, process restart). Nothing else is reachable from the page.
 import { bridge } from "./bridge";
 import { channel, type Channel } from "./channels";
+import type { ImageAsset } from "./replies";
 import type { Query } from "./requests.gen";
 
 function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -62,3 +63,8 @@ export async function installUpdate(update: Update, onEvent: (event: unknown) =>
 }
 
 export const restart = () => call<null>("plugin:process|restart");
+
+/** The clipboard's picture stored as a picture of document `id`; null when it holds none. */
+export const clipboardImage = (id: string) => call<ImageAsset | null>("clipboard_image", { id });
+/** Puts the PNG file `png` on the clipboard as a picture. */
+export const clipboardWritePng = (png: Uint8Array) => bridge().invoke("clipboard_write_png", { body: png }) as Promise<null>;
