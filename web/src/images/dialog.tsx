@@ -104,13 +104,15 @@ export function ImageDialog(props: ImageDialogProps) {
   );
 }
 
-/** Shows the image dialog over the window until the writer closes it. */
+/** Shows the image dialog over the window until the writer closes it; focus then goes back. */
 export function openImageDialog(documentId: string, src: string, relink: (src: string) => void): void {
+  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
   const host = document.createElement("div");
   document.body.append(host);
   const close = () => {
     render(null, host);
     host.remove();
+    before?.focus();
   };
   render(<ImageDialog documentId={documentId} src={src} relink={relink} close={close} />, host);
 }
