@@ -1,7 +1,8 @@
 // Pictures in the real application: a picture on the system clipboard pasted into the
 // writing view and into the source view, shown in both; the image dialog renaming one; and
 // the untitled document's first save into a new folder, its pictures carried there (files
-// on disk checked). Screenshots in English and Arabic go to the output folder.
+// on disk checked); a dropped GIF copied from the dialog as a PNG. Screenshots in English
+// and Arabic go to the output folder.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
@@ -163,10 +164,44 @@ test("the first save into a new folder carries the pictures there", async () => 
   await until(async () => (await drawn()).join() === "240,160", "the pictures after the save");
 });
 
+// A GIF of one white pixel, byte for byte.
+const GIF = Buffer.from("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==", "base64");
+
+test("a dropped GIF is stored from its bytes, and the image dialog copies it as a PNG", async () => {
+  const folder = join(run.home.root, "new folder");
+  await run.mode("writing");
+  // A drop from another application that names no path, at the end of the last paragraph.
+  await run.script(
+    `const data = new DataTransfer();
+     data.items.add(new File([new Uint8Array(arguments[0])], "dot.gif", { type: "image/gif" }));
+     const paragraph = [...document.querySelectorAll(".kb-writing .ProseMirror p")].pop();
+     const box = paragraph.getBoundingClientRect();
+     paragraph.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.right - 2, clientY: box.bottom - 4 }));`,
+    [...GIF],
+  );
+  await until(async () => (await drawn()).includes(1), "the dropped picture");
+  assert.deepEqual(readFileSync(join(folder, "assets", "dot.gif")), GIF);
+  const images = await run.driver.findElements(By.css(".kb-writing .kb-image"));
+  const widths = await drawn();
+  await run.driver.actions().doubleClick(images[widths.indexOf(1)]).perform();
+  await until(() => run.script("return document.querySelector('.kb-image-dialog img')?.naturalWidth === 1"), "the dialog's picture");
+  await run.press(".kb-image-dialog .kb-dialog-choices button:nth-child(2)");
+  await until(async () => (await run.notices()).some((notice) => notice.text === "Image copied"), "the copy");
+  await run.driver.actions().sendKeys(Key.ESCAPE).perform();
+  // Pasted back, the copy is a PNG of the same size.
+  await run.mode("source");
+  await paste("source");
+  await until(async () => (await links()).length === 4, "the pasted copy");
+  const pasted = (await links())[3];
+  const bytes = readFileSync(join(folder, decodeURI(pasted)));
+  assert.deepEqual([bytes.subarray(1, 4).toString("latin1"), ...sizeOf(bytes)], ["PNG", 1, 1]);
+});
+
 test("the pictures and the image dialog in Arabic", async () => {
   await run.configure({ language: "ar" });
   await until(async () => (await run.script("return document.documentElement.dir")) === "rtl", "the Arabic page");
   // The driver's screenshot waits for the page to draw again: a blinking caret does.
+  await run.mode("writing");
   await (await run.editable("writing")).click();
   await run.screenshot("images-writing-ar");
   const [image] = await run.driver.findElements(By.css(".kb-writing .kb-image"));

@@ -51,6 +51,7 @@ describe("the image dialog", () => {
   it("shows the file in its folder, and copies a PNG picture as its own bytes", async () => {
     const { button } = await open("assets/a%20b.png");
     button("Show in folder")!.click();
+    await settle();
     button("Copy image")!.click();
     await settle();
     expect(core.requests("revealAsset")).toEqual([{ type: "revealAsset", id, src: "assets/a%20b.png" }]);

@@ -37,18 +37,21 @@ export function fileName(src: string): string {
 export function ImageDialog(props: ImageDialogProps) {
   const [picture, setPicture] = useState<Picture | null>(null);
   const [name, setName] = useState(written(props.src) ? "" : fileName(props.src));
-  const [busy, setBusy] = useState(false);
+  // One action at a time; the buttons stay enabled meanwhile, so that the focus stays on
+  // them (and Escape still closes the dialog).
+  const busy = useRef(false);
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => watchImage(props.documentId, props.src, setPicture), [props.documentId, props.src]);
   useEffect(() => box.current?.querySelector<HTMLElement>("input, button")?.focus(), []);
   const run = async (work: () => Promise<void>) => {
-    setBusy(true);
+    if (busy.current) return;
+    busy.current = true;
     try {
       await work();
     } catch (error) {
       notifyError(error);
     } finally {
-      setBusy(false);
+      busy.current = false;
     }
   };
   const rename = () =>
@@ -82,18 +85,18 @@ export function ImageDialog(props: ImageDialogProps) {
         >
           <label for="kb-image-name">{t("ui.imageName")}</label>
           <input id="kb-image-name" value={name} dir="auto" onInput={(event) => setName(event.currentTarget.value)} />
-          <button type="submit" disabled={busy || name.trim() === "" || name === fileName(props.src)}>
+          <button type="submit" disabled={name.trim() === "" || name === fileName(props.src)}>
             {t("ui.rename")}
           </button>
         </form>
       ) : null}
       <div class="kb-dialog-choices">
         {local ? (
-          <button type="button" disabled={busy} onClick={() => void reveal()}>
+          <button type="button" onClick={() => void reveal()}>
             {t("ui.imageReveal")}
           </button>
         ) : null}
-        <button type="button" disabled={busy || !picture || !("url" in picture)} onClick={() => void copy()}>
+        <button type="button" disabled={!picture || !("url" in picture)} onClick={() => void copy()}>
           {t("ui.imageCopy")}
         </button>
         <button type="button" onClick={props.close}>
