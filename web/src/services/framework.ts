@@ -1,6 +1,7 @@
-// Wrappers for the commands a document window may call: the core's own window commands
-// and the framework's granted ones (dialogs, events, window title and theme, clipboard
-// text, the updater, process restart). Nothing else is reachable from the page.
+// Wrappers for the commands a document window may call: the core's own window and
+// clipboard-picture commands and the framework's granted ones (dialogs, events, window title
+// and theme, clipboard text, the updater, process restart). Nothing else is reachable from
+// the page.
 import { bridge } from "./bridge";
 import { channel, type Channel } from "./channels";
 import type { ImageAsset } from "./replies";
