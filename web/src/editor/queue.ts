@@ -96,12 +96,13 @@ export class EditQueue {
   }
 
   /**
-   * Sends `change`, made against the core's text at `revision`, as a batch of its own with
-   * `authorship`, once every change pushed before it is answered. Answers the change as the
-   * views must apply it, over what the writer typed meanwhile. Rejects with `Revision`,
-   * sending nothing, when the core's text is no longer the one at `revision`.
+   * Sends `change` (one, or several in ascending order), made against the core's text at
+   * `revision`, as a batch of its own with `authorship` when given, once every change pushed
+   * before it is answered. Answers the change as the views must apply it, over what the
+   * writer typed meanwhile. Rejects with `Revision`, sending nothing, when the core's text is
+   * no longer the one at `revision`.
    */
-  commit(revision: number, change: Change, authorship: Span[]): Promise<ChangeSet> {
+  commit(revision: number, change: Change | readonly Change[], authorship?: Span[]): Promise<ChangeSet> {
     return this.after(async (current) => {
       if (current !== revision) throw new CoreError({ code: "Revision" });
       const made = ChangeSet.of(change, this.confirmedText.length, "\n");

@@ -6,6 +6,8 @@ import { markdown } from "@codemirror/lang-markdown";
 import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
+import type { PictureInput } from "../images/input";
+import { sourcePictures } from "../images/source";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
 import { markdownExtensions } from "./markdown";
@@ -19,6 +21,8 @@ export interface SourceOptions {
   wrap: boolean;
   /** The view's own change of the text. */
   onChange(change: ChangeSet): void;
+  /** Where pasted and dropped pictures go. */
+  pictures?: PictureInput;
 }
 
 export class SourceView {
@@ -34,6 +38,7 @@ export class SourceView {
           EditorState.lineSeparator.of("\n"),
           EditorState.readOnly.of(options.readOnly),
           EditorView.clipboardInputFilter.of(pastedText),
+          options.pictures ? sourcePictures(options.pictures) : [],
           lineNumbers(),
           history(),
           keymap.of([...defaultKeymap, ...historyKeymap]),

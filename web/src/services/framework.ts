@@ -1,8 +1,10 @@
-// Wrappers for the commands a document window may call: the core's own window commands
-// and the framework's granted ones (dialogs, events, window title and theme, clipboard
-// text, the updater, process restart). Nothing else is reachable from the page.
+// Wrappers for the commands a document window may call: the core's own window and
+// clipboard-picture commands and the framework's granted ones (dialogs, events, window title
+// and theme, clipboard text, the updater, process restart). Nothing else is reachable from
+// the page.
 import { bridge } from "./bridge";
 import { channel, type Channel } from "./channels";
+import type { ImageAsset } from "./replies";
 import type { Query } from "./requests.gen";
 
 function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -62,3 +64,8 @@ export async function installUpdate(update: Update, onEvent: (event: unknown) =>
 }
 
 export const restart = () => call<null>("plugin:process|restart");
+
+/** The clipboard's picture stored as a picture of document `id`; null when it holds none. */
+export const clipboardImage = (id: string) => call<ImageAsset | null>("clipboard_image", { id });
+/** Puts the PNG file `png` on the clipboard as a picture. */
+export const clipboardWritePng = (png: Uint8Array) => bridge().invoke("clipboard_write_png", { body: png }) as Promise<null>;

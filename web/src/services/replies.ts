@@ -23,6 +23,19 @@ export interface DocumentInfo {
   words: number;
 }
 
+/** A stored picture: the link to write and the file name chosen. */
+export interface ImageAsset {
+  src: string;
+  name: string;
+}
+
+/** The edits that carry a document's pictures to a new folder, and the pictures left behind. */
+export interface SavePlan {
+  revision: number;
+  changes: Change[];
+  warnings: CoreErrorValue[];
+}
+
 export type FileState = "ready" | "changed" | "readonly" | "missing" | "unavailable";
 
 export interface FileStatus {
@@ -261,4 +274,7 @@ export interface Replies {
   historyClear: null;
   historyStats: HistoryStats;
   historySeal: null;
+  assetImport: ImageAsset;
+  prepareAssets: SavePlan;
+  revealAsset: null;
 }

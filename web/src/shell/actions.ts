@@ -2,9 +2,9 @@
 // view. Each runs through the stores and tells failures as notices.
 import { ask } from "../components/dialog";
 import { t } from "../i18n";
+import { carryPictures } from "../images/save";
 import { CoreError } from "../services/errors";
 import { openDialog, saveDialog } from "../services/framework";
-import { request } from "../services/request";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
@@ -77,11 +77,8 @@ export async function saveDocument(doc: docs.OpenDocument, as = false): Promise<
   if (as || current.path === null) {
     path = await saveDialog({ defaultPath: current.path ?? `${current.name}.md`, filters: MARKDOWN });
     if (path === null) return false;
-    // Images named relative to the document move with it to another folder.
-    if (folderOf(path) !== folderOf(current.path)) {
-      const target = path;
-      await doc.queue?.after((revision) => request("prepareAssets", { id: doc.id, path: target, revision }));
-    }
+    // Pictures linked relative to the document go with it to another folder.
+    if (folderOf(path) !== folderOf(current.path)) await carryPictures(doc, path);
   }
   const info = await docs.save(doc, path);
   for (const tab of tabs.tabs.value) {

@@ -3,6 +3,8 @@
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
 import { catalogue, lookup, t } from "../i18n";
+import { openImage } from "../images/host";
+import { pictureInput } from "../images/input";
 import { FindBar } from "../search/find-bar";
 import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
@@ -30,7 +32,7 @@ type Mount = (
 
 const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
   const { SourceView } = await import("../editor/source");
-  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange });
+  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange, pictures: pictureInput(doc.id) });
   // A paged document's view holds the window of text at its tab's offset.
   const offset = doc.info.value.paged ? (tabs.activeTab()?.location.offset ?? 0) : 0;
   return Object.assign(view, { target: sourceTarget(view.view, offset) });
@@ -43,7 +45,12 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
     readOnly,
     label: t("ui.modeWriting"),
     onChange,
-    pictures: { watch: (src, show) => watchImage(doc.id, src, show), errorText: (error) => errorText(error, lookup) },
+    pictures: {
+      watch: (src, show) => watchImage(doc.id, src, show),
+      errorText: (error) => errorText(error, lookup),
+      open: (src, relink) => openImage(doc.id, src, relink),
+    },
+    input: pictureInput(doc.id),
     texts: {
       address: t("ui.linkAddress"),
       open: t("ui.linkOpen"),

@@ -238,11 +238,12 @@ export async function replaceText(doc: OpenDocument, take: (revision: number) =>
 }
 
 /**
- * Applies `change`, which the core made against the text at `revision`, as the writer's own
- * step that undo takes back, with the authorship spans the text then carries. Rejects with
- * `Revision` when the text moved on since (the writer typed), and the document stays as it was.
+ * Applies `change` (one change, or several in ascending order), which the core made against
+ * the text at `revision`, as the writer's own step that undo takes back, with the authorship
+ * spans the text then carries (none: the core keeps them). Rejects with `Revision` when the
+ * text moved on since (the writer typed), and the document stays as it was.
  */
-export async function applyChange(doc: OpenDocument, revision: number, change: Change, authorship: Span[]): Promise<void> {
+export async function applyChange(doc: OpenDocument, revision: number, change: Change | readonly Change[], authorship?: Span[]): Promise<void> {
   if (!doc.queue) throw new CoreError({ code: "Revision" });
   const shown = await doc.queue.commit(revision, change, authorship);
   for (const view of doc.views) view.apply(shown, true);

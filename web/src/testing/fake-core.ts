@@ -127,6 +127,12 @@ export class FakeCore implements Bridge {
   readonly searches: FakeSearch[] = [];
   /** The ids that "cancelSearch" named. */
   readonly cancelled: string[] = [];
+  /** The pictures stored for each document, by file name, oldest first. */
+  readonly assets = new Map<string, string[]>();
+  /** The clipboard's picture as PNG base64, or null when it holds none. */
+  clipboardPicture: string | null = null;
+  /** The PNG files put on the clipboard, oldest first. */
+  readonly clipboardWrites: Uint8Array[] = [];
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -177,6 +183,16 @@ export class FakeCore implements Bridge {
           fail: reject,
         });
       });
+    }
+    if (cmd === "clipboard_image") {
+      this.calls.push({ cmd, args });
+      const base64 = this.clipboardPicture;
+      return base64 === null ? null : this.store(this.doc(args["id"] as string), "截图.png", `data:image/png;base64,${base64}`);
+    }
+    if (cmd === "clipboard_write_png" && "body" in payload) {
+      this.calls.push({ cmd });
+      this.clipboardWrites.push(payload.body);
+      return null;
     }
     if (cmd !== "request") {
       this.calls.push({ cmd, args });
@@ -315,6 +331,41 @@ export class FakeCore implements Bridge {
     const doc = { id: `doc-${this.nextId++}`, path, text, revision: 0, savedRevision: 0 };
     this.docs.set(doc.id, doc);
     return doc;
+  }
+
+  // A picture stored beside the document under a free name made from `name`, shown from then on.
+  private store(doc: FakeDocument, name: string, url: string): { name: string; src: string } {
+    const stem = name.replace(/^.*\//, "").replace(/\.[^.]*$/, "") || "image";
+    let stored = `${stem}.png`;
+    for (let n = 2; this.images.has(`assets/${stored}`); n++) stored = `${stem}-${n}.png`;
+    this.images.set(`assets/${stored}`, url);
+    this.assetsOf(doc).push(stored);
+    return { name: stored, src: `assets/${stored}` };
+  }
+
+  private assetsOf(doc: FakeDocument): string[] {
+    const list = this.assets.get(doc.id) ?? [];
+    this.assets.set(doc.id, list);
+    return list;
+  }
+
+  // Every inline image whose picture is known is pointed at "<assets/name>"; the others are
+  // warned about.
+  private prepareAssets(doc: FakeDocument, r: Record<string, unknown>) {
+    if (r["revision"] !== doc.revision) throw { code: "Revision" };
+    const changes: Change[] = [];
+    const warnings: unknown[] = [];
+    for (const link of doc.text.matchAll(/!\[[^\]]*\]\(([^)\s]+)\)/g)) {
+      const src = (link[1] as string).replace(/^<(.*)>$/, "$1");
+      if (!this.images.has(src)) {
+        warnings.push(localized("backend.imageMissing", undefined, { path: src }));
+        continue;
+      }
+      const insert = `<assets/${src.split("/").pop() as string}>`;
+      const from = (link.index as number) + link[0].length - 1 - (link[1] as string).length;
+      if (link[1] !== insert) changes.push({ from, to: from + (link[1] as string).length, insert });
+    }
+    return { revision: doc.revision, changes, warnings };
   }
 
   private answer(r: Record<string, unknown> & { type: string }): unknown {
@@ -488,6 +539,23 @@ export class FakeCore implements Bridge {
         if (url === undefined) throw localized("backend.imageMissing");
         return url;
       }
+      case "assetImport": {
+        const doc = this.doc(r["id"] as string);
+        const input = r["input"] as { kind: string; name?: string; base64?: string; path?: string; src?: string };
+        if (input.kind === "file") return this.store(doc, input.path as string, "data:image/png;base64,RklMRQ==");
+        if (input.kind === "rename") {
+          const url = this.images.get(input.src as string);
+          if (url === undefined) throw localized("backend.imageMissing", undefined, { path: input.src as string });
+          return this.store(doc, input.name as string, url);
+        }
+        return this.store(doc, input.name as string, `data:image/png;base64,${input.base64 as string}`);
+      }
+      case "prepareAssets":
+        return this.prepareAssets(this.doc(r["id"] as string), r);
+      case "revealAsset":
+        this.doc(r["id"] as string);
+        if (!this.images.has(r["src"] as string)) throw localized("backend.imageMissing", undefined, { path: r["src"] as string });
+        return null;
       case "events":
         return this.events.filter((event) => event.sequence > (r["after"] as number));
       case "workspace": {

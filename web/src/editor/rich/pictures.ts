@@ -1,9 +1,11 @@
 // Images and task boxes in the writing view. An image shows its picture, or in its place
-// a box with its link and why the picture is missing; its Markdown stays as written. A task
+// a box with its link and why the picture is missing; its Markdown stays as written until
+// the writer points it at another picture (a double click opens the image dialog). A task
 // box toggles as an ordinary edit of the document.
 import type { Node } from "prosemirror-model";
 import type { EditorState, Transaction } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
+import { writtenImage, writtenSrc } from "../../images/markdown";
 
 /** What an image shows: the picture's address, or why there is none. */
 export type Picture = { url: string } | { error: unknown };
@@ -14,19 +16,22 @@ export interface PictureSource {
   watch(src: string, show: (picture: Picture) => void): () => void;
   /** The text the writer reads for a failure. */
   errorText(error: unknown): string;
+  /** Opens the image dialog of `src`; `relink` points the image at the picture `src`. */
+  open?(src: string, relink: (src: string) => void): void;
 }
 
 export class ImageView implements NodeView {
   readonly dom: HTMLElement;
   private stop: () => void;
 
-  constructor(node: Node, source: PictureSource) {
+  constructor(node: Node, source: PictureSource, view?: EditorView, getPos?: () => number | undefined) {
     const dom = document.createElement("span");
     dom.className = "kb-image";
     dom.setAttribute("role", "img");
     dom.setAttribute("aria-label", node.attrs["alt"] || node.attrs["src"]);
     if (node.attrs["title"]) dom.title = node.attrs["title"];
     this.dom = dom;
+    dom.addEventListener("dblclick", () => source.open?.(node.attrs["src"], (src) => view && relink(view, getPos?.(), src)));
     this.stop = source.watch(node.attrs["src"], (picture) => {
       dom.replaceChildren();
       if ("url" in picture) {
@@ -60,6 +65,14 @@ export class ImageView implements NodeView {
   destroy(): void {
     this.stop();
   }
+}
+
+// Points the image at `pos` at the picture `src`, its text and title kept.
+function relink(view: EditorView, pos: number | undefined, src: string): void {
+  const node = pos === undefined ? null : view.state.doc.nodeAt(pos);
+  if (!node || node.type.name !== "image" || !view.editable) return;
+  const { alt, title } = node.attrs;
+  view.dispatch(view.state.tr.setNodeMarkup(pos as number, null, { ...node.attrs, src: writtenSrc(src), source: writtenImage(alt, src, title) }));
 }
 
 export class TaskView implements NodeView {

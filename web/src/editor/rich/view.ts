@@ -7,6 +7,8 @@ import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
+import type { PictureInput } from "../../images/input";
+import { writingPictures } from "../../images/writing";
 import { pastedText } from "../changes";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
@@ -34,6 +36,8 @@ export interface WritingOptions {
   onChange(change: ChangeSet): void;
   /** The pictures of the document's images. */
   pictures: PictureSource;
+  /** Where pasted and dropped pictures go. */
+  input?: PictureInput;
   texts: WritingTexts;
   /** Opens a link outside the application. */
   openLink(url: string): void;
@@ -64,10 +68,11 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           this.typeset.plugin,
+          ...(options.input ? [writingPictures(options.input)] : []),
         ],
       }),
       nodeViews: {
-        image: (node) => new ImageView(node, options.pictures),
+        image: (node, view, getPos) => new ImageView(node, options.pictures, view, getPos),
         task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
         math: (node) => new MathView(node),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),

@@ -1,0 +1,212 @@
+// Pictures in the real application: a picture on the system clipboard pasted into the
+// writing view and into the source view, shown in both; the image dialog renaming one; and
+// the untitled document's first save into a new folder, its pictures carried there (files
+// on disk checked); a dropped GIF copied from the dialog as a PNG. Screenshots in English
+// and Arabic go to the output folder.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { By, Key } from "selenium-webdriver";
+import { Session } from "./app.js";
+import { until } from "./harness.js";
+
+let run;
+
+// The CRC of a PNG chunk (the polynomial every PNG reader checks).
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; bit++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, "latin1");
+  const tail = Buffer.alloc(4);
+  tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, tail]);
+}
+
+// An RGB PNG of `width` × `height`: bands of colour that a screenshot shows plainly.
+function png(width, height, colours) {
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = Buffer.alloc(1 + width * 3);
+    for (let x = 0; x < width; x++) row.set(colours[Math.floor((x * colours.length) / width)], 1 + x * 3);
+    rows.push(row);
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// The width and height a PNG file's header gives.
+const sizeOf = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+// Puts `bytes`, a PNG file, on the system clipboard as a picture, as the image dialog's copy does.
+async function putOnClipboard(bytes) {
+  const reply = await run.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.kimbet.postMessage({ cmd: "clipboard_write_png", body: new Uint8Array(arguments[0]) })
+       .then(done, (e) => done({ thrown: String(e) }));`,
+    [...bytes],
+  );
+  assert.deepEqual(reply, { ok: null });
+}
+
+async function paste(view) {
+  await (await run.editable(view)).click();
+  await run.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).sendKeys("v").keyUp(Key.CONTROL).perform();
+}
+
+// The links of the pictures the source view holds, as written.
+async function links() {
+  await run.mode("source");
+  const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
+  return [...text.matchAll(/!\[[^\]]*\]\(([^)]*)\)/g)].map((match) => match[1]);
+}
+
+// The pictures the writing view shows: each drawn image's width, once it is loaded.
+const drawn = () =>
+  run.script("return [...document.querySelectorAll('.kb-writing .kb-image img')].map((img) => img.complete && img.src.startsWith('data:image/') ? img.naturalWidth : 0)");
+
+// Answers the next save panel with `path`, as a writer choosing it there would: the
+// desktop's chooser is a window of its own, out of the driver's reach.
+const choosePath = (path) =>
+  run.script(
+    `const handler = window.webkit.messageHandlers.kimbet;
+     const send = handler.postMessage.bind(handler);
+     handler.postMessage = (message) => {
+       if (message.cmd !== "plugin:dialog|save") return send(message);
+       delete handler.postMessage;
+       return Promise.resolve({ ok: arguments[0] });
+     };`,
+    path,
+  );
+
+before(async () => {
+  run = await Session.start();
+  await run.configure({ autosave: false });
+  await run.driver.actions().keyDown(Key.CONTROL).sendKeys("n").keyUp(Key.CONTROL).perform();
+  await run.mode("writing");
+});
+
+after(async () => {
+  await run?.end();
+});
+
+test("a picture on the clipboard pasted into the writing view is shown there and linked", async () => {
+  await (await run.editable("writing")).sendKeys("A sunrise: ");
+  await putOnClipboard(png(240, 120, [[250, 180, 40], [230, 90, 60], [60, 90, 200]]));
+  await paste("writing");
+  await until(async () => (await drawn()).join() === "240", "the pasted picture");
+  await run.screenshot("images-writing-en");
+  assert.match((await links())[0] ?? "", /^assets\/[^/]+\.png$/);
+});
+
+test("a picture pasted into the source view goes in at the caret and shows in the writing view", async () => {
+  await run.typeAtEnd("source", "\n\nThe sea: ");
+  await putOnClipboard(png(160, 80, [[30, 120, 200], [20, 180, 170]]));
+  await paste("source");
+  await until(async () => (await links()).length === 2, "the second link");
+  const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
+  assert.match(text, /^A sunrise: !\[[^\]]*\]\(assets\/[^)]+\)\n\nThe sea: !\[[^\]]*\]\(assets\/[^)]+\)$/);
+  await run.mode("writing");
+  await until(async () => (await drawn()).join() === "240,160", "both pictures");
+});
+
+test("the image dialog stores a picture again under a new name and links the image to it", async () => {
+  const [, sea] = await links();
+  await run.mode("writing");
+  const images = await until(async () => {
+    const found = await run.driver.findElements(By.css(".kb-writing .kb-image"));
+    return found.length === 2 ? found : null;
+  }, "the images");
+  await run.driver.actions().doubleClick(images[1]).perform();
+  const field = await until(async () => (await run.driver.findElements(By.css(".kb-image-dialog input")))[0], "the image dialog");
+  await until(() => run.script("return document.querySelector('.kb-image-dialog img')?.naturalWidth === 160"), "the dialog's picture");
+  await run.screenshot("images-dialog-en");
+  assert.deepEqual(await run.violations(), []);
+  await run.script("arguments[0].select()", field);
+  await field.sendKeys("the sea", Key.ENTER);
+  await until(async () => (await run.driver.findElements(By.css(".kb-image-dialog"))).length === 0, "the dialog closed");
+  assert.deepEqual((await links())[1], "<assets/the sea.png>");
+  assert.notEqual(sea, "<assets/the sea.png>");
+});
+
+test("the first save into a new folder carries the pictures there", async () => {
+  const folder = join(run.home.root, "new folder");
+  mkdirSync(folder);
+  const path = join(folder, "morning.md");
+  await choosePath(path);
+  await run.driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
+  await run.untilSaved(true);
+  const text = readFileSync(path, "utf8");
+  const carried = [...text.matchAll(/!\[[^\]]*\]\(<([^>]*)>\)/g)].map((match) => match[1]);
+  assert.equal(carried.length, 2, text);
+  const sizes = carried.map((link) => {
+    const file = join(folder, decodeURI(link));
+    assert.ok(existsSync(file), `${file} for ${link}`);
+    return sizeOf(readFileSync(file));
+  });
+  assert.deepEqual(sizes, [[240, 120], [160, 80]]);
+  // Linked from the new folder, the pictures still show.
+  await run.mode("writing");
+  await until(async () => (await drawn()).join() === "240,160", "the pictures after the save");
+});
+
+// A GIF of one white pixel, byte for byte.
+const GIF = Buffer.from("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==", "base64");
+
+test("a dropped GIF is stored from its bytes, and the image dialog copies it as a PNG", async () => {
+  const folder = join(run.home.root, "new folder");
+  await run.mode("writing");
+  // A drop from another application that names no path, at the end of the last paragraph.
+  await run.script(
+    `const data = new DataTransfer();
+     data.items.add(new File([new Uint8Array(arguments[0])], "dot.gif", { type: "image/gif" }));
+     const paragraph = [...document.querySelectorAll(".kb-writing .ProseMirror p")].pop();
+     const box = paragraph.getBoundingClientRect();
+     paragraph.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.right - 2, clientY: box.bottom - 4 }));`,
+    [...GIF],
+  );
+  await until(async () => (await drawn()).includes(1), "the dropped picture");
+  assert.deepEqual(readFileSync(join(folder, "assets", "dot.gif")), GIF);
+  const images = await run.driver.findElements(By.css(".kb-writing .kb-image"));
+  const widths = await drawn();
+  await run.driver.actions().doubleClick(images[widths.indexOf(1)]).perform();
+  await until(() => run.script("return document.querySelector('.kb-image-dialog img')?.naturalWidth === 1"), "the dialog's picture");
+  await run.press(".kb-image-dialog .kb-dialog-choices button:nth-child(2)");
+  await until(async () => (await run.notices()).some((notice) => notice.text === "Image copied"), "the copy");
+  await run.driver.actions().sendKeys(Key.ESCAPE).perform();
+  // Pasted back, the copy is a PNG of the same size.
+  await run.mode("source");
+  await paste("source");
+  await until(async () => (await links()).length === 4, "the pasted copy");
+  const pasted = (await links())[3];
+  const bytes = readFileSync(join(folder, decodeURI(pasted)));
+  assert.deepEqual([bytes.subarray(1, 4).toString("latin1"), ...sizeOf(bytes)], ["PNG", 1, 1]);
+});
+
+test("the pictures and the image dialog in Arabic", async () => {
+  await run.configure({ language: "ar" });
+  await until(async () => (await run.script("return document.documentElement.dir")) === "rtl", "the Arabic page");
+  // The driver's screenshot waits for the page to draw again: a blinking caret does.
+  await run.mode("writing");
+  await (await run.editable("writing")).click();
+  await run.screenshot("images-writing-ar");
+  const [image] = await run.driver.findElements(By.css(".kb-writing .kb-image"));
+  await run.driver.actions().doubleClick(image).perform();
+  await until(() => run.script("return document.querySelector('.kb-image-dialog img')?.naturalWidth === 240"), "the image dialog");
+  await run.screenshot("images-dialog-ar");
+  await run.driver.actions().sendKeys(Key.ESCAPE).perform();
+});

@@ -1,0 +1,107 @@
+// @vitest-environment happy-dom
+// Pictures going into each view as the writer pastes or drops them, and the writing view's
+// image pointed at another picture from its dialog.
+import { Text, type ChangeSet } from "@codemirror/state";
+import { TextSelection } from "prosemirror-state";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { ImageAsset } from "../services/replies";
+import type { PictureInput, Place } from "./input";
+
+vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
+import { WritingView } from "../editor/rich/view";
+import { SourceView } from "../editor/source";
+
+const CAT: ImageAsset = { name: "cat.png", src: "assets/cat.png" };
+const SHOT: ImageAsset = { name: "my shot.png", src: "assets/my shot.png" };
+
+// Takes every paste and drop, and places `assets` at once.
+function input(assets: ImageAsset[]): PictureInput & { pastes: number } {
+  const taken = { pastes: 0 };
+  const take = (data: DataTransfer | null, place: Place) => {
+    taken.pastes++;
+    place(assets);
+    return data !== null;
+  };
+  return Object.assign(taken, { paste: take, drop: take });
+}
+
+let destroy: Array<() => void> = [];
+
+afterEach(() => {
+  for (const done of destroy) done();
+  destroy = [];
+  document.body.replaceChildren();
+});
+
+function host(): HTMLElement {
+  const parent = document.createElement("div");
+  document.body.append(parent);
+  return parent;
+}
+
+function recorder(text: string) {
+  const changes: ChangeSet[] = [];
+  return { onChange: (change: ChangeSet) => void changes.push(change), after: () => changes.reduce((doc, c) => c.apply(doc), Text.of(text.split("\n"))).toString() };
+}
+
+function paste(target: HTMLElement): void {
+  const event = new Event("paste", { bubbles: true, cancelable: true });
+  Object.defineProperty(event, "clipboardData", { value: { files: [], types: [], getData: () => "" } });
+  target.dispatchEvent(event);
+}
+
+function writing(text: string, assets: ImageAsset[], opened: Array<(src: string) => void> = []) {
+  const changes = recorder(text);
+  const view = new WritingView(host(), {
+    text,
+    readOnly: false,
+    label: "Writing",
+    onChange: changes.onChange,
+    pictures: { watch: () => () => {}, errorText: String, open: (_src, relink) => void opened.push(relink) },
+    input: input(assets),
+    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
+    openLink: () => {},
+  });
+  destroy.push(() => view.destroy());
+  return { view, after: changes.after };
+}
+
+describe("a pasted picture", () => {
+  it.each([
+    ["one", [CAT], "Hello ![cat.png](assets/cat.png)world"],
+    ["two", [CAT, SHOT], "Hello ![cat.png](assets/cat.png) ![my shot.png](<assets/my shot.png>)world"],
+  ])("goes in at the caret of the writing view (%s)", (_name, assets, written) => {
+    const { view, after } = writing("Hello world", assets);
+    view.view.dispatch(view.view.state.tr.setSelection(TextSelection.create(view.view.state.doc, 7)));
+    paste(view.view.dom);
+    expect(after()).toBe(written);
+  });
+
+  it("goes in at the caret of the source view, in place of the selection", () => {
+    const changes = recorder("Hello world");
+    const view = new SourceView(host(), { text: "Hello world", readOnly: false, wrap: true, onChange: changes.onChange, pictures: input([CAT]) });
+    destroy.push(() => view.destroy());
+    view.view.dispatch({ selection: { anchor: 6, head: 11 } });
+    paste(view.view.contentDOM);
+    expect(changes.after()).toBe("Hello ![cat.png](assets/cat.png)");
+  });
+
+  it("is left alone by a view the writer cannot edit", () => {
+    const pictures = input([CAT]);
+    const view = new SourceView(host(), { text: "Hello", readOnly: true, wrap: true, onChange: () => {}, pictures });
+    destroy.push(() => view.destroy());
+    paste(view.view.contentDOM);
+    expect(pictures.pastes).toBe(0);
+    expect(view.view.state.doc.toString()).toBe("Hello");
+  });
+});
+
+describe("the image dialog's new link", () => {
+  it("points the image at the new picture, its text and title kept", () => {
+    const opened: Array<(src: string) => void> = [];
+    const { view, after } = writing('Look: ![a \\[b\\]](old.png "Old") end', [], opened);
+    view.view.dom.querySelector(".kb-image")!.dispatchEvent(new Event("dblclick"));
+    opened[0]!("assets/new name.png");
+    expect(after()).toBe('Look: ![a \\[b\\]](<assets/new name.png> "Old") end');
+  });
+});

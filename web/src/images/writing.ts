@@ -1,0 +1,40 @@
+// Pictures pasted or dropped into the writing view: image nodes holding their links go in
+// at the caret, or where the drop went, as the writer's own edit.
+import { Fragment, Slice, type Node } from "prosemirror-model";
+import { Plugin } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
+import { schema } from "../editor/rich/schema";
+import type { PictureInput, Place } from "./input";
+import { imageMarkdown, writtenSrc } from "./markdown";
+
+function place(view: EditorView, at: number | null): Place {
+  return (assets) => {
+    const nodes: Node[] = [];
+    for (const asset of assets) {
+      if (nodes.length > 0) nodes.push(schema.text(" "));
+      nodes.push(schema.nodes["image"]!.create({ source: imageMarkdown(asset.name, asset.src), src: writtenSrc(asset.src), alt: asset.name }));
+    }
+    const slice = new Slice(Fragment.from(nodes), 0, 0);
+    const { state } = view;
+    const tr = at === null ? state.tr.replaceSelection(slice) : state.tr.replaceRange(Math.min(at, state.doc.content.size), Math.min(at, state.doc.content.size), slice);
+    view.dispatch(tr.scrollIntoView());
+  };
+}
+
+/** The writing view's hooks for pictures. */
+export function writingPictures(input: PictureInput): Plugin {
+  return new Plugin({
+    props: {
+      handlePaste(view, event) {
+        return view.editable && input.paste(event.clipboardData, place(view, null));
+      },
+      handleDrop(view, event, _slice, moved) {
+        if (moved || !view.editable) return false;
+        const at = view.posAtCoords({ left: event.clientX, top: event.clientY })?.pos ?? null;
+        if (!input.drop(event.dataTransfer, place(view, at))) return false;
+        event.preventDefault();
+        return true;
+      },
+    },
+  });
+}
