@@ -11,6 +11,7 @@ import { settings } from "../stores/settings";
 import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
+import { AiSection } from "./ai";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
 import { HistoryRow } from "./history-row";
 import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
@@ -199,6 +200,7 @@ function PanelBody({ panel, record }: { panel: Panel; record: Settings }) {
       ))}
       {panel.id === "general" ? <DefaultApp /> : null}
       {panel.id === "editor" ? <Shortcuts record={record} /> : null}
+      {panel.id === "ai" ? <AiSection /> : null}
     </div>
   );
 }
