@@ -25,7 +25,7 @@ export async function assist(): Promise<void> {
   void loadAiSettings().catch(notifyError);
   void loadCatalog().catch(() => undefined);
   if (!(await openBar(doc, target.selected()))) notify("info", { kind: "text", key: "ui.aiNeedsSelection" });
-  queueMicrotask(() => document.querySelector<HTMLInputElement>(".kb-ai-bar input")?.focus());
+  setTimeout(() => document.querySelector<HTMLInputElement>(".kb-ai-bar input")?.focus());
 }
 
 function leave(doc: OpenDocument): void {
@@ -59,6 +59,12 @@ function Progress({ session }: { session: BarSession }) {
       </div>
     </div>
   );
+}
+
+/** The dialog of an answer to read, over the whole window: inside the bar, the panes would cover it. */
+export function AiAnswerHost() {
+  const session = bar.value;
+  return session ? <Answer session={session} doc={session.doc} /> : null;
 }
 
 function Answer({ session, doc }: { session: BarSession; doc: OpenDocument }) {
@@ -95,9 +101,8 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
     if (typed !== "") void session.run(ask, typed);
   };
   return (
-    <div
+    <section
       class="kb-ai-bar"
-      role="toolbar"
       aria-label={t("ui.aiAssistant")}
       onKeyDown={(event) => {
         if (event.key !== "Escape" || session.shown.value) return;
@@ -106,7 +111,7 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
         leave(doc);
       }}
     >
-      <div class="kb-ai-row">
+      <div class="kb-ai-row" role="toolbar" aria-label={t("ui.aiFeaturesPage")}>
         <span class="kb-ai-title">{t("ui.aiAssistant")}</span>
         {shown.map((action) => (
           <button type="button" class="kb-ai-action" key={action.id} data-action={action.id} onClick={() => void session.run(action)}>
@@ -127,7 +132,6 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
       </div>
       <ModelNotice action={session.action.value} />
       <Progress session={session} />
-      <Answer session={session} doc={doc} />
-    </div>
+    </section>
   );
 }

@@ -21,13 +21,15 @@ const PROVIDERS: ReadonlyArray<{ id: string; name?: string; labelKey?: string }>
   { id: "custom", labelKey: "ui.aiCustomProvider" },
 ];
 
-/** The last refusal or test result of the page: a text key, or what the core answered with. */
-const outcome = signal<{ ok: string; params?: Record<string, string> } | { error: unknown } | null>(null);
+type Told = { ok: string; params?: Record<string, string> };
 
-async function tell(step: Promise<unknown>, ok?: { ok: string; params?: Record<string, string> }): Promise<void> {
+/** The last refusal or test result of the page: a text key, or what the core answered with. */
+const outcome = signal<Told | { error: unknown } | null>(null);
+
+async function tell<T>(step: Promise<T>, ok?: (value: T) => Told): Promise<void> {
   try {
-    await step;
-    outcome.value = ok ?? null;
+    const value = await step;
+    outcome.value = ok ? ok(value) : null;
   } catch (error) {
     outcome.value = { error };
     // The controls show the record as the core keeps it again.
@@ -70,17 +72,20 @@ function Model({ record }: { record: AiSettings }) {
     return <TextRow id="kb-ai-model" labelKey="ui.model" value={record.model} onCommit={(model) => void tell(configureAi({ model: model.trim() }))} />;
   }
   return (
-    <Row id="kb-ai-model" labelKey="ui.model">
-      <select id="kb-ai-model" value={record.model} onChange={(e) => void tell(configureAi({ model: e.currentTarget.value }))}>
-        {record.model === "" ? <option value="">—</option> : null}
-        {listed.map((model) => (
-          <option value={model.id} key={model.id}>
-            {model.status === "ok" ? model.name : t("ui.aiModelRetiring", { model: model.name })}
-          </option>
-        ))}
-      </select>
-      <button type="button" onClick={() => void tell(loadCatalog(true))}>{t("ui.aiRefreshModels")}</button>
-    </Row>
+    <>
+      <Row id="kb-ai-model" labelKey="ui.model">
+        <select id="kb-ai-model" value={record.model} onChange={(e) => void tell(configureAi({ model: e.currentTarget.value }))}>
+          {record.model === "" ? <option value="">—</option> : null}
+          {listed.map((model) => (
+            <option value={model.id} key={model.id}>
+              {model.status === "ok" ? model.name : t("ui.aiModelRetiring", { model: model.name })}
+            </option>
+          ))}
+        </select>
+        <button type="button" onClick={() => void tell(loadCatalog(true))}>{t("ui.aiRefreshModels")}</button>
+      </Row>
+      {catalog.value?.note ? <p class="kb-muted" dir="auto">{catalog.value.note}</p> : null}
+    </>
   );
 }
 
@@ -275,24 +280,14 @@ export function AiSection() {
       ) : null}
       <Model record={record} />
       <Key record={record} />
+      <ProxyRows record={record} />
       <div class="kb-settings-actions">
-        <button type="button" onClick={() => void tell(testKey(), { ok: "ui.aiTestKeyOk" })}>{t("ui.aiTestKey")}</button>
-        <button
-          type="button"
-          onClick={async () => {
-            try {
-              const { millis } = await testProxy();
-              outcome.value = { ok: "ui.aiTestProxyOk", params: { millis: String(millis) } };
-            } catch (error) {
-              outcome.value = { error };
-            }
-          }}
-        >
+        <button type="button" onClick={() => void tell(testKey(), () => ({ ok: "ui.aiTestKeyOk" }))}>{t("ui.aiTestKey")}</button>
+        <button type="button" onClick={() => void tell(testProxy(), ({ millis }) => ({ ok: "ui.aiTestProxyOk", params: { millis: String(millis) } }))}>
           {t("ui.aiTestProxy")}
         </button>
       </div>
       <Outcome />
-      <ProxyRows record={record} />
       <div class="kb-setting kb-setting-toggle">
         <input id="kb-ai-authorship" type="checkbox" checked={record.showAuthorship} onChange={(e) => void tell(configureAi({ showAuthorship: e.currentTarget.checked }))} />
         <label for="kb-ai-authorship">{t("ui.aiShowAuthorship")}</label>

@@ -216,10 +216,10 @@ export default function SettingsDialog() {
   const panel = PANELS.find((p) => p.id === open) ?? (PANELS[0] as Panel);
   return (
     <Modal role="dialog" labelledBy="kb-settings-title" onEscape={closeSettings} box={box} class="kb-settings">
-      <header class="kb-settings-head">
+      <div class="kb-settings-head">
         <h2 id="kb-settings-title">{t("ui.settings")}</h2>
         <button type="button" aria-label={t("ui.close")} onClick={closeSettings}>×</button>
-      </header>
+      </div>
       <div class="kb-settings-body">
         <div class="kb-settings-tabs" role="tablist" aria-orientation="vertical">
           {PANELS.map((p) => (
