@@ -57,7 +57,7 @@ async function inWriting(text: string) {
     openLink: () => {},
   });
   destroy.push(() => view.destroy());
-  const target: FindTarget = writingTarget(view.view, (offset) => view.positionOf(offset));
+  const target: FindTarget = writingTarget(view.view, (offset) => view.positionOf(offset), (from, to) => view.sourceRange(from, to));
   return { doc, target, undo: () => undoWriting(view.view.state, view.view.dispatch), shown: () => view.view.state.doc.textContent };
 }
 

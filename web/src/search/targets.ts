@@ -23,6 +23,8 @@ export interface FindTarget {
   /** The writing view: its blocks' texts at their positions. */
   segments?(): TextSegment[];
   selection(): { from: number; to: number };
+  /** The selection as offsets of the document's text. */
+  selected(): { from: number; to: number };
   select(from: number, to: number): void;
   /** Makes `changes` (ascending, apart, in this view's positions) as one edit of the writer's. */
   change(changes: readonly Change[]): void;
@@ -37,6 +39,7 @@ export function sourceTarget(view: SourceEditor, offset: number): FindTarget {
     token: () => view.state.doc,
     source: () => ({ text: view.state.doc.toString(), offset }),
     selection: () => view.state.selection.main,
+    selected: () => ({ from: view.state.selection.main.from + offset, to: view.state.selection.main.to + offset }),
     select(from, to) {
       view.dispatch({ selection: { anchor: from, head: to }, scrollIntoView: true });
     },
@@ -61,7 +64,11 @@ function blockText(block: Node): string {
   return text;
 }
 
-export function writingTarget(view: WritingEditor, positionOf: (offset: number) => number): FindTarget {
+export function writingTarget(
+  view: WritingEditor,
+  positionOf: (offset: number) => number,
+  sourceOf: (from: number, to: number) => { from: number; to: number },
+): FindTarget {
   return {
     kind: "writing",
     token: () => view.state.doc,
@@ -75,6 +82,7 @@ export function writingTarget(view: WritingEditor, positionOf: (offset: number) 
       return out;
     },
     selection: () => view.state.selection,
+    selected: () => sourceOf(view.state.selection.from, view.state.selection.to),
     select(from, to) {
       view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
     },

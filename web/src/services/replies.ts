@@ -1,6 +1,6 @@
 // The replies of the request kinds the page reads, as the core writes them. Kinds not
 // listed here answer `unknown` until a panel that sends them types their reply.
-import type { Change, Settings, Span, WindowSnapshot } from "./requests.gen";
+import type { Action, Change, Proxy, Settings, Span, WindowSnapshot } from "./requests.gen";
 import type { Message } from "./errors";
 import type { CoreErrorValue } from "./errors";
 
@@ -213,6 +213,45 @@ export interface Plan {
   truncated: boolean;
 }
 
+/** The assistant's settings as the core shows them: flags in place of keys and passwords. */
+export interface AiSettings {
+  actions: Array<Partial<Action> & Pick<Action, "id" | "builtin">>;
+  barLimit: number;
+  customBaseUrl: string;
+  enabled: boolean;
+  hasKey: Record<string, true>;
+  hasProxyPassword: boolean;
+  model: string;
+  provider: string;
+  proxy: Proxy;
+  showAuthorship: boolean;
+}
+
+export interface AiModel {
+  context: number;
+  id: string;
+  name: string;
+  recommended: boolean;
+  replacement?: string;
+  status: "ok" | "deprecated" | "disabled";
+}
+
+/** The model list in use. */
+export interface AiCatalog {
+  note?: string;
+  providers: Record<string, { models: AiModel[] }>;
+  updated: string;
+  version: number;
+}
+
+/** One poll of a job: the answer from the offset asked for, and where it now ends. */
+export interface AiUpdate {
+  delta: string;
+  error: CoreErrorValue | null;
+  offset: number;
+  state: "running" | "done" | "cancelled" | "failed";
+}
+
 export interface Replies {
   statuses: Record<string, FileStatus>;
   status: FileStatus;
@@ -277,4 +316,17 @@ export interface Replies {
   assetImport: ImageAsset;
   prepareAssets: SavePlan;
   revealAsset: null;
+  authorship: { cleared: boolean; ranges: Span[] };
+  aiSettings: AiSettings;
+  configureAi: AiSettings;
+  aiProxyPassword: AiSettings;
+  configureAiActions: AiSettings;
+  aiCatalog: AiCatalog;
+  aiCatalogRefresh: AiCatalog;
+  aiTestKey: { ok: true };
+  aiTestProxy: { millis: number; ok: true };
+  startAi: string;
+  aiUpdate: AiUpdate;
+  cancelAi: null;
+  releaseAi: null;
 }

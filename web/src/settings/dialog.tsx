@@ -11,6 +11,7 @@ import { settings } from "../stores/settings";
 import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
+import { AiSection } from "./ai";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
 import { HistoryRow } from "./history-row";
 import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
@@ -199,6 +200,7 @@ function PanelBody({ panel, record }: { panel: Panel; record: Settings }) {
       ))}
       {panel.id === "general" ? <DefaultApp /> : null}
       {panel.id === "editor" ? <Shortcuts record={record} /> : null}
+      {panel.id === "ai" ? <AiSection /> : null}
     </div>
   );
 }
@@ -214,10 +216,10 @@ export default function SettingsDialog() {
   const panel = PANELS.find((p) => p.id === open) ?? (PANELS[0] as Panel);
   return (
     <Modal role="dialog" labelledBy="kb-settings-title" onEscape={closeSettings} box={box} class="kb-settings">
-      <header class="kb-settings-head">
+      <div class="kb-settings-head">
         <h2 id="kb-settings-title">{t("ui.settings")}</h2>
         <button type="button" aria-label={t("ui.close")} onClick={closeSettings}>×</button>
-      </header>
+      </div>
       <div class="kb-settings-body">
         <div class="kb-settings-tabs" role="tablist" aria-orientation="vertical">
           {PANELS.map((p) => (

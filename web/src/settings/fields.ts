@@ -23,7 +23,7 @@ export type BooleanKey = KeysOf<boolean>;
 export type NumberKey = KeysOf<number>;
 export type ChoiceKey = KeysOf<string> & ("mode" | "focusUnit" | "selectionToolbar" | "interfaceFont" | "writingFont" | "codeFont" | "language");
 
-export type PanelId = "general" | "editor" | "appearance" | "typography" | "language";
+export type PanelId = "general" | "editor" | "appearance" | "typography" | "language" | "ai";
 
 export interface Panel {
   id: PanelId;
@@ -137,6 +137,8 @@ export const PANELS: readonly Panel[] = [
     titleKey: "ui.language",
     fields: [{ kind: "choice", key: "language", labelKey: "ui.language", choices: LANGUAGE_CHOICES }],
   },
+  // The assistant keeps a record of its own: its page has no fields of this one.
+  { id: "ai", titleKey: "ui.aiSettings", fields: [] },
 ];
 
 /**

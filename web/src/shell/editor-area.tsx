@@ -5,6 +5,7 @@ import { useEffect, useRef } from "preact/hooks";
 import { catalogue, lookup, t } from "../i18n";
 import { openImage } from "../images/host";
 import { pictureInput } from "../images/input";
+import { AiBar } from "../ai/bar";
 import { FindBar } from "../search/find-bar";
 import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
@@ -67,7 +68,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
     language: doc.info.value.language ?? catalogue.value.language,
     spacing: settings.value?.spacing,
   });
-  return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset)) });
+  return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset), (from, to) => view.sourceRange(from, to)) });
 };
 
 // Mounts a view of `doc` into the returned element while `on`.
@@ -113,6 +114,7 @@ export function EditorArea() {
   return (
     <div class="kb-editor-column">
       {doc && doc.load.value === "ready" ? <FindBar doc={doc} /> : null}
+      {doc && doc.load.value === "ready" ? <AiBar doc={doc} /> : null}
       <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
         {loading ? (
           <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>

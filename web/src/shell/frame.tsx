@@ -1,5 +1,6 @@
 // The frame of a document window: the top bar (tabs, view mode, new, open, save), the
 // editor area, the status bar and the notices.
+import { AiAnswerHost } from "../ai/bar";
 import { DialogHost } from "../components/dialog";
 import { ConflictAlerts, ConflictDialog } from "../conflicts/view";
 import { lookup, t } from "../i18n";
@@ -154,6 +155,7 @@ export function Frame() {
       <QuickOpenHost />
       <DialogHost />
       <ConflictDialog />
+      <AiAnswerHost />
       <SettingsHost />
     </div>
   );

@@ -1,6 +1,7 @@
 // A window's life: what it loads at start, what it polls, and how it ends.
 import { effect } from "@preact/signals";
 import { render } from "preact";
+import { startAi } from "../ai/start";
 import { pollStatuses } from "../conflicts/store";
 import { sealWhenLeaving } from "../history/store";
 import { resolveLanguage, useLanguage } from "../i18n";
@@ -58,6 +59,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   sealWhenLeaving();
   startWorkspace();
   startSearch();
+  startAi();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   document.addEventListener("keydown", onKey);

@@ -3,6 +3,9 @@
 // kind wait until the test lets them go, to see what the page does meanwhile.
 import { deliver, type Bridge, type Payload } from "../services/bridge";
 import type {
+  AiCatalog,
+  AiSettings,
+  AiUpdate,
   Chunk,
   DefaultAppStatus,
   DocumentInfo,
@@ -13,7 +16,7 @@ import type {
   Theme,
   Version,
 } from "../services/replies";
-import type { Change, Query, Settings, Span, TextSegment } from "../services/requests.gen";
+import type { Action, Change, Config, Input, Query, Settings, Span, TextSegment } from "../services/requests.gen";
 
 interface FakeDocument {
   id: string;
@@ -87,6 +90,29 @@ function refusal(record: Settings): unknown {
   return null;
 }
 
+/** The assistant's settings as the core starts with them. */
+export const DEFAULT_AI: AiSettings = {
+  enabled: false,
+  provider: "openai",
+  model: "",
+  customBaseUrl: "",
+  showAuthorship: true,
+  proxy: { mode: "system", scheme: "http", host: "", port: 0, username: "" },
+  barLimit: 4,
+  hasKey: {},
+  hasProxyPassword: false,
+  actions: [],
+};
+
+/** One job of the assistant; the test streams its answer and ends it. */
+export interface FakeJob {
+  id: string;
+  input: Input;
+  answer: string;
+  state: AiUpdate["state"];
+  error: AiUpdate["error"];
+}
+
 export class FakeCore implements Bridge {
   readonly label: string;
   readonly calls: Call[] = [];
@@ -133,6 +159,13 @@ export class FakeCore implements Bridge {
   clipboardPicture: string | null = null;
   /** The PNG files put on the clipboard, oldest first. */
   readonly clipboardWrites: Uint8Array[] = [];
+  /** The assistant's record, and the secrets it was given (which it never sends back). */
+  ai: AiSettings = structuredClone(DEFAULT_AI);
+  readonly keys = new Map<string, string>();
+  proxyPassword = "";
+  aiCatalog: AiCatalog = { version: 1, updated: "2026-01-01", providers: {} };
+  /** Every job started, by id; a released one leaves the map. */
+  readonly jobs = new Map<string, FakeJob>();
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -257,6 +290,12 @@ export class FakeCore implements Bridge {
     }
     this.relocate(from, target);
     return { path: target, replaced, broken: [] };
+  }
+
+  private job(id: unknown): FakeJob {
+    const job = this.jobs.get(id as string);
+    if (!job) throw localized("backend.taskMissing");
+    return job;
   }
 
   private doc(id: string): FakeDocument {
@@ -528,6 +567,70 @@ export class FakeCore implements Bridge {
       case "historySeal":
         this.doc(r["id"] as string);
         return null;
+      case "authorship":
+        this.doc(r["id"] as string);
+        return { cleared: false, ranges: this.authorship.get(r["id"] as string) ?? [] };
+      case "aiSettings":
+        return structuredClone(this.ai);
+      case "configureAi": {
+        const key = r["key"] as string | undefined;
+        if (key !== undefined && key.length > 8192) throw localized("backend.invalid", { subject: "ui.apiKey" });
+        if (!(r["config"] as Config).enabled) for (const job of this.jobs.values()) if (job.state === "running") job.state = "cancelled";
+        this.ai = { ...this.ai, ...(r["config"] as Config) };
+        if (key !== undefined) {
+          if (key === "") this.keys.delete(this.ai.provider);
+          else this.keys.set(this.ai.provider, key);
+        }
+        this.ai.hasKey = Object.fromEntries([...this.keys.keys()].map((provider) => [provider, true as const]));
+        return structuredClone(this.ai);
+      }
+      case "aiProxyPassword":
+        this.proxyPassword = r["password"] as string;
+        this.ai.hasProxyPassword = this.proxyPassword !== "";
+        return structuredClone(this.ai);
+      case "configureAiActions": {
+        const actions = r["actions"] as Action[];
+        const own = actions.find((a) => !a.builtin && (a.name ?? "").trim() === "");
+        if (own) throw localized("backend.required", { subject: "ui.aiActionName" });
+        // Unset members are left out of the stored entries, as the core writes them.
+        this.ai.actions = actions.map((a) => Object.fromEntries(Object.entries(a).filter(([, v]) => v !== null)) as AiSettings["actions"][number]);
+        return structuredClone(this.ai);
+      }
+      case "aiCatalog":
+      case "aiCatalogRefresh":
+        return structuredClone(this.aiCatalog);
+      case "aiTestKey":
+        if (!this.keys.has(this.ai.provider) && this.ai.provider !== "custom") throw localized("backend.aiKeyMissing");
+        return { ok: true };
+      case "aiTestProxy":
+        return { ok: true, millis: 12 };
+      case "startAi": {
+        const input = r["input"] as Input;
+        if (!this.ai.enabled) throw localized("backend.aiDisabled");
+        if (input.revision !== this.doc(input.id).revision) throw { code: "Revision" };
+        if ([...this.jobs.values()].some((job) => job.state === "running")) throw localized("backend.taskBusy");
+        const job: FakeJob = { id: `job-${this.nextId++}`, input, answer: "", state: "running", error: null };
+        this.jobs.set(job.id, job);
+        return job.id;
+      }
+      case "aiUpdate": {
+        const job = this.job(r["id"]);
+        const bytes = new TextEncoder().encode(job.answer);
+        const offset = r["offset"] as number;
+        if (offset > bytes.length || ((bytes[offset] ?? 0) & 0xc0) === 0x80) throw localized("backend.invalid", { subject: "backend.editRange" });
+        return { state: job.state, delta: new TextDecoder().decode(bytes.slice(offset)), offset: bytes.length, error: job.error };
+      }
+      case "cancelAi": {
+        const job = this.job(r["id"]);
+        if (job.state === "running") job.state = "cancelled";
+        return null;
+      }
+      case "releaseAi": {
+        const job = this.job(r["id"]);
+        if (job.state === "running") job.state = "cancelled";
+        this.jobs.delete(job.id);
+        return null;
+      }
       case "outline": {
         const doc = this.doc(r["id"] as string);
         if (r["revision"] !== doc.revision) throw { code: "Revision" };

@@ -91,6 +91,16 @@ describe("the writing view", () => {
     expect(parent.querySelector(".kb-footnote")?.getAttribute("data-number")).toBe("1");
     expect([...parent.querySelectorAll("nav.kb-toc a")].map((a) => a.textContent)).toEqual(["One", "Two"]);
   });
+
+  it.each([
+    ["a word inside a paragraph", "# Title\n\nThe cat sat.", 12, 15, { from: 13, to: 16 }],
+    ["emphasised words, inside their marks", "Some **bold** word", 6, 10, { from: 7, to: 11 }],
+    ["a text that occurs twice in its block, as the whole block", "a a", 3, 4, { from: 0, to: 3 }],
+    ["a selection across blocks, as the blocks it touches", "# Title\n\nThe cat sat.", 2, 12, { from: 0, to: 21 }],
+  ])("gives the source offsets of %s", (_case, text, from, to, expected) => {
+    mount(text);
+    expect(views[0]?.sourceRange(from, to)).toEqual(expected);
+  });
 });
 
 // The text a reader sees in each block: the hidden typed characters left out.

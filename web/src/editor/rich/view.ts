@@ -139,6 +139,36 @@ export class WritingView {
     return pos;
   }
 
+  /**
+   * The source offsets of the positions [from, to): exact when the selected text occurs once
+   * in the source of the one block it lies in, otherwise the whole blocks it touches.
+   */
+  sourceRange(from: number, to: number): { from: number; to: number } {
+    const doc = this.view.state.doc;
+    const first = this.blockAt(from);
+    const last = this.blockAt(Math.max(from, to - 1));
+    const start = this.map.ranges[first]?.from ?? this.map.text.length;
+    const end = this.map.ranges[last]?.to ?? this.map.text.length;
+    const selected = doc.textBetween(from, to, "\n", "\uFFFC");
+    if (first === last && selected !== "") {
+      const source = this.map.text.slice(start, end);
+      const at = source.indexOf(selected);
+      if (at >= 0 && source.indexOf(selected, at + 1) < 0) return { from: start + at, to: start + at + selected.length };
+    }
+    return from === to ? { from: start, to: start } : { from: start, to: end };
+  }
+
+  // The index of the top-level block that holds position `pos`.
+  private blockAt(pos: number): number {
+    const doc = this.view.state.doc;
+    let end = 0;
+    for (let index = 0; index < doc.childCount; index++) {
+      end += doc.child(index).nodeSize;
+      if (pos < end) return index;
+    }
+    return Math.max(0, doc.childCount - 1);
+  }
+
   destroy(): void {
     this.view.destroy();
     this.typeset.sheet.remove();
