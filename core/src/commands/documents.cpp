@@ -22,6 +22,7 @@
 #include "markdown/outline.h"
 #include "markdown/semantic.h"
 #include "recent/recent.h"
+#include "support/json_text.h"
 
 namespace kimbet::commands::arms {
 namespace {
@@ -215,7 +216,7 @@ Reply run(const Call& call, Request::MarkdownAst request) {
         .value("subject", "Markdown AST")
         .value("limit", "1 MiB");
   }
-  return markdown::semantic(text.to_string());
+  return support::json::written(KIMBET_TRY(markdown::semantic(text.to_string())));
 }
 
 Reply run(const Call& call, Request::Image request) {

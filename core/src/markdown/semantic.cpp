@@ -1,154 +1,273 @@
 #include "markdown/semantic.h"
 
+#include <charconv>
+
 #include "markdown/parser.h"
+#include "support/json_text.h"
 
 namespace kimbet::markdown {
 
 namespace {
 
-using nlohmann::json;
+using support::json::append_string;
 
-json tagged(const char* name, json value) {
-  json out = json::object();
-  out[name] = std::move(value);
-  return out;
+// The names below hold no character that needs escaping, so they are written as they are.
+void append_name(std::string& out, std::string_view name) {
+  out += '"';
+  out += name;
+  out += '"';
 }
 
-const char* tag_name(TagKind tag) {
-  static const char* const names[] = {
-      "Paragraph", "Heading",       "BlockQuote",  "CodeBlock",     "HtmlBlock",
-      "List",      "Item",          "FootnoteDefinition",           "Table",
-      "TableHead", "TableRow",      "TableCell",   "Emphasis",      "Strong",
-      "Strikethrough", "Superscript", "Subscript", "Link",          "Image",
-      "MetadataBlock", "DefinitionList", "DefinitionListTitle", "DefinitionListDefinition"};
-  return names[static_cast<int>(tag)];
+// Opens {"name": ; the caller writes the value and the closing brace.
+void open_tagged(std::string& out, std::string_view name) {
+  out += "{\"";
+  out += name;
+  out += "\":";
 }
 
-json alert_json(Alert alert) {
-  static const char* const names[] = {nullptr, "Note", "Tip", "Important", "Warning", "Caution"};
-  if (alert == Alert::None) return nullptr;
-  return names[static_cast<int>(alert)];
-}
-
-json heading_level(std::uint8_t level) {
-  const char name[3] = {'H', static_cast<char>('0' + level), '\0'};
-  return name;
-}
-
-const char* metadata_name(MetadataKind kind) {
-  return kind == MetadataKind::Yaml ? "YamlStyle" : "PlusesStyle";
-}
-
-json link_type_json(const Event& e) {
-  static const char* const names[] = {"Inline",   "Reference", "ReferenceUnknown",
-                                      "Collapsed", "CollapsedUnknown", "Shortcut",
-                                      "ShortcutUnknown", "Autolink", "Email"};
-  if (e.link_type == LinkType::WikiLink) {
-    return tagged("WikiLink", json{{"has_pothole", static_cast<bool>(e.has_pothole)}});
+void append_optional(std::string& out, std::optional<std::string_view> text) {
+  if (text) {
+    append_string(out, *text);
+  } else {
+    out += "null";
   }
-  return names[static_cast<int>(e.link_type)];
 }
 
-json start_tag(const Event& e) {
-  const char* name = tag_name(e.tag);
+void append_alert(std::string& out, Alert alert) {
+  static const char* const names[] = {nullptr, "Note", "Tip", "Important", "Warning", "Caution"};
+  if (alert == Alert::None) {
+    out += "null";
+  } else {
+    append_name(out, names[static_cast<int>(alert)]);
+  }
+}
+
+void append_level(std::string& out, std::uint8_t level) {
+  const char name[2] = {'H', static_cast<char>('0' + level)};
+  append_name(out, std::string_view(name, 2));
+}
+
+void append_metadata(std::string& out, MetadataKind kind) {
+  append_name(out, kind == MetadataKind::Yaml ? "YamlStyle" : "PlusesStyle");
+}
+
+void append_link_type(std::string& out, const Event& e) {
+  static const char* const names[] = {"Inline",          "Reference",        "ReferenceUnknown",
+                                      "Collapsed",       "CollapsedUnknown", "Shortcut",
+                                      "ShortcutUnknown", "Autolink",         "Email"};
+  if (e.link_type == LinkType::WikiLink) {
+    out += e.has_pothole ? R"({"WikiLink":{"has_pothole":true}})"
+                         : R"({"WikiLink":{"has_pothole":false}})";
+  } else {
+    append_name(out, names[static_cast<int>(e.link_type)]);
+  }
+}
+
+void append_number(std::string& out, std::uint64_t value) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void append_heading(std::string& out, const Event& e) {
+  out += "{\"attrs\":[";
+  bool first = true;
+  for (const Attribute& a : e.attributes()) {
+    if (!std::exchange(first, false)) out += ',';
+    out += '[';
+    append_string(out, a.name);
+    out += ',';
+    append_optional(out, a.value);
+    out += ']';
+  }
+  out += "],\"classes\":[";
+  first = true;
+  for (std::string_view c : e.classes()) {
+    if (!std::exchange(first, false)) out += ',';
+    append_string(out, c);
+  }
+  out += "],\"id\":";
+  append_optional(out, e.heading_id());
+  out += ",\"level\":";
+  append_level(out, e.level);
+  out += '}';
+}
+
+void append_start(std::string& out, const Event& e) {
+  const std::string_view name = tag_name(e.tag);
   switch (e.tag) {
-    case TagKind::Heading: {
-      json attrs = json::array();
-      for (const Attribute& a : e.attributes()) {
-        attrs.push_back(json::array({a.name, a.value ? json(*a.value) : json(nullptr)}));
-      }
-      json classes = json::array();
-      for (std::string_view c : e.classes()) classes.push_back(c);
-      std::optional<std::string_view> id = e.heading_id();
-      return tagged(name, json{{"level", heading_level(e.level)},
-                               {"id", id ? json(*id) : json(nullptr)},
-                               {"classes", std::move(classes)},
-                               {"attrs", std::move(attrs)}});
-    }
+    case TagKind::Heading:
+      open_tagged(out, name);
+      append_heading(out, e);
+      break;
     case TagKind::BlockQuote:
-      return tagged(name, alert_json(e.alert));
+      open_tagged(out, name);
+      append_alert(out, e.alert);
+      break;
     case TagKind::CodeBlock:
-      return tagged(name, e.fenced ? tagged("Fenced", json(e.text)) : json("Indented"));
+      open_tagged(out, name);
+      if (e.fenced) {
+        open_tagged(out, "Fenced");
+        append_string(out, e.text);
+        out += '}';
+      } else {
+        append_name(out, "Indented");
+      }
+      break;
     case TagKind::List:
-      return tagged(name, e.ordered ? json(e.start()) : json(nullptr));
+      open_tagged(out, name);
+      if (e.ordered) {
+        append_number(out, e.start());
+      } else {
+        out += "null";
+      }
+      break;
     case TagKind::FootnoteDefinition:
-      return tagged(name, json(e.text));
+      open_tagged(out, name);
+      append_string(out, e.text);
+      break;
     case TagKind::Table: {
       static const char* const alignments[] = {"None", "Left", "Center", "Right"};
-      json columns = json::array();
-      for (Alignment a : e.alignments()) columns.push_back(alignments[static_cast<int>(a)]);
-      return tagged(name, std::move(columns));
+      open_tagged(out, name);
+      out += '[';
+      bool first = true;
+      for (Alignment a : e.alignments()) {
+        if (!std::exchange(first, false)) out += ',';
+        append_name(out, alignments[static_cast<int>(a)]);
+      }
+      out += ']';
+      break;
     }
     case TagKind::Link:
     case TagKind::Image:
-      return tagged(name, json{{"link_type", link_type_json(e)},
-                               {"dest_url", e.text},
-                               {"title", e.title()},
-                               {"id", e.reference()}});
+      open_tagged(out, name);
+      out += "{\"dest_url\":";
+      append_string(out, e.text);
+      out += ",\"id\":";
+      append_string(out, e.reference());
+      out += ",\"link_type\":";
+      append_link_type(out, e);
+      out += ",\"title\":";
+      append_string(out, e.title());
+      out += '}';
+      break;
     case TagKind::MetadataBlock:
-      return tagged(name, metadata_name(e.metadata));
+      open_tagged(out, name);
+      append_metadata(out, e.metadata);
+      break;
     default:
-      return name;
+      append_name(out, name);
+      return;
   }
+  out += '}';
 }
 
-json end_tag(const Event& e) {
-  const char* name = tag_name(e.tag);
+void append_end(std::string& out, const Event& e) {
+  const std::string_view name = tag_name(e.tag);
   switch (e.tag) {
     case TagKind::Heading:
-      return tagged(name, heading_level(e.level));
+      open_tagged(out, name);
+      append_level(out, e.level);
+      break;
     case TagKind::List:
-      return tagged(name, static_cast<bool>(e.ordered));
+      open_tagged(out, name);
+      out += e.ordered ? "true" : "false";
+      break;
     case TagKind::BlockQuote:
-      return tagged(name, alert_json(e.alert));
+      open_tagged(out, name);
+      append_alert(out, e.alert);
+      break;
     case TagKind::MetadataBlock:
-      return tagged(name, metadata_name(e.metadata));
+      open_tagged(out, name);
+      append_metadata(out, e.metadata);
+      break;
     default:
-      return name;
+      append_name(out, name);
+      return;
   }
+  out += '}';
 }
 
 }  // namespace
 
-json event_json(const Event& e) {
-  switch (e.kind) {
-    case EventKind::Start:
-      return tagged("Start", start_tag(e));
-    case EventKind::End:
-      return tagged("End", end_tag(e));
-    case EventKind::Text:
-      return tagged("Text", e.text);
-    case EventKind::Code:
-      return tagged("Code", e.text);
-    case EventKind::InlineMath:
-      return tagged("InlineMath", e.text);
-    case EventKind::DisplayMath:
-      return tagged("DisplayMath", e.text);
-    case EventKind::Html:
-      return tagged("Html", e.text);
-    case EventKind::InlineHtml:
-      return tagged("InlineHtml", e.text);
-    case EventKind::FootnoteReference:
-      return tagged("FootnoteReference", e.text);
-    case EventKind::SoftBreak:
-      return "SoftBreak";
-    case EventKind::HardBreak:
-      return "HardBreak";
-    case EventKind::Rule:
-      return "Rule";
-    case EventKind::TaskListMarker:
-      return tagged("TaskListMarker", static_cast<bool>(e.checked));
-  }
-  return nullptr;
+std::string_view tag_name(TagKind tag) {
+  static constexpr std::string_view kNames[] = {"Paragraph",
+                                                "Heading",
+                                                "BlockQuote",
+                                                "CodeBlock",
+                                                "HtmlBlock",
+                                                "List",
+                                                "Item",
+                                                "FootnoteDefinition",
+                                                "Table",
+                                                "TableHead",
+                                                "TableRow",
+                                                "TableCell",
+                                                "Emphasis",
+                                                "Strong",
+                                                "Strikethrough",
+                                                "Superscript",
+                                                "Subscript",
+                                                "Link",
+                                                "Image",
+                                                "MetadataBlock",
+                                                "DefinitionList",
+                                                "DefinitionListTitle",
+                                                "DefinitionListDefinition"};
+  return kNames[static_cast<int>(tag)];
 }
 
-Result<json> semantic(std::string_view text) {
+std::string_view kind_name(EventKind kind) {
+  static constexpr std::string_view kNames[] = {"Start",         "End",        "Text",
+                                                "Code",          "InlineMath", "DisplayMath",
+                                                "Html",          "InlineHtml", "FootnoteReference",
+                                                "SoftBreak",     "HardBreak",  "Rule",
+                                                "TaskListMarker"};
+  return kNames[static_cast<int>(kind)];
+}
+
+void append_event(std::string& out, const Event& e) {
+  const std::string_view name = kind_name(e.kind);
+  switch (e.kind) {
+    case EventKind::Start:
+      open_tagged(out, name);
+      append_start(out, e);
+      out += '}';
+      return;
+    case EventKind::End:
+      open_tagged(out, name);
+      append_end(out, e);
+      out += '}';
+      return;
+    case EventKind::SoftBreak:
+    case EventKind::HardBreak:
+    case EventKind::Rule:
+      return append_name(out, name);
+    case EventKind::TaskListMarker:
+      open_tagged(out, name);
+      out += e.checked ? "true}" : "false}";
+      return;
+    default:  // the kinds that carry a text
+      open_tagged(out, name);
+      append_string(out, e.text);
+      out += '}';
+  }
+}
+
+Result<std::string> semantic(std::string_view text) {
   Options options;
   options.tables = options.footnotes = options.strikethrough = options.tasklists = true;
   const Parsed parsed = parse_view(text, options);
-  json out = json::array();
-  out.get_ref<json::array_t&>().reserve(parsed.events.size());
-  for (const Event& e : parsed.events) out.push_back(event_json(e));
+  std::string out;
+  // About twice the source: each event's text plus its tags.
+  out.reserve(2 * text.size() + 64);
+  out += '[';
+  bool first = true;
+  for (const Event& e : parsed.events) {
+    if (!std::exchange(first, false)) out += ',';
+    append_event(out, e);
+  }
+  out += ']';
   return out;
 }
 

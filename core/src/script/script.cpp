@@ -82,21 +82,22 @@ class Counter {
 
  private:
   void character(char32_t c) {
-    if (words::cjk(c)) {
+    const std::uint8_t classes = words::classes(c);
+    if (classes & words::kCjk) {
       end_word();
       ++letters_.cjk;
       if (words::kana(c)) {
         ++letters_.kana;
       } else if (words::hangul(c)) {
         ++letters_.hangul;
-      } else if (han_tables().is_traditional(c)) {
+      } else if (han_.is_traditional(c)) {
         ++letters_.traditional;
-      } else if (han_tables().is_simplified(c)) {
+      } else if (han_.is_simplified(c)) {
         ++letters_.simplified;
       }
       return;
     }
-    if (c <= 0xA9 || !support::unicode::is_alphabetic(c)) {
+    if (c <= 0xA9 || !(classes & words::kAlphabetic)) {
       end_word();
       return;
     }
@@ -145,6 +146,7 @@ class Counter {
   }
 
   const StopWords& stop_words_ = stop_words();
+  const HanTables& han_ = han_tables();
   Letters letters_;
   std::array<char32_t, kWordLetters> word_{};
   std::size_t length_ = 0;

@@ -45,20 +45,14 @@ std::u32string code_points(std::string_view text) {
   return out;
 }
 
-std::vector<char32_t> sorted_characters(const nlohmann::json& tables, const char* key) {
-  const std::u32string text = code_points(tables.at(key).get<std::string>());
-  std::vector<char32_t> characters(text.begin(), text.end());
-  std::sort(characters.begin(), characters.end());
-  return characters;
-}
-
 HanTables build_han_tables() {
   const nlohmann::json tables = nlohmann::json::parse(kHanTables, nullptr, false);
   if (!tables.is_object() || !tables.contains("traditional") || !tables.contains("simplified")) {
     std::fputs("the Han tables are ours\n", stderr);
     std::abort();
   }
-  return {sorted_characters(tables, "traditional"), sorted_characters(tables, "simplified")};
+  return HanTables(code_points(tables.at("traditional").get<std::string>()),
+                   code_points(tables.at("simplified").get<std::string>()));
 }
 
 }  // namespace
@@ -102,12 +96,18 @@ const StopWords& stop_words() {
   return words;
 }
 
-bool HanTables::is_traditional(char32_t c) const {
-  return std::binary_search(traditional.begin(), traditional.end(), c);
-}
-
-bool HanTables::is_simplified(char32_t c) const {
-  return std::binary_search(simplified.begin(), simplified.end(), c);
+HanTables::HanTables(std::u32string_view traditional, std::u32string_view simplified) {
+  const auto mark = [](std::bitset<kPlane>& bits, std::u32string_view characters) {
+    for (const char32_t c : characters) {
+      if (c >= kPlane) {
+        std::fputs("the Han tables are of the Basic Multilingual Plane\n", stderr);
+        std::abort();
+      }
+      bits.set(c);
+    }
+  };
+  mark(traditional_, traditional);
+  mark(simplified_, simplified);
 }
 
 const HanTables& han_tables() {

@@ -47,12 +47,24 @@ class StopWords {
 
 const StopWords& stop_words();
 
-struct HanTables {
-  std::vector<char32_t> traditional;  // sorted by code point
-  std::vector<char32_t> simplified;
+class HanTables {
+ public:
+  // From the characters of each table, in any order.
+  HanTables(std::u32string_view traditional, std::u32string_view simplified);
 
-  bool is_traditional(char32_t c) const;
-  bool is_simplified(char32_t c) const;
+  bool is_traditional(char32_t c) const { return c < kPlane && traditional_.test(c); }
+  bool is_simplified(char32_t c) const { return c < kPlane && simplified_.test(c); }
+  // The number of characters of each table.
+  std::size_t traditional_size() const { return traditional_.count(); }
+  std::size_t simplified_size() const { return simplified_.count(); }
+
+ private:
+  // Every character of the tables is in the Basic Multilingual Plane (the constructor
+  // checks): one bit each there answers without a search, 16 KiB for both.
+  static constexpr char32_t kPlane = 0x10000;
+
+  std::bitset<kPlane> traditional_;
+  std::bitset<kPlane> simplified_;
 };
 
 const HanTables& han_tables();

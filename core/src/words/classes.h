@@ -1,6 +1,8 @@
 #pragma once
-// The character ranges behind word counts and script statistics (the Unicode properties
-// they also use are support::unicode's).
+// The character classes behind word counts and script statistics: the CJK ranges, and the
+// Unicode properties the counters ask of every character above ASCII, read from one table.
+
+#include <cstdint>
 
 namespace kimbet::words {
 
@@ -22,5 +24,19 @@ constexpr bool hangul(char32_t c) {
 constexpr bool cjk(char32_t c) {
   return han(c) || kana(c) || hangul(c);
 }
+
+// Bits of classes().
+enum Class : std::uint8_t {
+  kWhiteSpace = 1,  // the Unicode White_Space property
+  kAlphabetic = 2,  // the Unicode Alphabetic property
+  kNumeric = 4,     // general category Nd, Nl or No
+  kCjk = 8,         // cjk() above
+};
+
+// The classes of a code point. Those below U+20000 (the Basic Multilingual Plane and the
+// plane of emoji) come from a table made on first use (other threads wait for it), 128 KiB
+// that spares the counters three property lookups per character; the rest are looked up
+// each time.
+std::uint8_t classes(char32_t c);
 
 }  // namespace kimbet::words

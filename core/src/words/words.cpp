@@ -6,7 +6,6 @@
 
 #include "conversion/thai/thai.h"
 #include "support/rope.h"
-#include "support/unicode.h"
 #include "support/utf8.h"
 #include "words/classes.h"
 #include "words/slices.h"
@@ -28,6 +27,8 @@ constexpr std::array<Ascii, 128> ascii_classes() {
 }
 
 constexpr std::array<Ascii, 128> kAscii = ascii_classes();
+
+constexpr std::uint8_t kLetterOrDigit = kAlphabetic | kNumeric;
 
 // One pass over the characters of a slice.
 class Counter {
@@ -57,20 +58,19 @@ class Counter {
  private:
   void character(char32_t c) {
     if (conversion::thai::thai_character(c)) {
-      if (thai_.empty())
-        thai_follows_letter_ = previous_ && support::unicode::is_alphanumeric(*previous_);
+      if (thai_.empty()) thai_follows_letter_ = previous_ && (classes(*previous_) & kLetterOrDigit);
       thai_.push_back(c);
     } else {
       close_thai();
     }
     previous_ = c;
-    // The range test first: most characters here are CJK, which need no property lookup.
-    if (cjk(c)) {
+    const std::uint8_t bits = classes(c);
+    if (bits & kCjk) {
       end_run();
       ++tally_.cjk;
-    } else if (support::unicode::is_white_space(c)) {
+    } else if (bits & kWhiteSpace) {
       end_run();
-    } else if (!run_has_letter_ && support::unicode::is_alphanumeric(c)) {
+    } else if (bits & kLetterOrDigit) {
       run_has_letter_ = true;
     }
   }
@@ -95,7 +95,7 @@ class Counter {
 };
 
 bool breaks_runs(char32_t c) {
-  return support::unicode::is_white_space(c) || cjk(c);
+  return classes(c) & (kWhiteSpace | kCjk);
 }
 
 }  // namespace

@@ -160,9 +160,11 @@ TEST_F(DocumentRequests, OutlineBelongsToTheRevisionAsked) {
 
 TEST_F(DocumentRequests, MarkdownAstUpToOneMebibyte) {
   const std::string id = untitled("main", std::string(1'048'576, 'a'));
-  const auto events = reply("main", text_of({{"type", "markdownAst"}, {"id", id}}));
+  const auto events =
+      nlohmann::json::parse(answer("main", text_of({{"type", "markdownAst"}, {"id", id}})));
   ASSERT_TRUE(events.is_array());
-  EXPECT_FALSE(events.empty());
+  EXPECT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1], nlohmann::json({{"Text", std::string(1'048'576, 'a')}}));
   reply("main", edit(id, 0, 0, 0, "b"));
   EXPECT_EQ(
       answer("main", text_of({{"type", "markdownAst"}, {"id", id}})),

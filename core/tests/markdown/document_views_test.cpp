@@ -10,7 +10,6 @@
 #include "markdown/parser.h"
 #include "markdown/references.h"
 #include "markdown/semantic.h"
-#include "support/json_text.h"
 
 namespace kimbet::markdown {
 namespace {
@@ -45,7 +44,9 @@ TEST(Outline, SizeLimit) {
   EXPECT_EQ(r.error().message()->values().at("limit"), "10 MiB");
 }
 
-std::string ast(std::string_view text) { return support::json::compact(*semantic(text)); }
+std::string ast(std::string_view text) {
+  return *semantic(text);
+}
 
 TEST(Semantic, EventsAsJson) {
   EXPECT_EQ(ast(""), "[]");
@@ -86,7 +87,7 @@ TEST(Semantic, TagsThatOtherOptionsMake) {
   Options all = Options::all();
   Parsed parsed = parse("---\na: 1\n---\n> [!TIP]\n> x\n\n[[p|t]]", all);
   std::string out;
-  for (const Event& e : parsed.events) out += support::json::compact(event_json(e));
+  for (const Event& e : parsed.events) append_event(out, e);
   EXPECT_EQ(out,
             R"({"Start":{"MetadataBlock":"YamlStyle"}}{"Text":"a: 1\n"}{"End":{"MetadataBlock":"YamlStyle"}})"
             R"({"Start":{"BlockQuote":"Tip"}}{"Start":"Paragraph"}{"Text":"x"}{"End":"Paragraph"})"

@@ -68,8 +68,8 @@ TEST(Script, StopWordTable) {
       letters += support::utf8::next(entry.word, at);
     EXPECT_TRUE(table.may_hold(letters.front(), letters.back(), letters.size())) << entry.word;
   }
-  EXPECT_EQ(han_tables().traditional.size(), 246u);
-  EXPECT_EQ(han_tables().simplified.size(), 246u);
+  EXPECT_EQ(han_tables().traditional_size(), 246u);
+  EXPECT_EQ(han_tables().simplified_size(), 246u);
 }
 
 TEST(Script, LettersArithmetic) {

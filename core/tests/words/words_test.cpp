@@ -8,6 +8,9 @@
 
 #include "script/script.h"
 #include "support/rope.h"
+#include "support/unicode.h"
+#include "support/utf8.h"
+#include "words/classes.h"
 #include "words/slices.h"
 
 namespace kimbet::words {
@@ -104,20 +107,58 @@ std::string random_pieces(std::mt19937& random, std::size_t count) {
   return out;
 }
 
+// The words and letters of the text counted in slices of every size from one character up,
+// which asks for a cut at every position, are those of one pass.
+void expect_every_slicing_alike(const std::string& text) {
+  SCOPED_TRACE(text);
+  const support::Rope rope(text);
+  const Tally tally = count_slice(std::string_view(text));
+  const script::Letters letters = script::count_slice(std::string_view(text));
+  const std::size_t chars = rope.chars();
+  for (std::size_t slice = 1; slice <= chars; ++slice) {
+    ASSERT_EQ(count_slices(rope, 0, chars, slice), tally) << slice;
+    ASSERT_EQ(script::count_slices(rope, 0, chars, slice), letters) << slice;
+  }
+}
+
 TEST(Words, SlicedCountsEqualOnePassAtEveryEdge) {
   std::mt19937 random(41);
   for (int round = 0; round < 10; ++round) {
-    const std::string text = random_pieces(random, 1 + random() % 30);
-    SCOPED_TRACE(text);
-    const support::Rope rope(text);
-    const Tally tally = count_slice(std::string_view(text));
-    const script::Letters letters = script::count_slice(std::string_view(text));
-    const std::size_t chars = rope.chars();
-    // Every size of slice from one character up asks for a cut at every position.
-    for (std::size_t slice = 1; slice <= chars; ++slice) {
-      ASSERT_EQ(count_slices(rope, 0, chars, slice), tally) << slice;
-      ASSERT_EQ(script::count_slices(rope, 0, chars, slice), letters) << slice;
-    }
+    expect_every_slicing_alike(random_pieces(random, 1 + random() % 30));
+  }
+}
+
+// Random characters one at a time, so that any two meet at a slice edge: line breaks of
+// every kind, characters outside the Basic Multilingual Plane (surrogate pairs to the front
+// end), Thai, emoji joined into sequences, combining marks, digits, and spaces that are not
+// ASCII.
+std::string random_characters(std::mt19937& random, std::size_t count) {
+  static const char32_t kPool[] = {
+      '\r',   '\n',   ' ',     '\t',    'a',     'Z',     '7',     '-',     '\'',   0x0085,
+      0x00A0, 0x00E9, 0x0130,  0x0301,  0x0416,  0x05D0,  0x0627,  0x0E01,  0x0E31, 0x0E40,
+      0x0E48, 0x0E50, 0x1E9E,  0x2028,  0x200D,  0x3000,  0x3042,  0x4E2D,  0x570B, 0xAC00,
+      0xFE0F, 0xFF10, 0x1D400, 0x1F469, 0x1F4BB, 0x1F600, 0x1F1EF, 0x20000, 0x323AF};
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i)
+    support::utf8::append(out, kPool[random() % std::size(kPool)]);
+  return out;
+}
+
+TEST(Words, RandomCharactersCountTheSameInSlicesOfEverySize) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 40; ++round) {
+    expect_every_slicing_alike(random_characters(random, 1 + random() % 60));
+  }
+}
+
+TEST(Words, ClassTableAgreesWithTheUnicodeProperties) {
+  // Every code point of the table, and a stride through the planes looked up past it.
+  for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x20000 ? 1 : 7) {
+    const std::uint8_t bits = classes(c);
+    ASSERT_EQ((bits & kWhiteSpace) != 0, support::unicode::is_white_space(c)) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kAlphabetic) != 0, support::unicode::is_alphabetic(c)) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kNumeric) != 0, support::unicode::is_numeric(c)) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kCjk) != 0, cjk(c)) << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 
