@@ -2,7 +2,8 @@
 // batch logged in the recovery database before the text changes) and the splice with its
 // local word and letter recount. One-character batches and 1,000-change batches, on a
 // 1 MiB and a 100 MiB document; the splice figures should stay flat as the document grows.
-// Beside them, a bare sqlite3 commit of the same row with the same pragmas.
+// Beside them, a bare sqlite3 commit of the same row with the same pragmas, and the first
+// batch after an open or a save, whose base copy is written ahead.
 
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -107,6 +109,57 @@ BENCHMARK(BM_Edit)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// The most the first batch after an open or a save may cost beyond a later batch's.
+constexpr double kFirstBeyondUs = 5'000;
+
+// The first batch on a clean document of `mib` MiB, as the open (`after` 0) or the save
+// (`after` 1) leaves it: the save ends by dropping the journal and writing the copy ahead,
+// which is what is done here. The writer's first keystroke comes `think_ms` after it; then
+// a second batch gives the cost of any later one in the same round. Counters: the first and
+// the later batch's percentiles and the first's p99 beyond the later's p50.
+void BM_FirstEdit(benchmark::State& state) {
+  const auto mib = static_cast<std::size_t>(state.range(0));
+  const bool after_save = state.range(1) == 1;
+  const auto think = std::chrono::milliseconds(state.range(2));
+  Scratch folder;
+  auto database = kimbet::database::Database::open(folder.path(), kimbet::schema::all()).value();
+  const kimbet::support::Rope text = prose(mib * kMiB);
+  std::vector<double> first, later;
+  for (auto _ : state) {
+    auto document = kimbet::document::Document::create(std::nullopt).value();
+    document.text = text;
+    if (after_save) {
+      check(kimbet::document::apply(document, database, 0, {}).ok(), "apply");
+      document.saved_revision = document.revision;
+      check(kimbet::document::store::clear_recovery(database, document.id).ok(), "clear");
+      document.journaled = false;
+    }
+    (void)document.info();  // counted, as the open's reply counts it
+    kimbet::document::write_base_ahead(document, database);
+    std::this_thread::sleep_for(think);
+    const std::uint64_t at = document.text.utf16() / 2;
+    for (std::vector<double>* samples : {&first, &later}) {
+      const auto start = Clock::now();
+      check(kimbet::document::apply(document, database, document.revision, {{at, at, "e"}}).ok(), "apply");
+      samples->push_back(micros(start, Clock::now()));
+    }
+    check(kimbet::document::store::clear_recovery(database, document.id).ok(), "clear");
+  }
+  report(state, "first", first);
+  report(state, "later", later);
+  state.counters["beyond_p99_us"] = percentile(first, 0.99) - percentile(later, 0.5);
+}
+BENCHMARK(BM_FirstEdit)
+    ->ArgNames({"MiB", "save", "think_ms"})
+    ->Args({1, 0, 50})
+    ->Args({1, 1, 50})
+    ->Args({100, 0, 1000})
+    ->Args({100, 1, 1000})
+    ->Args({100, 0, 0})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // One journal row committed through bare sqlite3: the same pragmas, table and statement,
 // prepared once.
 void BM_RawCommit(benchmark::State& state) {
@@ -157,6 +210,17 @@ void print_table(const kimbet::bench::RatioReporter& reporter) {
                              raw > 0 ? counters.at("journal_p50_us") / raw : 0.0);
   }
   if (raw > 0) std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
+  std::cout << fmt::format("\n{:<44} {:>11} {:>11} {:>11} {:>13} {:>8}\n", "first batch (µs)", "first p50",
+                           "first p99", "later p50", "p99 beyond", "goal");
+  for (const auto& [name, figures] : reporter.runs()) {
+    if (!name.starts_with("BM_FirstEdit")) continue;
+    const auto& counters = figures.counters;
+    const double beyond = counters.at("beyond_p99_us");
+    std::cout << fmt::format("{:<44} {:>11.1f} {:>11.1f} {:>11.1f} {:>13.1f} <{:>6.0f} {}\n", name,
+                             counters.at("first_p50_us"), counters.at("first_p99_us"),
+                             counters.at("later_p50_us"), beyond, kFirstBeyondUs,
+                             beyond < kFirstBeyondUs ? "met" : "miss");
+  }
 }
 
 }  // namespace

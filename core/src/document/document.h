@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "document/base_copy.h"
 #include "document/info.h"
 #include "edits/change.h"
 #include "error/result.h"
@@ -83,6 +85,9 @@ struct Document {
   Kind kind = Kind::Markdown;
   std::optional<Authorship> authorship;
   bool journaled = false;           // a recovery record and base copy exist for the unsaved edits
+  // The base copy being written ahead for the next first edit; none once an edit took it,
+  // and while journaled. Copies of the document share it.
+  std::shared_ptr<BaseCopy> base_ahead;
   bool missing = false;             // the file was gone at the last status check
   bool authorship_cleared = false;  // stored spans were dropped at open; reported once
   std::optional<Counts> cached_counts;

@@ -1,5 +1,8 @@
 #include "document/edit.h"
 
+#include <memory>
+#include <utility>
+
 #include "document/save.h"
 #include "document/store.h"
 #include "filesystem/write.h"
@@ -50,16 +53,27 @@ Recovery recovery_of(Document& document) {
   return recovery;
 }
 
+// Makes the base copy of the text as it stands durable: the copy written ahead when it is
+// of this revision and was written, else the text written now.
+Status settle_base(Document& document, const database::Database& database) {
+  const std::shared_ptr<BaseCopy> ahead = std::exchange(document.base_ahead, nullptr);
+  if (ahead && ahead->take() && ahead->revision() == document.revision) return {};
+  return write_base(document, database);
+}
+
 // Logs the batch under the revision it produces, starting the journal again once when an
 // earlier journal of the same id already holds that revision.
 Status journal(Document& document, database::Database& database, const std::vector<Change>& changes) {
-  if (!document.journaled) {
-    KIMBET_TRY(write_base(document, database));
-    KIMBET_TRY(store::begin_recovery(database, recovery_of(document)));
-    document.journaled = true;
-  }
   const std::uint64_t produced = document.revision + 1;
-  if (KIMBET_TRY(store::append(database, document.id, produced, changes))) return {};
+  bool logged = false;
+  if (!document.journaled) {
+    KIMBET_TRY(settle_base(document, database));
+    logged = KIMBET_TRY(store::begin_with(database, recovery_of(document), produced, changes));
+    document.journaled = true;
+  } else {
+    logged = KIMBET_TRY(store::append(database, document.id, produced, changes));
+  }
+  if (logged) return {};
   KIMBET_TRY(write_base(document, database));
   KIMBET_TRY(store::reset_edits(database, document.id));
   if (KIMBET_TRY(store::append(database, document.id, produced, changes))) return {};
@@ -67,6 +81,16 @@ Status journal(Document& document, database::Database& database, const std::vect
 }
 
 }  // namespace
+
+void write_base_ahead(Document& document, const database::Database& database) {
+  if (document.journaled) return;
+  if (document.base_ahead) {
+    if (document.base_ahead->revision() == document.revision) return;
+    (void)document.base_ahead->take();  // its file is overwritten next
+  }
+  document.base_ahead = std::make_shared<BaseCopy>(database.recovery_folder() / document.id,
+                                                   document.text, document.revision);
+}
 
 Status validate(const support::Rope& text, std::span<const Change> changes) {
   const std::uint64_t length = text.utf16();

@@ -34,14 +34,23 @@ Status splice(support::Rope& text, std::span<const Change> changes, words::Tally
 // Applies one batch computed against revision `base` and answers the new info. Fails with
 // Revision when `base` is not the document's revision, and with the refusal of `validate`;
 // both change nothing. Before the text changes the batch is journaled: the first batch
-// after the document was created or saved writes the text as it stands to the base copy
-// (the file named by the id in the recovery folder, UTF-8, LF, no mark) and starts the
-// recovery record; every batch is logged under the revision it produces. A batch already
-// logged under that revision (left by an earlier journal of the id) starts the journal
-// again from the current text; a second clash is Revision. A failure to journal is
+// after the document was created or saved makes the text as it stands the base copy (the
+// file named by the id in the recovery folder, UTF-8, LF, no mark; the copy written ahead
+// when there is one, see write_base_ahead) and starts the recovery record; every batch is
+// logged under the revision it produces. A batch already logged under that revision (left
+// by an earlier journal of the id) starts the journal again from the current text; a
+// second clash is Revision. A failure to journal is
 // answered as it is and leaves the text and the revision alone. Every batch, empty or not,
 // makes exactly one new revision; the word and letter counts follow locally.
 Result<DocumentInfo> apply(Document& document, database::Database& database, std::uint64_t base,
                            const std::vector<Change>& changes);
+
+// Starts writing the text as it stands as the base copy, on a thread of its own
+// (Document::base_ahead), so that the next first batch finds it written: called once the
+// document is open or saved. A copy of an older revision still being written is waited for
+// first. Nothing for a journaled document or one whose copy of this revision is under way.
+// The first batch uses the copy only when it is of the batch's base revision and its write
+// succeeded; otherwise it writes the base copy itself.
+void write_base_ahead(Document& document, const database::Database& database);
 
 }  // namespace kimbet::document

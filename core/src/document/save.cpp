@@ -1,5 +1,7 @@
 #include "document/save.h"
 
+#include <utility>
+
 #include <fmt/core.h>
 
 #include "document/store.h"
@@ -125,6 +127,8 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
 
   // The file is safely written: what follows is bookkeeping, which must not turn a save
   // that happened into a reported failure.
+  // A copy written ahead of the saved text must not land after the removal below.
+  if (const auto ahead = std::exchange(document.base_ahead, nullptr)) (void)ahead->take();
   const Status cleared = store::clear_recovery(database, document.id);
   if (cleared) {
     document.journaled = false;

@@ -1,10 +1,12 @@
 #include "document/store.h"
 
 #include <iostream>
+#include <set>
 #include <system_error>
 
 #include "database/paths.h"
 #include "edits/stored.h"
+#include "support/uuid.h"
 
 namespace kimbet::document::store {
 namespace {
@@ -35,20 +37,43 @@ bool plain_name(std::string_view id) {
 
 std::span<const database::Step> tables() { return kTables; }
 
+namespace {
+
+constexpr std::string_view kBeginRecovery = "INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)";
+
+// Logs the batch (written as stored) under `revision`; true when the row is new.
+Result<bool> log_batch(Connection& connection, std::string_view id, std::uint64_t revision,
+                       const std::string& changes) {
+  KIMBET_TRY(connection.run("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())",
+                            id, revision, changes));
+  return connection.changes() == 1;
+}
+
+}  // namespace
+
 Status begin_recovery(Database& database, const Recovery& recovery) {
   const std::string metadata = KIMBET_TRY(recovery.to_json());
   return database.with([&](Connection& connection) {
-    return connection.run("INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)", recovery.id, metadata);
+    return connection.run(kBeginRecovery, recovery.id, metadata);
   });
 }
 
 Result<bool> append(Database& database, std::string_view id, std::uint64_t revision,
                               const std::vector<edits::Change>& batch) {
   const std::string changes = edits::write_changes(batch);
-  return database.with([&](Connection& connection) -> Result<bool> {
-    KIMBET_TRY(connection.run("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())",
-                              id, revision, changes));
-    return connection.changes() == 1;
+  return database.with(
+      [&](Connection& connection) { return log_batch(connection, id, revision, changes); });
+}
+
+Result<bool> begin_with(Database& database, const Recovery& recovery, std::uint64_t revision,
+                        const std::vector<edits::Change>& batch) {
+  const std::string metadata = KIMBET_TRY(recovery.to_json());
+  const std::string changes = edits::write_changes(batch);
+  return database.with([&](Connection& connection) {
+    return connection.transaction([&]() -> Result<bool> {
+      KIMBET_TRY(connection.run(kBeginRecovery, recovery.id, metadata));
+      return log_batch(connection, recovery.id, revision, changes);
+    });
   });
 }
 
@@ -114,6 +139,24 @@ Status clear_recovery(Database& database, std::string_view id) {
   std::filesystem::remove(database.recovery_folder() / std::filesystem::path(id), failure);
   if (failure) return error::Error::from_io_error(failure);
   return {};
+}
+
+void remove_stray_copies(Database& database) {
+  const auto journals = database.with([](Connection& connection) -> Result<std::set<std::string>> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT id FROM recovery"));
+    std::set<std::string> ids;
+    while (KIMBET_TRY(statement.step())) ids.insert(KIMBET_TRY(statement.text(0)));
+    return ids;
+  });
+  if (!journals) return;
+  std::error_code failure;
+  std::filesystem::directory_iterator entries(database.recovery_folder(), failure);
+  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+    const std::string name = entries->path().filename().string();
+    std::error_code ignored;
+    if (support::is_uuid(name) && !journals->contains(name) && entries->is_regular_file(ignored))
+      std::filesystem::remove(entries->path(), ignored);
+  }
 }
 
 Status set_recovery_authorship(Database& database, std::string_view id, std::uint64_t revision,

@@ -33,6 +33,11 @@ Status begin_recovery(database::Database& database, const Recovery& recovery);
 // is already logged (the earlier batch stays). Fails when no journal exists.
 Result<bool> append(database::Database& database, std::string_view id, std::uint64_t revision,
                     const std::vector<edits::Change>& batch);
+// begin_recovery and append in one transaction, so that starting a journal costs one commit:
+// either both rows are stored (an existing record or batch stays as it is) or neither.
+// Answers as append does.
+Result<bool> begin_with(database::Database& database, const Recovery& recovery,
+                        std::uint64_t revision, const std::vector<edits::Change>& batch);
 // Drops every logged batch of a journal.
 Status reset_edits(database::Database& database, std::string_view id);
 // The highest logged revision, none without batches.
@@ -48,6 +53,11 @@ Result<std::vector<Recovery>> recoveries(database::Database& database);
 // Removes the journal with its batches, then its copy file (a missing copy is fine; another
 // failure is Io, the rows being gone already).
 Status clear_recovery(database::Database& database, std::string_view id);
+// Removes the files of the recovery folder that no journal names and that have the form of
+// a document id: copies written ahead of a first edit that never came, left by a process
+// that ended without removing them. Runs once at start, before any document is open.
+// Failures are left alone.
+void remove_stray_copies(database::Database& database);
 // Saves the authorship with an existing journal (none: nothing happens).
 Status set_recovery_authorship(database::Database& database, std::string_view id,
                                std::uint64_t revision, const std::vector<edits::Span>& spans);

@@ -42,10 +42,12 @@ void with_history(Engine& engine, const Document& document, Step&& step) {
 }
 
 // Puts a new document into the table and answers the info of the one the table holds for
-// its id or file.
+// its id or file, whose base copy is written ahead when it is clean.
 DocumentInfo enter(Engine& engine, Document document) {
   const DocumentHandle handle = engine.documents.admit(std::move(document));
-  return handle->lock()->info();
+  auto entered = handle->lock();
+  document::write_base_ahead(*entered, engine.database);
+  return entered->info();
 }
 
 document::Kind kind_of(document::DocumentKind kind) {
@@ -134,6 +136,7 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
     const bool writes = target || document->revision != document->saved_revision;
     Result<DocumentInfo> saved =
         document::save(*document, engine.database, *engine.services.recent, target);
+    if (saved) document::write_base_ahead(*document, engine.database);
     if (saved && writes) {
       with_history(
           engine, *document,

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "config/store.h"
+#include "document/store.h"
 #include "filesystem/folders.h"
 #include "legacy/legacy.h"
 #include "schema/schema.h"
@@ -23,6 +24,7 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   // with a missing themes folder.
   if (filesystem::private_folder(data)) (void)filesystem::private_folder(data / "themes");
   auto database = KIMBET_TRY(database::Database::open(data, schema::all()));
+  document::store::remove_stray_copies(database);
   const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
   return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),
                                             std::move(database), !has_settings));

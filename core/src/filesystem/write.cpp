@@ -1,11 +1,16 @@
 #include "filesystem/write.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <future>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -21,6 +26,8 @@ namespace kimbet::filesystem {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 8'192;
+// From this size on the hash runs beside the write (hash_beside).
+constexpr std::size_t kHashBeside = 262'144;
 constexpr std::size_t kCopyPiece = 8'192;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -98,8 +105,60 @@ class Temporary {
   bool placed_ = false;
 };
 
-// The bytes of one write through an 8 KiB buffer, hashed as they go out. Encoder sinks
-// cannot fail, so the first failure is kept and later bytes are dropped.
+std::size_t total_size(Pieces text) {
+  std::size_t total = 0;
+  for (const auto piece : text) total += piece.size();
+  return total;
+}
+
+// Writes the pieces in order as they are, gathered IOV_MAX at a time, so the text goes from
+// its own storage to the file without a copy; retries interrupted and partial writes, and a
+// write that accepts nothing fails.
+Status write_gathered(int fd, std::span<const std::string_view> pieces) {
+  std::array<iovec, IOV_MAX> batch;
+  while (!pieces.empty()) {
+    std::size_t count = 0;
+    for (; count < batch.size() && !pieces.empty(); pieces = pieces.subspan(1)) {
+      if (pieces.front().empty()) continue;  // all-empty vectors would read as a stalled write
+      batch[count++] = {const_cast<char*>(pieces.front().data()), pieces.front().size()};
+    }
+    std::span<iovec> left(batch.data(), count);
+    while (!left.empty()) {
+      const ssize_t wrote = write_ops().writev(fd, left.data(), static_cast<int>(left.size()));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) return last_error();
+      if (wrote == 0) return error::Error::from_errno(EIO);
+      auto done = static_cast<std::size_t>(wrote);
+      while (!left.empty() && done >= left.front().iov_len) {
+        done -= left.front().iov_len;
+        left = left.subspan(1);
+      }
+      if (done > 0) {
+        left.front().iov_base = static_cast<char*>(left.front().iov_base) + done;
+        left.front().iov_len -= done;
+      }
+    }
+  }
+  return {};
+}
+
+// The SHA-256 of the pieces in hexadecimal. Large texts are hashed on a thread of their
+// own while the calling thread writes and flushes them, which hides the hash behind the
+// flush; below kHashBeside a thread costs more than it saves, and the hash runs when asked
+// for. The pieces must outlive the answer, whose destruction waits for the hash.
+std::future<std::string> hash_beside(std::span<const std::string_view> pieces, std::size_t total) {
+  const auto policy = total >= kHashBeside ? std::launch::async | std::launch::deferred
+                                           : std::launch::deferred;
+  return std::async(policy, [pieces] {
+    support::Sha256 sha;
+    for (const auto piece : pieces) sha.update(piece);
+    return sha.finish_hex();
+  });
+}
+
+// The bytes of one transcoding write through one buffer reused throughout, hashed as they
+// go out. Encoder sinks cannot fail, so the first failure is kept and later bytes are
+// dropped.
 class Output {
  public:
   Output(int fd, bool hash) : fd_(fd) {
@@ -167,6 +226,37 @@ Status put_piece(Output& out, support::encoding::Encoder* encoder,
 }
 
 
+// The digest of the written bytes, none when they are not hashed.
+using Digest = std::optional<std::string>;
+
+// Writes and flushes the text as UTF-8 with LF line ends: the bytes are the text's own, so
+// they go to the file and to the hash straight from its pieces.
+Result<Digest> write_plain(int fd, Pieces text, bool bom, bool hashed) {
+  std::vector<std::string_view> bytes;
+  bytes.reserve(text.size() + 1);
+  if (bom) bytes.push_back(kByteOrderMark);
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  std::future<std::string> hash;
+  if (hashed) hash = hash_beside(bytes, total_size(bytes));
+  KIMBET_TRY(write_gathered(fd, bytes));
+  KIMBET_TRY(sync(fd));
+  return hashed ? Digest(hash.get()) : std::nullopt;
+}
+
+// Writes and flushes the text in `encoding`, with every LF as CR LF when `crlf` is set.
+Result<Digest> write_transcoded(int fd, Pieces text, bool bom, bool crlf,
+                                const support::encoding::Encoding& encoding, bool hashed) {
+  std::optional<support::encoding::Encoder> encoder;
+  if (&encoding != &support::encoding::utf8()) encoder.emplace(encoding);
+  Output out(fd, hashed);
+  if (bom) KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, encoding, kByteOrderMark, false));
+  for (const auto piece : text)
+    KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, encoding, piece, crlf));
+  KIMBET_TRY(out.flush());
+  KIMBET_TRY(sync(fd));
+  return out.digest();
+}
+
 Status verify(const std::filesystem::path& path, const Expected& expected, std::string_view moment) {
   auto current = stamp(path);
   const std::optional<Stamp> found = current ? std::optional(*current) : std::nullopt;
@@ -186,11 +276,6 @@ Status verify(const std::filesystem::path& path, const Expected& expected, std::
                          expected.stamp ? std::optional(*expected.stamp) : std::nullopt, found, reason);
 }
 
-std::size_t total_size(Pieces text) {
-  std::size_t total = 0;
-  for (const auto piece : text) total += piece.size();
-  return total;
-}
 
 // Makes the rename durable. The file is already in place, so a failure only goes to
 // standard error: answering it as a failed save would make the next save a false conflict.
@@ -205,7 +290,7 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 WriteOps& write_ops() {
-  static WriteOps ops{system_open, ::write, ::fsync, ::rename, rename_new};
+  static WriteOps ops{system_open, ::write, ::writev, ::fsync, ::rename, rename_new};
   return ops;
 }
 
@@ -243,22 +328,17 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
 
   const support::encoding::Encoding* encoding = support::encoding::for_label(encoding_label);
   if (!encoding) encoding = &support::encoding::utf8();
-  std::optional<support::encoding::Encoder> encoder;
-  if (encoding != &support::encoding::utf8()) encoder.emplace(*encoding);
-
-  Output out(temporary.fd(), total_size(text) <= kDigestLimit);
-  const bool crlf = eol == "CRLF";
-  if (bom) KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, *encoding, kByteOrderMark, false));
-  for (const auto piece : text)
-    KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, *encoding, piece, crlf));
-  KIMBET_TRY(out.flush());
-  KIMBET_TRY(sync(temporary.fd()));
+  const bool hashed = total_size(text) <= kDigestLimit;
+  Digest digest =
+      KIMBET_TRY(encoding == &support::encoding::utf8() && eol != "CRLF"
+                     ? write_plain(temporary.fd(), text, bom, hashed)
+                     : write_transcoded(temporary.fd(), text, bom, eol == "CRLF", *encoding, hashed));
 
   KIMBET_TRY(verify(path, expected, "before replacing"));
   KIMBET_TRY(temporary.place(path));
 
   Written written;
-  written.digest = out.digest();
+  written.digest = std::move(digest);
   struct stat placed {};
   if (::fstat(temporary.fd(), &placed) == 0) written.stamp = stamp_of(placed);
   else written.stamp = KIMBET_TRY(stamp(path));

@@ -3,12 +3,14 @@
 // each of them fail in turn and check that no failure leaves a mixed or stray file.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace kimbet::filesystem {
 
 struct WriteOps {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*write)(int fd, const void* bytes, size_t count);
+  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
   // As rename, but failing with EEXIST instead of replacing an existing `to`.

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -416,22 +417,30 @@ std::string untitled_text(int n) {
   }
 }
 
+// Forks a child that runs `body` (which never returns) with the write end of a pipe, and
+// answers the child and the read end as a stream (null when the fork failed).
+template <class Body>
+std::pair<pid_t, FILE*> fork_talking(Body&& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {-1, nullptr};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    body(pipe_ends[1]);
+  }
+  ::close(pipe_ends[1]);
+  if (child < 0) ::close(pipe_ends[0]);
+  return {child, child < 0 ? nullptr : ::fdopen(pipe_ends[0], "r")};
+}
+
 TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   const auto path = file("crash.md", "start\n");
   const auto child_data = scratch / "child-data";
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  const pid_t child = ::fork();
+  const auto [child, from_child] = fork_talking([&](int out) { crash_child(child_data, path, out); });
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    crash_child(child_data, path, pipe_ends[1]);
-  }
-  ::close(pipe_ends[1]);
 
   // Read the ids, let some batches through, kill the child in mid-stride, then take every
   // acknowledgement it managed to send.
-  FILE* from_child = ::fdopen(pipe_ends[0], "r");
   ASSERT_NE(from_child, nullptr);
   char file_id[64] = {}, untitled_id[64] = {};
   ASSERT_EQ(std::fscanf(from_child, "%63s %63s", file_id, untitled_id), 2);
@@ -468,13 +477,20 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
 }
 
 // The child of the kill test: opens `path`, then dies by SIGKILL inside the flush of the
-// next file it writes: the journal's base copy at its first edit, or (`at_save`, after that
-// edit) the document's own file at its save, with the temporary file written but not yet
-// in place.
+// next file it writes: the journal's base copy, written ahead from the open on, or
+// (`at_save`, after a first edit) the document's own file at its save, with the temporary
+// file written but not yet in place.
 [[noreturn]] void killed_writer(const std::filesystem::path& data,
                                 const std::filesystem::path& path, bool at_save) {
+  const auto die = [] {
+    filesystem::write_ops().fsync = [](int) -> int {
+      ::kill(::getpid(), SIGKILL);
+      return -1;
+    };
+  };
   auto engine = start(data);
   if (!engine) _exit(2);
+  if (!at_save) die();
   auto info = engine::open(**engine, path);
   if (!info) _exit(3);
   const auto edit = [&] {
@@ -482,15 +498,111 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
     return document::apply(*handle->lock(), (*engine)->database, 0, {{0, 0, "more "}}).ok();
   };
   if (at_save && !edit()) _exit(4);
-  filesystem::write_ops().fsync = [](int) -> int {
-    ::kill(::getpid(), SIGKILL);
-    return -1;
-  };
+  die();
   if (at_save)
     (void)engine::save_document(**engine, info->id, "main", std::nullopt);
   else
     (void)edit();
   _exit(5);
+}
+
+// The write path's calls in a child that dies by SIGKILL at the n-th of them (never for 0),
+// from whichever thread makes it.
+struct KillAtCall {
+  static inline std::atomic<int> calls = 0;
+  static inline int at = 0;
+  static void count() {
+    if (++calls == at) ::kill(::getpid(), SIGKILL);
+  }
+  static void install(int n) {
+    at = n;
+    auto& ops = filesystem::write_ops();
+    static const filesystem::WriteOps system = ops;
+    ops.open = [](const char* path, int flags, mode_t mode) { return count(), system.open(path, flags, mode); };
+    ops.write = [](int fd, const void* bytes, size_t size) { return count(), system.write(fd, bytes, size); };
+    ops.writev = [](int fd, const iovec* pieces, int n) { return count(), system.writev(fd, pieces, n); };
+    ops.fsync = [](int fd) { return count(), system.fsync(fd); };
+    ops.rename = [](const char* from, const char* to) { return count(), system.rename(from, to); };
+  }
+};
+
+// The texts of the first-edit child, by how many batches were acknowledged.
+const std::string kFirstEditTexts[] = {"start\n", "a start\n", "b a start\n"};
+
+// The child: opens `path` (its base copy written ahead), edits, saves (a new copy written
+// ahead), edits again, writing "ack N" after each acknowledged batch and "calls N" at the
+// end, and dies at the n-th call of the write path.
+[[noreturn]] void first_edit_child(const std::filesystem::path& data, const std::filesystem::path& path,
+                                   int at, int out) {
+  const auto say = [&](const std::string& line) {
+    if (::write(out, line.data(), line.size()) < 0) _exit(3);
+  };
+  auto engine = start(data);
+  if (!engine) _exit(2);
+  KillAtCall::install(at);
+  auto info = engine::open(**engine, path);
+  if (!info) _exit(4);
+  const auto edit = [&](std::uint64_t base, const char* word) {
+    auto handle = (*engine)->document(info->id).value();
+    if (!document::apply(*handle->lock(), (*engine)->database, base, {{0, 0, word}})) _exit(5);
+    say(fmt::format("ack {}\n", base + 1));
+  };
+  say(info->id + "\n");
+  edit(0, "a ");
+  if (!engine::save_document(**engine, info->id, "main", std::nullopt)) _exit(6);
+  edit(1, "b ");
+  say(fmt::format("calls {}\n", KillAtCall::calls.load()));
+  _exit(0);
+}
+
+TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
+  const auto path = file("first.md", kFirstEditTexts[0]);
+  // One run to the end counts the calls; then one run killed at each of them.
+  int total = 0;
+  for (int at = 0; at == 0 || at <= total; ++at) {
+    put(path, kFirstEditTexts[0]);
+    const auto child_data = scratch / fmt::format("first-{}", at);
+    const auto [child, from_child] =
+        fork_talking([&](int out) { first_edit_child(child_data, path, at, out); });
+    ASSERT_GE(child, 0);
+    ASSERT_NE(from_child, nullptr);
+    // A kill inside the open's own copy may come before the child names the document.
+    char id[64] = {};
+    const bool named = std::fscanf(from_child, "%63s", id) == 1;
+    int acknowledged = 0;
+    for (int more; std::fscanf(from_child, " ack %d", &more) == 1;) acknowledged = more;
+    int calls = 0;
+    const bool finished = std::fscanf(from_child, " calls %d", &calls) == 1;
+    std::fclose(from_child);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (at == 0) {
+      ASSERT_TRUE(finished && WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+      ASSERT_GE(calls, 12);  // two copies written ahead and one save, each at least six calls
+      total = calls;
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed at call " << at << ", ended with " << WEXITSTATUS(status);
+
+    auto restarted = start(child_data);
+    ASSERT_TRUE(restarted) << restarted.error().debug();
+    const auto journals = document::store::recoveries((*restarted)->database).value();
+    const std::string& expected = kFirstEditTexts[acknowledged];
+    if (journals.empty() || !named) {
+      EXPECT_TRUE(journals.empty()) << at;
+      EXPECT_EQ(take(path), expected) << "killed at call " << at;
+    } else {
+      ASSERT_EQ(journals.size(), 1u) << at;
+      auto recovered = engine::recover(**restarted, id);
+      ASSERT_TRUE(recovered) << at << " " << recovered.error().debug();
+      EXPECT_EQ((*restarted)->document(id).value()->lock()->text.to_string(), expected)
+          << "killed at call " << at;
+    }
+    // Nothing is left in the recovery folder but the copy of a journal.
+    const auto left = testing::names_in(child_data / "recovery");
+    EXPECT_EQ(left, journals.empty() ? std::vector<std::string>{} : std::vector<std::string>{id})
+        << "killed at call " << at;
+  }
 }
 
 TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
@@ -534,6 +646,10 @@ TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
   }
   ASSERT_TRUE(engine::save_document(**restarted, info->id, "main", std::nullopt));
   EXPECT_EQ(take(path), "new text");
+  // The copy written ahead after the save is done with its own temporary file.
+  const auto ahead = (*restarted)->document(info->id).value()->lock()->base_ahead;
+  ASSERT_NE(ahead, nullptr);
+  ASSERT_TRUE(ahead->take());
   for (const auto& in : {folder, recovery}) {
     EXPECT_TRUE(ours(in).empty()) << in;
     for (const auto& name : foreign) EXPECT_EQ(take(in / name), "not ours") << in / name;

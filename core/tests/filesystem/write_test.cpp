@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -120,6 +122,8 @@ TEST_F(Writing, LineEndsMarksAndEncodingsAreWrittenByteExact) {
       {{"a\nb", "\n", "c\n"}, false, "CRLF", "UTF-8", "a\r\nb\r\nc\r\n"},
       {{"a\r\nb"}, false, "LF", "UTF-8", "a\r\nb"},
       {{"x"}, true, "LF", "utf-8", "\xEF\xBB\xBFx"},
+      {{"", "a", "", "b\n"}, true, "LF", "UTF-8", "\xEF\xBB\xBF" "ab\n"},
+      {{"", ""}, false, "LF", "UTF-8", ""},
       {{"ab\n"}, true, "CRLF", "UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10)},
       {{"a\U0001F600"}, true, "LF", "UTF-16BE", std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8)},
       {{"日本\n", "語"}, false, "CRLF", "Shift_JIS", "\x93\xfa\x96\x7b\r\n\x8c\xea"},
@@ -203,6 +207,36 @@ TEST_F(Writing, StampsAndDigests) {
   EXPECT_EQ((Stamp{(unsigned __int128)1 << 64, "1:2:3:4", 7}.text()), "7:18446744073709551616:1:2:3:4");
 }
 
+// The digest of a write is of every byte on disk, mark included, however the text is cut
+// into pieces, up to 33,554,432 bytes of text; past that there is none.
+TEST_F(Writing, DigestsOfLargeTextsInPieces) {
+  const struct {
+    std::size_t size, piece;
+    bool bom;
+  } cases[] = {{300'000, 4'096, true}, {300'000, 1, false}};
+  for (const auto& c : cases) {
+    std::string text(c.size, 'k');
+    for (std::size_t at = 0; at < text.size(); at += 61) text[at] = '\n';
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < text.size(); at += c.piece)
+      pieces.push_back(std::string_view(text).substr(at, c.piece));
+    const auto written = write_encoded(doc, pieces, c.bom, "LF", "UTF-8");
+    ASSERT_TRUE(written.ok()) << c.size << " " << written.error().debug();
+    const std::string disk = take(doc);
+    EXPECT_EQ(disk, (c.bom ? "\xEF\xBB\xBF" : "") + text) << c.size;
+    EXPECT_EQ(written->digest, support::sha256_hex(disk)) << c.size;
+  }
+  for (const std::size_t size : {33'554'432, 33'554'433}) {
+    const std::string text(size, 'k');
+    const std::string_view pieces[] = {std::string_view(text).substr(0, 1'000),
+                                       std::string_view(text).substr(1'000)};
+    const auto written = write_encoded(doc, pieces, false, "LF", "UTF-8");
+    ASSERT_TRUE(written.ok()) << size << " " << written.error().debug();
+    EXPECT_EQ(written->digest,
+              size == 33'554'432 ? std::optional(support::sha256_hex(text)) : std::nullopt);
+  }
+}
+
 TEST_F(Writing, CopySyncedNeverTouchesAnExistingDestination) {
   put(doc, "source");
   ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
@@ -277,6 +311,11 @@ struct Injection {
     if (!hit(true)) return ::write(fd, bytes, count);
     return mode == Mode::ShortWrite ? ::write(fd, bytes, count / 2) : -1;
   }
+  // A short gathered write stops half way into its first piece.
+  static ssize_t writev(int fd, const struct iovec* pieces, int count) {
+    if (!hit(true)) return ::writev(fd, pieces, count);
+    return mode == Mode::ShortWrite ? ::write(fd, pieces[0].iov_base, pieces[0].iov_len / 2) : -1;
+  }
   static int fsync(int fd) { return hit(false) ? -1 : ::fsync(fd); }
   static int rename(const char* from, const char* to) { return hit(false) ? -1 : ::rename(from, to); }
   static inline int (*system_rename_new)(const char*, const char*) = nullptr;
@@ -290,52 +329,63 @@ class FaultInjection : public Writing {
   void SetUp() override {
     saved_ = write_ops();
     Injection::system_rename_new = saved_.rename_new;
-    write_ops() = {Injection::open, Injection::write, Injection::fsync, Injection::rename,
-                   Injection::rename_new};
-    for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", new_text_ += "new text\n", crlf_ += "new text\r\n";
+    write_ops() = {Injection::open,   Injection::write,  Injection::writev,
+                   Injection::fsync,  Injection::rename, Injection::rename_new};
+    for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", crlf_ += "new text\r\n";
+    // The new text in many pieces, as a rope holds it, so that the gathered writes of a
+    // text written as it is take several calls.
+    for (int i = 0; i < 3000; ++i) pieces_.push_back("new text\n");
+    for (const auto piece : pieces_) new_text_ += piece;
   }
   void TearDown() override { write_ops() = saved_; }
 
   // One save of a document that was read as old_text_, with the n-th call injected
-  // (none for 0).
-  Result<Written> attempt(Injection::Mode mode, int at) {
+  // (none for 0), with `eol` "CRLF" (bytes transcoded through a buffer) or "LF" (the
+  // pieces written as they are).
+  Result<Written> attempt(Injection::Mode mode, int at, std::string_view eol) {
     put(doc, old_text_);
     const Remembered read(doc);
     Injection::mode = mode;
     Injection::calls = 0;
     Injection::at = at;
-    return write(doc, new_text_, read.expected(&log), false, "CRLF");
+    return write_checked(doc, pieces_, false, eol, "UTF-8", read.expected(&log));
   }
   // The calls a save makes when nothing goes wrong.
-  int calls_of_one_save(Injection::Mode mode) {
-    EXPECT_TRUE(attempt(mode, 0).ok());
+  int calls_of_one_save(Injection::Mode mode, std::string_view eol) {
+    EXPECT_TRUE(attempt(mode, 0, eol).ok());
     return Injection::calls;
   }
+  // The bytes a save with `eol` writes.
+  const std::string& written_for(std::string_view eol) const { return eol == "CRLF" ? crlf_ : new_text_; }
 
+  static constexpr std::string_view kLineEnds[] = {"CRLF", "LF"};
   WriteOps saved_{};
+  std::vector<std::string_view> pieces_;
   std::string old_text_, new_text_, crlf_;
 };
 
 TEST_F(FaultInjection, EveryFailingCallLeavesTheOldBytesOrTheNewAndNoTemporaryFile) {
-  const int total = calls_of_one_save(Injection::Mode::Fail);
-  ASSERT_GE(total, 8);  // temporary open, 4 writes, fsync, rename, folder open and fsync
-  for (int at = 1; at <= total; ++at) {
-    ::testing::internal::CaptureStderr();
-    const auto written = attempt(Injection::Mode::Fail, at);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    const bool after_rename = at > total - 2;  // the folder's open or flush
-    if (after_rename) {
-      // Reported, but the save stands: the file is already in place.
-      ASSERT_TRUE(written.ok()) << at;
-      EXPECT_EQ(take(doc), crlf_) << at;
-      EXPECT_EQ(written->stamp, *filesystem::stamp(doc));
-      EXPECT_NE(err.find("could not flush the folder"), std::string::npos) << at;
-    } else {
-      ASSERT_FALSE(written.ok()) << at;
-      EXPECT_TRUE(written.error().is(error::Kind::Io)) << at << " " << written.error().debug();
-      EXPECT_EQ(take(doc), old_text_) << "failure at call " << at;
+  for (const std::string_view eol : kLineEnds) {
+    const int total = calls_of_one_save(Injection::Mode::Fail, eol);
+    ASSERT_GE(total, 8) << eol;  // temporary open, 3 or 4 writes, fsync, rename, folder open and fsync
+    for (int at = 1; at <= total; ++at) {
+      ::testing::internal::CaptureStderr();
+      const auto written = attempt(Injection::Mode::Fail, at, eol);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      const bool after_rename = at > total - 2;  // the folder's open or flush
+      if (after_rename) {
+        // Reported, but the save stands: the file is already in place.
+        ASSERT_TRUE(written.ok()) << eol << " " << at;
+        EXPECT_EQ(take(doc), written_for(eol)) << eol << " " << at;
+        EXPECT_EQ(written->stamp, *filesystem::stamp(doc));
+        EXPECT_NE(err.find("could not flush the folder"), std::string::npos) << eol << " " << at;
+      } else {
+        ASSERT_FALSE(written.ok()) << eol << " " << at;
+        EXPECT_TRUE(written.error().is(error::Kind::Io)) << at << " " << written.error().debug();
+        EXPECT_EQ(take(doc), old_text_) << eol << " failure at call " << at;
+      }
+      EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << eol << " " << at;
     }
-    EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
   }
 }
 
@@ -366,32 +416,36 @@ TEST_F(FaultInjection, ANewFileIsWholeOrAbsentWhicheverCallFails) {
 }
 
 TEST_F(FaultInjection, ShortWritesAreCompleted) {
-  const int writes = calls_of_one_save(Injection::Mode::ShortWrite);
-  for (int at = 1; at <= writes; ++at) {
-    const auto written = attempt(Injection::Mode::ShortWrite, at);
-    ASSERT_TRUE(written.ok()) << at;
-    EXPECT_EQ(take(doc), crlf_);
-    EXPECT_EQ(written->digest, support::sha256_hex(crlf_));
+  for (const std::string_view eol : kLineEnds) {
+    const int writes = calls_of_one_save(Injection::Mode::ShortWrite, eol);
+    for (int at = 1; at <= writes; ++at) {
+      const auto written = attempt(Injection::Mode::ShortWrite, at, eol);
+      ASSERT_TRUE(written.ok()) << eol << " " << at;
+      EXPECT_EQ(take(doc), written_for(eol)) << eol << " " << at;
+      EXPECT_EQ(written->digest, support::sha256_hex(written_for(eol))) << eol << " " << at;
+    }
   }
 }
 
 TEST_F(FaultInjection, AProcessKilledAtAnyCallLeavesTheOldBytesOrTheNew) {
-  const int total = calls_of_one_save(Injection::Mode::Fail);
-  for (int at = 1; at <= total; ++at) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      (void)attempt(Injection::Mode::Crash, at);
-      ::_exit(0);
+  for (const std::string_view eol : kLineEnds) {
+    const int total = calls_of_one_save(Injection::Mode::Fail, eol);
+    for (int at = 1; at <= total; ++at) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        (void)attempt(Injection::Mode::Crash, at, eol);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const std::string disk = take(doc);
+      EXPECT_TRUE(disk == old_text_ || disk == written_for(eol)) << eol << " stopped at call " << at;
+      // What the killed write left is ours and stale; the sweep takes it all, and only it.
+      sweep_temporaries(scratch.root());
+      EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
+      put(doc, old_text_);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::string disk = take(doc);
-    EXPECT_TRUE(disk == old_text_ || disk == crlf_) << "stopped at call " << at;
-    // What the killed write left is ours and stale; the sweep takes it all, and only it.
-    sweep_temporaries(scratch.root());
-    EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;
-    put(doc, old_text_);
   }
 }
 
