@@ -39,6 +39,39 @@ test("typing in each view and saving keeps the file's other bytes, its CRLF and 
   }
 });
 
+// Holds each answer to an edit for a second and a half before the page sees it, as a busy
+// core would: what the writer types meanwhile waits in the page's queue, unsent.
+const SLOW_EDITS = `
+  const handler = window.webkit.messageHandlers.kimbet;
+  const post = handler.postMessage.bind(handler);
+  handler.postMessage = (message) => {
+    const reply = post(message);
+    if (message.args?.request?.type !== "edit") return reply;
+    return reply.then((answer) => new Promise((resolve) => setTimeout(() => resolve(answer), 1500)));
+  };`;
+
+test("a quit with edits not yet answered loses none of them", async () => {
+  const session = await Session.start();
+  try {
+    const cases = [
+      // [view, file bytes, typed at the end, text after a restart]
+      ["source", "# Notes\n\nBody", "\nfirst line\nsecond line", "# Notes\n\nBody\nfirst line\nsecond line"],
+      ["writing", "# Notes\n\nBody\n", " and some more words", "# Notes\n\nBody and some more words\n"],
+    ];
+    for (const [index, [view, bytes, typed, expected]] of cases.entries()) {
+      await session.openNew(`flight-${index}.md`, bytes, view);
+      await session.script(SLOW_EDITS);
+      await session.typeAtEnd(view, typed);
+      await session.quit();
+      await session.restart();
+      await session.mode("source");
+      await session.untilSource(expected);
+    }
+  } finally {
+    await session.end();
+  }
+});
+
 // A document of the usual blocks, in the language of the window.
 const SAMPLES = {
   en: "# A writer's notes\n\nSome *emphasis*, some **strength** and `code`.\n\n- one\n- two\n\n> A quote.\n\n| Name | Count |\n| --- | --- |\n| apples | 3 |\n\n```js\nconst x = 1;\n```\n",
@@ -48,16 +81,21 @@ const SAMPLES = {
 // The label of the save button in each language, which tells that the language is in use.
 const SAVE = { en: "Save", ar: "حفظ", ja: "保存" };
 
+// Switches the window to `language` and waits until its texts are shown.
+async function useLanguage(session, language) {
+  await session.configure({ language });
+  await until(async () => {
+    const labels = await session.script("return [...document.querySelectorAll('.kb-actions > button')].map((b) => b.textContent)");
+    return labels.includes(SAVE[language]);
+  }, `the ${language} texts`);
+}
+
 test("the main views pass the accessibility rules and are photographed in three languages", async () => {
   const session = await Session.start();
   try {
     const found = [];
     for (const language of ["en", "ar", "ja"]) {
-      await session.configure({ language });
-      await until(async () => {
-        const labels = await session.script("return [...document.querySelectorAll('.kb-actions > button')].map((b) => b.textContent)");
-        return labels.includes(SAVE[language]);
-      }, `the ${language} texts`);
+      await useLanguage(session, language);
       await session.open(session.file(`sample-${language}.md`, SAMPLES[language]));
       for (const view of ["writing", "split", "source"]) {
         await session.mode(view);
@@ -66,6 +104,33 @@ test("the main views pass the accessibility rules and are photographed in three 
       }
     }
     assert.deepEqual(found, []);
+  } finally {
+    await session.end();
+  }
+});
+
+test("the source view draws headings by weight and size, not underlined", async () => {
+  const session = await Session.start();
+  try {
+    await session.openNew("headings.md", "# Title\n\n## Section\n\nBody with a [link](https://example.com).\n", "source");
+    await session.screenshot("source-headings");
+    const styles = await session.script(`return [...document.querySelectorAll('.kb-source .cm-line')].slice(0, 5).map((line) => {
+      const span = line.querySelector('span') ?? line;
+      const style = getComputedStyle(span);
+      return [line.textContent, style.textDecorationLine, Number(style.fontWeight) >= 600, parseFloat(style.fontSize)];
+    })`);
+    const body = styles[4][3];
+    assert.deepEqual(
+      styles.map(([text, decoration, bold, size]) => [text, decoration, bold, size > body]),
+      [
+        ["# Title", "none", true, true],
+        ["", "none", false, false],
+        ["## Section", "none", true, true],
+        ["", "none", false, false],
+        ["Body with a [link](https://example.com).", "none", false, false],
+      ],
+    );
+    assert.deepEqual(await session.violations(), []);
   } finally {
     await session.end();
   }

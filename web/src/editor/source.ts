@@ -3,7 +3,7 @@
 // edits go to the document road; changes from elsewhere come in outside its undo history.
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
-import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
+import { syntaxHighlighting } from "@codemirror/language";
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import type { PictureInput } from "../images/input";
@@ -11,6 +11,7 @@ import { sourcePictures } from "../images/source";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
 import { markdownExtensions } from "./markdown";
+import { sourceStyle } from "./syntax/style";
 
 /** Marks transactions that carry a change made elsewhere. */
 const fromElsewhere = Annotation.define<boolean>();
@@ -43,7 +44,7 @@ export class SourceView {
           history(),
           keymap.of([...defaultKeymap, ...historyKeymap]),
           markdown({ extensions: markdownExtensions }),
-          syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+          syntaxHighlighting(sourceStyle),
           options.wrap ? EditorView.lineWrapping : [],
           EditorView.perLineTextDirection.of(true),
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),

@@ -44,6 +44,11 @@ describe("the writing view reads", () => {
     ["a == b, ===x=== and ==a", ["paragraph(text'a == b, ===x=== and ==a')"]],
     ["==x *em* y==", ["paragraph(highlight:text'x ' em:highlight:text'em' highlight:text' y')"]],
     ["Note[^1] here.\n\n[^1]: The *note*.", ["paragraph(text'Note' footnote_ref'1' text' here.')", "footnote(paragraph(text'The ' em:text'note' text'.'))"]],
+    // Notes on the lines one after another stay apart; one with a lazy line keeps its source.
+    [
+      "a[^1] b[^2]\n\n[^1]: One.\n[^2]: Two.\nText\n[^3]: Three.",
+      ["paragraph(text'a' footnote_ref'1' text' b' footnote_ref'2')", "footnote(paragraph(text'One.'))", "raw_block'FootnoteDefinition'", "footnote(paragraph(text'Three.'))"],
+    ],
     ["[TOC]  ", ["toc'[TOC]  '"]],
     ["- [toc]", ["bullet_list(list_item(paragraph(raw_inline'[toc]')))"]],
     ["> [!NOTE]\n> Read *this*.", ["blockquote[note](paragraph(text'Read ' em:text'this' text'.'))"]],

@@ -27,6 +27,9 @@ export const footnotes: MarkdownConfig = {
         line.moveBase(line.pos + match[0].length);
         return null;
       },
+      // A definition ends the paragraph before it, so notes written on the lines one after
+      // another stay notes of their own.
+      endLeaf: (_cx: BlockContext, line: Line) => line.indent < line.baseIndent + 4 && DEFINITION.test(line.text.slice(line.pos)),
     },
   ],
   parseInline: [
