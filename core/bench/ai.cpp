@@ -81,7 +81,7 @@ void plain(benchmark::State& state) {
 void cancel_latency(benchmark::State& state) {
   ai::testing::FakeService service;
   service.reply({200, {}, {{": waiting\n\n"}}, ai::testing::Reply::Framing::Chunked, true});
-  ai::Work work{{}, std::nullopt, std::nullopt, "Fix this", ai::Endpoints::built_in()};
+  ai::Work work{{}, {}, "Fix this", ai::Endpoints::built_in()};
   work.config.provider = "custom";
   work.config.custom_base_url = service.url("/v1");
   work.config.model = "m";

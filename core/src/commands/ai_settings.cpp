@@ -10,6 +10,7 @@
 #include "ai/catalog.h"
 #include "ai/client.h"
 #include "ai/endpoints.h"
+#include "ai/jobs/jobs.h"
 #include "ai/public.h"
 #include "ai/settings.h"
 #include "ai/store.h"
@@ -44,6 +45,8 @@ Reply run(const Call& call, Request::ConfigureAi request) {
   const auto reply =
       KIMBET_TRY(ai::config::configure(engine.database, *engine.services.keychain,
                                        std::move(request.config), key ? &*key : nullptr));
+  // Switched off, or kept off: nothing may go on streaming.
+  if (!reply.config.enabled) ai::jobs::cancel_all(engine);
   return reply.to_value();
 }
 

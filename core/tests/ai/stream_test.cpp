@@ -94,7 +94,10 @@ TEST(AiEventStream, Limits) {
 
 // A job's settings that reach the service as the given provider.
 Work work_for(const FakeService& service, std::string_view provider) {
-  Work work{{}, "sk-1", std::nullopt, "Fix this", Endpoints::built_in()};
+  Work work{{},
+            {platform::Secret(std::string_view("sk-1")), std::nullopt},
+            "Fix this",
+            Endpoints::built_in()};
   work.config.enabled = true;
   work.config.provider = std::string(provider);
   work.config.model = "m-1";

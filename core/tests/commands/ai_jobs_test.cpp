@@ -135,6 +135,27 @@ TEST_F(AiJobRequests, CancelReleaseAndClose) {
               R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
 }
 
+TEST_F(AiJobRequests, SwitchingTheAssistantOffCancelsTheJobsOfEveryWindow) {
+  service.reply({200, {}, {{chunk("partial")}}, Reply::Framing::Chunked, true});
+  const nlohmann::json mine = reply("main", start_request(untitled("main", "x")));
+  const nlohmann::json theirs = reply("window-2", start_request(untitled("window-2", "y")));
+  const auto configure_request = [&](bool enabled) {
+    return text_of({{"type", "configureAi"},
+                    {"config",
+                     {{"enabled", enabled},
+                      {"provider", "custom"},
+                      {"customBaseUrl", service.url("/v1")},
+                      {"model", "m-2"}}}});
+  };
+  // A change that keeps the assistant on leaves the jobs streaming.
+  reply("main", configure_request(true));
+  while (poll("main", mine, 0)["delta"] != "partial") std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(poll("main", mine, 0)["state"], "running");
+  reply("main", configure_request(false));
+  EXPECT_EQ(poll_to_end("main", mine)["state"], "cancelled");
+  EXPECT_EQ(poll_to_end("window-2", theirs)["state"], "cancelled");
+}
+
 TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
   service.reply({200, {}, {{chunk("ok") + "data: [DONE]\n\n"}}, Reply::Framing::Length});
   std::vector<nlohmann::json> ids;
@@ -150,6 +171,32 @@ TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
   EXPECT_TRUE(reply("main", start_request(extra)).is_string());
 }
 
+TEST_F(AiJobRequests, TheStoredKeyGoesOutWithTheRequestAndNowhereElse) {
+  const std::string key = "sk-5d0c2e77-unique-job-key";
+  engine->ai_endpoints.bases["openai"] = service.url("/base");
+  reply("main", text_of({{"type", "configureAi"},
+                         {"config", {{"enabled", true}, {"provider", "openai"}, {"model", "m-1"}}},
+                         {"key", key}}));
+  service.reply({200, {}, {{chunk("ok") + "data: [DONE]\n\n"}}, Reply::Framing::Length});
+  const nlohmann::json id = reply("main", start_request(untitled("main", "x")));
+  const nlohmann::json ended = poll_to_end("main", id);
+  EXPECT_EQ(ended["state"], "done");
+  EXPECT_EQ(id.dump().find(key), std::string::npos);
+  EXPECT_EQ(ended.dump().find(key), std::string::npos);
+  const auto received = service.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].target, "/base/chat/completions");
+  EXPECT_EQ(received[0].header("Authorization"), "Bearer " + key);
+
+  // A key the keychain no longer holds fails the start with the keychain's status.
+  const std::string credential = nlohmann::json::parse(
+      stored(scratch.root() / "data", "SELECT value FROM ai_settings"))["credentials"]["openai"];
+  ASSERT_EQ(keychain->remove("ai.kimbet.credentials", credential), platform::kKeychainOk);
+  EXPECT_EQ(answer("main", start_request(untitled("main", "x"))),
+            R"({"code":"Localized","message":{"key":"backend.keychainFailed",)"
+            R"("values":{"status":"-25300"}}})");
+}
+
 TEST_F(AiJobRequests, StartRefusalsInOrder) {
   const std::string document = untitled("main", "x");
   const auto refusal = [&](const std::string& request) { return answer("main", request); };
@@ -162,6 +209,35 @@ TEST_F(AiJobRequests, StartRefusalsInOrder) {
     EXPECT_EQ(refusal(start_request(document, 0, text, instruction)),
               R"({"code":"Localized","message":{"key":"backend.aiInput"}})");
   EXPECT_EQ(answer("window-2", start_request(document)), R"({"code":"OtherWindow","message":"main"})");
+
+  // A catalogue copy newer than the built-in one, retiring a model.
+  nlohmann::json catalogue = {{"version", 90}, {"updated", "2026-12-01"}};
+  for (const char* provider : {"openai", "anthropic", "deepseek", "qwen", "gemini"})
+    catalogue["providers"][provider]["models"] = {{{"id", "new"},
+                                                   {"name", "New"},
+                                                   {"recommended", true},
+                                                   {"status", "ok"},
+                                                   {"context", 1000}},
+                                                  {{"id", "old"},
+                                                   {"name", "Old"},
+                                                   {"status", "disabled"},
+                                                   {"replacement", "new"},
+                                                   {"context", 1000}}};
+  ASSERT_TRUE(ai::store::set_ai_catalog(engine->database, catalogue.dump()));
+  const auto with_model = [&](std::string provider, std::string model) {
+    nlohmann::json request = nlohmann::json::parse(start_request("no-such-document", 0, "", ""));
+    request["input"]["model"] = {{"provider", provider}, {"model", model}};
+    return request.dump();
+  };
+  EXPECT_EQ(refusal(with_model("openai", "old")),
+            R"({"code":"Localized","message":{"key":"backend.aiModelDisabled",)"
+            R"("values":{"model":"Old","replacement":"New"}}})");
+  EXPECT_EQ(refusal(with_model("openai", "new")),
+            R"({"code":"Localized","message":{"key":"backend.closed"}})");
+  for (const auto& [provider, model] : {std::pair{"elsewhere", "m-1"}, {"openai", " "}})
+    EXPECT_EQ(refusal(with_model(provider, model)),
+              R"({"code":"Localized","message":{"key":"backend.invalid",)"
+              R"("labels":{"subject":"ui.aiFeaturesPage"}}})");
 
   configure([](ai::config::Config& config) { config.model = " "; });
   EXPECT_EQ(refusal(start_request("no-such-document")),
