@@ -9,7 +9,6 @@
 
 #include "ai/catalog.h"
 #include "ai/client.h"
-#include "ai/endpoints.h"
 #include "ai/jobs/jobs.h"
 #include "ai/public.h"
 #include "ai/settings.h"
@@ -21,7 +20,7 @@ namespace {
 
 // The catalogue refreshed with a download on a thread of its own.
 Result<ai::catalog::Catalog> refresh_catalog(Engine& engine, bool force) {
-  const support::Url url = ai::catalog::url(ai::Endpoints::built_in());
+  const support::Url url = ai::catalog::url(engine.ai_endpoints);
   const ai::catalog::Fetch fetch = [&](const ai::proxy::Proxy& proxy,
                                        const platform::Secret* password) {
     return ai::run<std::string>([&] { return ai::catalog::fetch(proxy, password, url); });
