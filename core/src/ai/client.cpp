@@ -67,13 +67,19 @@ std::size_t header_seen(char*, std::size_t size, std::size_t count, void* contex
   return size * count;
 }
 
-Ended::Kind failure_kind(CURLcode code) {
+// A proxy that refused its handshake or the tunnel (407 included) is a connection that
+// could not be made.
+Ended::Kind failure_kind(CURL* curl, CURLcode code) {
+  long tunnel_status = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel_status);
+  if (tunnel_status >= 300) return Ended::Kind::NoConnection;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return Ended::Kind::TimedOut;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
       return Ended::Kind::NoConnection;
     default:
       return Ended::Kind::Broken;
@@ -190,7 +196,7 @@ Ended Client::exchange(const providers::Request& request, const Receiver& receiv
       } else {
         const std::string detail =
             state_->description[0] != '\0' ? state_->description : curl_easy_strerror(code);
-        ended = Ended{failure_kind(code), detail};
+        ended = Ended{failure_kind(curl, code), detail};
       }
     }
     if (ended || running == 0) break;
