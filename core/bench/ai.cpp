@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ai/fake_service.h"
 #include "ai/stream.h"
 #include "bench_support.h"
+#include "http/loopback.h"
 
 namespace {
 
@@ -79,21 +79,24 @@ void plain(benchmark::State& state) {
 
 // From the raised signal to the job's end, the service stalled after the response head.
 void cancel_latency(benchmark::State& state) {
-  ai::testing::FakeService service;
-  service.reply({200, {}, {{": waiting\n\n"}}, ai::testing::Reply::Framing::Chunked, true});
-  ai::Work work{{}, std::nullopt, std::nullopt, "Fix this", ai::Endpoints::built_in()};
+  testing::Loopback service;
+  testing::Loopback::Reply waiting(": waiting\n\n");
+  waiting.chunked = true;
+  waiting.ending = testing::Loopback::Ending::Stall;
+  service.serve("/v1/chat/completions", waiting);
+  ai::Work work{{}, {}, "Fix this", ai::Endpoints::built_in()};
   work.config.provider = "custom";
   work.config.custom_base_url = service.url("/v1");
   work.config.model = "m";
   for (auto _ : state) {
     ai::Job job("main");
-    const std::size_t before = service.received().size();
+    const std::size_t before = service.requests().size();
     std::chrono::steady_clock::time_point ended;
     std::thread worker([&] {
       bench::check(ai::stream_job(work, job).ok(), "stream_job");
       ended = std::chrono::steady_clock::now();
     });
-    while (service.received().size() == before) std::this_thread::sleep_for(1ms);
+    bench::check(service.wait_requests(before + 1, 10s), "the request reached the service");
     std::this_thread::sleep_for(20ms);
     const auto raised = std::chrono::steady_clock::now();
     job.cancel();

@@ -107,6 +107,27 @@ error::Error invalid() {
   return {};
 }
 
+::kimbet::Status Catalog::check_usable(std::string_view provider, std::string_view model) const {
+  const auto entry = providers.find(std::string(provider));
+  if (entry == providers.end()) return {};
+  const std::vector<Model>& models = entry->second.models;
+  const auto disabled = std::find_if(models.begin(), models.end(), [&](const Model& listed) {
+    return listed.id == model && listed.status == Status::Disabled;
+  });
+  if (disabled == models.end()) return {};
+  auto suggested = std::find_if(models.begin(), models.end(), [&](const Model& listed) {
+    return disabled->replacement && listed.id == *disabled->replacement;
+  });
+  if (suggested == models.end()) {
+    suggested = std::find_if(models.begin(), models.end(), [](const Model& listed) {
+      return listed.recommended && listed.status == Status::Ok;
+    });
+  }
+  return messages::Message("backend.aiModelDisabled")
+      .value("model", disabled->name)
+      .value("replacement", suggested == models.end() ? std::string() : suggested->name);
+}
+
 nlohmann::json Catalog::to_value() const {
   return record_value(kCatalog, this);
 }

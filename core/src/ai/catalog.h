@@ -57,6 +57,12 @@ struct Catalog {
   // naming another model of the entry that is not disabled; a recommended model in service.
   ::kimbet::Status validate() const;
 
+  // Refuses a model that the provider's entry lists as disabled: "backend.aiModelDisabled"
+  // with the values "model" (its name) and "replacement" (the name of the model it names as
+  // its replacement, else of the entry's first recommended model in service, else empty).
+  // A provider or a model that the catalogue does not list is usable.
+  ::kimbet::Status check_usable(std::string_view provider, std::string_view model) const;
+
   // The reply form: every object's keys in byte order, "note" and "replacement" only when
   // there is one, the status as its text.
   nlohmann::json to_value() const;

@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
+
+#include "platform/keychain.h"
 
 namespace kimbet::ai::proxy {
 namespace {
@@ -17,8 +20,13 @@ error::Error refused_proxy() {
   return messages::Message("backend.invalid").label("subject", "ui.proxy");
 }
 
+// The header lines may hold an API key: their bytes are zeroed before they are freed.
 struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const {
+    for (curl_slist* line = list; line != nullptr; line = line->next)
+      ::explicit_bzero(line->data, std::strlen(line->data));
+    curl_slist_free_all(list);
+  }
 };
 struct MultiFree {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
@@ -59,13 +67,19 @@ std::size_t header_seen(char*, std::size_t size, std::size_t count, void* contex
   return size * count;
 }
 
-Ended::Kind failure_kind(CURLcode code) {
+// A proxy that refused its handshake or the tunnel (407 included) is a connection that
+// could not be made.
+Ended::Kind failure_kind(CURL* curl, CURLcode code) {
+  long tunnel_status = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel_status);
+  if (tunnel_status >= 300) return Ended::Kind::NoConnection;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return Ended::Kind::TimedOut;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
       return Ended::Kind::NoConnection;
     default:
       return Ended::Kind::Broken;
@@ -124,9 +138,9 @@ Result<Client> client(const Proxy& proxy, std::optional<std::string_view> passwo
     if (curl_easy_setopt(curl, CURLOPT_PROXY, text.c_str()) != CURLE_OK) return refused_proxy();
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     if (!proxy.username.empty()) {
-      const std::string secret(password.value_or(""));
+      const platform::Secret secret(password.value_or(""));
       curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.username.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, secret.c_str());
+      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, secret.view().data());
     }
   }
   return Client(std::move(state));
@@ -139,10 +153,11 @@ Ended Client::exchange(const providers::Request& request, const Receiver& receiv
   const std::string url = request.url.text();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   std::unique_ptr<curl_slist, SlistFree> headers;
-  auto add = [&headers](const std::string& line) {
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  auto add = [&headers](const char* line) {
+    headers.reset(curl_slist_append(headers.release(), line));
   };
-  for (const providers::Header& header : request.headers) add(header.name + ": " + header.value);
+  for (const providers::Header& header : request.headers)
+    add(platform::Secret(header.name + ": " + header.value).view().data());
   add("Expect:");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (request.method == "POST") {
@@ -181,7 +196,7 @@ Ended Client::exchange(const providers::Request& request, const Receiver& receiv
       } else {
         const std::string detail =
             state_->description[0] != '\0' ? state_->description : curl_easy_strerror(code);
-        ended = Ended{failure_kind(code), detail};
+        ended = Ended{failure_kind(curl, code), detail};
       }
     }
     if (ended || running == 0) break;

@@ -18,10 +18,9 @@ error::Error limit(std::string_view subject, std::string_view size) {
   return messages::Message("backend.limit").value("subject", subject).value("limit", size);
 }
 
-void wipe(std::optional<std::string>& secret) {
-  if (!secret) return;
-  volatile char* bytes = secret->data();
-  for (std::size_t i = 0; i < secret->size(); ++i) bytes[i] = 0;
+std::optional<std::string_view> viewed(const std::optional<platform::Secret>& secret) {
+  if (!secret) return std::nullopt;
+  return secret->view();
 }
 
 }  // namespace
@@ -34,11 +33,6 @@ const std::string_view SYSTEM_PROMPT =
 
 const proxy::Timeouts kJobTimeouts{std::chrono::seconds(60), std::chrono::seconds(15),
                                    std::chrono::seconds(300)};
-
-Work::~Work() {
-  wipe(key);
-  wipe(proxy_password);
-}
 
 Status EventStream::feed(std::string_view piece, const Append& append) {
   received_ += piece.size();
@@ -97,19 +91,19 @@ error::Error network_error(const Ended& ended, Route route) {
 }  // namespace proxy
 
 Result<Chat> send_chat(const config::Config& config, const Endpoints& endpoints,
-                       std::optional<std::string_view> key,
-                       std::optional<std::string_view> proxy_password,
-                       const providers::Prompt& prompt, const proxy::Timeouts& timeouts,
+                       const config::Secrets& secrets, const providers::Prompt& prompt,
+                       const proxy::Timeouts& timeouts,
                        const std::function<proxy::Flow(std::string_view)>& body, Signal* cancel) {
   const providers::Provider* provider = providers::find(config.provider);
   if (provider == nullptr)
     return messages::Message("backend.invalid").label("subject", "ui.aiSettings");
   const support::Url base = KIMBET_TRY(config.endpoint(endpoints));
   const proxy::Route route = proxy::route(config.proxy, base);
-  proxy::Client client = KIMBET_TRY(proxy::client(config.proxy, proxy_password, base, timeouts));
+  proxy::Client client =
+      KIMBET_TRY(proxy::client(config.proxy, viewed(secrets.proxy_password), base, timeouts));
   const providers::Wire& wire = providers::wire(provider->wire);
-  const providers::Request request =
-      KIMBET_TRY(wire.request(*provider, base, config.model, prompt, key));
+  providers::Request request =
+      KIMBET_TRY(wire.request(*provider, base, config.model, prompt, viewed(secrets.key)));
 
   std::optional<std::uint16_t> failed_status;
   std::string error_body;
@@ -124,6 +118,8 @@ Result<Chat> send_chat(const config::Config& config, const Endpoints& endpoints,
                                                                               : proxy::Flow::More;
                                  }};
   const proxy::Ended ended = client.exchange(request, receiver, cancel);
+  for (providers::Header& header : request.headers)
+    if (header.sensitive) platform::Secret(std::move(header.value)).wipe();
   if (ended.kind == proxy::Ended::Kind::Cancelled) return Chat::Cancelled;
   // An error page ends however its reading ends: the status decides.
   if (failed_status) return wire.map_status(*provider, *failed_status, error_body);
@@ -158,8 +154,8 @@ Result<JobState> stream_job(const Work& work, Job& job) {
     return events.finished() ? proxy::Flow::Stop : proxy::Flow::More;
   };
   const providers::Prompt prompt{std::nullopt, std::string(SYSTEM_PROMPT), work.user};
-  const Chat chat = KIMBET_TRY(send_chat(work.config, work.endpoints, work.key, work.proxy_password,
-                                         prompt, kJobTimeouts, body, job.signal.get()));
+  const Chat chat = KIMBET_TRY(send_chat(work.config, work.endpoints, work.secrets, prompt,
+                                         kJobTimeouts, body, job.signal.get()));
   if (chat == Chat::Cancelled) return JobState::Cancelled;
   if (failure) return *std::move(failure);
   if (!events.finished()) return messages::Message("backend.aiInterrupted");

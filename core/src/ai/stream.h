@@ -13,6 +13,7 @@
 
 #include "ai/client.h"
 #include "ai/config.h"
+#include "ai/credentials.h"
 #include "ai/endpoints.h"
 #include "ai/job.h"
 #include "ai/providers/providers.h"
@@ -51,12 +52,9 @@ class EventStream {
 // secrets, the user message and where the providers are.
 struct Work {
   config::Config config;
-  std::optional<std::string> key;
-  std::optional<std::string> proxy_password;
+  config::Secrets secrets;  // overwritten with zeros when the work is released
   std::string user;
   Endpoints endpoints;
-
-  ~Work();  // the secrets are overwritten before they are released
 };
 
 // The fixed system prompt of every job and of the key test.
@@ -74,9 +72,8 @@ enum class Chat : std::uint8_t { Complete, Stopped, Cancelled };
 // exchange, or, for a status outside 200-299, the wire's `map_status` of at most about 64 KiB
 // of the body.
 Result<Chat> send_chat(const config::Config& config, const Endpoints& endpoints,
-                       std::optional<std::string_view> key,
-                       std::optional<std::string_view> proxy_password,
-                       const providers::Prompt& prompt, const proxy::Timeouts& timeouts,
+                       const config::Secrets& secrets, const providers::Prompt& prompt,
+                       const proxy::Timeouts& timeouts,
                        const std::function<proxy::Flow(std::string_view)>& body,
                        Signal* cancel = nullptr);
 

@@ -9,7 +9,7 @@
 
 #include "ai/catalog.h"
 #include "ai/client.h"
-#include "ai/endpoints.h"
+#include "ai/jobs/jobs.h"
 #include "ai/public.h"
 #include "ai/settings.h"
 #include "ai/store.h"
@@ -20,7 +20,7 @@ namespace {
 
 // The catalogue refreshed with a download on a thread of its own.
 Result<ai::catalog::Catalog> refresh_catalog(Engine& engine, bool force) {
-  const support::Url url = ai::catalog::url(ai::Endpoints::built_in());
+  const support::Url url = ai::catalog::url(engine.ai_endpoints);
   const ai::catalog::Fetch fetch = [&](const ai::proxy::Proxy& proxy,
                                        const platform::Secret* password) {
     return ai::run<std::string>([&] { return ai::catalog::fetch(proxy, password, url); });
@@ -44,6 +44,8 @@ Reply run(const Call& call, Request::ConfigureAi request) {
   const auto reply =
       KIMBET_TRY(ai::config::configure(engine.database, *engine.services.keychain,
                                        std::move(request.config), key ? &*key : nullptr));
+  // Switched off, or kept off: nothing may go on streaming.
+  if (!reply.config.enabled) ai::jobs::cancel_all(engine);
   return reply.to_value();
 }
 

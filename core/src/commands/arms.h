@@ -96,6 +96,9 @@ Reply run(const Call& call, Request::AiProxyPassword request);
 Reply run(const Call& call, Request::ConfigureAiActions request);
 Reply run(const Call& call, Request::AiCatalog request);
 Reply run(const Call& call, Request::AiCatalogRefresh request);
+// The key test and the proxy test of the stored AI settings (ai_probes.cpp).
+Reply run(const Call& call, Request::AiTestKey request);
+Reply run(const Call& call, Request::AiTestProxy request);
 
 // User theme requests (themes.cpp).
 Reply run(const Call& call, Request::Themes request);

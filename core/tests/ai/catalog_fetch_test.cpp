@@ -1,61 +1,63 @@
-// Downloading the catalogue document from the suite's scripted service on 127.0.0.1.
+// Downloading the catalogue document from the loopback server.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ai/catalog.h"
-#include "ai/fake_service.h"
+#include "http/loopback.h"
 
 namespace kimbet::ai::catalog {
 namespace {
 
-using testing::FakeService;
-using testing::Reply;
+using kimbet::testing::Loopback;
+using Reply = Loopback::Reply;
 
-Result<std::string> download(FakeService& service,
-                             const std::string& path = "/api/ai-catalog.json") {
-  const auto url = support::Url::parse(service.url(path));
+constexpr const char* kPath = "/api/ai-catalog.json";
+
+Result<std::string> download(Loopback& service) {
+  const auto url = support::Url::parse(service.url(kPath));
   EXPECT_TRUE(url);
   return fetch(proxy::Proxy(), nullptr, *url);
 }
 
 TEST(AiCatalogFetch, AsksForJsonAndTakesUpToOneMebibyte) {
-  FakeService service;
-  service.reply({200, {}, {{"{\"a\":"}, {"1}"}}, Reply::Framing::Chunked});
+  Loopback service;
+  Reply chunked("");
+  chunked.pieces = {"{\"a\":", "1}"};
+  chunked.chunked = true;
+  service.serve(kPath, chunked);
   const auto text = download(service);
   ASSERT_TRUE(text.ok()) << text.error().debug();
   EXPECT_EQ(text.value(), "{\"a\":1}");
-  const auto asked = service.received();
+  const auto asked = service.requests();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].method, "GET");
-  EXPECT_EQ(asked[0].target, "/api/ai-catalog.json");
+  EXPECT_EQ(asked[0].line, "GET /api/ai-catalog.json HTTP/1.1");
   EXPECT_EQ(asked[0].header("Accept"), "application/json");
 
-  service.reply({200, {}, {{std::string(1'048'576, 'x')}}, Reply::Framing::Length});
+  service.serve(kPath, Reply(std::string(1'048'576, 'x')));
   EXPECT_EQ(download(service).value().size(), 1'048'576u);
-  service.reply({200, {}, {{std::string(1'048'577, 'x')}}, Reply::Framing::Length});
+  service.serve(kPath, Reply(std::string(1'048'577, 'x')));
   EXPECT_FALSE(download(service).ok());
 }
 
 TEST(AiCatalogFetch, RefusalsAreTheCatalogueError) {
   const std::string kInvalid = R"({"code":"Invalid","message":"AI model catalogue"})";
-  FakeService service;
-  const Reply refused[] = {
-      {404, {}, {{"missing"}}, Reply::Framing::Length},
-      {302, {{"Location", "/elsewhere"}}, {{"moved"}}, Reply::Framing::Length},
-      {200, {}, {{"\xff\xfe"}}, Reply::Framing::Length},
-      {200, {}, {{"{\"half"}}, Reply::Framing::Chunked, false, true},
-  };
+  Loopback service;
+  Reply moved("moved", 302);
+  moved.headers = {{"Location", "/elsewhere"}};
+  Reply half("{\"half");
+  half.chunked = true;
+  half.ending = Loopback::Ending::Cut;
+  const Reply refused[] = {Reply("missing", 404), moved, Reply("\xff\xfe"), half};
   for (const Reply& reply : refused) {
-    service.reply(reply);
+    service.serve(kPath, reply);
     const auto text = download(service);
     ASSERT_FALSE(text.ok()) << reply.status;
     EXPECT_EQ(text.error().to_value().dump(), kInvalid) << reply.status;
   }
   // The redirect was not followed.
-  for (const auto& asked : service.received()) EXPECT_EQ(asked.target, "/api/ai-catalog.json");
-  EXPECT_EQ(service.received().size(), 4u);
+  EXPECT_EQ(service.asked(), std::vector<std::string>(4, kPath));
 }
 
 }  // namespace

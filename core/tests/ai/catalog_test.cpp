@@ -2,7 +2,9 @@
 // the daily check on a clock set by hand, and refreshing through a download given in place
 // of the network.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -165,6 +167,47 @@ TEST(AiCatalogReading, RulesOfADocument) {
   }
   EXPECT_EQ(parse("[]").error().to_value().dump(),
             R"({"code":"Invalid","message":"AI model catalogue"})");
+}
+
+TEST(AiCatalogUse, OnlyADisabledModelIsRefusedWithItsSuggestedReplacement) {
+  const auto model = [](std::string id, bool recommended, Status status,
+                        std::optional<std::string> replacement = {}) {
+    return Model{id, "Name of " + id, recommended, status, std::move(replacement), 1000};
+  };
+  Catalog catalog;
+  catalog.providers["openai"].models = {
+      model("deprecated-1", true, Status::Deprecated), model("best", true, Status::Ok),
+      model("old", false, Status::Disabled, "newer"), model("newer", false, Status::Ok),
+      model("gone", false, Status::Disabled)};
+  catalog.providers["qwen"].models = {model("retired", false, Status::Disabled),
+                                      model("held", true, Status::Deprecated)};
+  struct Case {
+    std::string provider, model;
+    std::optional<std::pair<std::string, std::string>> refused;  // model, replacement
+  };
+  const Case cases[] = {
+      {"openai", "best", {}},
+      {"openai", "deprecated-1", {}},
+      {"openai", "not-listed", {}},
+      {"custom", "anything", {}},
+      {"openai", "old", std::pair{"Name of old", "Name of newer"}},
+      // No replacement named: the first recommended model in service.
+      {"openai", "gone", std::pair{"Name of gone", "Name of best"}},
+      // None in service either: an empty replacement.
+      {"qwen", "retired", std::pair{"Name of retired", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.provider + " " + c.model);
+    const ::kimbet::Status usable = catalog.check_usable(c.provider, c.model);
+    if (!c.refused) {
+      EXPECT_TRUE(usable.ok());
+      continue;
+    }
+    ASSERT_FALSE(usable.ok());
+    EXPECT_EQ(usable.error(), error::Error(messages::Message("backend.aiModelDisabled")
+                                               .value("model", c.refused->first)
+                                               .value("replacement", c.refused->second)));
+  }
 }
 
 TEST_F(AiCatalog, TheStoredCopyServesOnlyAboveTheSnapshotsVersion) {

@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/fake_service.h"
 #include "ai/print.h"
 #include "ai/stream.h"
+#include "http/loopback.h"
 
 namespace kimbet::ai {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeService;
-using testing::Piece;
-using testing::Reply;
+using kimbet::testing::Loopback;
+using Reply = Loopback::Reply;
 
 // Records every event's data and answers a delta of it; "end" ends the answer.
 class Recorder final : public providers::Wire {
@@ -93,8 +92,11 @@ TEST(AiEventStream, Limits) {
 }
 
 // A job's settings that reach the service as the given provider.
-Work work_for(const FakeService& service, std::string_view provider) {
-  Work work{{}, "sk-1", std::nullopt, "Fix this", Endpoints::built_in()};
+Work work_for(const Loopback& service, std::string_view provider) {
+  Work work{{},
+            {platform::Secret(std::string_view("sk-1")), std::nullopt},
+            "Fix this",
+            Endpoints::built_in()};
   work.config.enabled = true;
   work.config.provider = std::string(provider);
   work.config.model = "m-1";
@@ -110,16 +112,20 @@ struct Ran {
   std::string text;
 };
 
-Ran run(FakeService& service, std::string_view provider, Reply reply) {
-  service.reply(std::move(reply));
+Ran run(Loopback& service, std::string_view provider, Reply reply) {
+  service.serve_any(std::move(reply));
   Job job("main");
   Result<JobState> ended = stream_job(work_for(service, provider), job);
   return {std::move(ended), job.output.lock()->text};
 }
 
-Reply events(std::vector<std::string> bodies, Reply::Framing framing = Reply::Framing::Chunked) {
-  Reply reply{200, {{"Content-Type", "text/event-stream"}}, {}, framing};
-  for (std::string& body : bodies) reply.pieces.push_back({std::move(body), 5ms});
+// An event stream of these pieces, 5 ms apart, in chunks or with a length.
+Reply events(std::vector<std::string> bodies, bool chunked = true) {
+  Reply reply("");
+  reply.headers = {{"Content-Type", "text/event-stream"}};
+  reply.pieces = std::move(bodies);
+  reply.pause = 5ms;
+  reply.chunked = chunked;
   return reply;
 }
 
@@ -145,12 +151,12 @@ TEST(AiStreamJob, EachWireStreamsItsAnswer) {
         "\n\n"}},
   };
   for (const auto& [provider, bodies] : streams) {
-    FakeService service;
+    Loopback service;
     const Ran ran = run(service, provider, events(bodies));
     ASSERT_TRUE(ran.ended) << provider << ran.ended.error().debug();
     EXPECT_EQ(*ran.ended, JobState::Done) << provider;
     EXPECT_EQ(ran.text, "Hello") << provider;
-    const auto received = service.received();
+    const auto received = service.requests();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_NE(received[0].body.find(std::string(SYSTEM_PROMPT.substr(0, 40))), std::string::npos);
     EXPECT_NE(received[0].body.find("Fix this"), std::string::npos);
@@ -168,16 +174,16 @@ TEST(AiStreamJob, FailuresKeepWhatArrived) {
     error::Error error;
     std::string text;
   };
-  Reply unauthorized{
-      401, {}, {{R"({"error":{"code":"invalid_api_key"}})"}}, Reply::Framing::Length};
-  Reply redirect{302, {{"Location", "http://127.0.0.1:1/"}}, {}, Reply::Framing::Length};
-  Reply huge_page{500, {{"Content-Type", "text/html"}}, {}, Reply::Framing::Close};
-  for (int i = 0; i < 32; ++i) huge_page.pieces.push_back({std::string(65536, '<')});
+  const Reply unauthorized(R"({"error":{"code":"invalid_api_key"}})", 401);
+  Reply redirect("", 302);
+  redirect.headers = {{"Location", "http://127.0.0.1:1/"}};
+  Reply huge_page("", 500);
+  huge_page.headers = {{"Content-Type", "text/html"}};
+  huge_page.pieces.assign(32, std::string(65536, '<'));
   Reply truncated = events({hello});
-  truncated.truncate = true;
+  truncated.ending = Loopback::Ending::Cut;
   const Case cases[] = {
-      {"early close", events({hello}, Reply::Framing::Close),
-       messages::Message("backend.aiInterrupted"), "Hello"},
+      {"early close", events({hello}, false), messages::Message("backend.aiInterrupted"), "Hello"},
       {"broken chunks", truncated, messages::Message("backend.aiStream"), "Hello"},
       {"blank", events({blank, "data: [DONE]\n\n"}), messages::Message("backend.aiEmpty"), " \n"},
       {"refused key", unauthorized, providers::http_error(401, "backend.aiAuthentication"), ""},
@@ -187,19 +193,19 @@ TEST(AiStreamJob, FailuresKeepWhatArrived) {
        messages::Message("backend.aiStream"), "Hello"},
   };
   for (const Case& c : cases) {
-    FakeService service;
+    Loopback service;
     const Ran ran = run(service, "custom", c.reply);
     ASSERT_FALSE(ran.ended) << c.name;
     EXPECT_EQ(ran.ended.error(), c.error) << c.name;
     EXPECT_EQ(ran.text, c.text) << c.name;
-    EXPECT_EQ(service.received().size(), 1u) << c.name;
+    EXPECT_EQ(service.requests().size(), 1u) << c.name;
   }
 }
 
 TEST(AiStreamJob, AnswerOverOneMebibyteFails) {
   const std::string piece = "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" +
                             std::string(512 * 1024, 'a') + "\"}}]}\n\n";
-  FakeService service;
+  Loopback service;
   const Ran ran =
       run(service, "openai",
           events({piece, piece,
@@ -209,8 +215,10 @@ TEST(AiStreamJob, AnswerOverOneMebibyteFails) {
 }
 
 TEST(AiStreamJob, CancelEndsAStalledOrConnectingJob) {
-  FakeService service;
-  service.reply({200, {}, {{": waiting\n\n"}}, Reply::Framing::Chunked, true});
+  Loopback service;
+  Reply waiting = events({": waiting\n\n"});
+  waiting.ending = Loopback::Ending::Stall;
+  service.serve_any(waiting);
   Job job("main");
   std::thread cancel([&job] {
     std::this_thread::sleep_for(100ms);
@@ -223,7 +231,7 @@ TEST(AiStreamJob, CancelEndsAStalledOrConnectingJob) {
   Job raised("main");
   raised.cancel();
   EXPECT_EQ(*stream_job(work_for(service, "openai"), raised), JobState::Cancelled);
-  EXPECT_EQ(service.received().size(), 1u);
+  EXPECT_EQ(service.requests().size(), 1u);
 }
 
 }  // namespace

@@ -1,23 +1,34 @@
-// The AI job requests through commands::execute against the scripted service: a streamed
+// The AI job requests through commands::execute against the loopback server: a streamed
 // answer polled to its end, cancel, release and the window's close, and the refusals of a
 // start in their order.
 
 #include <thread>
 
-#include "ai/fake_service.h"
 #include "ai/store.h"
 #include "commands/fixture.h"
+#include "http/loopback.h"
 
 namespace kimbet::commands::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using ai::testing::FakeService;
-using ai::testing::Reply;
+using kimbet::testing::Loopback;
+using Reply = Loopback::Reply;
 
 std::string chunk(std::string_view text) {
   return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(text) +
          "\"}}]}\n\n";
+}
+
+// An event stream of these pieces in chunks, `pause` apart, stalled after them or ended.
+Reply events(std::vector<std::string> pieces, std::chrono::milliseconds pause,
+             Loopback::Ending ending = Loopback::Ending::Finish) {
+  Reply reply("");
+  reply.pieces = std::move(pieces);
+  reply.pause = pause;
+  reply.chunked = true;
+  reply.ending = ending;
+  return reply;
 }
 
 class AiJobRequests : public EngineTest {
@@ -67,12 +78,12 @@ class AiJobRequests : public EngineTest {
     }
   }
 
-  FakeService service;
+  Loopback service;
 };
 
 TEST_F(AiJobRequests, StreamsTheAnswerIntoTheJob) {
-  service.reply({200, {}, {{chunk("Hel")}, {chunk("lo ") + chunk("wörld"), 30ms}, {"data: [DONE]\n\n", 30ms}},
-                 Reply::Framing::Chunked});
+  service.serve_any(
+      events({chunk("Hel"), chunk("lo ") + chunk("wörld"), "data: [DONE]\n\n"}, 30ms));
   const std::string document = untitled("main", "Some text");
   const nlohmann::json id = reply("main", start_request(document, 0, "Some text", "Fix it"));
   ASSERT_TRUE(id.is_string());
@@ -87,16 +98,16 @@ TEST_F(AiJobRequests, StreamsTheAnswerIntoTheJob) {
             R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
   EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":99})"),
             R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
-  const auto received = service.received();
+  const auto received = service.requests();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].target, "/v1/chat/completions");
   EXPECT_NE(received[0].body.find(R"("content":"Fix it\n\n---\nSome text","role":"user")"),
             std::string::npos);
-  EXPECT_FALSE(received[0].header("Authorization"));
+  EXPECT_EQ(received[0].header("Authorization"), "");
 }
 
 TEST_F(AiJobRequests, FailuresArriveAsTheJobsState) {
-  service.reply({401, {}, {{R"({"error":{"code":"invalid_api_key"}})"}}, Reply::Framing::Length});
+  service.serve_any(Reply(R"({"error":{"code":"invalid_api_key"}})", 401));
   const std::string document = untitled("main", "x");
   const nlohmann::json id = reply("main", start_request(document));
   const nlohmann::json ended = poll_to_end("main", id);
@@ -107,7 +118,7 @@ TEST_F(AiJobRequests, FailuresArriveAsTheJobsState) {
 }
 
 TEST_F(AiJobRequests, CancelReleaseAndClose) {
-  service.reply({200, {}, {{chunk("partial")}}, Reply::Framing::Chunked, true});
+  service.serve_any(events({chunk("partial")}, 0ms, Loopback::Ending::Stall));
   const std::string document = untitled("main", "x");
   const nlohmann::json first = reply("main", start_request(document));
   // One running job per window.
@@ -135,8 +146,29 @@ TEST_F(AiJobRequests, CancelReleaseAndClose) {
               R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
 }
 
+TEST_F(AiJobRequests, SwitchingTheAssistantOffCancelsTheJobsOfEveryWindow) {
+  service.serve_any(events({chunk("partial")}, 0ms, Loopback::Ending::Stall));
+  const nlohmann::json mine = reply("main", start_request(untitled("main", "x")));
+  const nlohmann::json theirs = reply("window-2", start_request(untitled("window-2", "y")));
+  const auto configure_request = [&](bool enabled) {
+    return text_of({{"type", "configureAi"},
+                    {"config",
+                     {{"enabled", enabled},
+                      {"provider", "custom"},
+                      {"customBaseUrl", service.url("/v1")},
+                      {"model", "m-2"}}}});
+  };
+  // A change that keeps the assistant on leaves the jobs streaming.
+  reply("main", configure_request(true));
+  while (poll("main", mine, 0)["delta"] != "partial") std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(poll("main", mine, 0)["state"], "running");
+  reply("main", configure_request(false));
+  EXPECT_EQ(poll_to_end("main", mine)["state"], "cancelled");
+  EXPECT_EQ(poll_to_end("window-2", theirs)["state"], "cancelled");
+}
+
 TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
-  service.reply({200, {}, {{chunk("ok") + "data: [DONE]\n\n"}}, Reply::Framing::Length});
+  service.serve_any(Reply(chunk("ok") + "data: [DONE]\n\n"));
   std::vector<nlohmann::json> ids;
   for (int i = 0; i < 20; ++i) {
     const std::string window = "window-" + std::to_string(i);
@@ -148,6 +180,32 @@ TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
             R"({"code":"Localized","message":{"key":"backend.taskBusy"}})");
   reply("window-0", R"({"type":"releaseAi","id":)" + ids[0].dump() + "}");
   EXPECT_TRUE(reply("main", start_request(extra)).is_string());
+}
+
+TEST_F(AiJobRequests, TheStoredKeyGoesOutWithTheRequestAndNowhereElse) {
+  const std::string key = "sk-5d0c2e77-unique-job-key";
+  engine->ai_endpoints.bases["openai"] = service.url("/base");
+  reply("main", text_of({{"type", "configureAi"},
+                         {"config", {{"enabled", true}, {"provider", "openai"}, {"model", "m-1"}}},
+                         {"key", key}}));
+  service.serve_any(Reply(chunk("ok") + "data: [DONE]\n\n"));
+  const nlohmann::json id = reply("main", start_request(untitled("main", "x")));
+  const nlohmann::json ended = poll_to_end("main", id);
+  EXPECT_EQ(ended["state"], "done");
+  EXPECT_EQ(id.dump().find(key), std::string::npos);
+  EXPECT_EQ(ended.dump().find(key), std::string::npos);
+  const auto received = service.requests();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].target, "/base/chat/completions");
+  EXPECT_EQ(received[0].header("Authorization"), "Bearer " + key);
+
+  // A key the keychain no longer holds fails the start with the keychain's status.
+  const std::string credential = nlohmann::json::parse(
+      stored(scratch.root() / "data", "SELECT value FROM ai_settings"))["credentials"]["openai"];
+  ASSERT_EQ(keychain->remove("ai.kimbet.credentials", credential), platform::kKeychainOk);
+  EXPECT_EQ(answer("main", start_request(untitled("main", "x"))),
+            R"({"code":"Localized","message":{"key":"backend.keychainFailed",)"
+            R"("values":{"status":"-25300"}}})");
 }
 
 TEST_F(AiJobRequests, StartRefusalsInOrder) {
@@ -163,6 +221,35 @@ TEST_F(AiJobRequests, StartRefusalsInOrder) {
               R"({"code":"Localized","message":{"key":"backend.aiInput"}})");
   EXPECT_EQ(answer("window-2", start_request(document)), R"({"code":"OtherWindow","message":"main"})");
 
+  // A catalogue copy newer than the built-in one, retiring a model.
+  nlohmann::json catalogue = {{"version", 90}, {"updated", "2026-12-01"}};
+  for (const char* provider : {"openai", "anthropic", "deepseek", "qwen", "gemini"})
+    catalogue["providers"][provider]["models"] = {{{"id", "new"},
+                                                   {"name", "New"},
+                                                   {"recommended", true},
+                                                   {"status", "ok"},
+                                                   {"context", 1000}},
+                                                  {{"id", "old"},
+                                                   {"name", "Old"},
+                                                   {"status", "disabled"},
+                                                   {"replacement", "new"},
+                                                   {"context", 1000}}};
+  ASSERT_TRUE(ai::store::set_ai_catalog(engine->database, catalogue.dump()));
+  const auto with_model = [&](std::string provider, std::string model) {
+    nlohmann::json request = nlohmann::json::parse(start_request("no-such-document", 0, "", ""));
+    request["input"]["model"] = {{"provider", provider}, {"model", model}};
+    return request.dump();
+  };
+  EXPECT_EQ(refusal(with_model("openai", "old")),
+            R"({"code":"Localized","message":{"key":"backend.aiModelDisabled",)"
+            R"("values":{"model":"Old","replacement":"New"}}})");
+  EXPECT_EQ(refusal(with_model("openai", "new")),
+            R"({"code":"Localized","message":{"key":"backend.closed"}})");
+  for (const auto& [provider, model] : {std::pair{"elsewhere", "m-1"}, {"openai", " "}})
+    EXPECT_EQ(refusal(with_model(provider, model)),
+              R"({"code":"Localized","message":{"key":"backend.invalid",)"
+              R"("labels":{"subject":"ui.aiFeaturesPage"}}})");
+
   configure([](ai::config::Config& config) { config.model = " "; });
   EXPECT_EQ(refusal(start_request("no-such-document")),
             R"({"code":"Localized","message":{"key":"backend.required","labels":{"subject":"ui.model"}}})");
@@ -175,7 +262,7 @@ TEST_F(AiJobRequests, StartRefusalsInOrder) {
   configure([](ai::config::Config& config) { config.enabled = false; });
   EXPECT_EQ(refusal(start_request("no-such-document", 0, "", "")),
             R"({"code":"Localized","message":{"key":"backend.aiDisabled"}})");
-  EXPECT_TRUE(service.received().empty());
+  EXPECT_TRUE(service.requests().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/fixture.h"
+#include "http/loopback.h"
 
 namespace kimbet::commands::testing {
 namespace {
@@ -172,6 +173,23 @@ TEST_F(AiSettingsRequests, TheCatalogueInUseIsTheSnapshotUntilANewerCopyIsStored
   const auto catalog = reply("main", R"({"type":"aiCatalog"})");
   EXPECT_EQ(catalog["version"], 3);
   EXPECT_EQ(catalog["providers"]["openai"]["models"][0]["id"], "gpt-6.1-sol");
+}
+
+TEST_F(AiSettingsRequests, ARefreshDownloadsFromTheEnginesCatalogueAddress) {
+  kimbet::testing::Loopback server;
+  kimbet::testing::without_proxies();
+  engine->ai_endpoints.catalog = server.url("/catalog.json");
+  nlohmann::json newer = {{"version", 40}, {"updated", "2026-12-24"}};
+  for (const char* provider : {"openai", "anthropic", "deepseek", "qwen", "gemini"})
+    newer["providers"][provider]["models"] = {{{"id", "m-40"},
+                                               {"name", "Forty"},
+                                               {"recommended", true},
+                                               {"status", "ok"},
+                                               {"context", 1}}};
+  server.serve("/catalog.json", kimbet::testing::Loopback::Reply(newer.dump()));
+  EXPECT_EQ(reply("main", R"({"type":"aiCatalogRefresh"})")["version"], 40);
+  EXPECT_EQ(server.asked(), (std::vector<std::string>{"/catalog.json"}));
+  EXPECT_EQ(reply("main", R"({"type":"aiCatalog"})")["version"], 40);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected = names(
-      "aiTestKey aiTestProxy convert conversion "
+      "convert conversion "
       "cancelConversion releaseConversion acceptImport "
       "publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "

@@ -45,6 +45,10 @@ class EngineTest : public ::testing::Test {
     auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
+    // No test reaches outside: the assistant's services are a closed port on this machine.
+    for (auto& [provider, base] : engine->ai_endpoints.bases)
+      base = "http://127.0.0.1:1/" + provider;
+    engine->ai_endpoints.catalog = "http://127.0.0.1:1/catalog";
   }
 
   // Decodes the request text and runs it for `window`.

@@ -3,6 +3,11 @@
 // answers each request with the reply scripted for its target (the path, or the whole URL
 // when it is asked as a proxy), one request per connection, each connection on a thread of
 // its own, and records every request it reads (line, headers in order, body).
+//
+// It also plays the proxies a client may be sent through, for targets under ".invalid":
+// a forward HTTP proxy (whole-URL targets), one asked to CONNECT (answered 200, then the
+// connection closes: it speaks no TLS), and a SOCKS5 proxy that resolves names itself.
+// Told which credentials it wants, it answers every proxied request without them 407.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +40,7 @@ class Loopback {
   enum class Ending {
     Finish,  // closes the connection: the reply is whole.
     Stall,   // sends nothing more and keeps the connection open until the client leaves.
+    Cut,     // closes the connection at once, without the last chunk of a chunked body.
   };
 
   struct Reply {
@@ -73,6 +79,7 @@ class Loopback {
     std::string target;
     Headers headers;  // as sent, in order
     std::string body;
+    std::string socks_host;  // the host a SOCKS5 client asked to reach, else empty
     // The first header of that name (case-insensitive), or "" when there is none.
     std::string header(const std::string& name) const {
       for (const auto& [key, value] : headers)
@@ -106,6 +113,17 @@ class Loopback {
   void serve(const std::string& target, Reply reply) {
     std::lock_guard guard(lock_);
     replies_.insert_or_assign(target, std::move(reply));
+  }
+  // The reply of every target without one of its own (else 404 "not here").
+  void serve_any(Reply reply) {
+    std::lock_guard guard(lock_);
+    fallback_ = std::move(reply);
+  }
+  // Proxied requests (whole-URL targets, CONNECT) without "Proxy-Authorization: Basic
+  // {credentials}" get 407.
+  void want_proxy_credentials(std::string basic) {
+    std::lock_guard guard(lock_);
+    proxy_credentials_ = std::move(basic);
   }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -158,6 +176,32 @@ class Loopback {
     return true;
   }
 
+  static bool send_bytes(int connection, const char* bytes, std::size_t size) {
+    return send_all(connection, std::string(bytes, size));
+  }
+
+  // Answers a SOCKS5 greeting without authentication and a CONNECT to a host name (the
+  // proxy resolves it); the name asked for, or none when the client wants anything else.
+  static std::optional<std::string> socks_handshake(int connection) {
+    std::string bytes;
+    if (!fill(connection, bytes, 2) || !fill(connection, bytes, 2 + std::size_t(bytes[1])))
+      return std::nullopt;
+    if (!send_bytes(connection, "\x05\x00", 2)) return std::nullopt;
+    bytes.clear();
+    if (!fill(connection, bytes, 5) || bytes[1] != 0x01 || bytes[3] != 0x03) return std::nullopt;
+    const std::size_t length = static_cast<unsigned char>(bytes[4]);
+    if (!fill(connection, bytes, 5 + length + 2)) return std::nullopt;
+    if (!send_bytes(connection, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10))
+      return std::nullopt;
+    return bytes.substr(5, length);
+  }
+
+  // Whether a client speaks SOCKS5 first: its first byte is the version 5.
+  static bool speaks_socks(int connection) {
+    char first = 0;
+    return ::recv(connection, &first, 1, MSG_PEEK) == 1 && first == 0x05;
+  }
+
   // Reads one request: its head, then a body of its Content-Length or in chunks.
   static std::optional<Request> read_request(int connection) {
     std::string bytes;
@@ -202,16 +246,38 @@ class Loopback {
   }
 
   void answer(int connection) {
+    std::string socks_host;
+    if (speaks_socks(connection)) {
+      auto asked = socks_handshake(connection);
+      if (!asked) return;
+      socks_host = std::move(*asked);
+    }
     auto request = read_request(connection);
     if (!request) return;
+    request->socks_host = std::move(socks_host);
+    const bool connect = request->method == "CONNECT";
+    const bool proxied = connect || request->target.starts_with("http://");
     Reply reply("not here", 404);
     {
       std::lock_guard guard(lock_);
       if (const auto found = replies_.find(request->target); found != replies_.end())
         reply = found->second;
+      else if (connect)
+        reply = Reply("");
+      else if (fallback_)
+        reply = *fallback_;
+      if (proxied && proxy_credentials_ &&
+          request->header("Proxy-Authorization") != "Basic " + *proxy_credentials_) {
+        reply = Reply("credentials wanted", 407);
+        reply.headers = {{"Proxy-Authenticate", "Basic realm=\"loopback\""}};
+      }
       requests_.push_back(std::move(*request));
     }
     arrived_.notify_all();
+    if (connect && reply.status == 200) {
+      send_all(connection, "HTTP/1.1 200 Connection established\r\n\r\n");
+      return;
+    }
     if (reply.status == 0) return reply.ending == Ending::Stall ? stall(connection) : void();
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Reply\r\n";
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
@@ -231,7 +297,7 @@ class Loopback {
       if (!send_all(connection, bytes)) return;
     }
     if (reply.ending == Ending::Stall) return stall(connection);
-    if (reply.chunked) send_all(connection, "0\r\n\r\n");
+    if (reply.chunked && reply.ending != Ending::Cut) send_all(connection, "0\r\n\r\n");
   }
 
   static std::string to_hex(std::size_t value) {
@@ -271,6 +337,8 @@ class Loopback {
   mutable std::mutex lock_;
   mutable std::condition_variable arrived_;
   std::map<std::string, Reply> replies_;
+  std::optional<Reply> fallback_;
+  std::optional<std::string> proxy_credentials_;
   std::vector<Request> requests_;
 };
 

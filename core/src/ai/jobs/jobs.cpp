@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "ai/checks.h"
+#include "ai/catalog.h"
+#include "ai/credentials.h"
 #include "ai/store.h"
 #include "ai/stream.h"
 #include "support/unicode.h"
@@ -19,24 +20,6 @@ constexpr std::string_view kPlaceholder = "{selected_text}";
 
 error::Error bad_input() {
   return messages::Message("backend.aiInput");
-}
-
-// A model chosen for one job: a known provider and a model that is not blank, at most 256
-// bytes, without control characters.
-Status check_choice(const actions::ModelChoice& choice) {
-  if (providers::find(choice.provider) == nullptr || support::unicode::trim(choice.model).empty() ||
-      choice.model.size() > 256 || has_control(choice.model))
-    return messages::Message("backend.invalid").label("subject", "ui.aiFeaturesPage");
-  return {};
-}
-
-// The key the job sends and the proxy password. No key is kept for any provider yet: the
-// custom endpoint goes without one, the others cannot run.
-Status read_secrets(const config::Config& config, Work& work) {
-  if (config.provider != "custom") return messages::Message("backend.aiKeyMissing");
-  work.key.reset();
-  work.proxy_password.reset();
-  return {};
 }
 
 }  // namespace
@@ -63,15 +46,17 @@ Result<std::string> user_message(std::string_view instruction, std::string_view 
 
 Result<std::string> start(Engine& engine, std::string_view window, const Input& input) {
   std::lock_guard settings_lock(engine.ai_settings_lock);
-  const config::Stored stored = KIMBET_TRY(store::ai_settings(engine.database));
-  if (!stored.config.enabled) return messages::Message("backend.aiDisabled");
-  config::Config config = stored.config;
+  // The job's own model replaces the stored one in this copy only: nothing is written back.
+  config::Stored settings = KIMBET_TRY(store::ai_settings(engine.database));
+  config::Config& config = settings.config;
+  if (!config.enabled) return messages::Message("backend.aiDisabled");
   if (input.model) {
-    KIMBET_TRY(check_choice(*input.model));
+    KIMBET_TRY(input.model->validate());
     config.provider = input.model->provider;
     config.model = input.model->model;
   }
   KIMBET_TRY(config.ready(engine.ai_endpoints));
+  KIMBET_TRY(catalog::current(engine.database).check_usable(config.provider, config.model));
   KIMBET_TRY(engine.coordinator.lock()->check(input.id, window));
   const DocumentHandle document = KIMBET_TRY(engine.document(input.id));
   if (document->lock()->revision != input.revision) return error::Error::revision();
@@ -87,7 +72,8 @@ Result<std::string> start(Engine& engine, std::string_view window, const Input& 
   for (const auto& [id, job] : *table)
     if (job->window == window && job->output.lock()->state == JobState::Running)
       return messages::Message("backend.taskBusy");
-  KIMBET_TRY(read_secrets(config, *work));
+  // Read under the table's lock, which the keychain never holds up with an unlock prompt.
+  work->secrets = KIMBET_TRY(config::secrets(settings, *engine.services.keychain));
   work->config = std::move(config);
   work->endpoints = engine.ai_endpoints;
 
@@ -142,6 +128,10 @@ void close_window(Engine& engine, std::string_view window) {
     entry.second->cancel();
     return true;
   });
+}
+
+void cancel_all(Engine& engine) {
+  for (const auto& [id, job] : *engine.ai_jobs.lock()) job->cancel();
 }
 
 }  // namespace kimbet::ai::jobs

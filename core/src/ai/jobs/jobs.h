@@ -28,11 +28,11 @@ struct Update {
 
 // Starts a job for the calling window and answers its id (a lowercase UUID). In order, the
 // first failure answering: the stored settings' read error; "backend.aiDisabled"; the model
-// choice's check; the settings' `ready`; OtherWindow; "backend.closed"; Revision; "backend.aiInput"
-// (text of 0 or more than 1,048,576 bytes, a blank instruction or one over 32,768 bytes,
-// a message over 2 MiB); "backend.taskBusy" (20 jobs held, or one of the window running);
-// the secrets' error; Io with the system's text when no worker thread can be made (the job
-// then leaves the table again). A failed start leaves nothing behind.
+// choice's check; the settings' `ready`; the catalogue's `check_usable`; OtherWindow;
+// "backend.closed"; Revision; "backend.aiInput" (text of 0 or more than 1,048,576 bytes, a blank
+// instruction or one over 32,768 bytes, a message over 2 MiB); "backend.taskBusy" (20 jobs held, or
+// one of the window running); the secrets' error; Io with the system's text when no worker thread
+// can be made (the job then leaves the table again). A failed start leaves nothing behind.
 Result<std::string> start(Engine& engine, std::string_view window, const Input& input);
 
 // The instruction with every "{selected_text}" replaced by the text, or else the
@@ -52,5 +52,8 @@ Status cancel(Engine& engine, std::string_view window, std::string_view id);
 Status release(Engine& engine, std::string_view window, std::string_view id);
 // Cancels and removes every job of a closing window.
 void close_window(Engine& engine, std::string_view window);
+// Raises the cancel signal of every job of every window (the assistant was switched off);
+// the jobs stay in the table until they are released.
+void cancel_all(Engine& engine);
 
 }  // namespace kimbet::ai::jobs

@@ -10,21 +10,10 @@ namespace {
 using model::Kind;
 using model::Node;
 
+// A node that stands inside a line of text: an inline container, or a leaf but raw HTML.
 bool inline_node(const Node& node) {
-  switch (node.kind()) {
-    case Kind::Html:
-      return false;
-    case Kind::Emphasis:
-    case Kind::Strong:
-    case Kind::Strikethrough:
-    case Kind::Superscript:
-    case Kind::Subscript:
-    case Kind::Link:
-    case Kind::Image:
-      return true;
-    default:
-      return !node.is_container();
-  }
+  if (node.is_container()) return model::is_inline_container(node.kind());
+  return node.kind() != Kind::Html;
 }
 
 // The leaf's text rebuilt from the slots at positions from `at`; untouched when every one
