@@ -65,8 +65,11 @@ function core(program: string) {
         waiting.push((line) => resolve(JSON.parse(line)));
         child.stdin.write(JSON.stringify({ window: "main", request }) + "\n");
       }),
-    end: () => {
+    // The core still writes and removes files of its data folder until it has ended.
+    end: async () => {
+      const ended = new Promise((resolve) => child.once("exit", resolve));
       child.stdin.end();
+      await ended;
       rmSync(data, { recursive: true, force: true });
     },
   };
@@ -86,7 +89,7 @@ describe.skipIf(!headless)("block structure beside the core's", () => {
         expect(viewBlocks(text), `example ${index + 1}: ${JSON.stringify(text)}`).toEqual(coreBlocks(ast.ok as unknown[]));
       }
     } finally {
-      driver.end();
+      await driver.end();
     }
   }, 300_000);
 });
