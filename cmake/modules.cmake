@@ -73,6 +73,10 @@ function(kimbet_test module)
                                           nlohmann_json::nlohmann_json)
   target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM kimbet_test_headers)
+  # A suite's files are compiled eight to a run: most of each file's time is the headers it
+  # shares with the others, so a suite builds in a fraction of the time on few cores. Their
+  # file-local names must therefore differ within a suite.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)

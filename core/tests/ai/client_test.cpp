@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "ai/client.h"
-#include "ai/print.h"
 #include "http/loopback.h"
+#include "print_error.h"
 
 namespace kimbet::ai {
 namespace {

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/config.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
-}  // namespace kimbet::error
+#include "print_error.h"
 
 namespace kimbet::ai::config {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/config.h"
-#include "ai/print.h"
+#include "print_error.h"
 
 namespace kimbet::ai {
 namespace {

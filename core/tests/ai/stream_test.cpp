@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/print.h"
 #include "ai/stream.h"
 #include "http/loopback.h"
+#include "print_error.h"
 
 namespace kimbet::ai {
 namespace {

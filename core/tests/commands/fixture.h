@@ -23,12 +23,7 @@
 #include "platform/keychain/secret_service.h"
 #include "platform/services.h"
 #include "platform/window_host_fake.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
+#include "print_error.h"
 
 namespace kimbet::commands::testing {
 

@@ -17,11 +17,7 @@
 namespace kimbet::commands::testing {
 namespace {
 
-// Writes a file, making the folders it lies in.
-void put(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  kimbet::testing::put(path, bytes);
-}
+using kimbet::testing::put_with_folders;
 
 class SearchCommand : public EngineTest {
  protected:
@@ -37,7 +33,7 @@ class SearchCommand : public EngineTest {
   }
 
   void with_workspace(const std::string& window) {
-    put(scratch.root() / "ws" / "a.md", "needle\nhay\nneedle\n");
+    put_with_folders(scratch.root() / "ws" / "a.md", "needle\nhay\nneedle\n");
     engine->workspaces.set_folder(window, scratch.root() / "ws");
   }
 
@@ -72,7 +68,7 @@ TEST_F(SearchCommand, TheRegistryIsEmptyAfterEveryEnd) {
 TEST_F(SearchCommand, ARefusingChannelEndsTheSearchAsCancelledWithoutFailingIt) {
   std::string many;
   for (int i = 0; i < 200; ++i) many += "needle\n";
-  put(scratch.root() / "ws" / "many.md", many);
+  put_with_folders(scratch.root() / "ws" / "many.md", many);
   engine->workspaces.set_folder("main", scratch.root() / "ws");
   const auto channel = std::make_shared<platform::FakeChannel>(0);
   EXPECT_EQ(search("main", "s-1", "needle", channel), "ok null");
@@ -101,7 +97,7 @@ TEST_F(SearchCommand, ACancelDuringTheSearchEndsItWithItsHitsSoFar) {
   for (int file = 0; file < 20; ++file) {
     std::string many;
     for (int i = 0; i < 64; ++i) many += "needle\n";
-    put(scratch.root() / "ws" / ("f" + std::to_string(file) + ".md"), many);
+    put_with_folders(scratch.root() / "ws" / ("f" + std::to_string(file) + ".md"), many);
   }
   engine->workspaces.set_folder("main", scratch.root() / "ws");
   const auto channel = std::make_shared<CancellingChannel>([this] {

@@ -15,11 +15,8 @@
 
 #include "database/database.h"
 #include "platform/recent_fake.h"
+#include "print_error.h"
 #include "schema/schema.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
-}  // namespace kimbet::error
 
 namespace kimbet::database::testing {
 

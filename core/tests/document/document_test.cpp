@@ -119,7 +119,7 @@ TEST(DocumentInfo, NameOfThePath) {
 
 class Opening : public ::testing::Test {
  protected:
-  testing::Scratch scratch_;
+  kimbet::testing::Scratch scratch_;
 };
 
 TEST_F(Opening, ReadsTheFileWithItsForm) {

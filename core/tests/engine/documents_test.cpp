@@ -35,11 +35,8 @@
 #include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
 #include "history/operations.h"
+#include "print_error.h"
 #include "recent/recent.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) { *out << error.debug(); }
-}  // namespace kimbet::error
 
 namespace kimbet {
 namespace {

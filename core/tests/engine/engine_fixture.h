@@ -12,13 +12,8 @@
 
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
+#include "print_error.h"
 #include "support/utf8.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
 
 namespace kimbet::testing {
 

@@ -19,12 +19,7 @@
 #include "filesystem/scratch.h"
 #include "history/operations.h"
 #include "history/thinning.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
+#include "print_error.h"
 
 namespace kimbet {
 namespace {

@@ -40,6 +40,12 @@ inline void put(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Writes a file as put does, making the folders it lies in first.
+inline void put_with_folders(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  put(path, bytes);
+}
+
 inline std::string take(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;

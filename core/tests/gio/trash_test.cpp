@@ -9,12 +9,7 @@
 #include "filesystem/scratch.h"
 #include "gio/desktop.h"
 #include "platform/gio/trash.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
+#include "print_error.h"
 
 namespace kimbet::platform::gio {
 namespace {

@@ -5,17 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/parse/parse.h"
+#include "html/document.h"
 
 namespace kimbet::conversion::model {
 namespace {
 
-std::vector<Node> parsed(std::string_view markdown) {
-  std::vector<messages::Message> notices;
-  auto nodes = parse(markdown, notices);
-  EXPECT_TRUE(nodes.ok());
-  return nodes.ok() ? std::move(nodes).value() : std::vector<Node>();
-}
+using html::testing::document;
 
 // The labels of the references, depth first.
 void references(const std::vector<Node>& nodes, std::vector<std::string>& out) {
@@ -31,7 +26,7 @@ struct Numbered {
 };
 
 Numbered numbered(std::string_view markdown) {
-  auto nodes = parsed(markdown);
+  auto nodes = document(markdown);
   const auto notes = footnotes(nodes);
   Numbered out;
   references(nodes, out.references);
@@ -69,7 +64,7 @@ TEST(Footnotes, NumbersReferencedNotesFirstAndKeepsTheRest) {
 }
 
 TEST(Footnotes, DefinitionsLeaveTheTree) {
-  auto nodes = parsed("a[^x]\n\n> [^y]: inside\n\n[^x]: out");
+  auto nodes = document("a[^x]\n\n> [^y]: inside\n\n[^x]: out");
   std::vector<std::pair<std::string, std::vector<Node>>> taken;
   take_definitions(nodes, taken);
   ASSERT_EQ(taken.size(), 2u);

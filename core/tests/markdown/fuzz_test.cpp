@@ -24,7 +24,7 @@
 namespace kimbet::markdown {
 namespace {
 
-using testing::fuzz_iterations;
+using kimbet::testing::fuzz_iterations;
 
 const std::vector<std::string> kFragments = {
     "\n", "\n\n", " ", "  ", "    ", "\t", "\r\n", "\r", "a", "word ", "\xC3\xA9", "\xE6\x97\xA5",

@@ -13,7 +13,8 @@ namespace {
 
 using testing::describe;
 
-std::string parsed(const std::string& markdown, std::vector<messages::Message>* notices = nullptr) {
+std::string model_text(const std::string& markdown,
+                       std::vector<messages::Message>* notices = nullptr) {
   std::vector<messages::Message> own;
   Result<std::vector<Node>> nodes = parse(markdown, notices ? *notices : own);
   if (!nodes.ok()) return "error " + nodes.error().display();
@@ -27,7 +28,9 @@ struct Case {
 
 class ParseCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ParseCases, BuildsTheModel) { EXPECT_EQ(parsed(GetParam().markdown), GetParam().model); }
+TEST_P(ParseCases, BuildsTheModel) {
+  EXPECT_EQ(model_text(GetParam().markdown), GetParam().model);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Model, ParseCases,
@@ -96,20 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Model, NoticesForRawHtml) {
   std::vector<messages::Message> notices;
-  EXPECT_EQ(parsed("<b>bold</b>", &notices), "Paragraph[Text\"bold\"]");
+  EXPECT_EQ(model_text("<b>bold</b>", &notices), "Paragraph[Text\"bold\"]");
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].key(), "backend.htmlSanitized");
   notices.clear();
-  parsed("a<br>b", &notices);
+  model_text("a<br>b", &notices);
   EXPECT_TRUE(notices.empty());
 }
 
 TEST(Model, NestingLimit) {
   std::string deep(126 * 2, ' ');
   for (std::size_t i = 0; i < 126; ++i) deep[2 * i] = '>';
-  EXPECT_EQ(parsed(deep + "a").substr(0, 11), "BlockQuote[");
+  EXPECT_EQ(model_text(deep + "a").substr(0, 11), "BlockQuote[");
   std::string deeper = "> " + deep + "a";
-  EXPECT_EQ(parsed(deeper), "error backend.limit limit=128");
+  EXPECT_EQ(model_text(deeper), "error backend.limit limit=128");
   std::vector<messages::Message> notices;
   Result<std::vector<Node>> failed = parse(deeper, notices);
   ASSERT_FALSE(failed.ok());

@@ -13,7 +13,7 @@
 namespace kimbet::markdown {
 namespace {
 
-const char* tag_name(TagKind tag) {
+const char* short_tag(TagKind tag) {
   static const char* const names[] = {"P",     "H",     "Quote", "Code",  "Html", "List", "Item",  "Note",
                                       "Table", "Head",  "Row",   "Cell",  "Em",   "Strong", "Del", "Sup",
                                       "Sub",   "Link",  "Image", "Meta",  "Dl",   "Dt",   "Dd"};
@@ -27,9 +27,9 @@ std::string shape(const Parsed& parsed) {
   for (const Event& e : parsed.events) {
     if (!out.empty()) out += ' ';
     if (e.kind == EventKind::Start) {
-      out += std::string("<") + tag_name(e.tag);
+      out += std::string("<") + short_tag(e.tag);
     } else if (e.kind == EventKind::End) {
-      out += std::string(tag_name(e.tag)) + ">";
+      out += std::string(short_tag(e.tag)) + ">";
     } else if (e.kind == EventKind::TaskListMarker) {
       out += e.checked ? "Task(x)" : "Task( )";
     } else {

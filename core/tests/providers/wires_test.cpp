@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/print.h"
 #include "ai/providers/providers.h"
+#include "print_error.h"
 
 namespace kimbet::ai::providers {
 namespace {

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // relative path -> content
-using Paths = std::set<std::string>;
+using PathSet = std::set<std::string>;
 
 void make(const fs::path& root, const Files& files) {
   for (const auto& [relative, content] : files) {
@@ -32,8 +32,8 @@ void make(const fs::path& root, const Files& files) {
 }
 
 // The walk's files and links, relative to the root; errors fail the test.
-Paths walked(const fs::path& root) {
-  Paths paths;
+PathSet walked(const fs::path& root) {
+  PathSet paths;
   Walker walker(root);
   while (auto item = walker.next()) {
     if (const auto* error = std::get_if<WalkError>(&*item)) {
@@ -59,8 +59,8 @@ std::string run(const std::string& command) {
 
 // What git lists as untracked and not ignored in `folder`, hidden paths left out (the walk
 // passes over them; git does not).
-Paths git_listed(const fs::path& folder) {
-  Paths paths;
+PathSet git_listed(const fs::path& folder) {
+  PathSet paths;
   const std::string out =
       run("cd '" + folder.string() + "' && git ls-files -z --others --exclude-standard");
   for (std::size_t at = 0; at < out.size();) {
@@ -212,16 +212,16 @@ TEST_F(Walk, ExcludeFileAndGlobalExcludesInsideARepository) {
         {"my ignore", "global.md\n"},
         {".config/git/ignore", "default.md\n"}});
   EXPECT_EQ(walked(repository()), git_listed(repository()));
-  EXPECT_EQ(walked(repository()), (Paths{"a.md", "default.md"}));
+  EXPECT_EQ(walked(repository()), (PathSet{"a.md", "default.md"}));
 
   // Without the setting, the default file of the configuration folder is read.
   fs::remove(home() / ".gitconfig");
   EXPECT_EQ(walked(repository()), git_listed(repository()));
-  EXPECT_EQ(walked(repository()), (Paths{"a.md", "global.md"}));
+  EXPECT_EQ(walked(repository()), (PathSet{"a.md", "global.md"}));
 
   // Outside a repository neither is read.
   make(scratch / "plain", {{"default.md", ""}});
-  EXPECT_EQ(walked(scratch / "plain"), (Paths{"default.md"}));
+  EXPECT_EQ(walked(scratch / "plain"), (PathSet{"default.md"}));
 }
 
 TEST_F(Walk, AWorkspaceInsideARepositoryTakesItsParentsRules) {
@@ -234,7 +234,7 @@ TEST_F(Walk, AWorkspaceInsideARepositoryTakesItsParentsRules) {
                       {"ws/.gitignore", "sub/\n"},
                       {"ws/sub2/b.md", ""}});
   EXPECT_EQ(walked(repository() / "ws"), git_listed(repository() / "ws"));
-  EXPECT_EQ(walked(repository() / "ws"), (Paths{"keep.md", "sub2/b.md"}));
+  EXPECT_EQ(walked(repository() / "ws"), (PathSet{"keep.md", "sub2/b.md"}));
 }
 
 TEST_F(Walk, IgnoreFilesOutsideARepository) {
@@ -247,15 +247,15 @@ TEST_F(Walk, IgnoreFilesOutsideARepository) {
                        {"c.md", ""},
                        {"from-parent.md", ""},
                        {"d.md", ""}});
-  EXPECT_EQ(walked(parent / "ws"), (Paths{"a.md", "b.md", "d.md"}));
+  EXPECT_EQ(walked(parent / "ws"), (PathSet{"a.md", "b.md", "d.md"}));
 
   // A ".jj" folder makes a repository as ".git" does; the parent's ".gitignore" lies
   // outside it and still counts for nothing.
   fs::create_directory(parent / "ws" / ".jj");
-  EXPECT_EQ(walked(parent / "ws"), (Paths{"a.md", "d.md"}));
+  EXPECT_EQ(walked(parent / "ws"), (PathSet{"a.md", "d.md"}));
   // A ".ignore" decides before the ".gitignore" of its folder.
   make(parent / "ws", {{".ignore", "!b.md\n"}});
-  EXPECT_EQ(walked(parent / "ws"), (Paths{"a.md", "b.md", "c.md", "d.md"}));
+  EXPECT_EQ(walked(parent / "ws"), (PathSet{"a.md", "b.md", "c.md", "d.md"}));
 }
 
 TEST_F(Walk, HiddenEntriesAndLinks) {
@@ -338,7 +338,7 @@ TEST_F(Walk, FoldersTenThousandDeepAndUnreadableOnes) {
   make(ws, {{"closed/a.md", ""}, {"open.md", ""}});
   fs::permissions(ws / "closed", fs::perms::none);
   Walker closed(ws);
-  Paths seen;
+  PathSet seen;
   std::size_t failures = 0;
   while (auto item = closed.next()) {
     if (const auto* entry = std::get_if<WalkEntry>(&*item))
@@ -349,7 +349,8 @@ TEST_F(Walk, FoldersTenThousandDeepAndUnreadableOnes) {
   fs::permissions(ws / "closed", fs::perms::owner_all);
   // A user who may read every folder (root) sees inside; anybody else gets one error.
   const bool everything = ::geteuid() == 0;
-  EXPECT_EQ(seen, everything ? (Paths{"closed", "a.md", "open.md"}) : (Paths{"closed", "open.md"}));
+  EXPECT_EQ(seen,
+            everything ? (PathSet{"closed", "a.md", "open.md"}) : (PathSet{"closed", "open.md"}));
   EXPECT_EQ(failures, everything ? 0u : 1u);
 }
 

@@ -16,13 +16,9 @@
 namespace kimbet::search {
 namespace {
 
-// Writes a file, making the folders it lies in.
-void put(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  kimbet::testing::put(path, bytes);
-}
+using kimbet::testing::put_with_folders;
 
-Query literal(std::string pattern) {
+Query plain_query(std::string pattern) {
   return Query{.pattern = std::move(pattern), .lang = {}};
 }
 
@@ -70,9 +66,9 @@ class WorkspaceSearch : public ::testing::Test {
 };
 
 TEST_F(WorkspaceSearch, EventsInTheirWireForm) {
-  put(root() / "a.md", "x\nfind me\r\n");
+  put_with_folders(root() / "a.md", "x\nfind me\r\n");
   platform::FakeChannel channel;
-  ASSERT_TRUE(search_workspace(root(), literal("find"), false,
+  ASSERT_TRUE(search_workspace(root(), plain_query("find"), false,
                                std::make_shared<std::atomic<bool>>(false), channel)
                   .ok());
   const std::string path = nlohmann::json((root() / "a.md").string()).dump();
@@ -88,43 +84,43 @@ TEST_F(WorkspaceSearch, WhichFilesAreSearched) {
   for (const char* name :
        {"notes.md", "B.MD", "a.txt", ".hidden.md", "node_modules/dep.md", "sub/deep/more.markdown",
         "skipped/by-ignore.md", "other.png", ".dot/inside.md"})
-    put(root() / name, line);
-  put(root() / ".gitignore", "node_modules/\n");
-  put(root() / ".ignore", "skipped\n");
+    put_with_folders(root() / name, line);
+  put_with_folders(root() / ".gitignore", "node_modules/\n");
+  put_with_folders(root() / ".ignore", "skipped\n");
   std::filesystem::create_symlink(root() / "notes.md", root() / "link.md");
   std::filesystem::create_directory_symlink(root() / "sub", root() / "linked-folder");
   const std::set<std::string> markdown = {"notes.md:1", "B.MD:1", "sub/deep/more.markdown:1"};
   // Outside a repository a .gitignore is not applied; an .ignore is.
   std::set<std::string> outside = markdown;
   outside.insert("node_modules/dep.md:1");
-  EXPECT_EQ(hit_set(search(literal("needle"))), outside);
+  EXPECT_EQ(hit_set(search(plain_query("needle"))), outside);
   // A .git or .jj entry makes the folder a repository; neither is entered.
-  put(root() / ".git" / "in-git.md", line);
-  put(root() / ".jj" / "in-jj.md", line);
-  EXPECT_EQ(hit_set(search(literal("needle"))), markdown);
+  put_with_folders(root() / ".git" / "in-git.md", line);
+  put_with_folders(root() / ".jj" / "in-jj.md", line);
+  EXPECT_EQ(hit_set(search(plain_query("needle"))), markdown);
   std::set<std::string> with_text = markdown;
   with_text.insert("a.txt:1");
-  EXPECT_EQ(hit_set(search(literal("needle"), true)), with_text);
+  EXPECT_EQ(hit_set(search(plain_query("needle"), true)), with_text);
 }
 
 TEST_F(WorkspaceSearch, ARootWhoseOwnNameIsHiddenIsSearched) {
-  put(scratch.root() / ".ws" / "a.md", "needle\n");
+  put_with_folders(scratch.root() / ".ws" / "a.md", "needle\n");
   platform::FakeChannel channel;
-  ASSERT_TRUE(search_workspace(scratch.root() / ".ws", literal("needle"), false,
+  ASSERT_TRUE(search_workspace(scratch.root() / ".ws", plain_query("needle"), false,
                                std::make_shared<std::atomic<bool>>(false), channel)
                   .ok());
   EXPECT_EQ(nlohmann::json::parse(channel.messages().back())["count"], 1);
 }
 
 TEST_F(WorkspaceSearch, ContentsAndEncodings) {
-  put(root() / "bom8.md", "\xEF\xBB\xBFneedle\n");
-  put(root() / "bom16.md", std::string("\xFF\xFEn\0e\0e\0d\0l\0e\0", 14));
-  put(root() / "nomark16.md", std::string("n\0e\0e\0d\0l\0e\0", 12));
-  put(root() / "nul.md", std::string("needle\n\0needle\n", 15));
-  put(root() / "latin1.md", "caf\xE9 needle\n");
-  put(root() / "crlf.md", "a needle\r\n");
-  put(root() / "long.md", std::string(600, 'x') + "needle\n");
-  const Outcome outcome = search(literal("needle"));
+  put_with_folders(root() / "bom8.md", "\xEF\xBB\xBFneedle\n");
+  put_with_folders(root() / "bom16.md", std::string("\xFF\xFEn\0e\0e\0d\0l\0e\0", 14));
+  put_with_folders(root() / "nomark16.md", std::string("n\0e\0e\0d\0l\0e\0", 12));
+  put_with_folders(root() / "nul.md", std::string("needle\n\0needle\n", 15));
+  put_with_folders(root() / "latin1.md", "caf\xE9 needle\n");
+  put_with_folders(root() / "crlf.md", "a needle\r\n");
+  put_with_folders(root() / "long.md", std::string(600, 'x') + "needle\n");
+  const Outcome outcome = search(plain_query("needle"));
   ASSERT_TRUE(outcome.status.ok());
   EXPECT_EQ(hit_set(outcome), (std::set<std::string>{"bom8.md:1", "bom16.md:1", "nul.md:1",
                                                      "crlf.md:1", "long.md:1"}));
@@ -141,9 +137,9 @@ TEST_F(WorkspaceSearch, ContentsAndEncodings) {
   // Characters, not bytes, are cut.
   std::string accented_line;
   for (int i = 0; i < 600; ++i) accented_line += "é";
-  put(root() / "long.md", accented_line + "\n");
+  put_with_folders(root() / "long.md", accented_line + "\n");
   std::filesystem::remove(root() / "latin1.md");
-  const Outcome accented = search(literal("é"));
+  const Outcome accented = search(plain_query("é"));
   ASSERT_EQ(accented.events.size(), 2u);
   for (const nlohmann::json& hit : accented.events.front()["hits"])
     EXPECT_EQ(hit["text"].get<std::string>().size(), 1000u);
@@ -176,8 +172,8 @@ TEST_F(WorkspaceSearch, BatchesAndTheHitCap) {
     std::filesystem::remove_all(root());
     std::string text;
     for (std::size_t i = 0; i < c.lines; ++i) text += "hit\n";
-    put(root() / "many.md", text);
-    const Outcome outcome = search(literal("hit"));
+    put_with_folders(root() / "many.md", text);
+    const Outcome outcome = search(plain_query("hit"));
     ASSERT_TRUE(outcome.status.ok());
     std::vector<std::size_t> batches;
     for (std::size_t i = 0; i + 1 < outcome.events.size(); ++i)
@@ -191,14 +187,14 @@ TEST_F(WorkspaceSearch, BatchesAndTheHitCap) {
 TEST_F(WorkspaceSearch, CancelAndARefusingChannel) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "hit\n";
-  put(root() / "many.md", text);
-  const Outcome cancelled = search(literal("hit"), false, SIZE_MAX, true);
+  put_with_folders(root() / "many.md", text);
+  const Outcome cancelled = search(plain_query("hit"), false, SIZE_MAX, true);
   ASSERT_TRUE(cancelled.status.ok());
   EXPECT_EQ(cancelled.events.size(), 1u);
   EXPECT_EQ(done(cancelled)["cancelled"], true);
   EXPECT_EQ(done(cancelled)["count"], 0);
   // The second batch is refused: the search ends there as cancelled, and succeeds.
-  const Outcome refused = search(literal("hit"), false, 1);
+  const Outcome refused = search(plain_query("hit"), false, 1);
   ASSERT_TRUE(refused.status.ok());
   EXPECT_TRUE(refused.cancelled);
   ASSERT_EQ(refused.events.size(), 1u);
@@ -206,7 +202,7 @@ TEST_F(WorkspaceSearch, CancelAndARefusingChannel) {
 }
 
 TEST_F(WorkspaceSearch, RefusalsBeforeAnyEvent) {
-  put(root() / "a.md", "a\n");
+  put_with_folders(root() / "a.md", "a\n");
   struct Case {
     Query query;
     std::string error;
@@ -214,10 +210,10 @@ TEST_F(WorkspaceSearch, RefusalsBeforeAnyEvent) {
   std::string cjk;
   for (int i = 0; i < 1366; ++i) cjk += "中";
   const Case cases[] = {
-      {literal(""), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
-      {literal(std::string(4097, 'a')),
+      {plain_query(""), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
+      {plain_query(std::string(4097, 'a')),
        R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
-      {literal(cjk), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
+      {plain_query(cjk), R"({"code":"Localized","message":{"key":"backend.searchLength"}})"},
       {Query{.pattern = "(a", .regex = true, .lang = {}},
        R"({"code":"Invalid","message":"missing closing parenthesis"})"},
       {Query{.pattern = "a)", .regex = true, .whole_word = true, .lang = {}},
@@ -231,11 +227,11 @@ TEST_F(WorkspaceSearch, RefusalsBeforeAnyEvent) {
     EXPECT_EQ(status.error().to_value().dump(), c.error);
     EXPECT_EQ(channel.offered(), 0u);
   }
-  EXPECT_TRUE(search(literal(std::string(4096, 'a'))).status.ok());
+  EXPECT_TRUE(search(plain_query(std::string(4096, 'a'))).status.ok());
 }
 
 TEST_F(WorkspaceSearch, AVanishedRootIsOneError) {
-  const Outcome outcome = search(literal("a"));
+  const Outcome outcome = search(plain_query("a"));
   ASSERT_TRUE(outcome.status.ok());
   EXPECT_EQ(outcome.events.size(), 1u);
   EXPECT_EQ(done(outcome)["count"], 0);
@@ -243,17 +239,17 @@ TEST_F(WorkspaceSearch, AVanishedRootIsOneError) {
 }
 
 TEST_F(WorkspaceSearch, WholeWordsAndTurkishLetters) {
-  put(root() / "a.md", "concat cat\nconcat\ncat_x\ncat2\n我爱中文书\nxabc\n中abc中\n");
-  put(root() / "b.md", "İstanbul\nIrmak\nırmak\nistanbul\n");
+  put_with_folders(root() / "a.md", "concat cat\nconcat\ncat_x\ncat2\n我爱中文书\nxabc\n中abc中\n");
+  put_with_folders(root() / "b.md", "İstanbul\nIrmak\nırmak\nistanbul\n");
   const auto words = [&](std::string pattern) {
-    Query query = literal(std::move(pattern));
+    Query query = plain_query(std::move(pattern));
     query.whole_word = true;
     return hit_set(search(query));
   };
   EXPECT_EQ(words("cat"), (std::set<std::string>{"a.md:1", "a.md:3"}));
   EXPECT_EQ(words("中文"), (std::set<std::string>{"a.md:5"}));
   EXPECT_EQ(words("abc"), (std::set<std::string>{"a.md:7"}));
-  Query turkish = literal("i");
+  Query turkish = plain_query("i");
   turkish.lang = "tr-TR";
   EXPECT_EQ(hit_set(search(turkish)), (std::set<std::string>{"b.md:1", "b.md:4"}));
   turkish.pattern = "I";
@@ -267,8 +263,8 @@ TEST_F(WorkspaceSearch, WholeWordsAndTurkishLetters) {
 TEST_F(WorkspaceSearch, BoundedWorkCountsTheFileInErrors) {
   // Every whole-word candidate of a+ joins the x before it and runs to the line's end: the
   // retries would be quadratic in the line.
-  put(root() / "quadratic.md", "x" + std::string(200'000, 'a') + "\n");
-  put(root() / "fine.md", "a\n");
+  put_with_folders(root() / "quadratic.md", "x" + std::string(200'000, 'a') + "\n");
+  put_with_folders(root() / "fine.md", "a\n");
   Query words{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}};
   const Outcome quadratic = search(words);
   ASSERT_TRUE(quadratic.status.ok());
@@ -276,7 +272,7 @@ TEST_F(WorkspaceSearch, BoundedWorkCountsTheFileInErrors) {
   EXPECT_EQ(done(quadratic)["errors"], 1);
   // A backtracking expression on a long line fails the file at its bound.
   std::filesystem::remove(root() / "quadratic.md");
-  put(root() / "runaway.md", std::string(5000, 'a') + "b\n");
+  put_with_folders(root() / "runaway.md", std::string(5000, 'a') + "b\n");
   const Outcome runaway = search(Query{.pattern = "(a|aa)+$", .regex = true, .lang = {}});
   EXPECT_EQ(hit_set(runaway), (std::set<std::string>{"fine.md:1"}));
   EXPECT_EQ(done(runaway)["errors"], 1);

@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "conversion/templates/template.h"
+#include "templates/decoded.h"
 
 namespace kimbet::conversion::templates {
 namespace {
 
 using ::testing::HasSubstr;
 
-Template decoded(const std::string& text) {
-  auto result = decode(text);
-  EXPECT_TRUE(result.ok()) << text << ": " << (result.ok() ? "" : result.error().text());
-  return result.ok() ? std::move(result).value() : Template{};
-}
+using templates::testing::decoded;
 
 TEST(TemplateDecode, LeavesEveryKeyToItsDefault) {
   const Template empty = decoded(" {}\n");

@@ -8,17 +8,14 @@
 
 #include "conversion/templates/catalogue.h"
 #include "conversion/templates/look.h"
+#include "templates/decoded.h"
 
 namespace kimbet::conversion::templates {
 namespace {
 
 using FontTable = std::vector<std::pair<std::string, std::string>>;
 
-Template decoded(const std::string& text) {
-  auto result = decode(text);
-  EXPECT_TRUE(result.ok()) << text;
-  return result.ok() ? std::move(result).value() : Template{};
-}
+using templates::testing::decoded;
 
 TEST(Look, WithoutATemplateFollowsTheLanguagesDefaults) {
   const Look look = Look::create("ja", nullptr, std::nullopt);

@@ -11,13 +11,13 @@
 namespace kimbet::themes {
 namespace {
 
-struct Case {
+struct CheckCase {
   std::string text;
   bool expected;
 };
 
 TEST(Colour, AcceptsHexFunctionsAndTheTwoKeywordsOnly) {
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"#abc", true},
       {"#ABCD", true},
       {"#a1b2c3", true},
@@ -53,11 +53,11 @@ TEST(Colour, AcceptsHexFunctionsAndTheTwoKeywordsOnly) {
       {"rgb(" + std::string(64, '1') + ")", true},
       {"rgb(" + std::string(65, '1') + ")", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_colour(c.text), c.expected) << c.text;
+  for (const CheckCase& c : cases) EXPECT_EQ(is_colour(c.text), c.expected) << c.text;
 }
 
 TEST(FamilyName, LettersOfAnyScriptAndTheQuotingMarks) {
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"Inter", true},
       {"\"Noto Serif\", serif", true},
       {"'Lora', Georgia, serif", true},
@@ -75,11 +75,11 @@ TEST(FamilyName, LettersOfAnyScriptAndTheQuotingMarks) {
       {"a\\62", false},
       {"\xFF", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_family_name(c.text), c.expected) << c.text;
+  for (const CheckCase& c : cases) EXPECT_EQ(is_family_name(c.text), c.expected) << c.text;
 }
 
 TEST(Id, FolderNamesOfLettersDigitsDashesAndUnderscores) {
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"paper", true},
       {"night-2", true},
       {"my_theme", true},
@@ -96,7 +96,7 @@ TEST(Id, FolderNamesOfLettersDigitsDashesAndUnderscores) {
       {"a\xEF\xBF\xBD", false},  // U+FFFD stands for bytes that were not UTF-8
       {"a+b", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_id(c.text), c.expected) << c.text;
+  for (const CheckCase& c : cases) EXPECT_EQ(is_id(c.text), c.expected) << c.text;
 }
 
 TEST(TokenName, LowerCaseLettersAndDashesAfterTheLeadingPairs) {

@@ -18,14 +18,14 @@ namespace {
 
 const std::string kInk = "[data-theme='ink'] .ProseMirror ";
 
-struct Case {
+struct SanitizeCase {
   std::string name;
   std::string sheet;
   std::string expected;  // cleaned for the theme "ink"
 };
 
 TEST(Sanitize, SmallSheets) {
-  const Case cases[] = {
+  const SanitizeCase cases[] = {
       {"two selectors", "h1, h2 { color: #333 }",
        kInk + "h1, " + kInk + "h2 {\n  color: #333;\n}\n"},
       {"property lower-cased, value kept", "p{COLOR:Red}", kInk + "p {\n  color: Red;\n}\n"},
@@ -68,7 +68,7 @@ TEST(Sanitize, SmallSheets) {
        kInk + "a[href='x']:hover, " + kInk + "li:nth-child(2) {\n  color: red;\n}\n"},
       {"letters of any script", "p.заметка{color:red}", kInk + "p.заметка {\n  color: red;\n}\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sanitize(c.sheet, "ink"), c.expected) << c.name;
+  for (const SanitizeCase& c : cases) EXPECT_EQ(sanitize(c.sheet, "ink"), c.expected) << c.name;
 }
 
 TEST(Sanitize, ValuesThatLoadOrEscapeAreDropped) {

@@ -15,14 +15,9 @@
 
 #include "filesystem/scratch.h"
 #include "http/loopback.h"
+#include "print_error.h"
 #include "support/base64.h"
 #include "updater/signer.h"
-
-namespace kimbet::error {
-inline void PrintTo(const Error& error, std::ostream* out) {
-  *out << error.debug();
-}
-}  // namespace kimbet::error
 
 namespace kimbet::updater {
 namespace {
