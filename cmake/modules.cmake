@@ -1,6 +1,16 @@
 # The warnings of every target of ours (errors with KIMBET_WERROR).
 set(KIMBET_WARNINGS -Wall -Wextra $<$<BOOL:${KIMBET_WERROR}>:-Werror>)
 
+# kimbet_batched(TARGET): TARGET's files are compiled eight to a compiler run. Most of a
+# file's time goes to the headers it shares with its neighbours, so this cuts the build to a
+# fraction on few cores. The files of one target must therefore not define the same
+# file-local names. A class of ours whose member has a file-local type is fine inside one
+# source file; the compiler warns about it only because the batch includes that file.
+function(kimbet_batched target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # kimbet_module(NAME SOURCES <globs relative to core/src, one folder level each>
 #               [EXCLUDE <globs>] DEPS <modules or targets>)
 #
@@ -22,6 +32,7 @@ function(kimbet_module name)
   set(target kimbet_${name})
   if(files)
     add_library(${target} STATIC ${files})
+    kimbet_batched(${target})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/core/src)
     target_compile_options(${target} PRIVATE ${KIMBET_WARNINGS})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
@@ -73,10 +84,7 @@ function(kimbet_test module)
                                           nlohmann_json::nlohmann_json)
   target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM kimbet_test_headers)
-  # A suite's files are compiled eight to a run: most of each file's time is the headers it
-  # shares with the others, so a suite builds in a fraction of the time on few cores. Their
-  # file-local names must therefore differ within a suite.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  kimbet_batched(${target})
   if(T_CONCURRENCY)
     add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
