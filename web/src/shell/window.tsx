@@ -57,6 +57,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   registerCommands();
   registerPanels();
   sealWhenLeaving();
+  tabs.followRecoveries();
   startWorkspace();
   startSearch();
   startAi();

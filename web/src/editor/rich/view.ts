@@ -27,6 +27,8 @@ export interface WritingTexts extends LinkTexts {
   alerts: Readonly<Record<string, string>>;
   /** The accessible name of a table of contents. */
   toc: string;
+  /** The accessible name of a task's box, which its state completes ("Done", ticked or not). */
+  task?: string;
 }
 
 export interface WritingOptions {
@@ -73,13 +75,13 @@ export class WritingView {
       }),
       nodeViews: {
         image: (node, view, getPos) => new ImageView(node, options.pictures, view, getPos),
-        task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
+        task_marker: (node, view, getPos) => new TaskView(node, view, getPos, options.texts.task),
         math: (node) => new MathView(node),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
       editable: () => !options.readOnly,
-      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto", ...this.typeset.attributes },
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", tabindex: "0", dir: "auto", ...this.typeset.attributes },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
       handleDOMEvents: {
