@@ -10,15 +10,16 @@ import { serializeBlock } from "./serialize";
 
 export class BlockMap {
   private constructor(
-    /** The text the document stands for. */
-    public text: string,
+    /** The text the document stands for, as a rope: a keystroke changes it in place of copying it. */
+    public text: Text,
     public doc: Node,
+    /** The source range of each top-level block; the map moves them as the text changes. */
     public ranges: Range[],
   ) {}
 
   static of(text: string): BlockMap {
     const { doc, ranges } = build(text);
-    return new BlockMap(text, doc, ranges);
+    return new BlockMap(Text.of(text.split("\n")), doc, ranges);
   }
 
   /**
@@ -74,9 +75,8 @@ export class BlockMap {
       ...this.ranges.slice(oldEnd).map((r) => ({ from: r.from + shift, to: r.to + shift })),
     ];
     if (this.ranges.length === 0) this.ranges = [{ from, to: from }];
-    const next = this.text.slice(0, from) + insert + this.text.slice(to);
     const change = trimmed(this.text, from, to, insert);
-    this.text = next;
+    this.text = change.apply(this.text);
     this.doc = doc;
     return change;
   }
@@ -92,7 +92,7 @@ export class BlockMap {
     const bySource = new Map<string, Node[]>();
     this.ranges.forEach((old, index) => {
       if (index >= before.childCount) return;
-      const source = this.text.slice(old.from, old.to);
+      const source = this.text.sliceString(old.from, old.to);
       bySource.set(source, [...(bySource.get(source) ?? []), before.child(index)]);
     });
     const children: Node[] = [];
@@ -101,7 +101,7 @@ export class BlockMap {
       const kept = bySource.get(text.slice(range.from, range.to))?.shift();
       children.push(kept && kept.type === fresh.type ? kept : fresh);
     });
-    this.text = text;
+    this.text = Text.of(text.split("\n"));
     this.ranges = built.ranges;
     this.doc = built.doc.type.create(null, children);
     return this.doc;
@@ -109,8 +109,8 @@ export class BlockMap {
 }
 
 // The change from `text` to it with [from, to) replaced, cut down to what differs.
-function trimmed(text: string, from: number, to: number, insert: string): ChangeSet {
-  const inner = difference(Text.of(text.slice(from, to).split("\n")), Text.of(insert.split("\n")));
+function trimmed(text: Text, from: number, to: number, insert: string): ChangeSet {
+  const inner = difference(Text.of(text.sliceString(from, to).split("\n")), Text.of(insert.split("\n")));
   const changes: Array<{ from: number; to: number; insert: string }> = [];
   inner.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
     changes.push({ from: fromA + from, to: toA + from, insert: inserted.toString() });

@@ -1,7 +1,7 @@
 // The writing view: ProseMirror over the block map. The writer's transactions become
 // changes of the blocks they touched; changes from elsewhere rebuild only the blocks
 // whose source changed, outside this view's undo history.
-import { type ChangeSet, Text } from "@codemirror/state";
+import type { ChangeSet } from "@codemirror/state";
 import { baseKeymap } from "prosemirror-commands";
 import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
@@ -115,7 +115,7 @@ export class WritingView {
   }
 
   private applyNow(change: ChangeSet, undoable = false): void {
-    const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
+    const doc = this.map.retext(change.apply(this.map.text).toString());
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
     if (start === null) return;
@@ -153,7 +153,7 @@ export class WritingView {
     const end = this.map.ranges[last]?.to ?? this.map.text.length;
     const selected = doc.textBetween(from, to, "\n", "\uFFFC");
     if (first === last && selected !== "") {
-      const source = this.map.text.slice(start, end);
+      const source = this.map.text.sliceString(start, end);
       const at = source.indexOf(selected);
       if (at >= 0 && source.indexOf(selected, at + 1) < 0) return { from: start + at, to: start + at + selected.length };
     }
