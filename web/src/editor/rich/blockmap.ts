@@ -68,12 +68,15 @@ export class BlockMap {
       insert += block;
     }
     insert += trail;
+    // In place: a keystroke near the start of a long document would otherwise copy every
+    // range after it (the map alone holds them).
     const shift = insert.length - (to - from);
-    this.ranges = [
-      ...this.ranges.slice(0, head),
-      ...written,
-      ...this.ranges.slice(oldEnd).map((r) => ({ from: r.from + shift, to: r.to + shift })),
-    ];
+    this.ranges.splice(head, oldEnd - head, ...written);
+    for (let i = head + written.length; i < this.ranges.length; i++) {
+      const range = this.ranges[i] as Range;
+      range.from += shift;
+      range.to += shift;
+    }
     if (this.ranges.length === 0) this.ranges = [{ from, to: from }];
     const change = trimmed(this.text, from, to, insert);
     this.text = change.apply(this.text);
