@@ -2,6 +2,7 @@
 // file, pick a view, type, save, read the status bar, quit, be killed and start again.
 // Each session keeps its XDG folders across restarts, so a restart finds what the last
 // run left behind.
+import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -10,6 +11,7 @@ import { alive, descendants, homes, launch, launchAgain, until } from "./harness
 
 export const APP = process.env.KIMBET_APP;
 export const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
+const CLOSE_BUTTON = process.env.KIMBET_CLOSE_BUTTON;
 const AXE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 // The element each view types into.
@@ -105,6 +107,13 @@ export class Session {
     return path;
   }
 
+  // Makes the tab at `index` (from 0, in the top bar's order) the active one.
+  async tabAt(index) {
+    const css = `.kb-tab:nth-child(${index + 1})`;
+    await this.press(`${css} > button:first-child`);
+    await until(async () => (await this.driver.findElements(By.css(`${css}.kb-tab-active`))).length > 0, `the tab at ${index} active`);
+  }
+
   // Switches the active tab to `mode` ("writing", "split" or "source") and waits for its views.
   async mode(mode) {
     const buttons = await this.driver.findElements(By.css(".kb-modes button"));
@@ -192,16 +201,43 @@ export class Session {
     await this.untilSaved(true);
   }
 
-  // A PNG of the window in the build folder, named `name`.png; answers its path.
+  // A PNG of the window in the build folder, named `name`.png; answers its path. The web
+  // view hands over a picture only with a frame it draws, and a page with nothing to draw
+  // again would keep the call waiting: meanwhile one unseen pixel in a corner changes every
+  // 50 ms, so that frames keep coming.
   async screenshot(name) {
     const path = join(OUTPUT, `${name}.png`);
-    writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    await this.script(`const dot = document.createElement("div");
+      dot.id = "kb-test-redraw";
+      dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+      document.documentElement.append(dot);
+      let on = false;
+      dot.dataset.timer = String(setInterval(() => {
+        on = !on;
+        dot.style.background = on ? "rgb(0 0 0 / 0.004)" : "transparent";
+      }, 50));`);
+    try {
+      writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    } finally {
+      await this.script(`const dot = document.getElementById("kb-test-redraw");
+        clearInterval(Number(dot?.dataset.timer));
+        dot?.remove();`);
+    }
     return path;
   }
 
   // Asks for a quit as the desktop does (SIGTERM) and waits for the program to end.
   async quit() {
     process.kill(this.run.app, "SIGTERM");
+    await until(() => !alive(this.run.app), "the application to end");
+    await this.run.stop();
+    this.run = null;
+  }
+
+  // Presses the close button of the program's window and waits for the program to end.
+  async closeButton() {
+    const pressed = spawnSync(CLOSE_BUTTON, [String(this.run.app)], { encoding: "utf8", timeout: 10000 });
+    if (pressed.status !== 0) throw new Error(`the close button: ${pressed.stderr || pressed.error || pressed.status}`);
     await until(() => !alive(this.run.app), "the application to end");
     await this.run.stop();
     this.run = null;

@@ -17,6 +17,13 @@ test("typing in each view and saving keeps the file's other bytes, its CRLF and 
       ["source", "# Title\n\nBody", "\ntail", "# Title\n\nBody\ntail"],
       ["source", `${BOM}# Title\r\n\r\nBody`, "\ntail", `${BOM}# Title\r\n\r\nBody\r\ntail`],
       ["writing", "# Title\n\nBody\n", " more", "# Title\n\nBody more\n"],
+      // A file of one block keeps its final line end, and one without stays without.
+      ["writing", "- item\n", " grown", "- item grown\n"],
+      ["writing", "Body\n", " grown", "Body grown\n"],
+      ["writing", "# Head\n", " grown", "# Head grown\n"],
+      ["writing", "> Said\n", " grown", "> Said grown\n"],
+      ["writing", "```\ncode\n```\n", " grown", "```\ncode grown\n```\n"],
+      ["writing", "- item", " grown", "- item grown"],
       // The untouched blocks keep their own spelling ("*" items, "Title\n===" heading).
       [
         "writing",
@@ -39,6 +46,36 @@ test("typing in each view and saving keeps the file's other bytes, its CRLF and 
   }
 });
 
+test("the close button keeps every tab's unsaved typing for the next start", async () => {
+  const session = await Session.start();
+  try {
+    // Without autosave, the typing stays unsaved until the window closes.
+    await session.configure({ autosave: false });
+    const cases = [
+      // [file, bytes, view, typed at the end, text after a restart]
+      ["close-0.md", "# One\n\nBody\n", "writing", " typed", "# One\n\nBody typed\n"],
+      ["close-1.md", "Two", "source", "\nand more", "Two\nand more"],
+      ["close-2.md", "- three\n", "writing", " typed", "- three typed\n"],
+    ];
+    for (const [name, bytes, view, typed] of cases) {
+      await session.openNew(name, bytes, view);
+      await session.typeAtEnd(view, typed);
+      await session.untilSaved(false);
+    }
+    await session.closeButton();
+    await session.restart();
+    // A tab reopened from its unsaved text shows it as an untitled document, in its place.
+    for (const [index, [name, bytes, , , expected]] of cases.entries()) {
+      await session.tabAt(index);
+      await session.mode("source");
+      await session.untilSource(expected);
+      assert.equal(readFileSync(`${session.home.root}/${name}`, "utf8"), bytes, `${name} stays unsaved`);
+    }
+  } finally {
+    await session.end();
+  }
+});
+
 // Holds each answer to an edit for a second and a half before the page sees it, as a busy
 // core would: what the writer types meanwhile waits in the page's queue, unsent.
 const SLOW_EDITS = `
@@ -50,11 +87,7 @@ const SLOW_EDITS = `
     return reply.then((answer) => new Promise((resolve) => setTimeout(() => resolve(answer), 1500)));
   };`;
 
-// Marked to do: in the sanitized build, the restarted program does not show what was typed
-// before the quit; the cause is being looked for.
-test("a quit with edits not yet answered loses none of them", {
-  todo: "the restarted program does not show the text typed before the quit",
-}, async () => {
+test("a quit with edits not yet answered loses none of them", async () => {
   const session = await Session.start();
   try {
     const cases = [
@@ -76,11 +109,12 @@ test("a quit with edits not yet answered loses none of them", {
   }
 });
 
-// A document of the usual blocks, in the language of the window.
+// A document of the usual blocks, in the language of the window: tables, tasks, footnotes
+// and highlights among them.
 const SAMPLES = {
-  en: "# A writer's notes\n\nSome *emphasis*, some **strength** and `code`.\n\n- one\n- two\n\n> A quote.\n\n| Name | Count |\n| --- | --- |\n| apples | 3 |\n\n```js\nconst x = 1;\n```\n",
-  ar: "# ملاحظات الكاتب\n\nنص *مائل* ونص **عريض** و`رمز`.\n\n- واحد\n- اثنان\n\n> اقتباس قصير.\n\n| الاسم | العدد |\n| --- | --- |\n| تفاح | 3 |\n",
-  ja: "# 作家のメモ\n\n*強調*と**太字**と`コード`。\n\n- 一つ目\n- 二つ目\n\n> 短い引用。\n\n| 名前 | 数 |\n| --- | --- |\n| りんご | 3 |\n",
+  en: "# A writer's notes\n\nSome *emphasis*, some **strength**, `code` and ==a highlight==.[^1]\n\n- one\n- two\n\n* [x] done\n* [ ] to do\n\n> A quote.\n\n| Name | Count |\n| --- | --: |\n| apples | 3 |\n\n```js\nconst x = 1;\n```\n\n[^1]: A footnote.\n",
+  ar: "# ملاحظات الكاتب\n\nنص *مائل* ونص **عريض** و`رمز` و==نص مظلل==.[^1]\n\n- واحد\n- اثنان\n\n* [x] تم\n* [ ] لم يتم\n\n> اقتباس قصير.\n\n| الاسم | العدد |\n| --- | --: |\n| تفاح | 3 |\n\n[^1]: حاشية قصيرة.\n",
+  ja: "# 作家のメモ\n\n*強調*と**太字**と`コード`と==蛍光ペン==。[^1]\n\n- 一つ目\n- 二つ目\n\n* [x] 済み\n* [ ] 未完了\n\n> 短い引用。\n\n| 名前 | 数 |\n| --- | --: |\n| りんご | 3 |\n\n[^1]: 短い脚注。\n",
 };
 // The label of the save button in each language, which tells that the language is in use.
 const SAVE = { en: "Save", ar: "حفظ", ja: "保存" };

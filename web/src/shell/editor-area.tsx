@@ -63,6 +63,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
         caution: t("ui.alertCaution"),
       },
       toc: t("ui.tableOfContents"),
+      task: t("ui.taskDone"),
     },
     openLink: (url) => void openLink(url),
     language: doc.info.value.language ?? catalogue.value.language,

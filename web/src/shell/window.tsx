@@ -57,6 +57,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   registerCommands();
   registerPanels();
   sealWhenLeaving();
+  tabs.followRecoveries();
   startWorkspace();
   startSearch();
   startAi();
@@ -65,7 +66,8 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   document.addEventListener("keydown", onKey);
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));
 
-  const reopened = session ? await reopen(session) : new Set<string>();
+  // Without the session switched on, the unsaved texts wait on the start screen instead.
+  const reopened = session && record.restoreSession ? await reopen(session) : new Set<string>();
   void startPanels(record, recent, recoveries.filter((r) => !reopened.has(r.id)));
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 

@@ -1,6 +1,8 @@
+import { ChangeSet } from "@codemirror/state";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
 import { FakeCore } from "../testing/fake-core";
+import * as docs from "./documents";
 import * as tabs from "./tabs";
 
 let core: FakeCore;
@@ -14,6 +16,7 @@ beforeEach(async () => {
   useBridge(core);
   tabs.tabs.value = [];
   tabs.active.value = "";
+  docs.documents.value = new Map();
 });
 
 describe("tabs", () => {
@@ -48,5 +51,29 @@ describe("tabs", () => {
     const [a, b] = tabs.snapshot().tabs;
     expect(a && "readOnly" in a).toBe(false);
     expect(b?.readOnly).toBe(true);
+  });
+
+  it("stores each tab's recovery id while its document has unsaved edits, and none once saved", async () => {
+    const stop = tabs.followRecoveries();
+    try {
+      const opened: docs.OpenDocument[] = [];
+      for (const name of ["one", "two", "three"]) {
+        core.disk.set(`/${name}.md`, name);
+        const doc = (await docs.open(`/${name}.md`)) as docs.OpenDocument;
+        tabs.add(tab(name, { documentId: doc.id }));
+        opened.push(doc);
+      }
+      const [one, two] = opened as [docs.OpenDocument, docs.OpenDocument];
+      for (const doc of [one, two]) docs.edit(doc, ChangeSet.of({ from: 0, insert: "typed " }, doc.queue?.text.length ?? 0, "\n"), { apply() {} });
+      await docs.flushAll();
+      await tabs.saved();
+      const stored = () => (core.requests("saveWindow").at(-1)?.["snapshot"] as { tabs: Array<{ recoveryId: string | null }> }).tabs;
+      expect(stored().map((t) => t.recoveryId)).toEqual([one.id, two.id, null]);
+      await docs.save(one, null);
+      await tabs.saved();
+      expect(stored().map((t) => t.recoveryId)).toEqual([null, two.id, null]);
+    } finally {
+      stop();
+    }
   });
 });

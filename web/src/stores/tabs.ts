@@ -1,8 +1,9 @@
 // The window's tabs: their order, the active one, each one's view mode and place. Any
 // change stores the window's session ("saveWindow"), once the changes of a moment settle.
-import { signal } from "@preact/signals";
+import { effect, signal } from "@preact/signals";
 import { request } from "../services/request";
 import type { EditorLocation, TabSnapshot, WindowSnapshot } from "../services/requests.gen";
+import * as docs from "./documents";
 
 export type Mode = TabSnapshot["mode"];
 
@@ -81,6 +82,23 @@ export function moved(next: typeof geometry.value): void {
 
 export function activeTab(): Tab | undefined {
   return tabs.value.find((tab) => tab.key === active.value);
+}
+
+/**
+ * Keeps each tab's recovery id that of its document's recovery record: the core journals a
+ * document's unsaved edits under the document's own id from its first edit, and lets the
+ * record go when it is saved. The stored session then reopens the unsaved text after a
+ * restart, however the window ended. Answers the function that stops following.
+ */
+export function followRecoveries(): () => void {
+  return effect(() => {
+    for (const tab of tabs.value) {
+      const doc = tab.documentId ? docs.get(tab.documentId) : undefined;
+      if (!doc) continue;
+      const recoveryId = doc.info.value.dirty ? doc.id : null;
+      if (tab.recoveryId !== recoveryId) update(tab.key, { recoveryId });
+    }
+  });
 }
 
 /** The session as the core stores it; the core puts the window's own label in "id". */

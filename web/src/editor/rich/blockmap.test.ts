@@ -19,7 +19,7 @@ describe("the block map", () => {
   ])("%s changes that block's bytes only", (_name, text, pos, insert, after) => {
     const map = BlockMap.of(text);
     expect(apply(text, map, (s) => s.tr.setSelection(TextSelection.create(s.doc, pos)).insertText(insert))).toBe(after);
-    expect(map.text).toBe(after);
+    expect(map.text.toString()).toBe(after);
   });
 
   it("takes a removed block away with its blank line", () => {

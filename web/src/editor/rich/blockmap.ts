@@ -10,15 +10,16 @@ import { serializeBlock } from "./serialize";
 
 export class BlockMap {
   private constructor(
-    /** The text the document stands for. */
-    public text: string,
+    /** The text the document stands for, as a rope: a keystroke changes it in place of copying it. */
+    public text: Text,
     public doc: Node,
+    /** The source range of each top-level block; the map moves them as the text changes. */
     public ranges: Range[],
   ) {}
 
   static of(text: string): BlockMap {
     const { doc, ranges } = build(text);
-    return new BlockMap(text, doc, ranges);
+    return new BlockMap(Text.of(text.split("\n")), doc, ranges);
   }
 
   /**
@@ -67,16 +68,18 @@ export class BlockMap {
       insert += block;
     }
     insert += trail;
+    // In place: a keystroke near the start of a long document would otherwise copy every
+    // range after it (the map alone holds them).
     const shift = insert.length - (to - from);
-    this.ranges = [
-      ...this.ranges.slice(0, head),
-      ...written,
-      ...this.ranges.slice(oldEnd).map((r) => ({ from: r.from + shift, to: r.to + shift })),
-    ];
+    this.ranges.splice(head, oldEnd - head, ...written);
+    for (let i = head + written.length; i < this.ranges.length; i++) {
+      const range = this.ranges[i] as Range;
+      range.from += shift;
+      range.to += shift;
+    }
     if (this.ranges.length === 0) this.ranges = [{ from, to: from }];
-    const next = this.text.slice(0, from) + insert + this.text.slice(to);
     const change = trimmed(this.text, from, to, insert);
-    this.text = next;
+    this.text = change.apply(this.text);
     this.doc = doc;
     return change;
   }
@@ -92,7 +95,7 @@ export class BlockMap {
     const bySource = new Map<string, Node[]>();
     this.ranges.forEach((old, index) => {
       if (index >= before.childCount) return;
-      const source = this.text.slice(old.from, old.to);
+      const source = this.text.sliceString(old.from, old.to);
       bySource.set(source, [...(bySource.get(source) ?? []), before.child(index)]);
     });
     const children: Node[] = [];
@@ -101,7 +104,7 @@ export class BlockMap {
       const kept = bySource.get(text.slice(range.from, range.to))?.shift();
       children.push(kept && kept.type === fresh.type ? kept : fresh);
     });
-    this.text = text;
+    this.text = Text.of(text.split("\n"));
     this.ranges = built.ranges;
     this.doc = built.doc.type.create(null, children);
     return this.doc;
@@ -109,8 +112,8 @@ export class BlockMap {
 }
 
 // The change from `text` to it with [from, to) replaced, cut down to what differs.
-function trimmed(text: string, from: number, to: number, insert: string): ChangeSet {
-  const inner = difference(Text.of(text.slice(from, to).split("\n")), Text.of(insert.split("\n")));
+function trimmed(text: Text, from: number, to: number, insert: string): ChangeSet {
+  const inner = difference(Text.of(text.sliceString(from, to).split("\n")), Text.of(insert.split("\n")));
   const changes: Array<{ from: number; to: number; insert: string }> = [];
   inner.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
     changes.push({ from: fromA + from, to: toA + from, insert: inserted.toString() });

@@ -78,10 +78,11 @@ function relink(view: EditorView, pos: number | undefined, src: string): void {
 export class TaskView implements NodeView {
   readonly dom: HTMLInputElement;
 
-  constructor(node: Node, view: EditorView, getPos: () => number | undefined) {
+  constructor(node: Node, view: EditorView, getPos: () => number | undefined, label?: string) {
     const box = document.createElement("input");
     box.type = "checkbox";
     box.className = "kb-task";
+    if (label) box.setAttribute("aria-label", label);
     box.checked = node.attrs["checked"];
     box.contentEditable = "false";
     // The box takes no focus and no selection: a click toggles it and nothing else.

@@ -71,7 +71,7 @@ describe.each([
       expect(after.slice(0, range.from)).toBe(text.slice(0, range.from));
       expect(after.slice(after.length - (text.length - range.to))).toBe(text.slice(range.to));
       expect(after.length).toBeGreaterThan(text.length);
-      expect(fresh.text).toBe(after);
+      expect(fresh.text.toString()).toBe(after);
     }
   });
 });

@@ -39,7 +39,7 @@ function edited(text: string, edit: (state: EditorState) => Transaction | null):
   const tr = edit(EditorState.create({ doc: map.doc, schema }));
   if (!tr) throw new Error("no edit");
   const out = map.update(tr.doc).apply(Text.of(text.split("\n"))).toString();
-  expect(map.text).toBe(out);
+  expect(map.text.toString()).toBe(out);
   return out;
 }
 

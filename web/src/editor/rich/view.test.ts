@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { Text, type ChangeSet } from "@codemirror/state";
-import { TextSelection } from "prosemirror-state";
+import { Selection, TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
@@ -36,7 +36,7 @@ function mount(text: string, pictures: Record<string, Picture> = {}, language?: 
       },
       errorText: (error) => `missing: ${String(error)}`,
     },
-    texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents" },
+    texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents", task: "Done" },
     openLink: (url) => opened.push(url),
     language,
   });
@@ -58,10 +58,10 @@ describe("the writing view", () => {
     expect(gone?.textContent).toBe("gone.pngmissing: no file");
   });
 
-  it("toggles a task box with a click, as an edit of its mark", () => {
+  it("names each task box and toggles it with a click, as an edit of its mark", () => {
     const { parent, after } = mount("- [ ] pears\n- [x] figs");
     const boxes = [...parent.querySelectorAll<HTMLInputElement>("input.kb-task")];
-    expect(boxes.map((box) => box.checked)).toEqual([false, true]);
+    expect(boxes.map((box) => [box.checked, box.getAttribute("aria-label")])).toEqual([[false, "Done"], [true, "Done"]]);
     boxes[1]!.click();
     expect(after()).toBe("- [ ] pears\n- [ ] figs");
   });
@@ -90,6 +90,21 @@ describe("the writing view", () => {
     expect(parent.querySelector("sup.kb-footnote-ref")?.getAttribute("data-number")).toBe("1");
     expect(parent.querySelector(".kb-footnote")?.getAttribute("data-number")).toBe("1");
     expect([...parent.querySelectorAll("nav.kb-toc a")].map((a) => a.textContent)).toEqual(["One", "Two"]);
+  });
+
+  it.each([
+    ["a list item", "- item\n", "- item grown\n"],
+    ["a paragraph", "Body\n", "Body grown\n"],
+    ["a heading", "# Head\n", "# Head grown\n"],
+    ["a quote", "> Said\n", "> Said grown\n"],
+    ["a code fence", "```\ncode\n```\n", "```\ncode grown\n```\n"],
+    ["a list item without a final line end", "- item", "- item grown"],
+  ])("typed at the end of a file of one block, %s keeps the file's final line end as it was", (_case, text, expected) => {
+    const { view, after } = mount(text);
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(Selection.atEnd(pm.state.doc)));
+    for (const key of " grown") pm.dispatch(pm.state.tr.insertText(key));
+    expect(after()).toBe(expected);
   });
 
   it.each([

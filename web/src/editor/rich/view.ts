@@ -1,7 +1,7 @@
 // The writing view: ProseMirror over the block map. The writer's transactions become
 // changes of the blocks they touched; changes from elsewhere rebuild only the blocks
 // whose source changed, outside this view's undo history.
-import { type ChangeSet, Text } from "@codemirror/state";
+import type { ChangeSet } from "@codemirror/state";
 import { baseKeymap } from "prosemirror-commands";
 import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
@@ -27,6 +27,8 @@ export interface WritingTexts extends LinkTexts {
   alerts: Readonly<Record<string, string>>;
   /** The accessible name of a table of contents. */
   toc: string;
+  /** The accessible name of a task's box, which its state completes ("Done", ticked or not). */
+  task?: string;
 }
 
 export interface WritingOptions {
@@ -73,13 +75,13 @@ export class WritingView {
       }),
       nodeViews: {
         image: (node, view, getPos) => new ImageView(node, options.pictures, view, getPos),
-        task_marker: (node, view, getPos) => new TaskView(node, view, getPos),
+        task_marker: (node, view, getPos) => new TaskView(node, view, getPos, options.texts.task),
         math: (node) => new MathView(node),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
       editable: () => !options.readOnly,
-      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", dir: "auto", ...this.typeset.attributes },
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", tabindex: "0", dir: "auto", ...this.typeset.attributes },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
       handleDOMEvents: {
@@ -113,7 +115,7 @@ export class WritingView {
   }
 
   private applyNow(change: ChangeSet, undoable = false): void {
-    const doc = this.map.retext(change.apply(Text.of(this.map.text.split("\n"))).toString());
+    const doc = this.map.retext(change.apply(this.map.text).toString());
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
     if (start === null) return;
@@ -151,7 +153,7 @@ export class WritingView {
     const end = this.map.ranges[last]?.to ?? this.map.text.length;
     const selected = doc.textBetween(from, to, "\n", "\uFFFC");
     if (first === last && selected !== "") {
-      const source = this.map.text.slice(start, end);
+      const source = this.map.text.sliceString(start, end);
       const at = source.indexOf(selected);
       if (at >= 0 && source.indexOf(selected, at + 1) < 0) return { from: start + at, to: start + at + selected.length };
     }

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "الملف مفقود",
   "ui.tableAutoWidth": "ملاءمة أعمدة الجداول لمحتواها",
   "ui.tableOfContents": "جدول المحتويات",
+  "ui.taskDone": "تم",
   "ui.telemetry": "إرسال إحصاءات استخدام مجهولة",
   "ui.thaiSegmentation": "كسر الأسطر التايلاندية بين الكلمات",
   "ui.theme": "السمة",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Datei fehlt",
   "ui.tableAutoWidth": "Tabellenspalten an ihren Inhalt anpassen",
   "ui.tableOfContents": "Inhaltsverzeichnis",
+  "ui.taskDone": "Erledigt",
   "ui.telemetry": "Anonyme Nutzungsstatistiken senden",
   "ui.thaiSegmentation": "Thailändische Zeilen zwischen Wörtern umbrechen",
   "ui.theme": "Design",

@@ -325,6 +325,7 @@ export default {
   "ui.statusMissing": "File missing",
   "ui.tableAutoWidth": "Fit table columns to their content",
   "ui.tableOfContents": "Table of contents",
+  "ui.taskDone": "Done",
   "ui.telemetry": "Send anonymous usage statistics",
   "ui.thaiSegmentation": "Break Thai lines between words",
   "ui.theme": "Theme",

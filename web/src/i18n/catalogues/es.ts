@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Falta el archivo",
   "ui.tableAutoWidth": "Ajustar las columnas de las tablas a su contenido",
   "ui.tableOfContents": "Índice",
+  "ui.taskDone": "Hecho",
   "ui.telemetry": "Enviar estadísticas de uso anónimas",
   "ui.thaiSegmentation": "Cortar las líneas tailandesas entre palabras",
   "ui.theme": "Tema",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Fichier introuvable",
   "ui.tableAutoWidth": "Ajuster les colonnes des tableaux à leur contenu",
   "ui.tableOfContents": "Table des matières",
+  "ui.taskDone": "Terminé",
   "ui.telemetry": "Envoyer des statistiques d’utilisation anonymes",
   "ui.thaiSegmentation": "Couper les lignes thaïes entre les mots",
   "ui.theme": "Thème",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Berkas hilang",
   "ui.tableAutoWidth": "Sesuaikan kolom tabel dengan isinya",
   "ui.tableOfContents": "Daftar isi",
+  "ui.taskDone": "Selesai",
   "ui.telemetry": "Kirim statistik penggunaan anonim",
   "ui.thaiSegmentation": "Pisahkan baris Thai di antara kata",
   "ui.theme": "Tema",

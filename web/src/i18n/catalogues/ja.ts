@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "ファイルがありません",
   "ui.tableAutoWidth": "表の列幅を内容に合わせる",
   "ui.tableOfContents": "目次",
+  "ui.taskDone": "完了",
   "ui.telemetry": "匿名の利用統計を送信",
   "ui.thaiSegmentation": "タイ語の行を単語の間で折り返す",
   "ui.theme": "テーマ",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "파일 없음",
   "ui.tableAutoWidth": "표 열을 내용에 맞추기",
   "ui.tableOfContents": "목차",
+  "ui.taskDone": "완료",
   "ui.telemetry": "익명 사용 통계 보내기",
   "ui.thaiSegmentation": "태국어 줄을 단어 사이에서 나누기",
   "ui.theme": "테마",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Fail hilang",
   "ui.tableAutoWidth": "Muatkan lajur jadual pada kandungannya",
   "ui.tableOfContents": "Isi kandungan",
+  "ui.taskDone": "Selesai",
   "ui.telemetry": "Hantar statistik penggunaan tanpa nama",
   "ui.thaiSegmentation": "Pecahkan baris Thai antara perkataan",
   "ui.theme": "Tema",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Arquivo ausente",
   "ui.tableAutoWidth": "Ajustar as colunas das tabelas ao conteúdo",
   "ui.tableOfContents": "Sumário",
+  "ui.taskDone": "Concluído",
   "ui.telemetry": "Enviar estatísticas de uso anônimas",
   "ui.thaiSegmentation": "Quebrar linhas em tailandês entre palavras",
   "ui.theme": "Tema",

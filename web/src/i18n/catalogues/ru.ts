@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Файл отсутствует",
   "ui.tableAutoWidth": "Подгонять столбцы таблиц по содержимому",
   "ui.tableOfContents": "Содержание",
+  "ui.taskDone": "Выполнено",
   "ui.telemetry": "Отправлять анонимную статистику использования",
   "ui.thaiSegmentation": "Переносить тайские строки между словами",
   "ui.theme": "Тема",

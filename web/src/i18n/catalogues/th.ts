@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "ไม่พบไฟล์",
   "ui.tableAutoWidth": "ปรับคอลัมน์ตารางให้พอดีกับเนื้อหา",
   "ui.tableOfContents": "สารบัญ",
+  "ui.taskDone": "เสร็จแล้ว",
   "ui.telemetry": "ส่งสถิติการใช้งานแบบไม่ระบุตัวตน",
   "ui.thaiSegmentation": "ตัดบรรทัดภาษาไทยระหว่างคำ",
   "ui.theme": "ธีม",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Dosya yok",
   "ui.tableAutoWidth": "Tablo sütunlarını içeriğe sığdır",
   "ui.tableOfContents": "İçindekiler",
+  "ui.taskDone": "Tamamlandı",
   "ui.telemetry": "Anonim kullanım istatistikleri gönder",
   "ui.thaiSegmentation": "Tayca satırları sözcükler arasında böl",
   "ui.theme": "Tema",

@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "Thiếu tệp",
   "ui.tableAutoWidth": "Khớp cột bảng với nội dung",
   "ui.tableOfContents": "Mục lục",
+  "ui.taskDone": "Đã xong",
   "ui.telemetry": "Gửi thống kê sử dụng ẩn danh",
   "ui.thaiSegmentation": "Ngắt dòng tiếng Thái giữa các từ",
   "ui.theme": "Chủ đề",

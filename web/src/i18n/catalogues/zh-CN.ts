@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "文件丢失",
   "ui.tableAutoWidth": "表格列宽适应内容",
   "ui.tableOfContents": "目录",
+  "ui.taskDone": "已完成",
   "ui.telemetry": "发送匿名使用统计",
   "ui.thaiSegmentation": "在词与词之间为泰文换行",
   "ui.theme": "主题",

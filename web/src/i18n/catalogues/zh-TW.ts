@@ -324,6 +324,7 @@ export default {
   "ui.statusMissing": "檔案遺失",
   "ui.tableAutoWidth": "表格欄寬配合內容",
   "ui.tableOfContents": "目錄",
+  "ui.taskDone": "已完成",
   "ui.telemetry": "傳送匿名使用統計",
   "ui.thaiSegmentation": "在詞與詞之間為泰文換行",
   "ui.theme": "主題",
