@@ -28,13 +28,85 @@ const DOCUMENTS = {
     text: '# Silbentrennung\n\n"Anführung" und z. B. 10-20 Seiten: Donaudampfschifffahrtsgesellschaft und Silbentrennung mitten im Satz.\n',
   },
   ja: { lang: "ja", text: "# 見出し\n\n日本語のテキストとEnglishの間に*強調*があります。第3章は12月に。\n" },
+  zh: { lang: "zh", text: "# 标题\n\n这是*重要*的文字。\n" },
+  ko: { lang: "ko", text: "# 제목\n\n이것은 *한국어* 문장입니다.\n" },
   "ja-vertical": {
     lang: "ja",
-    text: "# 縦書き\n\n第3章は12月に始まる。\n\n| 表 | 1 |\n|---|---|\n| a | b |\n\n```\ncode\n```\n\n注[^1]。\n\n[^1]: 脚注。\n",
+    text: "# 縦書き\n\n第3章は12月に始まる*強調*。\n\n| 表 | 1 |\n|---|---|\n| a | b |\n\n```\ncode\n```\n\n注[^1]。\n\n[^1]: 脚注。\n",
     flags: ["vertical"],
   },
   ar: { lang: "ar", text: "# عنوان\n\nمرحبا بالعالم.\n\n123\n\n- قائمة\n- list\n" },
 };
+
+// Each marked character's box (the elements matching `selector`) and the box of the ink its
+// emphasis mark adds: the page is drawn with its marks and again with the boxes that draw
+// them hidden, and the pixels that differ near each character (within 2em on the sides where
+// a mark may stand) make up its mark.
+async function markBoxes(driver, selector) {
+  const characters = await driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0])].map((span) => {
+       const { left, top, right, bottom } = span.getBoundingClientRect();
+       return { left, top, right, bottom, em: parseFloat(getComputedStyle(span).fontSize) };
+     })`,
+    selector,
+  );
+  const drawn = await driver.takeScreenshot();
+  await driver.executeScript(
+    `const hide = document.createElement("style");
+     hide.id = "hide-marks";
+     hide.textContent = arguments[0] + "::after{visibility:hidden!important}";
+     document.head.append(hide);`,
+    selector,
+  );
+  const hidden = await driver.takeScreenshot();
+  await driver.executeScript(`document.getElementById("hide-marks").remove()`);
+  const vertical = await driver.executeScript(`return getComputedStyle(document.documentElement).writingMode !== "horizontal-tb"`);
+  const boxes = await driver.executeAsyncScript(
+    `const [shots, characters, vertical, done] = arguments;
+     const pixels = (base64) => new Promise((ready) => {
+       const image = new Image();
+       image.onload = () => {
+         const canvas = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height });
+         const context = canvas.getContext("2d");
+         context.drawImage(image, 0, 0);
+         ready(context.getImageData(0, 0, image.width, image.height));
+       };
+       image.src = "data:image/png;base64," + base64;
+     });
+     Promise.all(shots.map(pixels)).then(([a, b]) => done(characters.map((c) => {
+       const [x0, x1] = vertical ? [c.left - 2 * c.em, c.right + 2 * c.em] : [c.left, c.right];
+       const [y0, y1] = vertical ? [c.top, c.bottom] : [c.top - 2 * c.em, c.bottom + 2 * c.em];
+       const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+       for (let y = Math.max(0, Math.round(y0)); y < Math.min(a.height, Math.round(y1)); y++) {
+         for (let x = Math.max(0, Math.round(x0)); x < Math.min(a.width, Math.round(x1)); x++) {
+           const i = 4 * (y * a.width + x);
+           const change = Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]);
+           if (change > 60) Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x + 1), bottom: Math.max(box.bottom, y + 1) });
+         }
+       }
+       return box.right < 0 ? null : box;
+     })));`,
+    [drawn, hidden],
+    characters,
+    vertical,
+  );
+  return characters.map((character, index) => ({ character, mark: boxes[index] }));
+}
+
+// Checks that each mark stands on the named side of its character ("over", "under" or
+// "right"), at most 0.5em off its box and never more than 0.1em into it, and centred on it
+// across the line within 0.2em.
+function assertMarksBeside(found, side) {
+  assert.ok(found.length >= 2, "marked characters");
+  for (const { character: c, mark: m } of found) {
+    assert.ok(m, `a mark drawn for the character at ${c.left},${c.top}`);
+    const gap = { over: c.top - m.bottom, under: m.top - c.bottom, right: m.left - c.right }[side];
+    const across = side === "right" ? (m.top + m.bottom - c.top - c.bottom) / 2 : (m.left + m.right - c.left - c.right) / 2;
+    const where = `mark ${JSON.stringify(m)} of the character ${JSON.stringify(c)}`;
+    assert.ok(gap >= -0.1 * c.em && gap <= 0.5 * c.em, `${where}: ${gap}px off its side`);
+    assert.ok(Math.abs(across) <= 0.2 * c.em, `${where}: ${across}px off its middle`);
+  }
+}
 
 describe("the core's pages in WebKitGTK", () => {
   let browser;
@@ -82,6 +154,19 @@ describe("the core's pages in WebKitGTK", () => {
     await screenshot("en");
     assert.deepEqual(await styles("en-no-rules", [["h1", "::after", "content"], ["h2", "::after", "content"]]), ["none", "none"]);
   });
+
+  for (const [name, side] of [
+    ["ja", "over"],
+    ["ko", "over"],
+    ["zh", "under"],
+    ["ja-vertical", "right"],
+  ]) {
+    test(`[${name}] each emphasis mark sits just ${side} its character`, async () => {
+      await styles(name, []);
+      assertMarksBeside(await markBoxes(browser.driver, ".emph"), side);
+      await screenshot(`${name}-marks`);
+    });
+  }
 
   test("a neutral paragraph after right-to-left text is isolated right to left, and so is a list that starts in Arabic", async () => {
     assert.deepEqual(
@@ -150,6 +235,14 @@ describe("the writing view in the application", () => {
     { language: "ja", typed: "ひらがなEnglish", shows: "ひらがな\u2005English" },
     { language: "ar", typed: '"مرحبا" -- نعم', shows: "«مرحبا» – نعم" },
   ];
+
+  test("[ja] the writing view draws sesame marks just over the emphasised characters", async () => {
+    await run.configure({ language: "ja" });
+    await run.openNew("marks-ja.md", "日本語の*強調*です。\n", "writing");
+    await until(async () => (await run.script(`return document.querySelectorAll(".kb-writing .kb-emph").length`)) === 2, "the two marked characters");
+    assertMarksBeside(await markBoxes(run.driver, ".kb-writing .kb-emph"), "over");
+    await run.screenshot("render-writing-ja-marks");
+  });
 
   for (const { language, typed, shows } of CASES) {
     test(`[${language}] typed text is shown typeset and saved as typed`, async () => {

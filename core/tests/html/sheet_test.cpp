@@ -249,14 +249,16 @@ TEST(LanguageSheet, IsExactlyTheRulesOfTheTables) {
       "article:lang(tr){font-variant-ligatures:no-common-ligatures}",
       "article:lang(ur){line-break:normal}",
       "article:is(:lang(ja),:lang(ko),:lang(zh)) em{font-style:normal}.emph{position:relative}",
-      ".emph[data-mark=dot]::after{top: 50%;" + dot + "}",
-      ".emph[data-mark=dotAbove]::after{bottom: 50%;" + dot_above + "}",
+      ".emph[data-mark=dot]::after{top: 0;" + dot + "}",
+      ".emph[data-mark=dotAbove]::after{bottom: 0;" + dot_above + "}",
       ".emph::after{" + every_mark + "}",
-      ".emph[data-mark=sesame]::after{bottom: 50%;" + sesame + "}",
-      "[data-vertical] .emph[data-mark]::after{content:none}",
-      "[data-vertical] .emph[data-mark=dot]{" + dot + "}",
-      "[data-vertical] .emph[data-mark=dotAbove]{" + dot_above + "}",
-      "[data-vertical] .emph[data-mark=sesame]{" + sesame + "}",
+      ".emph[data-mark=sesame]::after{bottom: 0;" + sesame + "}",
+      "[data-vertical] .emph[data-mark]::after{top:0;bottom:0;left:100%;right:auto;font-size:50%;"
+      "line-height:1;text-align:center;-webkit-text-fill-color:currentColor;-webkit-text-"
+      "emphasis-style:none;text-emphasis-style:none}",
+      "[data-vertical] .emph[data-mark=dot]::after{content:\"\\2022\"}",
+      "[data-vertical] .emph[data-mark=dotAbove]::after{content:\"\\2022\"}",
+      "[data-vertical] .emph[data-mark=sesame]::after{content:\"\\FE45\"}",
       "article:is(:lang(ar),:lang(fa),:lang(ms-Arab),:lang(ur)) "
       "p{text-align:justify;text-justify:inter-word}",
       "[data-digits=arab] ol>li:dir(rtl){list-style-type:arabic-indic}",

@@ -106,7 +106,17 @@ void gather_run(std::span<Node> run, std::u32string& characters, const Slots* sl
   }
 }
 
-void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter) {
+namespace {
+
+// The buffers of one walk, reused by every run it meets: a document has many thousands.
+struct Scratch {
+  std::u32string characters;
+  std::u32string again;
+  Slots slots;
+};
+
+void edit_level(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter,
+                Scratch& scratch) {
   std::size_t i = 0;
   while (i < nodes.size()) {
     Node& node = nodes[i];
@@ -115,7 +125,7 @@ void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const Contain
       const bool closed = kind == Kind::CodeBlock || kind == Kind::HtmlBlock ||
                           kind == Kind::MetadataBlock || kind == Kind::Html;
       if (node.is_container() && !closed && filter(kind)) {
-        edit_runs(node.children(), edit, filter);
+        edit_level(node.children(), edit, filter, scratch);
       }
       ++i;
       continue;
@@ -123,18 +133,28 @@ void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const Contain
     std::size_t k = i;
     while (k < nodes.size() && inline_node(nodes[k])) ++k;
     const std::span<Node> run(nodes.data() + i, k - i);
-    std::u32string characters;
+    auto& characters = scratch.characters;
+    characters.clear();
     gather_run(run, characters, nullptr, filter);
     const std::vector<RunEdit> edits = edit(characters);
     if (!edits.empty()) {
-      Slots slots{std::vector<int>(characters.size(), Slots::kKept), edits};
+      Slots& slots = scratch.slots;
+      slots.slot.assign(characters.size(), Slots::kKept);
+      slots.edits = edits;
       if (fill(slots, characters.size())) {
-        std::u32string again;
-        gather_run(run, again, &slots, filter);
+        scratch.again.clear();
+        gather_run(run, scratch.again, &slots, filter);
       }
     }
     i = k;
   }
+}
+
+}  // namespace
+
+void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter) {
+  Scratch scratch;
+  edit_level(nodes, edit, filter, scratch);
 }
 
 }  // namespace kimbet::conversion::html

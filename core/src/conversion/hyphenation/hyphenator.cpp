@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -69,6 +70,24 @@ const std::string& text(const json::Value& set, std::string_view key) {
   return value.string;
 }
 
+// The trie while it is built: each node's edges as (code, node) pairs, ascending by code,
+// and its pattern's gap values.
+struct Growing {
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> edges;
+  std::vector<std::uint8_t> gaps;
+  bool pattern = false;
+};
+
+// Lowers one character of a word; the simple mapping is the first character of the full
+// one, so positions stay put.
+char32_t lowered(char32_t c, bool turkish) {
+  if (c == U'\u2019') return kApostrophe;
+  if (turkish && c == U'I') return U'\u0131';
+  if (turkish && c == U'\u0130') return U'i';
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
 }  // namespace
 
 Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
@@ -78,19 +97,63 @@ Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
   out.left_ = whole(root, "left");
   out.right_ = whole(root, "right");
   const auto& patterns = text(root, "patterns");
-  for (const auto& token : tokens(patterns)) {
-    std::u32string letters;
-    std::vector<std::uint8_t> digits{0};
+  const auto pattern_tokens = tokens(patterns);
+  // Letter codes in the order of the characters, so that a node's edges sort by character.
+  std::vector<char32_t> letters;
+  for (const auto& token : pattern_tokens) {
+    for (const char32_t c : token) {
+      if (c < U'0' || c > U'9') letters.push_back(c);
+    }
+  }
+  std::sort(letters.begin(), letters.end());
+  letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+  out.codes_.assign(letters.empty() ? 0 : letters.back() + 1, 0);
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    out.codes_[letters[i]] = static_cast<std::uint16_t>(i + 1);
+  }
+  std::vector<Growing> trie(1);
+  for (const auto& token : pattern_tokens) {
+    std::uint32_t node = 0;
+    std::vector<std::uint8_t> gaps{0};
+    std::size_t length = 0;
     for (const char32_t c : token) {
       if (c >= U'0' && c <= U'9') {
-        digits[letters.size()] = static_cast<std::uint8_t>(c - U'0');
-      } else {
-        letters.push_back(c);
-        digits.push_back(0);
+        gaps.back() = static_cast<std::uint8_t>(c - U'0');
+        continue;
       }
+      const auto code = out.codes_[c];
+      auto& edges = trie[node].edges;
+      auto edge =
+          std::lower_bound(edges.begin(), edges.end(), code,
+                           [](const auto& e, std::uint16_t wanted) { return e.first < wanted; });
+      if (edge == edges.end() || edge->first != code) {
+        edge = edges.insert(edge, {code, static_cast<std::uint32_t>(trie.size())});
+        node = edge->second;
+        trie.emplace_back();
+      } else {
+        node = edge->second;
+      }
+      gaps.push_back(0);
+      ++length;
     }
-    out.longest_ = std::max(out.longest_, letters.size());
-    out.patterns_.insert_or_assign(std::move(letters), std::move(digits));
+    out.longest_ = std::max(out.longest_, length);
+    out.patterns_ += trie[node].pattern ? 0 : 1;
+    trie[node].pattern = true;
+    trie[node].gaps = std::move(gaps);  // a repeated pattern replaces the earlier one
+  }
+  out.nodes_.reserve(trie.size());
+  for (const auto& grown : trie) {
+    Node node;
+    node.first = static_cast<std::uint32_t>(out.edge_codes_.size());
+    for (const auto& [code, next] : grown.edges) {
+      out.edge_codes_.push_back(code);
+      out.edge_nodes_.push_back(next);
+    }
+    node.last = static_cast<std::uint32_t>(out.edge_codes_.size());
+    node.begin = static_cast<std::uint32_t>(out.gaps_.size());
+    out.gaps_.insert(out.gaps_.end(), grown.gaps.begin(), grown.gaps.end());
+    node.end = static_cast<std::uint32_t>(out.gaps_.size());
+    out.nodes_.push_back(node);
   }
   for (const auto& token : tokens(text(root, "exceptions"))) {
     std::u32string word;
@@ -110,62 +173,76 @@ Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
 }
 
 std::vector<std::size_t> Hyphenator::points(std::u32string_view word) const {
-  std::u32string lowered(word);
-  for (char32_t& c : lowered) {
-    if (c == U'\u2019') {
-      c = kApostrophe;
-    } else if (turkish_ && c == U'I') {
-      c = U'\u0131';
-    } else if (turkish_ && c == U'\u0130') {
-      c = U'i';
-    } else {
-      // The simple mapping is the first character of the full one, so positions stay put.
-      c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-    }
-  }
-  if (elides_) return part_points(lowered);
   std::vector<std::size_t> out;
-  std::size_t start = 0;
-  for (;;) {
-    const auto end = std::min(lowered.find(kApostrophe, start), lowered.size());
-    for (const auto p : part_points(std::u32string_view(lowered).substr(start, end - start))) {
-      out.push_back(start + p);
-    }
-    if (end == lowered.size()) return out;
+  add_points(word, 0, out);
+  return out;
+}
+
+void Hyphenator::add_points(std::u32string_view word, std::size_t offset,
+                            std::vector<std::size_t>& out) const {
+  // Reused by every word of the thread: a page breaks millions of them.
+  thread_local std::u32string lower;
+  lower.resize(word.size());
+  for (std::size_t i = 0; i < word.size(); ++i) lower[i] = lowered(word[i], turkish_);
+  const std::u32string_view view(lower);
+  if (elides_) return add_part_points(view, offset, out);
+  for (std::size_t start = 0;;) {
+    const auto end = std::min(view.find(kApostrophe, start), view.size());
+    add_part_points(view.substr(start, end - start), offset + start, out);
+    if (end == view.size()) return;
     start = end + 1;
   }
 }
 
 std::vector<std::size_t> Hyphenator::part_points(std::u32string_view part) const {
+  std::vector<std::size_t> out;
+  add_part_points(part, 0, out);
+  return out;
+}
+
+void Hyphenator::add_part_points(std::u32string_view part, std::size_t offset,
+                                 std::vector<std::size_t>& out) const {
   const std::size_t n = part.size();
-  if (n < left_ + right_) return {};
-  std::vector<std::size_t> candidates;
-  const auto exception = exceptions_.empty() ? exceptions_.end() : exceptions_.find(part);
-  if (exception != exceptions_.end()) {
-    candidates = exception->second;
-  } else {
-    const std::u32string padded = U"." + std::u32string(part) + U".";
-    std::vector<std::uint8_t> values(n + 3, 0);
-    const std::u32string_view view(padded);
-    for (std::size_t s = 0; s < padded.size(); ++s) {
-      for (std::size_t e = s; e < std::min(s + longest_, padded.size()); ++e) {
-        const auto found = patterns_.find(view.substr(s, e - s + 1));
-        if (found == patterns_.end()) continue;
-        const auto& digits = found->second;
-        for (std::size_t k = 0; k < digits.size(); ++k) {
-          values[s + k] = std::max(values[s + k], digits[k]);
-        }
+  if (n < left_ + right_) return;
+  const auto allowed = [&](std::size_t p) {
+    return p >= left_ && p + right_ <= n && p > 0 && p < n && part[p - 1] != kApostrophe &&
+           part[p] != kApostrophe;
+  };
+  if (!exceptions_.empty()) {
+    const auto exception = exceptions_.find(part);
+    if (exception != exceptions_.end()) {
+      for (const auto p : exception->second) {
+        if (allowed(p)) out.push_back(offset + p);
       }
-    }
-    for (std::size_t p = 1; p < n; ++p) {
-      if (values[p + 1] % 2 == 1) candidates.push_back(p);
+      return;
     }
   }
-  std::erase_if(candidates, [&](std::size_t p) {
-    return p < left_ || p + right_ > n || p == 0 || p >= n || part[p - 1] == kApostrophe ||
-           part[p] == kApostrophe;
-  });
-  return candidates;
+  // The part's letter codes between the two edge marks, and the highest value of each gap.
+  thread_local std::vector<std::uint16_t> codes;
+  thread_local std::vector<std::uint8_t> values;
+  const auto edge = code(U'.');
+  codes.resize(n + 2);
+  codes.front() = codes.back() = edge;
+  for (std::size_t i = 0; i < n; ++i) codes[i + 1] = code(part[i]);
+  values.assign(n + 3, 0);
+  for (std::size_t s = 0; s < codes.size(); ++s) {
+    std::uint32_t node = 0;
+    for (std::size_t i = s; i < codes.size() && codes[i] != 0; ++i) {
+      const auto* first = edge_codes_.data() + nodes_[node].first;
+      const auto* last = edge_codes_.data() + nodes_[node].last;
+      const auto* found = std::lower_bound(first, last, codes[i]);
+      if (found == last || *found != codes[i]) break;
+      node = edge_nodes_[static_cast<std::size_t>(found - edge_codes_.data())];
+      const auto& hit = nodes_[node];
+      for (std::uint32_t k = hit.begin; k < hit.end; ++k) {
+        auto& value = values[s + (k - hit.begin)];
+        value = std::max(value, gaps_[k]);
+      }
+    }
+  }
+  for (std::size_t p = 1; p < n; ++p) {
+    if (values[p + 1] % 2 == 1 && allowed(p)) out.push_back(offset + p);
+  }
 }
 
 const Hyphenator* hyphenator(std::string_view tag) {

@@ -31,6 +31,10 @@ class Hyphenator {
   // part between apostrophes is broken by itself, never right at an apostrophe.
   std::vector<std::size_t> points(std::u32string_view word) const;
 
+  // As points, appending each break plus `offset` to `out`.
+  void add_points(std::u32string_view word, std::size_t offset,
+                  std::vector<std::size_t>& out) const;
+
   // The breaks of one lowered part: its exception's, or the odd gaps of the patterns, kept
   // only where at least `left` characters stand before and `right` after, and never next
   // to an apostrophe.
@@ -38,7 +42,7 @@ class Hyphenator {
 
   // The most letters of any pattern.
   std::size_t longest() const { return longest_; }
-  std::size_t patterns() const { return patterns_.size(); }
+  std::size_t patterns() const { return patterns_; }
   std::size_t exceptions() const { return exceptions_.size(); }
   std::size_t left() const { return left_; }
   std::size_t right() const { return right_; }
@@ -50,11 +54,29 @@ class Hyphenator {
       return std::hash<std::u32string_view>()(text);
     }
   };
-  template <class T>
-  using Map = std::unordered_map<std::u32string, T, Hash, std::equal_to<>>;
 
-  Map<std::vector<std::uint8_t>> patterns_;   // letters ("." at an edge) to gap values
-  Map<std::vector<std::size_t>> exceptions_;  // word without hyphens to its breaks
+  // The patterns as a trie over letter codes (1 and up; 0 for a character no pattern holds):
+  // node 0 is the root; a node's edges lie in [first, last) of the edge arrays, ascending by
+  // code, and its pattern's gap values (none when empty) in [begin, end) of gaps_.
+  struct Node {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+
+  std::uint16_t code(char32_t c) const { return c < codes_.size() ? codes_[c] : 0; }
+  void add_part_points(std::u32string_view part, std::size_t offset,
+                       std::vector<std::size_t>& out) const;
+
+  std::vector<std::uint16_t> codes_;  // by character
+  std::vector<Node> nodes_;
+  std::vector<std::uint16_t> edge_codes_;
+  std::vector<std::uint32_t> edge_nodes_;
+  std::vector<std::uint8_t> gaps_;
+  std::unordered_map<std::u32string, std::vector<std::size_t>, Hash, std::equal_to<>>
+      exceptions_;  // word without hyphens to its breaks
+  std::size_t patterns_ = 0;
   std::size_t longest_ = 0;
   std::size_t left_ = 0;
   std::size_t right_ = 0;

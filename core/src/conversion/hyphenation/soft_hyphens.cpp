@@ -11,25 +11,41 @@ namespace {
 
 namespace unicode = support::unicode;
 
+// The character classes the pass asks about, answered without a property lookup for ASCII,
+// which most characters of most texts are.
+bool white_space(char32_t c) {
+  return c < 0x80 ? c == U' ' || (c >= U'\t' && c <= U'\r') : unicode::is_white_space(c);
+}
+
+bool alphabetic(char32_t c) {
+  return c < 0x80 ? (c | 0x20) >= U'a' && (c | 0x20) <= U'z' : unicode::is_alphabetic(c);
+}
+
+bool alphanumeric(char32_t c) {
+  return c < 0x80 ? alphabetic(c) || (c >= U'0' && c <= U'9') : unicode::is_alphanumeric(c);
+}
+
+bool uppercase(char32_t c) {
+  return c < 0x80 ? c >= U'A' && c <= U'Z' : unicode::is_uppercase(c);
+}
+
 bool parts_words(char32_t c) {
-  return unicode::is_white_space(c) || c == U'\u2013' || c == U'\u2014' ||
-         c == runs::kObjectCharacter;
+  return white_space(c) || c == U'\u2013' || c == U'\u2014' || c == runs::kObjectCharacter;
 }
 
 // Appends the breaks of the word text[s, e) that the rules allow.
 void handle(std::u32string_view text, std::size_t s, std::size_t e, const Hyphenator& hyphenator,
             std::vector<std::size_t>& out) {
-  while (s < e && !unicode::is_alphanumeric(text[s])) ++s;
-  while (e > s && !unicode::is_alphanumeric(text[e - 1])) --e;
+  while (s < e && !alphanumeric(text[s])) ++s;
+  while (e > s && !alphanumeric(text[e - 1])) --e;
   const auto word = text.substr(s, e - s);
   const bool lettered = std::all_of(word.begin(), word.end(), [](char32_t c) {
-    return unicode::is_alphabetic(c) || c == U'\'' || c == U'\u2019';
+    return alphabetic(c) || c == U'\'' || c == U'\u2019';
   });
-  if (!lettered || std::any_of(word.begin() + (word.empty() ? 0 : 1), word.end(),
-                               [](char32_t c) { return unicode::is_uppercase(c); })) {
+  if (!lettered || std::any_of(word.begin() + (word.empty() ? 0 : 1), word.end(), uppercase)) {
     return;
   }
-  for (const auto p : hyphenator.points(word)) out.push_back(s + p);
+  hyphenator.add_points(word, s, out);
 }
 
 }  // namespace
@@ -49,11 +65,11 @@ std::vector<std::size_t> soft_hyphens(std::u32string_view text, const Hyphenator
       continue;
     }
     const auto start = i;
-    bool alphabetic = false;
+    bool lettered = false;
     for (; i < text.size() && !parts_words(text[i]); ++i) {
-      alphabetic = alphabetic || unicode::is_alphabetic(text[i]);
+      lettered = lettered || alphabetic(text[i]);
     }
-    if (!alphabetic) continue;
+    if (!lettered) continue;
     if (waiting) handle(text, waiting_start, waiting_end, hyphenator, out);
     waiting = true;
     waiting_start = start;

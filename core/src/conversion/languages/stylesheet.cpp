@@ -1,15 +1,14 @@
 #include "conversion/languages/stylesheet.h"
 
+#include <string_view>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "support/fatal.h"
 
 namespace kimbet::conversion::languages {
 namespace {
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 std::string joined(const std::vector<std::string>& items, std::string_view separator,
                    const std::function<bool(const std::string&)>& keep) {
@@ -20,6 +19,25 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
     out += item;
   }
   return out;
+}
+
+// The character that a mark's "text-emphasis-style" declaration draws, as a CSS escape.
+std::string_view mark_character(const std::vector<std::string>& declarations) {
+  static constexpr std::pair<std::string_view, std::string_view> kShapes[] = {
+      {"filled dot", "\\2022"},           {"open dot", "\\25E6"},
+      {"filled circle", "\\25CF"},        {"open circle", "\\25CB"},
+      {"filled double-circle", "\\25C9"}, {"open double-circle", "\\25CE"},
+      {"filled triangle", "\\25B2"},      {"open triangle", "\\25B3"},
+      {"filled sesame", "\\FE45"},        {"open sesame", "\\FE46"},
+  };
+  constexpr std::string_view kStyle = "text-emphasis-style: ";
+  for (const auto& declaration : declarations) {
+    if (!declaration.starts_with(kStyle)) continue;
+    for (const auto& [shape, character] : kShapes) {
+      if (declaration.substr(kStyle.size()) == shape) return character;
+    }
+  }
+  support::fatal(kOurs, "a mark without a shape of its own");
 }
 
 // Breaking, ligatures, heading leading: the rules of one tag of their own.
@@ -91,13 +109,17 @@ std::string stylesheet() {
                            : fmt::format(".emph[data-mark={}]::after", name);
     out += fmt::format("{{{}}}", joined(declarations, ";", all));
   }
-  out += "[data-vertical] .emph[data-mark]::after{content:none}";
+  // In vertical lines the engine centres its own marks on the start of each character, half
+  // a character early: there the box draws the mark's own character instead, at half size,
+  // centred on the right of the character it marks.
+  out +=
+      "[data-vertical] .emph[data-mark]::after{top:0;bottom:0;left:100%;right:auto;"
+      "font-size:50%;line-height:1;text-align:center;-webkit-text-fill-color:currentColor;"
+      "-webkit-text-emphasis-style:none;text-emphasis-style:none}";
   for (const auto& [name, declarations] : marks) {
     if (name == "every") continue;
-    out += "[data-vertical] .emph[data-mark=" + name + "]{" +
-           joined(declarations, ";",
-                  [](const std::string& d) { return contains(d, "text-emphasis"); }) +
-           "}";
+    out += fmt::format("[data-vertical] .emph[data-mark={}]::after{{content:\"{}\"}}", name,
+                       mark_character(declarations));
   }
 
   out += selector(tags, [](const Language& l) { return l.justify; });
