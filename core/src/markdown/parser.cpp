@@ -1210,7 +1210,10 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
   if (end == scan::kNoMatch) end = line_end_after(dest_stop);
   if (end == scan::kNoMatch) return scan::kNoMatch;
 
-  if (index_.contains(key)) return end;  // the first definition of a label wins
+  // The first definition of a label wins; one lookup both tells and claims the label.
+  if (!index_.try_emplace(std::move(key), static_cast<std::uint32_t>(definitions_.size())).second) {
+    return end;
+  }
   std::string resolved;
   scan::unescape(text.substr(dest_begin, dest_end - dest_begin), resolved);
   Definition d;
@@ -1222,7 +1225,6 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
     d.title = storage_.copy(resolved);
   }
   d.range = inlines_.source_range(at, (has_title ? title_stop : dest_stop));
-  index_.emplace(std::move(key), static_cast<std::uint32_t>(definitions_.size()));
   definitions_.push_back(d);
   return end;
 }
