@@ -1,5 +1,6 @@
 // Request decoding beside a plain nlohmann::json::parse of the same text: an "edit" of
-// 10,000 changes carrying 4 MiB of inserted text, and an "assetImport" carrying 11 MB of
+// 10,000 changes carrying 4 MiB of inserted text, an "edit" of 50,000 small changes (about
+// 2.4 MB, where the cost per change counts most), and an "assetImport" carrying 11 MB of
 // base64. Decoding parses with the strict reader (members in order, positions, repeats)
 // and then builds the typed request; the ratio to the plain parse is printed at the end.
 
@@ -33,6 +34,19 @@ std::string edit_request() {
   return text;
 }
 
+std::string small_edit_request() {
+  constexpr std::size_t kChanges = 50000;
+  std::string text =
+      R"({"type":"edit","id":"0b7f3c2e-5d1a-4c8e-9f00-2a6b7c8d9e10","revision":41,"changes":[)";
+  for (std::size_t i = 0; i < kChanges; ++i) {
+    if (i > 0) text += ',';
+    fmt::format_to(std::back_inserter(text), R"({{"from":{},"to":{},"insert":"{}"}})",
+                   1000000 + i * 7, 1000000 + i * 7 + (i % 3), i % 5 == 0 ? "\\n" : "word");
+  }
+  text += "]}";
+  return text;
+}
+
 std::string asset_request() {
   constexpr std::size_t kBase64 = 11 * 1000 * 1000;
   static constexpr char kAlphabet[] =
@@ -47,6 +61,10 @@ std::string asset_request() {
 
 const std::string& edit_text() {
   static const std::string text = edit_request();
+  return text;
+}
+const std::string& small_edit_text() {
+  static const std::string text = small_edit_request();
   return text;
 }
 const std::string& asset_text() {
@@ -73,11 +91,19 @@ void parse_text(benchmark::State& state, const std::string& text) {
 
 void BM_DecodeEdit(benchmark::State& state) { decode_text(state, edit_text()); }
 void BM_NlohmannEdit(benchmark::State& state) { parse_text(state, edit_text()); }
+void BM_DecodeSmallEdits(benchmark::State& state) {
+  decode_text(state, small_edit_text());
+}
+void BM_NlohmannSmallEdits(benchmark::State& state) {
+  parse_text(state, small_edit_text());
+}
 void BM_DecodeAssetImport(benchmark::State& state) { decode_text(state, asset_text()); }
 void BM_NlohmannAssetImport(benchmark::State& state) { parse_text(state, asset_text()); }
 
 BENCHMARK(BM_DecodeEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSmallEdits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannSmallEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAssetImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannAssetImport)->Unit(benchmark::kMillisecond);
 
@@ -86,6 +112,7 @@ BENCHMARK(BM_NlohmannAssetImport)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
     reporter.print_ratio("BM_DecodeEdit", "BM_NlohmannEdit");
+    reporter.print_ratio("BM_DecodeSmallEdits", "BM_NlohmannSmallEdits");
     reporter.print_ratio("BM_DecodeAssetImport", "BM_NlohmannAssetImport");
   });
 }

@@ -83,12 +83,22 @@ struct Block {
   std::size_t begin = 0, end = 0;
   std::uint32_t first_line = 0, line_count = 0;
   std::uint32_t start_line = 0;
-  std::uint64_t start = 0;                          // List
-  std::uint32_t marker_offset = 0, padding = 0;     // Item, DefinitionDetails
-  std::uint32_t fence_length = 0, fence_offset = 0; // CodeBlock
-  std::size_t info_begin = 0, info_end = 0;         // CodeBlock info; FootnoteDefinition label
-  std::uint32_t align_begin = 0, align_count = 0;   // Table
   std::uint32_t attributes = kNil;                  // Heading: index into heading_attributes_
+  // What one type of block alone has shares its room with the others': deep nesting makes
+  // a block per input byte, so each byte here is a byte of working memory per input byte.
+  union {
+    std::uint64_t start = 0;  // List
+    struct {
+      std::uint32_t marker_offset, padding;
+    } item;  // Item, DefinitionDetails
+    struct {
+      std::uint32_t length, offset;
+    } fence;  // CodeBlock
+    struct {
+      std::uint32_t begin, count;
+    } cells;  // Table: its alignments in storage
+  };
+  std::size_t info_begin = 0, info_end = 0;  // CodeBlock info; FootnoteDefinition label
 };
 
 struct HeadingAttributes {
@@ -119,6 +129,7 @@ struct Scratch {
   std::vector<Line> lines;
   std::vector<HeadingAttributes> headings;
   std::vector<std::uint32_t> open, blank_stops, item_depths;
+  std::vector<std::size_t> starts;
   std::string buffer;
   std::vector<Piece> pieces;
   InlineScratch inlines;
@@ -130,10 +141,14 @@ struct Scratch {
     open.clear();
     blank_stops.clear();
     item_depths.clear();
+    starts.clear();
   }
   std::size_t capacity() const {
     return blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) +
-           headings.capacity() * sizeof(HeadingAttributes) + buffer.capacity() +
+           headings.capacity() * sizeof(HeadingAttributes) +
+           (open.capacity() + blank_stops.capacity() + item_depths.capacity()) *
+               sizeof(std::uint32_t) +
+           starts.capacity() * sizeof(std::size_t) + buffer.capacity() +
            pieces.capacity() * sizeof(Piece) + inlines.capacity();
   }
 };
@@ -154,6 +169,7 @@ class BlockParser {
         open_(scratch.open),
         blank_stops_(scratch.blank_stops),
         item_depths_(scratch.item_depths),
+        starts_(scratch.starts),
         buffer_(scratch.buffer),
         pieces_(scratch.pieces) {
     scratch.clear();
@@ -222,6 +238,7 @@ class BlockParser {
   // open item-like blocks: a blank line then needs no walk through deep nesting.
   std::vector<std::uint32_t>& blank_stops_;
   std::vector<std::uint32_t>& item_depths_;
+  std::vector<std::size_t>& starts_;  // emit: where the open containers' starts stand
   std::uint32_t maybe_blank_ = kNil;  // the one open block whose last line may be blank
 
   // The line being read.
@@ -506,7 +523,8 @@ Continuation BlockParser::continue_block(std::uint32_t index) {
     case BlockType::Item:
     case BlockType::DefinitionDetails:
     case BlockType::FootnoteDefinition: {
-      std::size_t width = b.type == BlockType::FootnoteDefinition ? 4 : b.marker_offset + b.padding;
+      std::size_t width =
+          b.type == BlockType::FootnoteDefinition ? 4 : b.item.marker_offset + b.item.padding;
       if (blank_) {
         if (b.first_child == kNil) return Continuation::Failed;
         advance_next_nonspace();
@@ -529,13 +547,13 @@ Continuation BlockParser::continue_block(std::uint32_t index) {
           while (p < line_end_ && src_[p] == b.marker) ++p;
           std::size_t run = p - next_nonspace_;
           while (p < line_end_ && is_space_or_tab(src_[p])) ++p;
-          if (run >= b.fence_length && p == line_end_) {
+          if (run >= b.fence.length && p == line_end_) {
             b.end = next_line_;
             close_top();
             return Continuation::LineDone;
           }
         }
-        for (std::size_t i = b.fence_offset; i > 0 && is_space_or_tab(peek(offset_)); --i) {
+        for (std::size_t i = b.fence.offset; i > 0 && is_space_or_tab(peek(offset_)); --i) {
           advance_offset(1, true);
         }
         return Continuation::Matched;
@@ -641,8 +659,8 @@ Start BlockParser::try_starts(std::uint32_t& container) {
       Block& code = blocks_[container];
       code.fenced = true;
       code.marker = c;
-      code.fence_length = static_cast<std::uint32_t>(run);
-      code.fence_offset = static_cast<std::uint32_t>(indent_);
+      code.fence.length = static_cast<std::uint32_t>(run);
+      code.fence.offset = static_cast<std::uint32_t>(indent_);
       std::size_t b = p;
       while (b < line_end_ && scan::is_ascii_whitespace(src_[b])) ++b;
       std::size_t e = line_end_;
@@ -821,8 +839,8 @@ bool BlockParser::list_marker(std::uint32_t container, std::uint32_t* made) {
     blocks_[list].start = start;
   }
   *made = add_child(BlockType::Item, nn);
-  blocks_[*made].marker_offset = static_cast<std::uint32_t>(marker_offset);
-  blocks_[*made].padding = static_cast<std::uint32_t>(padding);
+  blocks_[*made].item.marker_offset = static_cast<std::uint32_t>(marker_offset);
+  blocks_[*made].item.padding = static_cast<std::uint32_t>(padding);
   return true;
 }
 
@@ -866,8 +884,8 @@ bool BlockParser::definition_start(std::uint32_t container, std::uint32_t* made)
   close_unmatched();
   while (open_.back() != list) close_top();
   *made = add_child(BlockType::DefinitionDetails, nn);
-  blocks_[*made].marker_offset = static_cast<std::uint32_t>(marker_offset);
-  blocks_[*made].padding = static_cast<std::uint32_t>(padding);
+  blocks_[*made].item.marker_offset = static_cast<std::uint32_t>(marker_offset);
+  blocks_[*made].item.padding = static_cast<std::uint32_t>(padding);
   return true;
 }
 
@@ -922,8 +940,8 @@ bool BlockParser::table_start(std::uint32_t paragraph) {
     blocks_[table].line_count = 1;
   }
   Block& t = blocks_[table];
-  t.align_begin = static_cast<std::uint32_t>(storage_.alignments.size());
-  t.align_count = static_cast<std::uint32_t>(alignments.size());
+  t.cells.begin = static_cast<std::uint32_t>(storage_.alignments.size());
+  t.cells.count = static_cast<std::uint32_t>(alignments.size());
   storage_.alignments.insert(storage_.alignments.end(), alignments.begin(), alignments.end());
   t.end = next_line_;
   offset_ = line_end_;
@@ -1192,7 +1210,10 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
   if (end == scan::kNoMatch) end = line_end_after(dest_stop);
   if (end == scan::kNoMatch) return scan::kNoMatch;
 
-  if (index_.contains(key)) return end;  // the first definition of a label wins
+  // The first definition of a label wins; one lookup both tells and claims the label.
+  if (!index_.try_emplace(std::move(key), static_cast<std::uint32_t>(definitions_.size())).second) {
+    return end;
+  }
   std::string resolved;
   scan::unescape(text.substr(dest_begin, dest_end - dest_begin), resolved);
   Definition d;
@@ -1204,7 +1225,6 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
     d.title = storage_.copy(resolved);
   }
   d.range = inlines_.source_range(at, (has_title ? title_stop : dest_stop));
-  index_.emplace(std::move(key), static_cast<std::uint32_t>(definitions_.size()));
   definitions_.push_back(d);
   return end;
 }
@@ -1375,7 +1395,7 @@ void BlockParser::emit_row(const Line& line, std::size_t columns, EventList& out
 void BlockParser::emit_table(const Block& block, EventList& out) {
   Event table = start_event(block);
   out.push_back(table);
-  const std::size_t columns = block.align_count;
+  const std::size_t columns = block.cells.count;
   for (std::uint32_t i = 0; i < block.line_count; ++i) {
     const Line& line = lines_[block.first_line + i];
     Event row;
@@ -1462,8 +1482,8 @@ Event BlockParser::start_event(const Block& b) {
     case BlockType::Table: {
       event.tag = TagKind::Table;
       TagExtra& extra = storage_.extra();
-      extra.alignments = std::span<const Alignment>(storage_.alignments.data() + b.align_begin,
-                                                    b.align_count);
+      extra.alignments =
+          std::span<const Alignment>(storage_.alignments.data() + b.cells.begin, b.cells.count);
       event.extra = &extra;
       break;
     }
@@ -1478,18 +1498,23 @@ Event BlockParser::start_event(const Block& b) {
 }
 
 void BlockParser::emit(EventList& out, bool headings_only) {
-  // The containers being written, with their start events.
-  std::vector<std::pair<std::uint32_t, Event>> open;
+  // The container being written is found again through the parent links; the stack holds
+  // only where the start event of each open one stands in `out`, whose copy ends it.
+  std::vector<std::size_t>& starts = starts_;
+  std::uint32_t container = 0;
   std::uint32_t cur = blocks_[0].first_child;
   for (;;) {
     ++steps_;
     if (cur == kNil) {
-      if (open.empty()) break;
-      auto [index, end] = open.back();
-      open.pop_back();
-      end.kind = EventKind::End;
-      if (!headings_only) out.push_back(end);
-      cur = blocks_[index].next;
+      if (container == 0) break;
+      if (!headings_only) {
+        Event end = out[starts.back()];
+        starts.pop_back();
+        end.kind = EventKind::End;
+        out.push_back(end);
+      }
+      cur = blocks_[container].next;
+      container = blocks_[container].parent;
       continue;
     }
     const Block& b = blocks_[cur];
@@ -1548,7 +1573,7 @@ void BlockParser::emit(EventList& out, bool headings_only) {
       default: {
         if (headings_only) {
           if (b.first_child != kNil) {
-            open.emplace_back(cur, Event());
+            container = cur;
             cur = b.first_child;
             continue;
           }
@@ -1557,7 +1582,8 @@ void BlockParser::emit(EventList& out, bool headings_only) {
         Event start = start_event(b);
         out.push_back(start);
         if (b.first_child != kNil) {
-          open.emplace_back(cur, start);
+          starts.push_back(out.size() - 1);
+          container = cur;
           cur = b.first_child;
           continue;
         }

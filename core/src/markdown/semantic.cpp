@@ -258,9 +258,14 @@ Result<std::string> semantic(std::string_view text) {
   Options options;
   options.tables = options.footnotes = options.strikethrough = options.tasklists = true;
   const Parsed parsed = parse_view(text, options);
+  // Room for every event's text and its tags at once: growing the reply as it is written
+  // would copy it again at every doubling, into pages touched for the first time. Texts
+  // that need escapes or headings with attributes can still ask for more.
+  constexpr std::size_t kTagsPerEvent = 48;
+  std::size_t room = 64;
+  for (const Event& e : parsed.events) room += e.text.size() + kTagsPerEvent;
   std::string out;
-  // About twice the source: each event's text plus its tags.
-  out.reserve(2 * text.size() + 64);
+  out.reserve(room);
   out += '[';
   bool first = true;
   for (const Event& e : parsed.events) {
