@@ -43,9 +43,10 @@ void BM_RecoveryAppend(benchmark::State& state) {
   recovery.id = "0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e";
   recovery.name = "draft.md";
   recovery.eol = "LF";
-  check(kimbet::document::store::begin_recovery(database, recovery).ok(), "begin_recovery");
   const std::vector<kimbet::edits::Change> keystroke{{1200, 1200, "e"}};
-  std::uint64_t revision = 0;
+  std::uint64_t revision = 1;
+  check(kimbet::document::store::begin_with(database, recovery, revision, keystroke).value(),
+        "begin_with");
   for (auto _ : state) check(kimbet::document::store::append(database, recovery.id, ++revision, keystroke).value(), "append");
 }
 BENCHMARK(BM_RecoveryAppend)->UseRealTime();

@@ -7,6 +7,7 @@
 
 #include "filesystem/names.h"
 #include "filesystem/read.h"
+#include "script/statistics.h"
 #include "support/utf8.h"
 #include "support/uuid.h"
 
@@ -67,8 +68,8 @@ Result<Document> Document::create(const std::optional<std::filesystem::path>& pa
 
 const Counts& Document::counts() {
   if (!cached_counts || cached_counts->revision != revision) {
-    cached_counts = Counts{revision, words::count_slice(text, 0, text.chars()),
-                           script::count_slice(text, 0, text.chars())};
+    script::Statistics counted = script::statistics(text, 0, text.chars());
+    cached_counts = Counts{revision, counted.tally, counted.letters};
   }
   return *cached_counts;
 }

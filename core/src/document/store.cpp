@@ -51,13 +51,6 @@ Result<bool> log_batch(Connection& connection, std::string_view id, std::uint64_
 
 }  // namespace
 
-Status begin_recovery(Database& database, const Recovery& recovery) {
-  const std::string metadata = KIMBET_TRY(recovery.to_json());
-  return database.with([&](Connection& connection) {
-    return connection.run(kBeginRecovery, recovery.id, metadata);
-  });
-}
-
 Result<bool> append(Database& database, std::string_view id, std::uint64_t revision,
                               const std::vector<edits::Change>& batch) {
   const std::string changes = edits::write_changes(batch);

@@ -26,16 +26,14 @@ std::span<const database::Step> tables();
 
 // Recovery journal -----------------------------------------------------------------------
 
-// Starts a journal; an existing one keeps its first description. Invalid for a path that
-// is not valid UTF-8.
-Status begin_recovery(database::Database& database, const Recovery& recovery);
 // Logs one batch under the revision it produced: true when logged, false when that revision
 // is already logged (the earlier batch stays). Fails when no journal exists.
 Result<bool> append(database::Database& database, std::string_view id, std::uint64_t revision,
                     const std::vector<edits::Change>& batch);
-// begin_recovery and append in one transaction, so that starting a journal costs one commit:
-// either both rows are stored (an existing record or batch stays as it is) or neither.
-// Answers as append does.
+// Starts a journal and logs its first batch in one transaction, so that starting a journal
+// costs one commit: either both rows are stored (an existing journal keeps its first
+// description, an existing batch stays as it is) or neither. Answers as append does;
+// Invalid for a path that is not valid UTF-8.
 Result<bool> begin_with(database::Database& database, const Recovery& recovery,
                         std::uint64_t revision, const std::vector<edits::Change>& batch);
 // Drops every logged batch of a journal.

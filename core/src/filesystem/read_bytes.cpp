@@ -32,6 +32,14 @@ Result<std::size_t> read_some(int file, char* data, std::size_t size) {
   }
 }
 
+Result<std::size_t> read_some_at(int file, char* data, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(file, data, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return error::Error::from_errno(errno);
+  }
+}
+
 Result<std::string> read_up_to(int file, std::size_t limit, std::size_t expected) {
   // One byte more than expected, to see the end without growing.
   std::string bytes(std::min(limit, std::max<std::size_t>(expected + 1, 4096)), '\0');

@@ -29,6 +29,10 @@ Result<OpenFile> open_regular(const std::filesystem::path& path, const error::Er
 // file. Fails with Io.
 Result<std::size_t> read_some(int file, char* data, std::size_t size);
 
+// The same at byte `offset` of the file, which keeps its own position: threads may read
+// one file at once.
+Result<std::size_t> read_some_at(int file, char* data, std::size_t size, std::uint64_t offset);
+
 // Reads until `limit` bytes or the end of the file; `expected` is the size the file is
 // thought to have. Fails with Io.
 Result<std::string> read_up_to(int file, std::size_t limit, std::size_t expected = 0);

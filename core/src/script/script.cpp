@@ -6,17 +6,18 @@
 
 #include <unicode/uchar.h>
 
+#include "script/counter.h"
 #include "script/tables.h"
 #include "support/rope.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 #include "words/classes.h"
+#include "words/counter.h"
 #include "words/slices.h"
 
 namespace kimbet::script {
 namespace {
 
-constexpr std::size_t kWordLetters = 9;    // longer words are in no list
 constexpr std::size_t kListCounters = 16;  // index of the first stop-word counter in fields()
 
 bool latin_range(char32_t c) {
@@ -54,103 +55,66 @@ bool hebrew_range(char32_t c) {
   return (c >= 0x5D0 && c <= 0x5EA) || (c >= 0x5EF && c <= 0x5F2) || (c >= 0xFB1D && c <= 0xFB4F);
 }
 
-// One pass over the characters of a slice, with the current Latin word (its first nine
-// letters in lower case and its length).
-class Counter {
- public:
-  void feed(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      if (byte < 0x80) {
-        ++at;
-        if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') {
-          ++letters_.latin;
-          push(byte | 0x20);
-        } else {
-          end_word();
-        }
-        continue;
-      }
-      character(support::utf8::next(text, at));
-    }
-  }
+}  // namespace
 
-  Letters finish() {
+void Counter::character(char32_t c, std::uint8_t classes) {
+  if (classes & words::kCjk) {
     end_word();
-    return letters_;
+    ++letters_.cjk;
+    if (words::kana(c)) {
+      ++letters_.kana;
+    } else if (words::hangul(c)) {
+      ++letters_.hangul;
+    } else if (han_.is_traditional(c)) {
+      ++letters_.traditional;
+    } else if (han_.is_simplified(c)) {
+      ++letters_.simplified;
+    }
+    return;
   }
+  if (c <= 0xA9 || !(classes & words::kAlphabetic)) {
+    end_word();
+    return;
+  }
+  if (latin_range(c)) {
+    ++letters_.latin;
+    if (vietnamese(c)) ++letters_.vietnamese;
+    if (turkish(c)) ++letters_.turkish;
+  } else if (c >= 0x400 && c <= 0x4FF) {
+    ++letters_.cyrillic;
+  } else if (arabic_range(c)) {
+    ++letters_.arabic;
+    if (urdu(c)) ++letters_.urdu;
+    if (jawi(c)) ++letters_.jawi;
+    if (persian(c)) ++letters_.persian;
+  } else if (hebrew_range(c)) {
+    ++letters_.hebrew;
+  } else if (c >= 0xE00 && c <= 0xE7F) {
+    ++letters_.thai;
+  } else {
+    ++letters_.other;
+  }
+  // The full lower-case form; only U+0130 lowers to more than one character.
+  if (c == 0x130) {
+    push(U'i');
+    push(0x307);
+  } else {
+    push(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+  }
+}
 
- private:
-  void character(char32_t c) {
-    const std::uint8_t classes = words::classes(c);
-    if (classes & words::kCjk) {
-      end_word();
-      ++letters_.cjk;
-      if (words::kana(c)) {
-        ++letters_.kana;
-      } else if (words::hangul(c)) {
-        ++letters_.hangul;
-      } else if (han_.is_traditional(c)) {
-        ++letters_.traditional;
-      } else if (han_.is_simplified(c)) {
-        ++letters_.simplified;
-      }
-      return;
-    }
-    if (c <= 0xA9 || !(classes & words::kAlphabetic)) {
-      end_word();
-      return;
-    }
-    if (latin_range(c)) {
-      ++letters_.latin;
-      if (vietnamese(c)) ++letters_.vietnamese;
-      if (turkish(c)) ++letters_.turkish;
-    } else if (c >= 0x400 && c <= 0x4FF) {
-      ++letters_.cyrillic;
-    } else if (arabic_range(c)) {
-      ++letters_.arabic;
-      if (urdu(c)) ++letters_.urdu;
-      if (jawi(c)) ++letters_.jawi;
-      if (persian(c)) ++letters_.persian;
-    } else if (hebrew_range(c)) {
-      ++letters_.hebrew;
-    } else if (c >= 0xE00 && c <= 0xE7F) {
-      ++letters_.thai;
-    } else {
-      ++letters_.other;
-    }
-    // The full lower-case form; only U+0130 lowers to more than one character.
-    if (c == 0x130) {
-      push(U'i');
-      push(0x307);
-    } else {
-      push(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+void Counter::look_up_word() {
+  if (length_ <= kWordLetters && stop_words_.may_hold(word_[0], word_[length_ - 1], length_)) {
+    std::string word;
+    for (std::size_t i = 0; i < length_; ++i) support::utf8::append(word, word_[i]);
+    for (const StopWords::Entry& entry : stop_words_.find(word)) {
+      ++(letters_.*Letters::fields()[kListCounters + entry.list]);
     }
   }
+  length_ = 0;
+}
 
-  void push(char32_t lower) {
-    if (length_ < kWordLetters) word_[length_] = lower;
-    ++length_;
-  }
-
-  void end_word() {
-    if (length_ == 0) return;
-    if (length_ <= kWordLetters && stop_words_.may_hold(word_[0], word_[length_ - 1], length_)) {
-      std::string word;
-      for (std::size_t i = 0; i < length_; ++i) support::utf8::append(word, word_[i]);
-      for (const StopWords::Entry& entry : stop_words_.find(word)) {
-        ++(letters_.*Letters::fields()[kListCounters + entry.list]);
-      }
-    }
-    length_ = 0;
-  }
-
-  const StopWords& stop_words_ = stop_words();
-  const HanTables& han_ = han_tables();
-  Letters letters_;
-  std::array<char32_t, kWordLetters> word_{};
-  std::size_t length_ = 0;
-};
+namespace {
 
 bool continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -411,30 +375,20 @@ std::optional<std::string> Letters::language(std::uint64_t other_words) const {
 
 Letters count_slice(std::string_view text) {
   Counter counter;
-  counter.feed(text);
+  words::feed_utf8(text, counter);
   return counter.finish();
 }
-
-namespace {
-
-Letters count_in_one_pass(const support::Rope& text, std::size_t from, std::size_t to) {
-  Counter counter;
-  text.for_each_chunk_of_chars(from, to, [&](std::string_view piece) { counter.feed(piece); });
-  return counter.finish();
-}
-
-}  // namespace
 
 Letters count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
   if (to >= from + words::kSliceChars) return count_slices(text, from, to, words::kSliceChars);
-  return count_in_one_pass(text, from, to);
+  return words::count_chars<Counter>(text, from, to);
 }
 
 Letters count_slices(const support::Rope& text, std::size_t from, std::size_t to,
                      std::size_t slice) {
-  return words::sum_over_slices<Letters>(
-      text, from, to, slice,
-      [&](std::size_t a, std::size_t b) { return count_in_one_pass(text, a, b); });
+  return words::sum_over_slices<Letters>(text, from, to, slice, [&](std::size_t a, std::size_t b) {
+    return words::count_chars<Counter>(text, a, b);
+  });
 }
 
 std::optional<std::string> field(std::string_view text, std::string_view key) {

@@ -441,6 +441,10 @@ void Rope::append(std::string_view text) {
   replace(end, end, text);
 }
 
+void Rope::append(const Rope& more) {
+  root_ = concat(root_, more.root_);
+}
+
 std::pair<std::string_view, std::size_t> Rope::chunk_at(std::size_t offset) const {
   if (!root_) return {};
   std::size_t start = 0;

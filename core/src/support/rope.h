@@ -74,6 +74,8 @@ class Rope {
   void insert(std::size_t at, std::string_view text) { replace(at, at, text); }
   void erase(std::size_t from, std::size_t to) { replace(from, to, {}); }
   void append(std::string_view text);
+  // Appends the text of `more`, sharing its nodes: time proportional to the trees' heights.
+  void append(const Rope& more);
 
   // The leaf holding byte `offset` (the last leaf at the end) and its first byte's offset.
   // Empty on an empty rope.

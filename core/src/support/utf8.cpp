@@ -73,29 +73,6 @@ std::string lossy(std::string_view bytes) {
 
 std::string path_text(const std::filesystem::path& path) { return lossy(path.native()); }
 
-char32_t next(std::string_view text, std::size_t& at) {
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
-  const char32_t b0 = b(at);
-  if (b0 < 0x80) {
-    at += 1;
-    return b0;
-  }
-  if (b0 < 0xE0) {
-    const char32_t c = ((b0 & 0x1F) << 6) | (b(at + 1) & 0x3F);
-    at += 2;
-    return c;
-  }
-  if (b0 < 0xF0) {
-    const char32_t c = ((b0 & 0x0F) << 12) | ((b(at + 1) & 0x3F) << 6) | (b(at + 2) & 0x3F);
-    at += 3;
-    return c;
-  }
-  const char32_t c = ((b0 & 0x07) << 18) | ((b(at + 1) & 0x3F) << 12) | ((b(at + 2) & 0x3F) << 6) |
-                     (b(at + 3) & 0x3F);
-  at += 4;
-  return c;
-}
-
 void append(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
   if (c < 0x80) {

@@ -23,7 +23,31 @@ std::string lossy(std::string_view bytes);
 std::string path_text(const std::filesystem::path& path);
 
 // Decodes the code point at byte offset `at` of valid UTF-8 and advances `at` past it.
-char32_t next(std::string_view text, std::size_t& at);
+// Inline: the counters call it for every character of a document they count.
+inline char32_t next(std::string_view text, std::size_t& at) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+  };
+  const char32_t b0 = b(at);
+  if (b0 < 0x80) {
+    at += 1;
+    return b0;
+  }
+  if (b0 < 0xE0) {
+    const char32_t c = ((b0 & 0x1F) << 6) | (b(at + 1) & 0x3F);
+    at += 2;
+    return c;
+  }
+  if (b0 < 0xF0) {
+    const char32_t c = ((b0 & 0x0F) << 12) | ((b(at + 1) & 0x3F) << 6) | (b(at + 2) & 0x3F);
+    at += 3;
+    return c;
+  }
+  const char32_t c = ((b0 & 0x07) << 18) | ((b(at + 1) & 0x3F) << 12) | ((b(at + 2) & 0x3F) << 6) |
+                     (b(at + 3) & 0x3F);
+  at += 4;
+  return c;
+}
 
 // Appends the UTF-8 form of a code point (surrogates and values past U+10FFFF as U+FFFD).
 void append(std::string& out, char32_t code_point);

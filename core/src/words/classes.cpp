@@ -6,7 +6,6 @@
 #include "support/unicode.h"
 
 namespace kimbet::words {
-namespace {
 
 std::uint8_t looked_up(char32_t c) {
   std::uint8_t bits = 0;
@@ -17,22 +16,14 @@ std::uint8_t looked_up(char32_t c) {
   return bits;
 }
 
-// The first two planes: the second holds the emoji and symbols common in documents.
-constexpr char32_t kTabled = 0x20000;
-
-using Table = std::array<std::uint8_t, kTabled>;
-
-std::unique_ptr<const Table> table() {
-  auto made = std::make_unique<Table>();
-  for (char32_t c = 0; c < kTabled; ++c) (*made)[c] = looked_up(c);
-  return made;
-}
-
-}  // namespace
-
-std::uint8_t classes(char32_t c) {
-  static const std::unique_ptr<const Table> tabled = table();
-  return c < kTabled ? (*tabled)[c] : looked_up(c);
+const std::uint8_t* class_table() {
+  using Table = std::array<std::uint8_t, kTabled>;
+  static const std::unique_ptr<const Table> table = [] {
+    auto made = std::make_unique<Table>();
+    for (char32_t c = 0; c < kTabled; ++c) (*made)[c] = looked_up(c);
+    return made;
+  }();
+  return table->data();
 }
 
 }  // namespace kimbet::words

@@ -33,10 +33,20 @@ enum Class : std::uint8_t {
   kCjk = 8,         // cjk() above
 };
 
-// The classes of a code point. Those below U+20000 (the Basic Multilingual Plane and the
-// plane of emoji) come from a table made on first use (other threads wait for it), 128 KiB
-// that spares the counters three property lookups per character; the rest are looked up
-// each time.
-std::uint8_t classes(char32_t c);
+// The first two planes: the second holds the emoji and symbols common in documents.
+inline constexpr char32_t kTabled = 0x20000;
+
+// The classes of every code point below kTabled, made on first use (other threads wait
+// for it): 128 KiB that spares the counters three property lookups per character.
+const std::uint8_t* class_table();
+// The classes of a code point looked up in the Unicode properties.
+std::uint8_t looked_up(char32_t c);
+
+// The classes of a code point: from the table below U+20000 (the Basic Multilingual Plane
+// and the plane of emoji), looked up each time above.
+inline std::uint8_t classes(char32_t c) {
+  static const std::uint8_t* const table = class_table();
+  return c < kTabled ? table[c] : looked_up(c);
+}
 
 }  // namespace kimbet::words

@@ -4,12 +4,10 @@
 // a text cut right after such characters counts as the sum of its slices. A cut asked for
 // elsewhere moves forward to the next such point; a slice without one joins the next.
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
+#include "support/parallel.h"
 #include "support/rope.h"
 
 namespace kimbet::words {
@@ -30,16 +28,7 @@ Total sum_over_slices(const support::Rope& text, std::size_t from, std::size_t t
   const std::vector<std::size_t> at = cuts(text, from, to, slice);
   const std::size_t slices = at.size() - 1;
   std::vector<Total> totals(slices);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < slices; i = next++) totals[i] = count(at[i], at[i + 1]);
-  };
-  const std::size_t helpers =
-      std::min<std::size_t>(slices, std::max(1u, std::thread::hardware_concurrency())) - 1;
-  std::vector<std::jthread> threads;
-  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  threads.clear();  // joins
+  support::for_each_part(slices, [&](std::size_t i) { totals[i] = count(at[i], at[i + 1]); });
   Total sum;
   for (const Total& total : totals) sum.add_assign(total);
   return sum;

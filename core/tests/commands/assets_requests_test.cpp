@@ -203,7 +203,8 @@ TEST_F(AssetRequests, LinksResolveInTheDocumentsFolderThenItsUntitledFolderThenI
   record.path = recovered / "a.md";
   record.name = "a.md";
   record.eol = "LF";
-  ASSERT_TRUE(document::store::begin_recovery(engine->database, record).ok());
+  ASSERT_TRUE(document::store::begin_with(engine->database, record, 1, {}).value());
+  ASSERT_TRUE(document::store::reset_edits(engine->database, record.id).ok());
 
   const struct {
     std::string src;

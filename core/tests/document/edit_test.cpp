@@ -192,8 +192,7 @@ TEST_F(Applying, ABatchAlreadyLoggedByAnOldJournalStartsTheJournalAgain) {
   old.id = document.id;
   old.name = "old";
   old.eol = "LF";
-  ASSERT_TRUE(document::store::begin_recovery(*database, old).ok());
-  ASSERT_TRUE(document::store::append(*database, document.id, 1, {{0, 0, "stale "}}).value());
+  ASSERT_TRUE(document::store::begin_with(*database, old, 1, {{0, 0, "stale "}}).value());
 
   ASSERT_TRUE(apply(document, *database, 0, {{5, 5, "!"}}).ok());
   EXPECT_EQ(take(base_copy(document)), "fresh");

@@ -34,18 +34,26 @@ void stored_at(Database& database, const std::string& id, std::uint64_t revision
 
 TEST_F(Journal, BeginKeepsTheFirstDescription) {
   auto database = open();
-  ASSERT_TRUE(document::store::begin_recovery(database, described("d1", "first.md")));
-  ASSERT_TRUE(document::store::begin_recovery(database, described("d1", "second.md")));
-  const auto listed = document::store::recoveries(database).value();
+  const std::vector<Change> first{{0, 0, "a"}}, second{{1, 1, "b"}};
+  EXPECT_TRUE(document::store::begin_with(database, described("d1", "first.md"), 1, first).value());
+  EXPECT_TRUE(
+      document::store::begin_with(database, described("d1", "second.md"), 2, second).value());
+  // A clashing revision keeps the batch logged first.
+  EXPECT_FALSE(
+      document::store::begin_with(database, described("d1", "third.md"), 1, second).value());
+  auto listed = document::store::recoveries(database).value();
   ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].edited, std::nullopt);
+  listed[0].edited.reset();
   EXPECT_EQ(listed[0], described("d1", "first.md"));
+  EXPECT_EQ(document::store::changes(database, "d1").value(),
+            (std::vector<std::vector<Change>>{first, second}));
 }
 
 TEST_F(Journal, AppendRefusesAClashingRevisionAndKeepsTheFirstBatch) {
   auto database = open();
-  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
   const std::vector<Change> first{{0, 0, "a\"\n"}}, second{{0, 1, "b"}};
-  EXPECT_TRUE(document::store::append(database, "d1", 5, first).value());
+  EXPECT_TRUE(document::store::begin_with(database, described("d1"), 5, first).value());
   EXPECT_FALSE(document::store::append(database, "d1", 5, second).value());
   EXPECT_EQ(document::store::changes(database, "d1").value(), (std::vector<std::vector<Change>>{first}));
 
@@ -60,7 +68,8 @@ TEST_F(Journal, AppendRefusesAClashingRevisionAndKeepsTheFirstBatch) {
 
 TEST_F(Journal, BatchesComeBackInRevisionOrder) {
   auto database = open();
-  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
+  ASSERT_TRUE(document::store::begin_with(database, described("d1"), 4, {{4, 4, "4"}}).value());
+  ASSERT_TRUE(document::store::reset_edits(database, "d1"));
   EXPECT_EQ(document::store::last_revision(database, "d1").value(), std::nullopt);
   for (std::uint64_t revision : {4, 2, 3}) {
     ASSERT_TRUE(document::store::append(database, "d1", revision, {{revision, revision, std::to_string(revision)}}).value());
@@ -82,9 +91,10 @@ TEST_F(Journal, RecoveriesTakeEditedFromTheNewestBatch) {
   auto database = open();
   auto stale = described("busy");
   stale.edited = 7;  // a stored time is never what is listed
-  ASSERT_TRUE(document::store::begin_recovery(database, stale));
-  ASSERT_TRUE(document::store::begin_recovery(database, described("idle")));
-  ASSERT_TRUE(document::store::append(database, "busy", 1, {}).value());
+  ASSERT_TRUE(document::store::begin_with(database, stale, 1, {}).value());
+  // A journal whose batches were dropped has no edited time.
+  ASSERT_TRUE(document::store::begin_with(database, described("idle"), 1, {}).value());
+  ASSERT_TRUE(document::store::reset_edits(database, "idle"));
   ASSERT_TRUE(document::store::append(database, "busy", 2, {}).value());
   stored_at(database, "busy", 1, 2000);
   stored_at(database, "busy", 2, 1000);
@@ -120,8 +130,7 @@ TEST_F(Journal, RecoveriesSkipADescriptionThatDoesNotRead) {
 TEST_F(Journal, ClearRemovesRowsBatchesAndTheCopy) {
   auto database = open();
   for (const char* id : {"with-copy", "without-copy"}) {
-    ASSERT_TRUE(document::store::begin_recovery(database, described(id)));
-    ASSERT_TRUE(document::store::append(database, id, 1, {}).value());
+    ASSERT_TRUE(document::store::begin_with(database, described(id), 1, {}).value());
   }
   const auto copy = database.recovery_folder() / "with-copy";
   std::ofstream(copy) << "base";
@@ -145,7 +154,7 @@ TEST_F(Journal, AuthorshipIsKeptOnlyWithAJournal) {
   ASSERT_TRUE(document::store::set_recovery_authorship(database, "none", 3, {{1, 2, 3}}));
   EXPECT_EQ(document::store::recovery_authorship(database, "none").value(), std::nullopt);
 
-  ASSERT_TRUE(document::store::begin_recovery(database, described("d1")));
+  ASSERT_TRUE(document::store::begin_with(database, described("d1"), 1, {}).value());
   EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), std::nullopt);
   ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 9, {}));
   EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), (Kept{9, {}}));

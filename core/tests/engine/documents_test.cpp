@@ -197,7 +197,8 @@ TEST_F(Documents, RecoveringWithoutAJournalOrWithAnEmptyOne) {
   record.eol = "CRLF";
   record.kind = document::DocumentKind::Text;
   record.encoding = "Shift_JIS";
-  ASSERT_TRUE(document::store::begin_recovery(engine->database, record));
+  ASSERT_TRUE(document::store::begin_with(engine->database, record, 1, {}).value());
+  ASSERT_TRUE(document::store::reset_edits(engine->database, record.id));
   put(engine->database.recovery_folder() / record.id, "base text");
   auto info = engine::recover(*engine, record.id);
   ASSERT_TRUE(info) << info.error().debug();

@@ -180,6 +180,29 @@ TEST_F(Reading, DigestsUpTo32MiB) {
   EXPECT_EQ(over->text.bytes(), 33'554'433u);
 }
 
+// Above the digest limit the file is read in ranges on several threads: the text is the
+// same as read in one stream.
+TEST_F(Reading, ReadsLargeFilesInRanges) {
+  std::string block_bytes, block_text;
+  for (int line = 0; line < 100; ++line) {
+    const std::string words = "中文 word 😀 " + std::to_string(line);
+    block_bytes += words + (line % 7 == 0 ? "\n" : "\r\n");
+    block_text += words + "\n";
+  }
+  std::string bytes, text;
+  while (bytes.size() <= 33'554'432) {
+    bytes += block_bytes;
+    text += block_text;
+  }
+  const Result<Loaded> loaded = load(bytes);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->encoding, "UTF-8");
+  EXPECT_EQ(loaded->eol, "CRLF");
+  EXPECT_EQ(loaded->digest, std::nullopt);
+  EXPECT_EQ(loaded->text.bytes(), text.size());
+  EXPECT_TRUE(loaded->text.to_string() == text);
+}
+
 TEST_F(Reading, RefusesWhatIsNotARegularFile) {
   const auto fifo = scratch_ / "pipe.md";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

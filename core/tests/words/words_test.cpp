@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/script.h"
+#include "script/statistics.h"
 #include "support/rope.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
@@ -108,16 +109,20 @@ std::string random_pieces(std::mt19937& random, std::size_t count) {
 }
 
 // The words and letters of the text counted in slices of every size from one character up,
-// which asks for a cut at every position, are those of one pass.
+// which asks for a cut at every position, are those of one pass, and so are both counted
+// together.
 void expect_every_slicing_alike(const std::string& text) {
   SCOPED_TRACE(text);
   const support::Rope rope(text);
   const Tally tally = count_slice(std::string_view(text));
   const script::Letters letters = script::count_slice(std::string_view(text));
+  const script::Statistics both{tally, letters};
+  ASSERT_EQ(script::statistics(std::string_view(text)), both);
   const std::size_t chars = rope.chars();
   for (std::size_t slice = 1; slice <= chars; ++slice) {
     ASSERT_EQ(count_slices(rope, 0, chars, slice), tally) << slice;
     ASSERT_EQ(script::count_slices(rope, 0, chars, slice), letters) << slice;
+    ASSERT_EQ(script::statistics(rope, 0, chars, slice), both) << slice;
   }
 }
 
