@@ -1,9 +1,9 @@
 // The AI assistant in the real application, against a small chat endpoint on 127.0.0.1
 // that streams its answer in the OpenAI event form: set up in the settings dialog, an
 // action run on a selection, the answer watched as it streams, put into the text, and
-// undone; a job stopped halfway; an answer to read shown in its dialog. Screenshots of the
-// settings page and the bar, in English and Arabic, go to the output folder; they are taken
-// before the first job, as a window snapshot after a job's request has not returned here.
+// undone; the answer marked as the assistant's in both views while the highlight is on; a
+// job stopped halfway; an answer to read shown in its dialog. Screenshots of the settings
+// page, the bar and the marked answer, in English and Arabic, go to the output folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
@@ -48,6 +48,25 @@ function endpoint() {
   };
 }
 
+// A window picture of the page as it is. The picture is taken at the page's next paint, and
+// a page with nothing moving on it (no caret blinking, as with a selection) paints no more:
+// one pixel's invisible change keeps it painting until the picture is there.
+async function picture(session, name) {
+  await session.script(`const tick = document.createElement("div");
+    tick.id = "kb-test-tick";
+    tick.style.cssText = "position: fixed; top: 0; left: 0; width: 1px; height: 1px; pointer-events: none";
+    document.body.append(tick);
+    let on = false;
+    tick.dataset.timer = String(setInterval(() => (tick.style.background = (on = !on) ? "rgb(0 0 0 / 0.003)" : "transparent"), 50));`);
+  try {
+    return await session.screenshot(name);
+  } finally {
+    await session.script(`const tick = document.getElementById("kb-test-tick");
+      clearInterval(Number(tick.dataset.timer));
+      tick.remove();`);
+  }
+}
+
 // Chooses `value` in the select `css` as a writer's pick does: the control's change event.
 async function choose(session, css, value) {
   await session.script(
@@ -89,12 +108,27 @@ async function pictureBar(session, name) {
   await selectInSource(session, 2, 4, 7);
   await openAiBar(session);
   await until(async () => (await session.texts(".kb-ai-action")).length === 4, "the bar's actions");
-  await session.screenshot(name);
+  await picture(session, name);
   assert.deepEqual(await session.violations(), []);
   await session.press(".kb-ai-close");
 }
 
 const aiSettings = async (session) => (await session.call("request", { request: { type: "aiSettings" } })).ok;
+
+// The text each view marks as the assistant's, its marks' pieces joined.
+const marked = async (session) => ({
+  source: (await session.texts(".kb-source .kb-authored")).join(""),
+  writing: (await session.texts(".kb-writing .kb-authored")).join(""),
+});
+
+// Turns the highlight of the assistant's text on or off in the settings dialog.
+async function highlight(session, on) {
+  await session.press(".kb-actions > button:last-child");
+  await session.press("#kb-panel-tab-ai");
+  await session.press("#kb-ai-authorship");
+  await until(async () => (await aiSettings(session)).showAuthorship === on, `the highlight ${on ? "on" : "off"}`);
+  await session.press(".kb-settings-head button");
+}
 
 test("an action streams its answer into the selection, which undo takes back", async () => {
   const server = endpoint();
@@ -113,7 +147,7 @@ test("an action streams its answer into the selection, which undo takes back", a
     await until(async () => (await aiSettings(session)).provider === "custom", "the custom provider");
     await typeInto(session, "#kb-ai-base-url", `http://127.0.0.1:${port}/v1`, async () => (await aiSettings(session)).customBaseUrl !== "");
     await typeInto(session, "#kb-ai-model", "local-model", async () => (await aiSettings(session)).model === "local-model");
-    await session.screenshot("ai-settings-en");
+    await picture(session, "ai-settings-en");
     assert.deepEqual(await session.violations(), []);
     await session.press(".kb-settings-head button");
     await pictureBar(session, "ai-bar-en");
@@ -123,7 +157,7 @@ test("an action streams its answer into the selection, which undo takes back", a
     await session.press(".kb-actions > button:last-child");
     await session.press("#kb-panel-tab-ai");
     await until(async () => (await session.driver.findElements(By.css("#kb-ai-base-url"))).length > 0, "the Arabic settings page");
-    await session.screenshot("ai-settings-ar");
+    await picture(session, "ai-settings-ar");
     await session.press(".kb-settings-head button");
     await pictureBar(session, "ai-bar-ar");
     await session.configure({ language: "en" });
@@ -138,6 +172,31 @@ test("an action streams its answer into the selection, which undo takes back", a
     await session.untilSource("# Story\n\nThe dog slept on the mat.");
     await until(async () => (await session.driver.findElements(By.css(".kb-ai-bar"))).length === 0, "the bar gone");
 
+    // Both views mark the answer, here and in Arabic, until the highlight is switched off.
+    await session.mode("split");
+    await until(async () => {
+      const { source, writing } = await marked(session);
+      return source === "dog slept" && writing === "dog slept";
+    }, "the answer marked in both views");
+    await picture(session, "ai-marks-en");
+    await session.configure({ language: "ar" });
+    await until(async () => (await session.script("return document.documentElement.dir")) === "rtl", "the Arabic texts");
+    await picture(session, "ai-marks-ar");
+    const { theme } = (await session.call("request", { request: { type: "settings" } })).ok;
+    await session.configure({ language: "en", theme: "night" });
+    await until(async () => (await session.script("return document.documentElement.dir")) !== "rtl", "the English texts");
+    await until(async () => (await session.script("return document.documentElement.dataset.theme")) === "night", "the dark theme");
+    await picture(session, "ai-marks-night");
+    await session.configure({ theme });
+    await highlight(session, false);
+    await until(async () => {
+      const { source, writing } = await marked(session);
+      return source === "" && writing === "";
+    }, "the marks gone");
+    await highlight(session, true);
+    await until(async () => (await marked(session)).source === "dog slept", "the marks back");
+    await session.mode("source");
+
     const [asked] = server.received;
     assert.equal(asked.url, "/v1/chat/completions");
     assert.equal(asked.body.model, "local-model");
@@ -148,6 +207,7 @@ test("an action streams its answer into the selection, which undo takes back", a
     await (await session.editable("source")).click();
     await session.driver.actions().keyDown(Key.CONTROL).sendKeys("z").keyUp(Key.CONTROL).perform();
     await session.untilSource(text);
+    await until(async () => (await marked(session)).source === "", "the marks gone with the answer");
 
     // Stopped halfway, the bar keeps what was written and says so.
     server.answer(["A cat, sitting", " on a mat."], 0);

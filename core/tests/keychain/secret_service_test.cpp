@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keychain.h"
+#include "platform/keychain/schema.h"
 #include "platform/keychain/secret_service.h"
 #include "support/uuid.h"
 
@@ -47,19 +48,7 @@ TEST(SecretService, StoresReplacesAndRemovesBytesOfAnyValue) {
 
 // Items another program stored under a schema of its own are found by service and account.
 TEST(SecretService, ReadsItemsStoredUnderAnotherSchema) {
-  const SecretSchema foreign = {"org.example.Other",
-                                SECRET_SCHEMA_NONE,
-                                {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                 {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                 {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                0,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+  const SecretSchema foreign = schema("org.example.Other", SECRET_SCHEMA_NONE);
   const std::string account = fresh_account();
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_sync(&foreign, SECRET_COLLECTION_DEFAULT, "other", "theirs",

@@ -120,6 +120,7 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
         ))}
         <input
           ref={field}
+          class="kb-field"
           type="text"
           dir="auto"
           aria-label={t("ui.aiInstruction")}

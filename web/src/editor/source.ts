@@ -6,8 +6,10 @@ import { markdown } from "@codemirror/lang-markdown";
 import { syntaxHighlighting } from "@codemirror/language";
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
+import { drawSource, sourceAuthorship } from "../authorship/source";
 import type { PictureInput } from "../images/input";
 import { sourcePictures } from "../images/source";
+import type { Span } from "../services/requests.gen";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
 import { markdownExtensions } from "./markdown";
@@ -45,6 +47,7 @@ export class SourceView {
           keymap.of([...defaultKeymap, ...historyKeymap]),
           markdown({ extensions: markdownExtensions }),
           syntaxHighlighting(sourceStyle),
+          sourceAuthorship,
           options.wrap ? EditorView.lineWrapping : [],
           EditorView.perLineTextDirection.of(true),
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
@@ -78,6 +81,11 @@ export class SourceView {
       changes: change,
       annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(undoable)],
     });
+  }
+
+  /** Marks the assistant's `spans` (offsets of this text, in order) in place of those marked before. */
+  drawAuthorship(spans: readonly Span[]): void {
+    drawSource(this.view, spans);
   }
 
   private release(): void {

@@ -64,6 +64,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
       <div class="kb-find-row">
         <input
           ref={field}
+          class="kb-field"
           aria-label={t("ui.find")}
           placeholder={t("ui.find")}
           value={pattern.value}
@@ -96,6 +97,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
       {mode === "replace" ? (
         <div class="kb-find-row">
           <input
+            class="kb-field"
             aria-label={t("ui.replaceWith")}
             placeholder={t("ui.replaceWith")}
             value={replacement.value}

@@ -56,6 +56,7 @@ export function Panel() {
       <div class="kb-search-query">
         <input
           ref={field}
+          class="kb-field"
           aria-label={t("ui.search")}
           placeholder={t("ui.search")}
           value={pattern.value}

@@ -96,6 +96,7 @@ function Key({ record }: { record: AiSettings }) {
     <Row id="kb-ai-key" labelKey="ui.apiKey">
       <input
         id="kb-ai-key"
+        class="kb-field"
         type="password"
         dir="ltr"
         autocomplete="off"
@@ -146,6 +147,7 @@ function ProxyRows({ record }: { record: AiSettings }) {
           <Row id="kb-ai-proxy-password" labelKey="ui.proxyPassword">
             <input
               id="kb-ai-proxy-password"
+              class="kb-field"
               type="password"
               dir="ltr"
               autocomplete="off"
@@ -177,6 +179,7 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
       <input id={`${id}-bar`} type="checkbox" checked={action.showInBar} aria-label={t("ui.aiShowInBar")} onChange={(e) => change({ showInBar: e.currentTarget.checked })} />
       <input
         id={`${id}-name`}
+        class="kb-field"
         type="text"
         dir="auto"
         aria-label={t("ui.aiActionName")}
@@ -188,7 +191,7 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
         }}
       />
       {action.builtin ? null : (
-        <select aria-label={t("ui.aiOutput")} value={action.output} onChange={(e) => change({ output: e.currentTarget.value as ResolvedAction["output"] })}>
+        <select class="kb-field" aria-label={t("ui.aiOutput")} value={action.output} onChange={(e) => change({ output: e.currentTarget.value as ResolvedAction["output"] })}>
           <option value="replace">{t("ui.aiReplaceSelection")}</option>
           <option value="show">{t("ui.aiOutputShow")}</option>
         </select>
@@ -196,7 +199,7 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
       {action.builtin ? null : (
         <button type="button" onClick={() => saveActions(all.filter((other) => other !== action))}>{t("ui.delete")}</button>
       )}
-      <textarea dir="auto" rows={2} aria-label={t("ui.aiPrompt")} value={action.prompt} onChange={(e) => change({ prompt: e.currentTarget.value })} />
+      <textarea class="kb-field" dir="auto" rows={2} aria-label={t("ui.aiPrompt")} value={action.prompt} onChange={(e) => change({ prompt: e.currentTarget.value })} />
     </li>
   );
 }

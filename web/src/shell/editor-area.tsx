@@ -6,9 +6,11 @@ import { catalogue, lookup, t } from "../i18n";
 import { openImage } from "../images/host";
 import { pictureInput } from "../images/input";
 import { AiBar } from "../ai/bar";
+import { showAuthorship } from "../authorship/show";
 import { FindBar } from "../search/find-bar";
 import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
+import type { Span } from "../services/requests.gen";
 import * as docs from "../stores/documents";
 import { watchImage } from "../stores/images";
 import { openLink } from "../stores/links";
@@ -18,6 +20,8 @@ import { Outline } from "./outline";
 
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
+  /** Marks the assistant's spans. */
+  drawAuthorship(spans: readonly Span[]): void;
   destroy(): void;
   /** What find and replace and search hits reach the view through. */
   readonly target: FindTarget;
@@ -81,18 +85,21 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     const parent = host.current;
     if (!doc || !queue || !parent || !on) return;
     let view: MountedView | null = null;
+    let stopMarks: (() => void) | null = null;
     let gone = false;
     const link: docs.DocumentView = { apply: (change, undoable) => view?.apply(change, undoable) };
     const turned = () => view && focused(doc.id, view.target);
     void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
       if (gone) return made.destroy();
       view = made;
+      stopMarks = showAuthorship(doc, (spans) => made.drawAuthorship(spans));
       doc.views.add(link);
       attach(doc.id, made.target);
       parent.addEventListener("focusin", turned);
     });
     return () => {
       gone = true;
+      stopMarks?.();
       doc.views.delete(link);
       parent.removeEventListener("focusin", turned);
       if (view) detach(doc.id, view.target);

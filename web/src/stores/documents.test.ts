@@ -78,7 +78,7 @@ describe("the edit queue", () => {
     expect(core.requests("save")).toHaveLength(0);
     core.release("edit");
     const info = await saving;
-    expect(core.requests().map((r) => r.type)).toEqual(["open", "chunk", "edit", "save"]);
+    expect(core.requests().map((r) => r.type)).toEqual(["open", "chunk", "authorship", "edit", "save"]);
     expect(core.disk.get("/c.md")).toBe("xy");
     expect(info.dirty).toBe(false);
   });
@@ -147,9 +147,9 @@ describe("opening and closing", () => {
 
 describe("reopening a tab", () => {
   it.each([
-    ["its unsaved text first", "/r.md", "rec-1", "unsaved words", ["recover"]],
-    ["its file when the unsaved text is gone", "/r.md", "rec-gone", "on disk", ["recover", "open"]],
-    ["its file without a recovery id", "/r.md", null, "on disk", ["open"]],
+    ["its unsaved text first", "/r.md", "rec-1", "unsaved words", ["recover", "authorship"]],
+    ["its file when the unsaved text is gone", "/r.md", "rec-gone", "on disk", ["recover", "open", "authorship"]],
+    ["its file without a recovery id", "/r.md", null, "on disk", ["open", "authorship"]],
   ])("opens %s", async (_name, path, recoveryId, text, kinds) => {
     core.disk.set("/r.md", "on disk");
     core.recoveries.set("rec-1", { path: "/r.md", text: "unsaved words" });

@@ -3,6 +3,7 @@
 // operations (the queue), so the core sees them one after another.
 import type { ChangeSet } from "@codemirror/state";
 import { signal, type Signal } from "@preact/signals";
+import { Authorship } from "../authorship/track";
 import { EditQueue } from "../editor/queue";
 import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
@@ -35,6 +36,8 @@ export interface OpenDocument {
   offset: number;
   queue: EditQueue | null;
   readonly views: Set<DocumentView>;
+  /** The assistant's spans of the text the views show. */
+  readonly authorship: Authorship;
 }
 
 export const documents = signal<ReadonlyMap<string, OpenDocument>>(new Map());
@@ -107,6 +110,7 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     offset,
     queue: null,
     views: new Set(),
+    authorship: new Authorship(),
   };
   put(doc);
   let loaded: Loaded & { from: number };
@@ -126,23 +130,29 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
       scheduleAutosave(doc);
     },
     remapped: (change) => {
+      doc.authorship.moved(change);
       for (const view of doc.views) view.apply(change);
     },
     failed: notifyError,
   });
+  // A paged document keeps no spans: the assistant is off for it.
+  if (!doc.info.value.paged) doc.authorship.reset((await request("authorship", { id: doc.id }).catch(() => ({ ranges: [] }))).ranges);
   doc.load.value = "ready";
   return doc;
 }
 
 function queueCore(doc: OpenDocument, offset: number) {
   return {
-    edit: (revision: number, changes: Change[], authorship?: Span[]) =>
-      request("edit", {
+    edit: (revision: number, changes: Change[], authorship?: Span[]) => {
+      // Once the document has had spans, every edit carries them.
+      const spans = authorship ?? doc.authorship.sent;
+      return request("edit", {
         id: doc.id,
         revision,
         changes: changes.map((c) => ({ from: c.from + offset, to: c.to + offset, insert: c.insert })),
-        ...(authorship ? { authorship } : {}),
-      }),
+        ...(spans ? { authorship: spans } : {}),
+      });
+    },
     load: () => load(doc, offset),
   };
 }
@@ -187,8 +197,10 @@ export async function reopen(path: string | null, recoveryId: string | null, off
 
 /** A view's change: it becomes an edit batch and the other views follow. */
 export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView): void {
-  if (!doc.queue) return;
-  doc.queue.push(change);
+  const queue = doc.queue;
+  if (!queue) return;
+  doc.authorship.change(change, () => queue.text);
+  queue.push(change);
   for (const view of doc.views) if (view !== from) view.apply(change);
 }
 
@@ -233,6 +245,8 @@ export async function replaceText(doc: OpenDocument, take: (revision: number) =>
     const { info, text } = await take(revision);
     doc.info.value = info;
     doc.queue?.adopt({ text, revision: info.revision });
+    // The core let the old text's spans go with it.
+    doc.authorship.reset([]);
     return info;
   });
 }
@@ -245,7 +259,11 @@ export async function replaceText(doc: OpenDocument, take: (revision: number) =>
  */
 export async function applyChange(doc: OpenDocument, revision: number, change: Change | readonly Change[], authorship?: Span[]): Promise<void> {
   if (!doc.queue) throw new CoreError({ code: "Revision" });
+  const before = doc.queue.text;
   const shown = await doc.queue.commit(revision, change, authorship);
+  // Spans for the core's text are the views' too unless the writer typed meanwhile.
+  if (authorship && shown.length === before.length && shown.apply(before).eq(doc.queue.text)) doc.authorship.applied(shown, before, authorship);
+  else doc.authorship.moved(shown);
   for (const view of doc.views) view.apply(shown, true);
 }
 

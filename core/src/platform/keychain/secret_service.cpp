@@ -5,24 +5,31 @@
 #include <memory>
 #include <string>
 
+#include "platform/keychain/schema.h"
+
 namespace kimbet::platform::keychain {
+
+SecretSchema schema(const char* name, SecretSchemaFlags flags) {
+  return {name,
+          flags,
+          {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+          0,
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr};
+}
+
 namespace {
 
 // Matched by attributes alone, so items of the same service and account that another
 // program stored under its own schema are found too.
-const SecretSchema kSchema = {"app.kimbet.Credential",
-                              SECRET_SCHEMA_DONT_MATCH_NAME,
-                              {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                               {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                              0,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr};
+const SecretSchema kSchema = schema("app.kimbet.Credential", SECRET_SCHEMA_DONT_MATCH_NAME);
 
 struct Unref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }

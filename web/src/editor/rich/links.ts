@@ -73,6 +73,7 @@ class LinkBar {
     this.bar.className = "kb-link-bar";
     this.bar.hidden = true;
     this.field = document.createElement("input");
+    this.field.className = "kb-field";
     this.field.type = "url";
     this.field.setAttribute("aria-label", options.texts.address);
     this.field.addEventListener("keydown", (event) => {

@@ -7,7 +7,9 @@ import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { EditorState, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
+import { drawWriting, writingAuthorship } from "../../authorship/writing";
 import type { PictureInput } from "../../images/input";
+import type { Span } from "../../services/requests.gen";
 import { writingPictures } from "../../images/writing";
 import { pastedText } from "../changes";
 import { CompositionHold } from "../composition";
@@ -69,6 +71,7 @@ export class WritingView {
           keymap(baseKeymap),
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
+          writingAuthorship,
           this.typeset.plugin,
           ...(options.input ? [writingPictures(options.input)] : []),
         ],
@@ -127,6 +130,11 @@ export class WritingView {
     tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", undoable);
     this.view.dispatch(tr);
     this.map.doc = this.view.state.doc;
+  }
+
+  /** Marks the assistant's `spans` (source offsets, in order) in place of those marked before. */
+  drawAuthorship(spans: readonly Span[]): void {
+    drawWriting(this.view, this.map, spans);
   }
 
   /** The position just inside the top-level block whose source holds the text offset `offset`. */
