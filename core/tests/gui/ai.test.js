@@ -48,25 +48,6 @@ function endpoint() {
   };
 }
 
-// A window picture of the page as it is. The picture is taken at the page's next paint, and
-// a page with nothing moving on it (no caret blinking, as with a selection) paints no more:
-// one pixel's invisible change keeps it painting until the picture is there.
-async function picture(session, name) {
-  await session.script(`const tick = document.createElement("div");
-    tick.id = "kb-test-tick";
-    tick.style.cssText = "position: fixed; top: 0; left: 0; width: 1px; height: 1px; pointer-events: none";
-    document.body.append(tick);
-    let on = false;
-    tick.dataset.timer = String(setInterval(() => (tick.style.background = (on = !on) ? "rgb(0 0 0 / 0.003)" : "transparent"), 50));`);
-  try {
-    return await session.screenshot(name);
-  } finally {
-    await session.script(`const tick = document.getElementById("kb-test-tick");
-      clearInterval(Number(tick.dataset.timer));
-      tick.remove();`);
-  }
-}
-
 // Chooses `value` in the select `css` as a writer's pick does: the control's change event.
 async function choose(session, css, value) {
   await session.script(
@@ -108,7 +89,7 @@ async function pictureBar(session, name) {
   await selectInSource(session, 2, 4, 7);
   await openAiBar(session);
   await until(async () => (await session.texts(".kb-ai-action")).length === 4, "the bar's actions");
-  await picture(session, name);
+  await session.screenshot(name);
   assert.deepEqual(await session.violations(), []);
   await session.press(".kb-ai-close");
 }
@@ -147,7 +128,7 @@ test("an action streams its answer into the selection, which undo takes back", a
     await until(async () => (await aiSettings(session)).provider === "custom", "the custom provider");
     await typeInto(session, "#kb-ai-base-url", `http://127.0.0.1:${port}/v1`, async () => (await aiSettings(session)).customBaseUrl !== "");
     await typeInto(session, "#kb-ai-model", "local-model", async () => (await aiSettings(session)).model === "local-model");
-    await picture(session, "ai-settings-en");
+    await session.screenshot("ai-settings-en");
     assert.deepEqual(await session.violations(), []);
     await session.press(".kb-settings-head button");
     await pictureBar(session, "ai-bar-en");
@@ -157,7 +138,7 @@ test("an action streams its answer into the selection, which undo takes back", a
     await session.press(".kb-actions > button:last-child");
     await session.press("#kb-panel-tab-ai");
     await until(async () => (await session.driver.findElements(By.css("#kb-ai-base-url"))).length > 0, "the Arabic settings page");
-    await picture(session, "ai-settings-ar");
+    await session.screenshot("ai-settings-ar");
     await session.press(".kb-settings-head button");
     await pictureBar(session, "ai-bar-ar");
     await session.configure({ language: "en" });
@@ -178,15 +159,15 @@ test("an action streams its answer into the selection, which undo takes back", a
       const { source, writing } = await marked(session);
       return source === "dog slept" && writing === "dog slept";
     }, "the answer marked in both views");
-    await picture(session, "ai-marks-en");
+    await session.screenshot("ai-marks-en");
     await session.configure({ language: "ar" });
     await until(async () => (await session.script("return document.documentElement.dir")) === "rtl", "the Arabic texts");
-    await picture(session, "ai-marks-ar");
+    await session.screenshot("ai-marks-ar");
     const { theme } = (await session.call("request", { request: { type: "settings" } })).ok;
     await session.configure({ language: "en", theme: "night" });
     await until(async () => (await session.script("return document.documentElement.dir")) !== "rtl", "the English texts");
     await until(async () => (await session.script("return document.documentElement.dataset.theme")) === "night", "the dark theme");
-    await picture(session, "ai-marks-night");
+    await session.screenshot("ai-marks-night");
     await session.configure({ theme });
     await highlight(session, false);
     await until(async () => {
