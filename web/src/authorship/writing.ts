@@ -1,6 +1,7 @@
 // The assistant's spans drawn in the writing view. A span is a stretch of the Markdown
 // source; the view shows the text of each block without its markup, so each text node is
 // found in its block's source, in order, and the parts of the spans over it are marked.
+import type { Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
@@ -8,7 +9,7 @@ import type { Span } from "../services/requests.gen";
 
 /** The document's source and the source range of each top-level block. */
 export interface Blocks {
-  text: string;
+  text: Text;
   ranges: readonly { from: number; to: number }[];
 }
 
@@ -34,15 +35,16 @@ interface Run {
 // The runs of the block `node` at `start` whose source is [from, to): each line of each
 // text node where it next occurs. Text shown otherwise than written (escapes, entities)
 // is not found and stays unmarked.
-function runsOf(node: Node, start: number, text: string, from: number, to: number, into: Run[]): void {
-  let cursor = from;
+function runsOf(node: Node, start: number, text: Text, from: number, to: number, into: Run[]): void {
+  const source = text.sliceString(from, to);
+  let cursor = 0;
   node.descendants((child, offset) => {
     if (!child.isText) return true;
     let pos = start + 1 + offset;
     for (const line of (child.text ?? "").split("\n")) {
-      const found = line === "" ? -1 : text.indexOf(line, cursor);
-      if (found >= 0 && found + line.length <= to) {
-        into.push({ source: found, pos, length: line.length });
+      const found = line === "" ? -1 : source.indexOf(line, cursor);
+      if (found >= 0) {
+        into.push({ source: from + found, pos, length: line.length });
         cursor = found + line.length;
       }
       pos += line.length + 1;
