@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { Key, By } from "selenium-webdriver";
-import { alive, descendants, homes, launch, launchAgain, until } from "./harness.js";
+import { alive, descendants, homes, launch, launchAgain, picture, until } from "./harness.js";
 
 export const APP = process.env.KIMBET_APP;
 export const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
@@ -158,7 +158,13 @@ export class Session {
   // view draws only the lines in sight).
   async untilSource(text) {
     const lines = () => this.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
-    await until(async () => (await lines()) === text, `the text ${JSON.stringify(text)}`);
+    let shown;
+    try {
+      await until(async () => (shown = await lines()) === text, `the text ${JSON.stringify(text)}`);
+    } catch (error) {
+      error.message += `; the view shows ${JSON.stringify(shown)}`;
+      throw error;
+    }
   }
 
   // Types `text` at the end of `view`'s document, as keys ("\n" is Enter).
@@ -201,28 +207,10 @@ export class Session {
     await this.untilSaved(true);
   }
 
-  // A PNG of the window in the build folder, named `name`.png; answers its path. The web
-  // view hands over a picture only with a frame it draws, and a page with nothing to draw
-  // again would keep the call waiting: meanwhile one unseen pixel in a corner changes every
-  // 50 ms, so that frames keep coming.
+  // A PNG of the window in the build folder, named `name`.png; answers its path.
   async screenshot(name) {
     const path = join(OUTPUT, `${name}.png`);
-    await this.script(`const dot = document.createElement("div");
-      dot.id = "kb-test-redraw";
-      dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
-      document.documentElement.append(dot);
-      let on = false;
-      dot.dataset.timer = String(setInterval(() => {
-        on = !on;
-        dot.style.background = on ? "rgb(0 0 0 / 0.004)" : "transparent";
-      }, 50));`);
-    try {
-      writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
-    } finally {
-      await this.script(`const dot = document.getElementById("kb-test-redraw");
-        clearInterval(Number(dot?.dataset.timer));
-        dot?.remove();`);
-    }
+    writeFileSync(path, Buffer.from(await picture(this.driver), "base64"));
     return path;
   }
 

@@ -60,6 +60,28 @@ export function alive(pid) {
   }
 }
 
+// A PNG of the driven window, base64. The web view hands over a picture only with a frame it
+// draws, and a page with nothing to draw again would keep the call waiting: meanwhile one
+// unseen pixel in a corner changes every 50 ms, so that frames keep coming.
+export async function picture(driver) {
+  await driver.executeScript(`const dot = document.createElement("div");
+    dot.id = "kb-test-redraw";
+    dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+    document.documentElement.append(dot);
+    let on = false;
+    dot.dataset.timer = String(setInterval(() => {
+      on = !on;
+      dot.style.background = on ? "rgb(0 0 0 / 0.004)" : "transparent";
+    }, 50));`);
+  try {
+    return await driver.takeScreenshot();
+  } finally {
+    await driver.executeScript(`const dot = document.getElementById("kb-test-redraw");
+      clearInterval(Number(dot?.dataset.timer));
+      dot?.remove();`);
+  }
+}
+
 export async function until(check, what, tries = 200) {
   for (let i = 0; i < tries; i++) {
     const value = await check();

@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { Key } from "selenium-webdriver";
 import { Session, OUTPUT } from "./app.js";
-import { launch, until } from "./harness.js";
+import { launch, picture, until } from "./harness.js";
 
 const PAGES = process.env.KIMBET_PAGES;
 const BROWSER = process.env.KIMBET_BROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -50,7 +50,7 @@ async function markBoxes(driver, selector) {
      })`,
     selector,
   );
-  const drawn = await driver.takeScreenshot();
+  const drawn = await picture(driver);
   await driver.executeScript(
     `const hide = document.createElement("style");
      hide.id = "hide-marks";
@@ -58,7 +58,7 @@ async function markBoxes(driver, selector) {
      document.head.append(hide);`,
     selector,
   );
-  const hidden = await driver.takeScreenshot();
+  const hidden = await picture(driver);
   await driver.executeScript(`document.getElementById("hide-marks").remove()`);
   const vertical = await driver.executeScript(`return getComputedStyle(document.documentElement).writingMode !== "horizontal-tb"`);
   const boxes = await driver.executeAsyncScript(
@@ -143,7 +143,7 @@ describe("the core's pages in WebKitGTK", () => {
   }
 
   async function screenshot(name) {
-    writeFileSync(join(OUTPUT, `render-page-${name}.png`), Buffer.from(await browser.driver.takeScreenshot(), "base64"));
+    writeFileSync(join(OUTPUT, `render-page-${name}.png`), Buffer.from(await picture(browser.driver), "base64"));
   }
 
   test("heading rules sit 3px below h1 and 2px below h2, and none are drawn when they are off", async () => {

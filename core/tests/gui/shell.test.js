@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { alive, children, command, homes, launch, launchAgain, until } from "./harness.js";
+import { alive, children, command, homes, launch, launchAgain, picture, until } from "./harness.js";
 
 const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
 
@@ -42,7 +42,7 @@ test("the page is the app's own placeholder in the window main", async () => {
     async () => /^\d+ ms$/.test(await app.driver.executeScript("return document.getElementById('ready').textContent")),
     "the ready reply",
   );
-  const shot = await app.driver.takeScreenshot();
+  const shot = await picture(app.driver);
   writeFileSync(join(OUTPUT, "placeholder.png"), Buffer.from(shot, "base64"));
 });
 
