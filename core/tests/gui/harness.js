@@ -60,9 +60,10 @@ export function alive(pid) {
   }
 }
 
-// A PNG of the driven window, base64. The web view hands over a picture only with a frame it
-// draws, and a page with nothing to draw again would keep the call waiting: meanwhile one
-// unseen pixel in a corner changes every 50 ms, so that frames keep coming.
+// A PNG of the driven window, base64, once its fonts are in and its last change is drawn.
+// The web view hands over a picture only with a frame it draws, and a page with nothing to
+// draw again would keep the call waiting: meanwhile one unseen pixel in a corner changes
+// every 50 ms, so that frames keep coming.
 export async function picture(driver) {
   await driver.executeScript(`const dot = document.createElement("div");
     dot.id = "kb-test-redraw";
@@ -74,6 +75,8 @@ export async function picture(driver) {
       dot.style.background = on ? "rgb(0 0 0 / 0.004)" : "transparent";
     }, 50));`);
   try {
+    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(done)));`);
     return await driver.takeScreenshot();
   } finally {
     await driver.executeScript(`const dot = document.getElementById("kb-test-redraw");
