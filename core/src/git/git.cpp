@@ -19,6 +19,10 @@ extern char** environ;
 namespace kimbet::git {
 namespace {
 
+// A pipe as large as an unprivileged process may ask for: large outputs pass in a sixteenth
+// of the wake-ups a default pipe needs, which on a busy machine decides whether 20 MiB
+// arrive within the time limit.
+constexpr int kPipeSize = 1 << 20;
 constexpr std::size_t kReadPiece = 65'536;
 constexpr auto kTimeLimit = std::chrono::seconds(5);
 constexpr auto kPollStep = std::chrono::milliseconds(10);
@@ -61,6 +65,7 @@ Result<std::optional<Spawned>> spawn(const std::filesystem::path& folder,
                                      std::span<const std::string> settings) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return error::Error::from_errno(errno);
+  (void)::fcntl(pipe_ends[0], F_SETPIPE_SZ, kPipeSize);  // a smaller pipe only reads slower
   std::vector<std::string> argv{"git"};
   for (const auto fixed : kFixed) argv.emplace_back(fixed);
   for (const auto argument : arguments) argv.emplace_back(argument);

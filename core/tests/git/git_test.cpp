@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "filesystem/scratch.h"
+#include "print_error.h"
 
 namespace kimbet::git {
 namespace {

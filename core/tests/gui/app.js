@@ -107,6 +107,16 @@ export class Session {
     return path;
   }
 
+  // Waits until the window has reopened `count` tabs with the last of them active again,
+  // as it was when the window ended: the reopening makes that tab active only at its end,
+  // so a tab chosen or a view switched before then would be overruled.
+  async untilReopened(count) {
+    await until(async () => {
+      const active = await this.script("return [...document.querySelectorAll('.kb-tab')].map((t) => t.classList.contains('kb-tab-active'))");
+      return active.length === count && active.at(-1);
+    }, `${count} tabs reopened, the last one active`);
+  }
+
   // Makes the tab at `index` (from 0, in the top bar's order) the active one.
   async tabAt(index) {
     const css = `.kb-tab:nth-child(${index + 1})`;

@@ -64,12 +64,7 @@ test("the close button keeps every tab's unsaved typing for the next start", asy
     }
     await session.closeButton();
     await session.restart();
-    // The window reopens every tab, the one last in use active again; a tab chosen before
-    // then would lose to it.
-    await until(async () => {
-      const tabs = await session.script("return [...document.querySelectorAll('.kb-tab')].map((t) => t.classList.contains('kb-tab-active'))");
-      return tabs.length === cases.length && tabs.at(-1);
-    }, "every tab reopened, the last one active");
+    await session.untilReopened(cases.length);
     // A tab reopened from its unsaved text shows it as an untitled document, in its place.
     for (const [index, [name, bytes, , , expected]] of cases.entries()) {
       await session.tabAt(index);
@@ -107,6 +102,7 @@ test("a quit with edits not yet answered loses none of them", async () => {
       await session.typeAtEnd(view, typed);
       await session.quit();
       await session.restart();
+      await session.untilReopened(index + 1);
       await session.mode("source");
       await session.untilSource(expected);
     }
