@@ -70,11 +70,15 @@ test("the close button keeps every tab's unsaved typing for the next start", asy
       const tabs = await session.script("return [...document.querySelectorAll('.kb-tab')].map((t) => t.classList.contains('kb-tab-active'))");
       return tabs.length === cases.length && tabs.at(-1);
     }, "every tab reopened, the last one active");
-    // A tab reopened from its unsaved text shows it as an untitled document, in its place.
+    // A tab reopened from its unsaved text holds it, in its place, as a document of no file
+    // (saving asks where): the core's untitled name, marked unsaved.
     for (const [index, [name, bytes, , , expected]] of cases.entries()) {
       await session.tabAt(index);
       await session.mode("source");
       await session.untilSource(expected);
+      const shown = await session.script(`const tab = document.querySelectorAll('.kb-tab')[${index}].querySelector('button');
+        return [tab.firstChild.textContent, tab.querySelector('.kb-dirty') !== null]`);
+      assert.deepEqual(shown, ["未命名.md", true], `the tab of ${name}`);
       assert.equal(readFileSync(`${session.home.root}/${name}`, "utf8"), bytes, `${name} stays unsaved`);
     }
   } finally {
