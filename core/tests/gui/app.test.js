@@ -65,11 +65,15 @@ test("the close button keeps every tab's unsaved typing for the next start", asy
     await session.closeButton();
     await session.restart();
     await session.untilReopened(cases.length);
-    // A tab reopened from its unsaved text shows it as an untitled document, in its place.
+    // A tab reopened from its unsaved text holds it, in its place, as a document of no file
+    // (saving asks where): the core's untitled name, marked unsaved.
     for (const [index, [name, bytes, , , expected]] of cases.entries()) {
       await session.tabAt(index);
       await session.mode("source");
       await session.untilSource(expected);
+      const shown = await session.script(`const tab = document.querySelectorAll('.kb-tab')[${index}].querySelector('button');
+        return [tab.firstChild.textContent, tab.querySelector('.kb-dirty') !== null]`);
+      assert.deepEqual(shown, ["未命名.md", true], `the tab of ${name}`);
       assert.equal(readFileSync(`${session.home.root}/${name}`, "utf8"), bytes, `${name} stays unsaved`);
     }
   } finally {
@@ -170,6 +174,32 @@ test("the source view draws headings by weight and size, not underlined", async 
         ["Body with a [link](https://example.com).", "none", false, false],
       ],
     );
+    assert.deepEqual(await session.violations(), []);
+  } finally {
+    await session.end();
+  }
+});
+
+test("the writing view keeps a tight list's items close and a loose list's a paragraph apart", async () => {
+  const session = await Session.start();
+  try {
+    await session.openNew(
+      "lists.md",
+      "- one\n- two\n  - nested\n- three\n\nBetween.\n\n- four\n\n- five\n\n- six\n",
+      "writing",
+    );
+    await session.screenshot("writing-lists");
+    // The space between one item's box and the next's, in pixels, for each top-level list.
+    const gaps = await session.script(`return [...document.querySelectorAll('.kb-writing .ProseMirror > :is(ul,ol)')].map((list) => {
+      const items = [...list.children].map((item) => item.getBoundingClientRect());
+      return items.slice(1).map((item, i) => Math.round((item.top - items[i].bottom) * 10) / 10);
+    })`);
+    // At the default spacing step on 16 px type: the item gap of 0.5 em, the paragraph gap of
+    // 0.8 em; the nested list stands an item gap under its item's text.
+    assert.deepEqual(gaps, [[8, 8], [12.8, 12.8]]);
+    const nested = await session.script(`const item = document.querySelector('.kb-writing .ProseMirror > ul > li:nth-child(2)');
+      return Math.round((item.querySelector('ul').getBoundingClientRect().top - item.querySelector('p').getBoundingClientRect().bottom) * 10) / 10`);
+    assert.equal(nested, 8);
     assert.deepEqual(await session.violations(), []);
   } finally {
     await session.end();

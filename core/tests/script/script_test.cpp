@@ -104,6 +104,18 @@ TEST(Script, InfersTheLanguage) {
       {repeat("中", 300) + repeat(" the and of lorem", 100), "en"},
       {"the cat and the dog of the house and of the town", "en"},
       {"lorem ipsum dolor sit amet", "und-Latn"},
+      // Short texts: three list words decide, two do not, and the best list needs at least
+      // twice the next one's words. Case and apostrophes do not hide a list word.
+      {"The cat and the dog", "en"},
+      {"The cat sat on the mat", "und-Latn"},
+      {"Some *emphasis*, some **strength**, `code` and ==a highlight==. A quote.", "und-Latn"},
+      {"It\u2019s the cat's and it's the dog's", "en"},
+      {"the and of to der die", "en"},
+      {"the and of der die das", "und-Latn"},
+      {"Le chat et le chien", "fr"},
+      {"El perro y el gato", "es"},
+      {"Os gatos e os cães", "pt-BR"},
+      {"Die Katze und der Hund", "de"},
       {"der Hund und die Katze sind nicht da", "de"},
       {"yang dan di bisa karena tapi", "id"},
       {"yang dan di boleh kerana sahaja", "ms"},

@@ -1,25 +1,17 @@
-import { ChangeSet, Text } from "@codemirror/state";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useBridge } from "../services/bridge";
 import type { Settings, Span } from "../services/requests.gen";
 import * as docs from "../stores/documents";
 import { settings } from "../stores/settings";
 import { FakeCore, type FakeJob } from "../testing/fake-core";
+import { FakeView } from "../testing/fake-view";
 import { resolveActions, type ResolvedAction } from "./actions";
 import { spansAfter } from "./apply";
 import { bar, closeBar, openBar, type BarSession } from "./session";
 
 let core: FakeCore;
 let doc: docs.OpenDocument;
-// A view that keeps its text and which changes went into its undo history.
-const view = {
-  text: Text.empty,
-  undoable: [] as boolean[],
-  apply(change: ChangeSet, undoable = false) {
-    this.text = change.apply(this.text);
-    this.undoable.push(undoable);
-  },
-};
+let view: FakeView;
 
 const TEXT = "# Notes\n\nThe cat sat on the mat.";
 
@@ -34,9 +26,8 @@ beforeEach(async () => {
   const opened = docs.open("/notes.md");
   await vi.advanceTimersByTimeAsync(0);
   doc = (await opened) as docs.OpenDocument;
-  view.text = Text.of(TEXT.split("\n"));
-  view.undoable = [];
-  doc.views.add(view);
+  view = new FakeView();
+  view.show(doc, TEXT);
 });
 
 afterEach(() => {
@@ -63,11 +54,7 @@ async function runOnSelection(id: string, answer: string, meanwhile?: () => void
   return session;
 }
 
-function type(at: number, text: string): void {
-  const change = ChangeSet.of({ from: at, insert: text }, doc.queue?.text.length ?? 0, "\n");
-  view.apply(change);
-  docs.edit(doc, change, view);
-}
+const type = (at: number, text: string) => view.type(doc, at, text);
 
 describe("spans after a replacement", () => {
   const at = 1_700_000_000;

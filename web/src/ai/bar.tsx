@@ -102,7 +102,7 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
   };
   return (
     <section
-      class="kb-ai-bar"
+      class="kb-doc-bar kb-ai-bar"
       aria-label={t("ui.aiAssistant")}
       onKeyDown={(event) => {
         if (event.key !== "Escape" || session.shown.value) return;

@@ -6,6 +6,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
 import type { Settings } from "../services/requests.gen";
 import * as docs from "../stores/documents";
+import { notices } from "../stores/notices";
 import { settings } from "../stores/settings";
 import { FakeCore } from "../testing/fake-core";
 
@@ -16,6 +17,7 @@ beforeEach(() => {
   core = new FakeCore();
   useBridge(core);
   docs.documents.value = new Map();
+  notices.value = [];
   settings.value = { autosave: false, autosaveMs: 1500 } as Settings;
 });
 
@@ -74,5 +76,27 @@ describe("a document's spans on its way to the core", () => {
     expect(doc.queue?.text.toString()).toBe("Once: The dog slept..");
     expect(doc.authorship.spans.value).toEqual([{ from: 10, to: 19, at: 7 }]);
     expect(sentSpans().at(-1)).toEqual([{ from: 10, to: 19, at: 7 }]);
+  });
+});
+
+describe("the spans stored for a file that changed outside", () => {
+  const told = () => notices.value.map((notice) => notice.body);
+
+  it.each([
+    ["were dropped: the writer is told, naming the file", true, [{ kind: "text", key: "ui.aiMarksDropped", params: { name: "story.md" } }]],
+    ["still fit: nothing is said", false, []],
+  ])("%s", async (_case, cleared, expected) => {
+    if (cleared) core.cleared.add("doc-1");
+    const doc = await openedWithSpans("The dog slept.", []);
+    expect(told()).toEqual(expected);
+    expect(doc.authorship.spans.value).toEqual([]);
+  });
+
+  it("are told of once, as the core reports them once", async () => {
+    core.cleared.add("doc-1");
+    const doc = await openedWithSpans("The dog slept.", []);
+    await docs.close(doc, false);
+    await docs.open("/story.md");
+    expect(told()).toHaveLength(1);
   });
 });

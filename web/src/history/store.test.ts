@@ -1,4 +1,3 @@
-import { ChangeSet, Text } from "@codemirror/state";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
 import type { Block } from "../services/replies";
@@ -8,18 +7,11 @@ import { notices } from "../stores/notices";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { FakeCore, settle } from "../testing/fake-core";
+import { FakeView } from "../testing/fake-view";
 import { clearAll, list, listed, loadStats, nameRefusal, overlay, rename, restore, restoreBlock, sealWhenLeaving, stats } from "./store";
 
 let core: FakeCore;
-// A view that keeps the text it shows and which of its changes went into its undo history.
-const view = {
-  text: Text.empty,
-  undoable: [] as boolean[],
-  apply(change: ChangeSet, undoable = false) {
-    this.text = change.apply(this.text);
-    this.undoable.push(undoable);
-  },
-};
+let view: FakeView;
 
 beforeEach(() => {
   core = new FakeCore();
@@ -40,20 +32,15 @@ async function withVersions(path: string, ...versions: string[]): Promise<docs.O
   if (!doc) throw new Error("not opened");
   const stored = core.docs.get(doc.id)!;
   for (const text of versions) core.record({ ...stored, text }, "edit");
-  view.text = Text.of((versions[versions.length - 1] as string).split("\n"));
-  view.undoable = [];
-  doc.views.add(view);
+  view = new FakeView();
+  view.show(doc, versions[versions.length - 1] as string);
   await list(doc);
   return doc;
 }
 
 const version = (index: number) => listed.value?.versions?.[index] as NonNullable<NonNullable<typeof listed.value>["versions"]>[number];
 
-function type(doc: docs.OpenDocument, at: number, text: string): void {
-  const change = ChangeSet.of({ from: at, insert: text }, doc.queue?.text.length ?? 0, "\n");
-  view.apply(change);
-  docs.edit(doc, change, view);
-}
+const type = (doc: docs.OpenDocument, at: number, text: string) => view.type(doc, at, text);
 
 // Restores the older of two versions while the writer types `typed` at the end, as the
 // request `kind` of the restore waits for its answer.

@@ -51,7 +51,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
         : t(planned.value.truncated ? "ui.findCountMore" : "ui.findCount", { index: String(current.value + 1), count: count.toLocaleString() });
   return (
     <div
-      class="kb-find"
+      class="kb-doc-bar kb-find"
       role="search"
       aria-label={t("ui.find")}
       onKeyDown={(event) => {

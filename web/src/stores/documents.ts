@@ -12,7 +12,7 @@ import { request } from "../services/request";
 import type { Change, Span } from "../services/requests.gen";
 import { forgetDocument } from "./images";
 import { settings } from "./settings";
-import { notifyError } from "./notices";
+import { notify, notifyError } from "./notices";
 
 export type LoadState = "loading" | "ready" | "failed";
 
@@ -136,7 +136,12 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     failed: notifyError,
   });
   // A paged document keeps no spans: the assistant is off for it.
-  if (!doc.info.value.paged) doc.authorship.reset((await request("authorship", { id: doc.id }).catch(() => ({ ranges: [] }))).ranges);
+  if (!doc.info.value.paged) {
+    const stored = await request("authorship", { id: doc.id }).catch(() => ({ cleared: false, ranges: [] }));
+    doc.authorship.reset(stored.ranges);
+    // The core says so once: the spans stored for the file belonged to other bytes.
+    if (stored.cleared) notify("info", { kind: "text", key: "ui.aiMarksDropped", params: { name: doc.info.value.name } });
+  }
   doc.load.value = "ready";
   return doc;
 }

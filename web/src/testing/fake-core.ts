@@ -145,6 +145,8 @@ export class FakeCore implements Bridge {
   readonly versions: Array<Version & { path: string; text: string; spans: Span[] }> = [];
   /** The authorship spans each edit carried, by document id. */
   readonly authorship = new Map<string, Span[]>();
+  /** Documents whose stored spans were dropped at open: the next authorship request says so, once. */
+  readonly cleared = new Set<string>();
 
   /** The workspace's files and folders by path, each folder's entries in listing order. */
   readonly folders = new Map<string, Entry[]>();
@@ -569,7 +571,7 @@ export class FakeCore implements Bridge {
         return null;
       case "authorship":
         this.doc(r["id"] as string);
-        return { cleared: false, ranges: this.authorship.get(r["id"] as string) ?? [] };
+        return { cleared: this.cleared.delete(r["id"] as string), ranges: this.authorship.get(r["id"] as string) ?? [] };
       case "aiSettings":
         return structuredClone(this.ai);
       case "configureAi": {

@@ -77,7 +77,13 @@ export function writingSheet(scope: string, tag: string, step: number): string {
     }
   }
   out.unshift(`${scope}{${own.join(";")}}`);
-  add(`${scope} :is(p,blockquote,pre,ul,ol,.kb-table)`, [`margin-block:${number(measures.gap)}em`]);
+  // The block gaps weigh no more than the scope, so that the rules of particular blocks
+  // (a tight list's paragraphs, a note's first and last block) still win over them.
+  add(`${scope} :where(p,blockquote,pre,ul,ol,.kb-table)`, [`margin-block:${number(measures.gap)}em`]);
   add(`${scope} li+li`, [`margin-block-start:${number(measures.itemGap)}em`]);
+  // A nested list is one of its item's blocks, the item gap away, with no margin of its own;
+  // so are the blocks of a tight list's item.
+  add(`${scope} li>:is(ul,ol)`, [`margin-block:${number(measures.itemGap)}em 0`]);
+  add(`${scope} .kb-tight>li>*+*`, [`margin-block-start:${number(measures.itemGap)}em`]);
   return out.join("\n");
 }

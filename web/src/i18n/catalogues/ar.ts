@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "إجراءات الذكاء الاصطناعي",
   "ui.aiInstruction": "أخبر المساعد بما يفعله بالنص المحدد",
   "ui.aiKeyStored": "هناك مفتاح محفوظ؛ اكتب مفتاحًا جديدًا لاستبداله",
+  "ui.aiMarksDropped": "أُزيلت علامات المساعد في {{name}} لأن الملف تغيّر خارج Kimbet.",
   "ui.aiModelDeprecated": "سيتوقف النموذج {{model}} قريبًا. جرّب {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (سيتوقف قريبًا)",
   "ui.aiNeedsSelection": "حدد نصًا للمساعد أولًا.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "KI-Aktionen",
   "ui.aiInstruction": "Sagen Sie dem Assistenten, was er mit der Auswahl tun soll",
   "ui.aiKeyStored": "Ein Schlüssel ist gespeichert; geben Sie einen neuen ein, um ihn zu ersetzen",
+  "ui.aiMarksDropped": "Die Markierungen des Assistenten in {{name}} wurden entfernt, weil die Datei außerhalb von Kimbet geändert wurde.",
   "ui.aiModelDeprecated": "Das Modell {{model}} wird eingestellt. Versuchen Sie {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (wird eingestellt)",
   "ui.aiNeedsSelection": "Wählen Sie zuerst Text für den Assistenten aus.",

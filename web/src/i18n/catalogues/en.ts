@@ -94,6 +94,7 @@ export default {
   "ui.aiFeaturesPage": "AI actions",
   "ui.aiInstruction": "Tell the assistant what to do with the selection",
   "ui.aiKeyStored": "A key is stored; type a new one to replace it",
+  "ui.aiMarksDropped": "The assistant's marks in {{name}} were dropped because the file changed outside Kimbet.",
   "ui.aiModelDeprecated": "The model {{model}} is being retired. Try {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (being retired)",
   "ui.aiNeedsSelection": "Select some text for the assistant first.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Acciones de IA",
   "ui.aiInstruction": "Dile al asistente qué hacer con la selección",
   "ui.aiKeyStored": "Hay una clave guardada; escribe una nueva para sustituirla",
+  "ui.aiMarksDropped": "Se quitaron las marcas del asistente en {{name}} porque el archivo cambió fuera de Kimbet.",
   "ui.aiModelDeprecated": "El modelo {{model}} se va a retirar. Prueba {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (se retira)",
   "ui.aiNeedsSelection": "Selecciona primero un texto para el asistente.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Actions d’IA",
   "ui.aiInstruction": "Dites à l’assistant quoi faire de la sélection",
   "ui.aiKeyStored": "Une clé est enregistrée ; saisissez-en une nouvelle pour la remplacer",
+  "ui.aiMarksDropped": "Les marques de l’assistant dans {{name}} ont été retirées, car le fichier a été modifié en dehors de Kimbet.",
   "ui.aiModelDeprecated": "Le modèle {{model}} va être retiré. Essayez {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (bientôt retiré)",
   "ui.aiNeedsSelection": "Sélectionnez d’abord du texte pour l’assistant.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Tindakan AI",
   "ui.aiInstruction": "Beri tahu asisten apa yang harus dilakukan dengan pilihan",
   "ui.aiKeyStored": "Kunci sudah tersimpan; ketik kunci baru untuk menggantinya",
+  "ui.aiMarksDropped": "Tanda asisten di {{name}} dihapus karena berkas diubah di luar Kimbet.",
   "ui.aiModelDeprecated": "Model {{model}} akan dihentikan. Coba {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (akan dihentikan)",
   "ui.aiNeedsSelection": "Pilih teks untuk asisten terlebih dahulu.",

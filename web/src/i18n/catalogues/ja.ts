@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "AI アクション",
   "ui.aiInstruction": "選択範囲をどうするかアシスタントに指示してください",
   "ui.aiKeyStored": "キーが保存されています。置き換えるには新しいキーを入力してください",
+  "ui.aiMarksDropped": "ファイルが Kimbet の外で変更されたため、{{name}} のアシスタントの印を外しました。",
   "ui.aiModelDeprecated": "モデル {{model}} は提供終了予定です。{{replacement}} をお試しください。",
   "ui.aiModelRetiring": "{{model}}（提供終了予定）",
   "ui.aiNeedsSelection": "先にアシスタントに渡すテキストを選択してください。",

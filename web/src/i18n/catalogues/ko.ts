@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "AI 작업",
   "ui.aiInstruction": "선택한 텍스트로 무엇을 할지 어시스턴트에게 알려 주세요",
   "ui.aiKeyStored": "키가 저장되어 있습니다. 바꾸려면 새 키를 입력하세요",
+  "ui.aiMarksDropped": "파일이 Kimbet 밖에서 변경되어 {{name}}의 어시스턴트 표시를 지웠습니다.",
   "ui.aiModelDeprecated": "{{model}} 모델은 곧 종료됩니다. {{replacement}}을(를) 사용해 보세요.",
   "ui.aiModelRetiring": "{{model}}(곧 종료)",
   "ui.aiNeedsSelection": "먼저 어시스턴트에 줄 텍스트를 선택하세요.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Tindakan AI",
   "ui.aiInstruction": "Beritahu pembantu apa yang perlu dibuat dengan pilihan",
   "ui.aiKeyStored": "Kunci telah disimpan; taip kunci baharu untuk menggantikannya",
+  "ui.aiMarksDropped": "Tanda pembantu dalam {{name}} telah dibuang kerana fail diubah di luar Kimbet.",
   "ui.aiModelDeprecated": "Model {{model}} akan ditamatkan. Cuba {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (akan ditamatkan)",
   "ui.aiNeedsSelection": "Pilih teks untuk pembantu dahulu.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Ações de IA",
   "ui.aiInstruction": "Diga ao assistente o que fazer com a seleção",
   "ui.aiKeyStored": "Há uma chave salva; digite uma nova para substituí-la",
+  "ui.aiMarksDropped": "As marcas do assistente em {{name}} foram removidas porque o arquivo mudou fora do Kimbet.",
   "ui.aiModelDeprecated": "O modelo {{model}} será desativado. Experimente {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (será desativado)",
   "ui.aiNeedsSelection": "Selecione primeiro um texto para o assistente.",

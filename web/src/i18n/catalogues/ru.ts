@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Действия ИИ",
   "ui.aiInstruction": "Скажите ассистенту, что сделать с выделенным",
   "ui.aiKeyStored": "Ключ сохранён; введите новый, чтобы заменить его",
+  "ui.aiMarksDropped": "Пометки ассистента в {{name}} сняты, потому что файл изменили вне Kimbet.",
   "ui.aiModelDeprecated": "Модель {{model}} скоро отключат. Попробуйте {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (скоро отключат)",
   "ui.aiNeedsSelection": "Сначала выделите текст для ассистента.",

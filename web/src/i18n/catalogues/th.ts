@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "การทำงานของ AI",
   "ui.aiInstruction": "บอกผู้ช่วยว่าจะให้ทำอะไรกับข้อความที่เลือก",
   "ui.aiKeyStored": "มีคีย์ที่บันทึกไว้แล้ว พิมพ์คีย์ใหม่เพื่อแทนที่",
+  "ui.aiMarksDropped": "เครื่องหมายของผู้ช่วยใน {{name}} ถูกลบออก เพราะไฟล์ถูกแก้ไขนอก Kimbet",
   "ui.aiModelDeprecated": "โมเดล {{model}} กำลังจะเลิกให้บริการ ลองใช้ {{replacement}}",
   "ui.aiModelRetiring": "{{model}} (กำลังจะเลิกให้บริการ)",
   "ui.aiNeedsSelection": "เลือกข้อความให้ผู้ช่วยก่อน",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Yapay zekâ eylemleri",
   "ui.aiInstruction": "Asistana seçimle ne yapacağını söyleyin",
   "ui.aiKeyStored": "Kayıtlı bir anahtar var; değiştirmek için yenisini yazın",
+  "ui.aiMarksDropped": "Dosya Kimbet dışında değiştiği için {{name}} içindeki asistan işaretleri kaldırıldı.",
   "ui.aiModelDeprecated": "{{model}} modeli kullanımdan kalkıyor. {{replacement}} modelini deneyin.",
   "ui.aiModelRetiring": "{{model}} (kullanımdan kalkıyor)",
   "ui.aiNeedsSelection": "Önce asistan için bir metin seçin.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "Thao tác AI",
   "ui.aiInstruction": "Cho trợ lý biết cần làm gì với phần đã chọn",
   "ui.aiKeyStored": "Đã lưu một khóa; nhập khóa mới để thay thế",
+  "ui.aiMarksDropped": "Đã bỏ các đánh dấu của trợ lý trong {{name}} vì tệp đã bị thay đổi bên ngoài Kimbet.",
   "ui.aiModelDeprecated": "Mô hình {{model}} sắp ngừng. Hãy thử {{replacement}}.",
   "ui.aiModelRetiring": "{{model}} (sắp ngừng)",
   "ui.aiNeedsSelection": "Hãy chọn văn bản cho trợ lý trước.",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "AI 操作",
   "ui.aiInstruction": "告诉助手如何处理所选文本",
   "ui.aiKeyStored": "已保存密钥；输入新密钥即可替换",
+  "ui.aiMarksDropped": "文件在 Kimbet 之外被修改，已移除 {{name}} 中助手的标记。",
   "ui.aiModelDeprecated": "模型 {{model}} 即将停用。请试试 {{replacement}}。",
   "ui.aiModelRetiring": "{{model}}（即将停用）",
   "ui.aiNeedsSelection": "请先为助手选择一段文本。",

@@ -93,6 +93,7 @@ export default {
   "ui.aiFeaturesPage": "AI 動作",
   "ui.aiInstruction": "告訴助理要如何處理所選文字",
   "ui.aiKeyStored": "已儲存金鑰；輸入新金鑰即可取代",
+  "ui.aiMarksDropped": "檔案在 Kimbet 之外被修改，已移除 {{name}} 中助理的標示。",
   "ui.aiModelDeprecated": "模型 {{model}} 即將停用。請試試 {{replacement}}。",
   "ui.aiModelRetiring": "{{model}}（即將停用）",
   "ui.aiNeedsSelection": "請先為助理選取一段文字。",
