@@ -287,6 +287,22 @@ void highlight_list(std::vector<Node>& list) {
   list = std::move(out);
 }
 
+// The nodes that stand at the top of the events: what the document's list holds, but for
+// the front matter it drops and the nodes that raw HTML imports.
+std::size_t top_level_count(const markdown::EventList& events) {
+  std::size_t count = 0;
+  std::size_t depth = 0;
+  for (const markdown::Event& e : events) {
+    if (e.kind == EventKind::End) {
+      --depth;
+      continue;
+    }
+    count += depth == 0 ? 1 : 0;
+    depth += e.kind == EventKind::Start ? 1 : 0;
+  }
+  return count;
+}
+
 // Whether an HTML block's first line opens a construct that its later lines belong to:
 // a comment, processing instruction, declaration or CDATA section, or the element script,
 // style, pre or textarea (the blocks that end at their closing marker, not at a blank line).
@@ -340,7 +356,9 @@ struct Building {
 };
 
 // The thread's Building for one build: handed out empty, and at the build's end, however
-// it ends, emptied again (the nodes left in it freed) and kept or let go by its bound.
+// it ends, emptied again (the nodes left in it freed) and kept or let go by its bound. One
+// thread holds one lease at a time: a build never runs inside another (the HTML import it
+// calls stands below it).
 class BuildingLease {
  public:
   explicit BuildingLease(std::size_t input_bytes) : input_bytes_(input_bytes) {}
@@ -413,7 +431,10 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
   std::vector<Node>& open = (*lease).open;
   std::vector<std::size_t>& marks = (*lease).marks;
   std::vector<Node>& children = (*lease).children;
+  // Made at its size at once: grown by doubling, a long document's list would copy its
+  // nodes at every step and take fresh memory for each.
   std::vector<Node> document;
+  document.reserve(top_level_count(events));
   open.push_back(Node::container(Kind::Paragraph));
   for (std::size_t i = 0; i < events.size(); ++i) {
     const markdown::Event& e = events[i];
