@@ -1,7 +1,8 @@
 // One side of a side-by-side comparison, run in a process of its own so that neither
-// parser inherits the other's heap: `bench_sides JOB FILE RUNS` reads FILE, does JOB once
-// to warm up, then RUNS times, and prints "seconds MEDIAN" (the median wall time of one
-// run). bench_report.sh runs the two sides alternately, round by round.
+// parser inherits the other's heap: `bench_sides JOB FILE RUNS` reads FILE once (but for
+// "open", which opens it in every run), does JOB once to warm up, then RUNS times, and
+// prints "seconds MEDIAN" (the median wall time of one run). bench_report.sh runs the two
+// sides alternately, round by round.
 //
 // Jobs: "events" and "headings" (our parser's events, of everything or of the headings),
 // "model" (events and document model), "outline" and "ast" (what the requests of those
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -60,30 +62,55 @@ void cmark_parse(const std::string& text) {
   cmark_parser_free(parser);
 }
 
-// The work of a job on the text, or null for an unknown job.
-std::function<void()> job(const std::string& name, const std::string& text, const char* path) {
+// The work of a job on the text, or null for an unknown job (or "open", which reads the
+// file itself).
+std::function<void(const std::string&)> text_job(const std::string& name) {
   if (name == "events") {
-    return [&text] { sink = markdown::parse_view(text, compared_options()).events.size(); };
+    return [](const std::string& text) {
+      sink = markdown::parse_view(text, compared_options()).events.size();
+    };
   }
   if (name == "headings") {
-    return [&text] { sink = markdown::parse_headings(text, compared_options()).events.size(); };
+    return [](const std::string& text) {
+      sink = markdown::parse_headings(text, compared_options()).events.size();
+    };
   }
   if (name == "model") {
-    return [&text] {
+    return [](const std::string& text) {
       std::vector<messages::Message> notices;
       sink = conversion::model::parse(text, notices)->size();
     };
   }
-  if (name == "outline") return [&text] { sink = markdown::outline(text)->size(); };
-  if (name == "ast") return [&text] { sink = markdown::semantic(text)->size(); };
+  if (name == "outline")
+    return [](const std::string& text) { sink = markdown::outline(text)->size(); };
+  if (name == "ast")
+    return [](const std::string& text) { sink = markdown::semantic(text)->size(); };
+  if (name == "cmark") return [](const std::string& text) { cmark_parse(text); };
+  return nullptr;
+}
+
+// The whole file in one read into a string of its size.
+std::string read_whole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(std::filesystem::file_size(path), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// The work of a job on FILE, or null for an unknown job. A job on the text reads the file
+// once, here, before its runs; "open" opens it in every run, as a writer's open does, and
+// holds no copy of its own beside the document's.
+std::function<void()> job(const std::string& name, const char* path) {
   if (name == "open") {
     return [path] {
       auto document = document::Document::create(path);
       sink = document->info().words;
     };
   }
-  if (name == "cmark") return [&text] { cmark_parse(text); };
-  return nullptr;
+  std::function<void(const std::string&)> work = text_job(name);
+  if (!work) return nullptr;
+  return [work, text = read_whole(path)] { work(text); };
 }
 
 int make(const std::string& kind, std::size_t bytes, const char* path) {
@@ -125,8 +152,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_sides JOB FILE RUNS | names | make KIND BYTES FILE\n");
     return 2;
   }
-  const std::string text = bench::read_file(argv[2]);
-  const std::function<void()> work = job(argv[1], text, argv[2]);
+  const std::function<void()> work = job(argv[1], argv[2]);
   if (!work) return std::fprintf(stderr, "job %s is not available\n", argv[1]), 3;
   work();
   std::vector<double> seconds;

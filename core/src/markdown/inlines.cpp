@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace kimbet::markdown::detail {
 
@@ -44,7 +45,7 @@ std::size_t InlineScratch::capacity() const {
 }
 
 InlineParser::InlineParser(const Options& options, Storage& storage,
-                           const std::vector<Definition>& definitions, const DefinitionIndex& index,
+                           const std::vector<Definition>& definitions, DefinitionIndex& index,
                            InlineScratch& scratch)
     : options_(options),
       storage_(storage),
@@ -74,6 +75,7 @@ InlineParser::InlineParser(const Options& options, Storage& storage,
 void InlineParser::use_buffer(std::string_view buffer, std::span<const Piece> pieces) {
   text_ = buffer;
   pieces_ = pieces;
+  piece_hint_ = 0;
 }
 
 void InlineParser::parse(std::string_view buffer, std::size_t begin, std::size_t end,
@@ -878,11 +880,9 @@ std::uint32_t InlineParser::insert_container(std::uint32_t owner, std::uint32_t 
 
 bool InlineParser::match_reference(std::string_view label, std::uint32_t* definition) {
   if (index_.empty() || label.size() > scan::kMaxLabel) return false;
-  std::string key = scan::normalize_label(label);
-  if (key.empty()) return false;
-  auto found = index_.find(key);
-  if (found == index_.end()) return false;
-  *definition = found->second;
+  std::optional<std::uint32_t> found = index_.find(label);
+  if (!found) return false;
+  *definition = *found;
   return true;
 }
 
@@ -891,9 +891,18 @@ bool InlineParser::match_reference(std::string_view label, std::uint32_t* defini
 
 std::size_t InlineParser::piece_of(std::size_t at) const {
   if (pieces_.size() == 1) return 0;
+  // Lookups mostly move forward a line at a time (definitions are read in order): the
+  // piece found last and the one after it come before a search of all the pieces.
+  auto holds = [&](std::size_t piece) {
+    return pieces_[piece].buffer <= at &&
+           (piece + 1 == pieces_.size() || at < pieces_[piece + 1].buffer);
+  };
+  if (holds(piece_hint_)) return piece_hint_;
+  if (piece_hint_ + 1 < pieces_.size() && holds(piece_hint_ + 1)) return ++piece_hint_;
   auto it = std::upper_bound(pieces_.begin(), pieces_.end(), at,
                              [](std::size_t value, const Piece& p) { return value < p.buffer; });
-  return static_cast<std::size_t>(it - pieces_.begin()) - 1;
+  piece_hint_ = static_cast<std::size_t>(it - pieces_.begin()) - 1;
+  return piece_hint_;
 }
 
 std::size_t InlineParser::source_of(std::size_t at) const {

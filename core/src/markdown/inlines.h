@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "markdown/event_list.h"
+#include "markdown/labels.h"
 #include "markdown/scanners.h"
 #include "markdown/storage.h"
 #include "markdown/syntax.h"
@@ -28,16 +28,13 @@ struct Piece {
   std::size_t source;
 };
 
-// Link reference definitions by normalised label.
-using DefinitionIndex = std::unordered_map<std::string, std::uint32_t>;
-
 struct InlineScratch;
 
 class InlineParser {
  public:
   // `scratch` holds the parser's working lists; it may be reused by later parsers.
   InlineParser(const Options& options, Storage& storage, const std::vector<Definition>& definitions,
-               const DefinitionIndex& index, InlineScratch& scratch);
+               DefinitionIndex& index, InlineScratch& scratch);
 
   // Reads buffer[begin, end) and appends its events to `out`. `pieces` map the buffer to
   // the source, in ascending order, the first at buffer offset 0.
@@ -179,7 +176,7 @@ class InlineParser {
   const Options& options_;
   Storage& storage_;
   const std::vector<Definition>& definitions_;
-  const DefinitionIndex& index_;
+  DefinitionIndex& index_;
   std::string_view source_;
   bool special_[256] = {};
 
@@ -187,6 +184,7 @@ class InlineParser {
   std::string_view text_;  // the buffer up to the end of the run
   std::size_t pos_ = 0;
   std::span<const Piece> pieces_;
+  mutable std::size_t piece_hint_ = 0;  // the piece piece_of found last
   std::vector<Node>& nodes_;  // nodes_[0] is the root
   std::vector<LinkData>& links_;
   std::vector<Delimiter>& delimiters_;

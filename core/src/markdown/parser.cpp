@@ -133,6 +133,7 @@ struct Scratch {
   std::string buffer;
   std::vector<Piece> pieces;
   InlineScratch inlines;
+  DefinitionIndex labels;
 
   void clear() {
     blocks.clear();
@@ -142,6 +143,7 @@ struct Scratch {
     blank_stops.clear();
     item_depths.clear();
     starts.clear();
+    labels.clear();
   }
   std::size_t capacity() const {
     return blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) +
@@ -149,20 +151,20 @@ struct Scratch {
            (open.capacity() + blank_stops.capacity() + item_depths.capacity()) *
                sizeof(std::uint32_t) +
            starts.capacity() * sizeof(std::size_t) + buffer.capacity() +
-           pieces.capacity() * sizeof(Piece) + inlines.capacity();
+           pieces.capacity() * sizeof(Piece) + inlines.capacity() + labels.capacity();
   }
 };
 
 class BlockParser {
  public:
   BlockParser(Storage& storage, const Options& options, std::vector<Definition>& definitions,
-              DefinitionIndex& index, Scratch& scratch)
+              Scratch& scratch)
       : storage_(storage),
         options_(options),
         src_(storage.source_text()),
         definitions_(definitions),
-        index_(index),
-        inlines_(options, storage, definitions, index, scratch.inlines),
+        index_(scratch.labels),
+        inlines_(options, storage, definitions, scratch.labels, scratch.inlines),
         blocks_(scratch.blocks),
         lines_(scratch.lines),
         heading_attributes_(scratch.headings),
@@ -210,6 +212,7 @@ class BlockParser {
   void add_line(std::uint32_t index);
   bool resolve_definitions(std::uint32_t paragraph);
   std::size_t parse_definition(std::size_t at);
+  std::string_view definition_text(std::size_t begin, std::size_t end);
   std::size_t heading_attributes(std::size_t begin, std::size_t end, std::uint32_t* index);
   void note_blank_lines(std::uint32_t container);
 
@@ -257,6 +260,7 @@ class BlockParser {
 
   // Inline buffers.
   std::string& buffer_;
+  std::string unescaped_;  // a definition's destination or title, resolved
   std::vector<Piece>& pieces_;
   std::string_view view_;
 };
@@ -1160,6 +1164,14 @@ bool BlockParser::resolve_definitions(std::uint32_t paragraph) {
   while (pos < buffer_.size() && buffer_[pos] == '[') {
     std::size_t end = parse_definition(pos);
     if (end == scan::kNoMatch) break;
+    if (pos == 0) {
+      // A line holds at most one definition: room for the paragraph's others at once, so
+      // that a long list of them is not copied at every doubling of the table.
+      const std::size_t room = definitions_.size() + p.line_count;
+      if (room > definitions_.capacity()) {
+        definitions_.reserve(std::max(room, 2 * definitions_.capacity()));
+      }
+    }
     pos = end;
     while (consumed < p.line_count && pieces_[consumed].buffer < pos) ++consumed;
   }
@@ -1180,8 +1192,7 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
     return scan::kNoMatch;
   }
   std::string_view label = text.substr(at + 1, label_stop - at - 2);
-  std::string key = scan::normalize_label(label);
-  if (key.empty()) return scan::kNoMatch;
+  if (blank_label(label)) return scan::kNoMatch;
   // Spaces and at most one line ending.
   auto spnl = [&](std::size_t p) {
     while (p < text.size() && is_space_or_tab(text[p])) ++p;
@@ -1211,22 +1222,24 @@ std::size_t BlockParser::parse_definition(std::size_t at) {
   if (end == scan::kNoMatch) return scan::kNoMatch;
 
   // The first definition of a label wins; one lookup both tells and claims the label.
-  if (!index_.try_emplace(std::move(key), static_cast<std::uint32_t>(definitions_.size())).second) {
-    return end;
-  }
-  std::string resolved;
-  scan::unescape(text.substr(dest_begin, dest_end - dest_begin), resolved);
+  if (!index_.claim(label, static_cast<std::uint32_t>(definitions_.size()))) return end;
   Definition d;
   d.label = inlines_.stable_text(at + 1, label_stop - 1);
-  d.destination = storage_.copy(resolved);
-  if (has_title) {
-    resolved.clear();
-    scan::unescape(text.substr(q + 1, title_stop - q - 2), resolved);
-    d.title = storage_.copy(resolved);
-  }
+  d.destination = definition_text(dest_begin, dest_end);
+  if (has_title) d.title = definition_text(q + 1, title_stop - 1);
   d.range = inlines_.source_range(at, (has_title ? title_stop : dest_stop));
   definitions_.push_back(d);
   return end;
+}
+
+// buffer_[begin, end) of a definition with escapes and entities resolved, as a stable view:
+// into the source when nothing needs resolving.
+std::string_view BlockParser::definition_text(std::size_t begin, std::size_t end) {
+  const std::string_view raw = std::string_view(buffer_).substr(begin, end - begin);
+  if (!scan::may_need_unescape(raw)) return inlines_.stable_text(begin, end);
+  unescaped_.clear();
+  scan::unescape(raw, unescaped_);
+  return storage_.copy(unescaped_);
 }
 
 // A trailing "{#id .class name=value}" of a heading; answers the new end of the text.
@@ -1618,11 +1631,10 @@ Parsed Runner::run(std::string_view source, const Options& options, bool copy,
                    bool headings_only) {
   Parsed parsed;
   parsed.storage_ = std::make_unique<detail::Storage>(source, copy);
-  detail::DefinitionIndex index;
   thread_local detail::Scratch scratch;
   thread_local support::Retention inputs;
   {
-    detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, index, scratch);
+    detail::BlockParser parser(*parsed.storage_, options, parsed.definitions, scratch);
     parser.run();
     parser.emit(parsed.events, headings_only);
     steps += parser.steps();

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include "support/utf8.h"
 
@@ -490,49 +489,6 @@ void unescape(std::string_view text, std::string& out) {
       ++i;
     }
   }
-}
-
-std::string normalize_label(std::string_view label) {
-  std::string collapsed;
-  collapsed.reserve(label.size());
-  bool ascii = true;
-  bool pending_space = false;
-  for (char c : label) {
-    if (is_ascii_whitespace(c)) {
-      pending_space = !collapsed.empty();
-      continue;
-    }
-    if (pending_space) collapsed.push_back(' ');
-    pending_space = false;
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    collapsed.push_back(c);
-  }
-  if (ascii) {
-    for (char& c : collapsed) c = ascii_lower(c);
-    return collapsed;
-  }
-  // Full Unicode case folding, so that "ẞ" and "SS" name the same label.
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t units = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &units, collapsed.data(), static_cast<int32_t>(collapsed.size()),
-                       0xFFFD, nullptr, &status);
-  status = U_ZERO_ERROR;
-  std::u16string wide(static_cast<std::size_t>(units), u'\0');
-  u_strFromUTF8WithSub(wide.data(), units, nullptr, collapsed.data(),
-                       static_cast<int32_t>(collapsed.size()), 0xFFFD, nullptr, &status);
-  std::u16string folded(wide.size() * 3 + 1, u'\0');
-  status = U_ZERO_ERROR;
-  int32_t folded_units = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()),
-                                       wide.data(), units, U_FOLD_CASE_DEFAULT, &status);
-  if (U_FAILURE(status)) return collapsed;
-  std::string out(static_cast<std::size_t>(folded_units) * 3 + 1, '\0');
-  int32_t bytes = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &bytes, folded.data(),
-                     folded_units, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return collapsed;
-  out.resize(static_cast<std::size_t>(bytes));
-  return out;
 }
 
 }  // namespace kimbet::markdown::scan

@@ -86,8 +86,5 @@ void unescape(std::string_view text, std::string& out);
 void decode_entities(std::string_view text, std::string& out);
 // True when the text holds a backslash or an ampersand, so that unescaping may change it.
 bool may_need_unescape(std::string_view text);
-// The key under which a link label is matched: white space runs collapsed to one space,
-// trimmed, Unicode case folded. Empty when the label holds no other character.
-std::string normalize_label(std::string_view label);
 
 }  // namespace kimbet::markdown::scan

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,36 @@ TEST(Fuzz, ParsesReuseMemoryWithoutStaleViews) {
     ASSERT_EQ(read_all(previous), previous_sum) << round;
     previous_sum = read_all(parsed);
     previous = std::move(parsed);
+  }
+}
+
+// Model builds of growing and shrinking inputs on one thread, which keeps the builder's
+// working lists between them: each tree equals the one a fresh thread builds, and still
+// does after the later builds reused that memory (under AddressSanitizer, a node still
+// pointing into it fails).
+TEST(Fuzz, ModelBuildsReuseMemoryWithoutStaleNodes) {
+  std::mt19937 rng(2026);
+  const std::size_t pieces[] = {10, 4000, 200, 60000, 30, 20000, 150000, 5, 800};
+  using Nodes = std::vector<conversion::model::Node>;
+  auto build = [](const std::string& text) {
+    std::vector<messages::Message> notices;
+    Result<Nodes> nodes = conversion::model::parse(text, notices);
+    return nodes.ok() ? std::move(*nodes) : Nodes{};
+  };
+  auto build_on_fresh_thread = [&](const std::string& text) {
+    Nodes nodes;
+    std::thread([&] { nodes = build(text); }).join();
+    return nodes;
+  };
+  std::string previous_text;
+  Nodes previous;
+  for (std::size_t round = 0; round < 2 * std::size(pieces); ++round) {
+    std::string text = random_text(rng, pieces[round % std::size(pieces)]);
+    Nodes nodes = build(text);
+    ASSERT_TRUE(nodes == build_on_fresh_thread(text)) << round;
+    ASSERT_TRUE(previous == build_on_fresh_thread(previous_text)) << round;
+    previous = std::move(nodes);
+    previous_text = std::move(text);
   }
 }
 

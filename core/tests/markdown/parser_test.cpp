@@ -101,6 +101,27 @@ TEST(Parser, DefinitionsTable) {
   EXPECT_EQ(link.reference(), "foo  BAR");
 }
 
+// The table of labels is kept by the thread from one parse to the next: what one parse
+// defined must never resolve in a later one, however large the table grew.
+TEST(Parser, DefinitionsLastOneParse) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += fmt::format("[l{}]: /u{}\n", i, i);
+  const struct {
+    std::string text;
+    std::string html;
+  } cases[] = {
+      {many + "\n[l0] [L4999]", "<p><a href=\"/u0\">l0</a> <a href=\"/u4999\">L4999</a></p>\n"},
+      {"[l0] [l4999]", "<p>[l0] [l4999]</p>\n"},
+      {"[l7]: /new\n\n[l7] [l8]", "<p><a href=\"/new\">l7</a> [l8]</p>\n"},
+      {"[ẞ Straße]: /fold\n\n[ss STRASSE]", "<p><a href=\"/fold\">ss STRASSE</a></p>\n"},
+      {"[ \t]: /blank\n\n[ ]", "<p>[ \t]: /blank</p>\n<p>[ ]</p>\n"},
+      {"[l7]", "<p>[l7]</p>\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::reference_html(parse(c.text, Options{})), c.html) << c.text.substr(0, 40);
+  }
+}
+
 TEST(Parser, LinkTypes) {
   auto type_of = [](const std::string& text) {
     Parsed parsed = parse(text, Options::all());

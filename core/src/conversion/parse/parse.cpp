@@ -12,6 +12,7 @@
 #include "conversion/html/url.h"
 #include "conversion/model/headings.h"
 #include "markdown/parser.h"
+#include "support/arena.h"
 #include "support/unicode.h"
 
 namespace kimbet::conversion::model {
@@ -286,6 +287,22 @@ void highlight_list(std::vector<Node>& list) {
   list = std::move(out);
 }
 
+// The nodes that stand at the top of the events: what the document's list holds, but for
+// the front matter it drops and the nodes that raw HTML imports.
+std::size_t top_level_count(const markdown::EventList& events) {
+  std::size_t count = 0;
+  std::size_t depth = 0;
+  for (const markdown::Event& e : events) {
+    if (e.kind == EventKind::End) {
+      --depth;
+      continue;
+    }
+    count += depth == 0 ? 1 : 0;
+    depth += e.kind == EventKind::Start ? 1 : 0;
+  }
+  return count;
+}
+
 // Whether an HTML block's first line opens a construct that its later lines belong to:
 // a comment, processing instruction, declaration or CDATA section, or the element script,
 // style, pre or textarea (the blocks that end at their closing marker, not at a blank line).
@@ -312,6 +329,68 @@ void highlight_if_marked(std::vector<Node>& list) {
     }
   }
 }
+
+// The builder's working lists: the open containers (the document's stand-in first), where
+// the children of each nested one begin, and those children, waiting in one run for their
+// container's end. The document's own children go straight into the result, so that no
+// list of the size of the whole document is ever held twice.
+//
+// A thread keeps the lists, emptied, from one build to the next, so that building touches
+// fresh memory only where it needs more than its recent builds did; they stay while they
+// hold at most kKeptPerInputByte bytes per byte of the largest of the thread's recent
+// inputs (support::Retention), and at most support::Arena::kMostSpares in all. A node
+// stands for at least one byte of its source (a soft break between two one-letter texts),
+// so the run holds at most one node a byte, and with its room to grow twice that: two
+// nodes of room per byte keep a thread's lists through any input like its recent ones.
+struct Building {
+  static constexpr std::size_t kKeptPerInputByte = 2 * sizeof(Node);
+
+  std::vector<Node> open;
+  std::vector<std::size_t> marks;
+  std::vector<Node> children;
+
+  std::size_t capacity() const {
+    return (open.capacity() + children.capacity()) * sizeof(Node) +
+           marks.capacity() * sizeof(std::size_t);
+  }
+};
+
+// The thread's Building for one build: handed out empty, and at the build's end, however
+// it ends, emptied again (the nodes left in it freed) and kept or let go by its bound. One
+// thread holds one lease at a time: a build never runs inside another (the HTML import it
+// calls stands below it).
+class BuildingLease {
+ public:
+  explicit BuildingLease(std::size_t input_bytes) : input_bytes_(input_bytes) {}
+  BuildingLease(const BuildingLease&) = delete;
+  BuildingLease& operator=(const BuildingLease&) = delete;
+  ~BuildingLease() {
+    Building& b = building();
+    b.open.clear();
+    b.marks.clear();
+    b.children.clear();
+    recent().note(input_bytes_);
+    const std::size_t most = support::Arena::kMostSpares;
+    if (b.capacity() >
+        recent().bound(most / Building::kKeptPerInputByte) * Building::kKeptPerInputByte) {
+      b = Building();
+    }
+  }
+
+  Building& operator*() { return building(); }
+
+ private:
+  static Building& building() {
+    thread_local Building kept;
+    return kept;
+  }
+  static support::Retention& recent() {
+    thread_local support::Retention inputs;
+    return inputs;
+  }
+
+  std::size_t input_bytes_;
+};
 
 }  // namespace
 
@@ -348,20 +427,24 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
   AnchorMaker anchors;
   std::size_t open_headings = 0;
 
-  // The open containers, the document first; the children of all of them wait in one list,
-  // each container's from its mark on, and move into their container at its end.
-  std::vector<Node> open;
-  std::vector<std::size_t> marks;
-  std::vector<Node> children;
+  BuildingLease lease(text.size());
+  std::vector<Node>& open = (*lease).open;
+  std::vector<std::size_t>& marks = (*lease).marks;
+  std::vector<Node>& children = (*lease).children;
+  // Made at its size at once: grown by doubling, a long document's list would copy its
+  // nodes at every step and take fresh memory for each.
+  std::vector<Node> document;
+  document.reserve(top_level_count(events));
   open.push_back(Node::container(Kind::Paragraph));
-  marks.push_back(0);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const markdown::Event& e = events[i];
+    // Where the next node goes: the document's list, or the run of a nested container's.
+    std::vector<Node>& here = open.size() == 1 ? document : children;
 
     if (open.size() == 1 && e.is_start(TagKind::Paragraph)) {
       std::string_view s = trim_end(src.substr(e.range.begin, e.range.end - e.range.begin));
       if (ascii_iequals(s, "[toc]")) {
-        children.push_back(Node::leaf(Kind::Html, std::string(kTocMarker)));
+        document.push_back(Node::leaf(Kind::Html, std::string(kTocMarker)));
         i = end_of(events, i);
         continue;
       }
@@ -370,7 +453,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         if (inner.find('\n') != std::string_view::npos) {
           std::vector<Node> math;
           math.push_back(Node::leaf(Kind::DisplayMath, std::string(inner)));
-          children.push_back(Node::container(Kind::Paragraph, std::move(math)));
+          document.push_back(Node::container(Kind::Paragraph, std::move(math)));
           i = end_of(events, i);
           continue;
         }
@@ -384,9 +467,9 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         bool edged = !content.empty() && (is_space(first_char(content)) ||
                                           is_space(last_char(content, content.size())));
         if (!content.empty() && !edged) {
-          children.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
+          here.push_back(Node::leaf(Kind::InlineMath, std::string(content)));
           std::string_view rest = events[*close].text;
-          if (rest.size() > 1) children.push_back(Node::text(std::string(rest.substr(1))));
+          if (rest.size() > 1) here.push_back(Node::text(std::string(rest.substr(1))));
           i = *close;
           continue;
         }
@@ -399,7 +482,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
       case EventKind::Html:
       case EventKind::InlineHtml: {
         if (is_line_break(e.text)) {
-          children.push_back(Node::leaf(Kind::HardBreak));
+          here.push_back(Node::leaf(Kind::HardBreak));
           break;
         }
         notices.push_back(messages::Message("backend.htmlSanitized"));
@@ -425,7 +508,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         for (Node& n : nodes) {
           if (n.is_container() && n.kind() != Kind::CodeBlock) mark_highlights(n.children());
         }
-        std::move(nodes.begin(), nodes.end(), std::back_inserter(children));
+        std::move(nodes.begin(), nodes.end(), std::back_inserter(here));
         break;
       }
       case EventKind::Start:
@@ -438,6 +521,7 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
         open.pop_back();
         const std::size_t mark = marks.back();
         marks.pop_back();
+        std::vector<Node>& parent = open.size() == 1 ? document : children;
         done.children().reserve(children.size() - mark);
         std::move(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end(),
                   std::back_inserter(done.children()));
@@ -452,16 +536,15 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
             done.children()[0].kind() == Kind::HardBreak) {
           done = Node::container(Kind::Paragraph, std::move(done.children()));
         }
-        children.push_back(std::move(done));
+        parent.push_back(std::move(done));
         break;
       }
       default:
-        children.push_back(leaf(e));
+        here.push_back(leaf(e));
         break;
     }
   }
 
-  std::vector<Node> document = std::move(children);
   highlight_if_marked(document);
   return document;
 }
