@@ -64,7 +64,7 @@ Result<Argument> read_arguments(std::string_view text) {
 
 Argument take_request(json::Value& arguments) {
   if (!arguments.is_object()) return Absent{};
-  for (auto member = arguments.members.rbegin(); member != arguments.members.rend(); ++member)
+  for (auto member = arguments.members().rbegin(); member != arguments.members().rend(); ++member)
     if (member->key == "request") return std::move(member->value);
   return Absent{};
 }

@@ -4,37 +4,178 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "json/storage.h"
 #include "support/utf8.h"
 
 namespace kimbet::json {
+
+// Fills the nodes of a tree, taking their strings and runs from its storage.
+class Builder {
+ public:
+  explicit Builder(Storage& storage) : storage_(storage) {}
+
+  // The builder of a fresh storage that `root` (null, owning nothing) comes to own.
+  static Builder owning(Value& root) {
+    root.storage_ = new Storage;
+    return Builder(*root.storage_);
+  }
+  static void set_end(Value& value, Position end) {
+    constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+    value.end_line_ = static_cast<std::uint32_t>(std::min(end.line, kMost));
+    value.end_column_ = static_cast<std::uint32_t>(std::min(end.column, kMost));
+  }
+  static void set_null(Value& value) { value.type_ = Value::Type::Null; }
+  static void set_bool(Value& value, bool boolean) {
+    value.type_ = Value::Type::Bool;
+    value.payload_.boolean = boolean;
+  }
+  static void set_unsigned(Value& value, std::uint64_t number) {
+    value.type_ = Value::Type::Unsigned;
+    value.payload_.unsigned_number = number;
+  }
+  static void set_signed(Value& value, std::int64_t number) {
+    value.type_ = Value::Type::Signed;
+    value.payload_.signed_number = number;
+  }
+  static void set_float(Value& value, double number) {
+    value.type_ = Value::Type::Float;
+    value.payload_.float_number = number;
+  }
+  static void set_empty(Value& value, Value::Type type) {
+    value.type_ = type;
+    value.size_ = 0;
+  }
+
+  // A copy of `text` in the storage.
+  std::string_view text(std::string_view text) {
+    if (text.empty()) return {};
+    char* chars = storage_.allocate<char>(text.size());
+    std::memcpy(chars, text.data(), text.size());
+    return {chars, text.size()};
+  }
+  void set_string(Value& value, std::string_view text) {
+    const std::string_view kept = this->text(text);
+    value.type_ = Value::Type::String;
+    value.size_ = static_cast<std::uint32_t>(kept.size());
+    value.payload_.chars = kept.data();
+  }
+  // The run of an array's `count` items, not yet constructed.
+  Value* items(Value& value, std::size_t count) {
+    value.type_ = Value::Type::Array;
+    value.size_ = static_cast<std::uint32_t>(count);
+    Value* run = count == 0 ? nullptr : storage_.allocate<Value>(count);
+    value.payload_.items = run;
+    return run;
+  }
+  // The run of an object's `count` members, not yet constructed.
+  Value::Member* members(Value& value, std::size_t count) {
+    value.type_ = Value::Type::Object;
+    value.size_ = static_cast<std::uint32_t>(count);
+    Value::Member* run = count == 0 ? nullptr : storage_.allocate<Value::Member>(count);
+    value.payload_.members = run;
+    return run;
+  }
+
+  // `out` (a node of this storage) made a copy of `from`, with its strings and runs.
+  void copy(const Value& from, Value& out) {
+    out.type_ = from.type_;
+    out.size_ = from.size_;
+    out.end_line_ = from.end_line_;
+    out.end_column_ = from.end_column_;
+    out.payload_ = from.payload_;
+    switch (from.type_) {
+      case Value::Type::String:
+        set_string(out, from.string());
+        break;
+      case Value::Type::Array: {
+        Value* run = items(out, from.size_);
+        for (std::size_t i = 0; i < from.size_; ++i)
+          copy(from.payload_.items[i], *new (run + i) Value);
+        break;
+      }
+      case Value::Type::Object: {
+        Value::Member* run = members(out, from.size_);
+        for (std::size_t i = 0; i < from.size_; ++i) {
+          const Value::Member& member = from.payload_.members[i];
+          auto* made = new (run + i) Value::Member{text(member.key), member.key_end, {}};
+          copy(member.value, made->value);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  Storage& storage_;
+};
+
 namespace {
+
+// The nodes of the arrays and objects being read, gathered here until their end so that
+// each comes out as one contiguous run. A thread keeps these between texts; one that grew
+// past 4 MiB (an array of some 130,000 items) is given back after its text.
+struct Scratch {
+  std::vector<Value> items;
+  std::vector<Value::Member> members;
+  std::string escaped;
+
+  void reset() {
+    items.clear();
+    members.clear();
+    escaped.clear();
+    constexpr std::size_t kKept = std::size_t{4} << 20;
+    if (items.capacity() * sizeof(Value) > kKept) std::vector<Value>().swap(items);
+    if (members.capacity() * sizeof(Value::Member) > kKept) {
+      std::vector<Value::Member>().swap(members);
+    }
+    if (escaped.capacity() > kKept) std::string().swap(escaped);
+  }
+};
+
+Scratch& scratch() {
+  thread_local Scratch kept;
+  return kept;
+}
 
 class Parser {
  public:
-  Parser(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
+  Parser(std::string_view text, std::size_t max_depth, Builder& build)
+      : text_(text), max_depth_(max_depth), build_(build), scratch_(scratch()) {}
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() { scratch_.reset(); }
 
-  Result<Value> document() {
-    Value value;
-    if (auto status = parse_value(value, 0); !status) return std::move(status).error();
-    skip_space();
-    if (at_ < text_.size()) return fail_here("trailing characters");
-    return value;
+  Status document(Value& out) {
+    if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      return error::Error::invalid("text too long");
+    }
+    if (parse_value(out, 0)) {
+      skip_space();
+      if (at_ == text_.size()) return {};
+      fail_here("trailing characters");
+    }
+    return std::move(*failure_);
   }
 
  private:
   bool eof() const { return at_ >= text_.size(); }
   char peek() const { return text_[at_]; }
 
-  // The position of the character just consumed (or the start, when none was).
-  Position last() const {
-    if (at_ == 0) return {1, 0};
-    return position_of(at_ - 1);
-  }
+  // The position of the character just consumed, which ends a value and so is never a line
+  // break: lines are counted as white space is skipped.
+  Position last() const { return {line_, at_ - line_start_}; }
   Position position_of(std::size_t offset) const {
     // Line starts are found once, so that positions cost a binary search.
     if (line_starts_.empty()) {
@@ -48,30 +189,51 @@ class Parser {
     return {line, offset - line_starts_[line - 1] + 1};
   }
 
-  error::Error fail_at(std::string_view reason, std::size_t offset) const {
-    return error_at(reason, position_of(offset));
+  // The steps below answer false once they have kept the refusal here: a result per value
+  // would cost more than the reading itself.
+  bool fail_at(std::string_view reason, std::size_t offset) {
+    failure_.emplace(error_at(reason, position_of(offset)));
+    return false;
   }
-  error::Error fail_here(std::string_view reason) const { return fail_at(reason, at_); }
-  error::Error fail_eof(std::string_view reason) const {
-    return error_at(reason, text_.empty() ? Position{1, 0} : position_of(text_.size() - 1));
+  bool fail_here(std::string_view reason) { return fail_at(reason, at_); }
+  bool fail_eof(std::string_view reason) {
+    if (text_.empty()) {
+      failure_.emplace(error_at(reason, Position{1, 0}));
+      return false;
+    }
+    return fail_at(reason, text_.size() - 1);
   }
 
   void skip_space() {
-    while (!eof() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++at_;
+    while (!eof()) {
+      const char c = peek();
+      if (c == '\n') {
+        ++line_;
+        line_start_ = at_ + 1;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++at_;
+    }
   }
 
-  Status parse_value(Value& out, std::size_t depth) {
+  bool parse_value(Value& out, std::size_t depth) {
     skip_space();
     if (eof()) return fail_eof("EOF while parsing a value");
     switch (peek()) {
-      case 'n': return literal("null", out, Value::Type::Null, false);
-      case 't': return literal("true", out, Value::Type::Bool, true);
-      case 'f': return literal("false", out, Value::Type::Bool, false);
-      case '"':
-        out.type = Value::Type::String;
-        if (auto s = parse_string(out.string); !s) return s;
-        out.end = last();
-        return {};
+      case 'n':
+        return literal("null", out);
+      case 't':
+        return literal("true", out);
+      case 'f':
+        return literal("false", out);
+      case '"': {
+        std::string_view text;
+        if (!parse_string(text)) return false;
+        build_.set_string(out, text);
+        Builder::set_end(out, last());
+        return true;
+      }
       case '[': return parse_array(out, depth + 1);
       case '{': return parse_object(out, depth + 1);
       default:
@@ -80,19 +242,21 @@ class Parser {
     }
   }
 
-  Status literal(std::string_view word, Value& out, Value::Type type, bool boolean) {
+  bool literal(std::string_view word, Value& out) {
     for (const char expected : word) {
       if (eof()) return fail_eof("EOF while parsing a value");
       if (peek() != expected) return fail_here("expected ident");
       ++at_;
     }
-    out.type = type;
-    out.boolean = boolean;
-    out.end = last();
-    return {};
+    if (word == "null")
+      Builder::set_null(out);
+    else
+      Builder::set_bool(out, word == "true");
+    Builder::set_end(out, last());
+    return true;
   }
 
-  Status parse_number(Value& out) {
+  bool parse_number(Value& out) {
     const std::size_t start = at_;
     bool negative = false;
     if (peek() == '-') {
@@ -125,36 +289,33 @@ class Parser {
       while (!eof() && peek() >= '0' && peek() <= '9') ++at_;
     }
     const std::string_view lexeme = text_.substr(start, at_ - start);
-    out.end = last();
+    Builder::set_end(out, last());
     if (!is_float) {
       if (negative) {
         std::int64_t n = 0;
         auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), n);
         // "-0" is a float, as it is for the usual readers.
         if (ec == std::errc() && ptr == lexeme.data() + lexeme.size() && n != 0) {
-          out.type = Value::Type::Signed;
-          out.signed_number = n;
-          return {};
+          Builder::set_signed(out, n);
+          return true;
         }
       } else {
         std::uint64_t n = 0;
         auto [ptr, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), n);
         if (ec == std::errc() && ptr == lexeme.data() + lexeme.size()) {
-          out.type = Value::Type::Unsigned;
-          out.unsigned_number = n;
-          return {};
+          Builder::set_unsigned(out, n);
+          return true;
         }
       }
     }
     const std::string copy(lexeme);
     const double number = std::strtod(copy.c_str(), nullptr);
     if (!std::isfinite(number)) return fail_at("number out of range", at_ - 1);
-    out.type = Value::Type::Float;
-    out.float_number = number;
-    return {};
+    Builder::set_float(out, number);
+    return true;
   }
 
-  Status hex4(std::uint32_t& unit) {
+  bool hex4(std::uint32_t& unit) {
     unit = 0;
     for (int k = 0; k < 4; ++k) {
       if (eof()) return fail_eof("EOF while parsing a string");
@@ -167,35 +328,59 @@ class Parser {
       unit = unit << 4 | static_cast<std::uint32_t>(v);
       ++at_;
     }
-    return {};
+    return true;
   }
 
-  Status parse_string(std::string& out) {
+  // Steps over the plain characters of a string from `at_` on, up to a quotation mark, a
+  // backslash or the end; refuses control characters and invalid UTF-8.
+  bool skip_plain() {
+    while (!eof()) {
+      const unsigned char c = static_cast<unsigned char>(peek());
+      if (c == '"' || c == '\\') return true;
+      if (c < 0x20) {
+        return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      }
+      if (c < 0x80) {
+        ++at_;
+        continue;
+      }
+      const std::size_t width = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      if (at_ + width > text_.size() || !support::utf8::valid(text_.substr(at_, width))) {
+        return fail_here("invalid unicode code point");
+      }
+      at_ += width;
+    }
+    return true;
+  }
+
+  // The string at `at_` (its opening quotation mark), copied into the tree's storage. One
+  // without escapes is copied straight from the source; one with escapes is decoded first.
+  bool parse_string(std::string_view& out) {
     ++at_;  // opening quotation mark
-    std::size_t run_start = at_;
+    const std::size_t start = at_;
+    if (!skip_plain()) return false;
+    if (eof()) return fail_eof("EOF while parsing a string");
+    if (peek() == '"') {
+      out = build_.text(text_.substr(start, at_ - start));
+      ++at_;
+      return true;
+    }
+    std::string& decoded = scratch_.escaped;
+    decoded.assign(text_.substr(start, at_ - start));
+    if (!parse_escaped(decoded)) return false;
+    out = build_.text(decoded);
+    return true;
+  }
+
+  // The rest of a string from a backslash on, decoded onto `out`.
+  bool parse_escaped(std::string& out) {
     for (;;) {
       if (eof()) return fail_eof("EOF while parsing a string");
-      const unsigned char c = static_cast<unsigned char>(peek());
-      if (c == '"') {
-        out.append(text_.substr(run_start, at_ - run_start));
+      if (peek() == '"') {
         ++at_;
-        return {};
+        return true;
       }
-      if (c < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c >= 0x80) {
-        const std::size_t width = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (at_ + width > text_.size() || !support::utf8::valid(text_.substr(at_, width))) {
-          return fail_here("invalid unicode code point");
-        }
-        at_ += width;
-        continue;
-      }
-      if (c != '\\') {
-        ++at_;
-        continue;
-      }
-      out.append(text_.substr(run_start, at_ - run_start));
-      ++at_;
+      ++at_;  // the backslash
       if (eof()) return fail_eof("EOF while parsing a string");
       const char e = peek();
       ++at_;
@@ -210,7 +395,7 @@ class Parser {
         case 't': out.push_back('\t'); break;
         case 'u': {
           std::uint32_t unit;
-          if (auto s = hex4(unit); !s) return s;
+          if (!hex4(unit)) return false;
           char32_t code = unit;
           if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_at("lone leading surrogate in hex escape", at_ - 1);
           if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -219,7 +404,7 @@ class Parser {
             if (eof() || peek() != 'u') return fail_here("unexpected end of hex escape");
             ++at_;
             std::uint32_t low;
-            if (auto s = hex4(low); !s) return s;
+            if (!hex4(low)) return false;
             if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone leading surrogate in hex escape", at_ - 1);
             code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
@@ -228,59 +413,80 @@ class Parser {
         }
         default: return fail_at("invalid escape", at_ - 1);
       }
-      run_start = at_;
+      const std::size_t run_start = at_;
+      if (!skip_plain()) return false;
+      out.append(text_.substr(run_start, at_ - run_start));
     }
   }
 
-  Status parse_array(Value& out, std::size_t depth) {
-    out.type = Value::Type::Array;
-    return parse_container(out, depth, ']', "EOF while parsing a list", "expected `,` or `]`", [&] {
-      Value item;
-      if (auto s = parse_value(item, depth); !s) return s;
-      out.items.push_back(std::move(item));
-      return Status{};
-    });
+  bool parse_array(Value& out, std::size_t depth) {
+    std::vector<Value>& pending = scratch_.items;
+    const std::size_t base = pending.size();
+    const auto item = [&] {
+      Value read;
+      if (!parse_value(read, depth)) return false;
+      pending.push_back(std::move(read));
+      return true;
+    };
+    if (!parse_container(depth, ']', "EOF while parsing a list", "expected `,` or `]`", item)) {
+      return false;
+    }
+    Value* run = build_.items(out, pending.size() - base);
+    std::uninitialized_move(pending.begin() + static_cast<std::ptrdiff_t>(base), pending.end(),
+                            run);
+    pending.resize(base);
+    Builder::set_end(out, last());
+    return true;
   }
 
-  Status parse_object(Value& out, std::size_t depth) {
-    out.type = Value::Type::Object;
-    return parse_container(out, depth, '}', "EOF while parsing an object", "expected `,` or `}`", [&] {
-      if (peek() != '"') return Status(fail_here("key must be a string"));
-      Value::Member member;
-      if (auto s = parse_string(member.key); !s) return s;
-      member.key_end = last();
+  bool parse_object(Value& out, std::size_t depth) {
+    std::vector<Value::Member>& pending = scratch_.members;
+    const std::size_t base = pending.size();
+    const auto member = [&] {
+      if (peek() != '"') return fail_here("key must be a string");
+      Value::Member read;
+      if (!parse_string(read.key)) return false;
+      read.key_end = last();
       skip_space();
-      if (eof()) return Status(fail_eof("EOF while parsing an object"));
-      if (peek() != ':') return Status(fail_here("expected `:`"));
+      if (eof()) return fail_eof("EOF while parsing an object");
+      if (peek() != ':') return fail_here("expected `:`");
       ++at_;
-      if (auto s = parse_value(member.value, depth); !s) return s;
-      out.members.push_back(std::move(member));
-      return Status{};
-    });
+      if (!parse_value(read.value, depth)) return false;
+      pending.push_back(std::move(read));
+      return true;
+    };
+    if (!parse_container(depth, '}', "EOF while parsing an object", "expected `,` or `}`",
+                         member)) {
+      return false;
+    }
+    Value::Member* run = build_.members(out, pending.size() - base);
+    std::uninitialized_move(pending.begin() + static_cast<std::ptrdiff_t>(base), pending.end(),
+                            run);
+    pending.resize(base);
+    Builder::set_end(out, last());
+    return true;
   }
 
   // The shared frame of arrays and objects: the opening character is at `at_`; `element`
-  // reads one element starting at a non-space character.
+  // reads one element starting at a non-space character. Ends past the closing character.
   template <class Element>
-  Status parse_container(Value& out, std::size_t depth, char close, std::string_view eof_reason,
-                         std::string_view comma_reason, Element element) {
+  bool parse_container(std::size_t depth, char close, std::string_view eof_reason,
+                       std::string_view comma_reason, Element element) {
     if (depth > max_depth_) return fail_here("recursion limit exceeded");
     ++at_;
     skip_space();
     if (eof()) return fail_eof(eof_reason);
     if (peek() == close) {
       ++at_;
-      out.end = last();
-      return {};
+      return true;
     }
     for (;;) {
-      if (auto s = element(); !s) return s;
+      if (!element()) return false;
       skip_space();
       if (eof()) return fail_eof(eof_reason);
       if (peek() == close) {
         ++at_;
-        out.end = last();
-        return {};
+        return true;
       }
       if (peek() != ',') return fail_here(comma_reason);
       ++at_;
@@ -292,100 +498,177 @@ class Parser {
 
   std::string_view text_;
   std::size_t max_depth_;
+  Builder& build_;
+  Scratch& scratch_;
   std::size_t at_ = 0;
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
   mutable std::vector<std::size_t> line_starts_;
+  std::optional<error::Error> failure_;
 };
 
-Status convert(const nlohmann::json& tree, Value& out, std::size_t depth, std::size_t max_depth) {
+Status convert(const nlohmann::json& tree, Value& out, std::size_t depth, std::size_t max_depth,
+               Builder& build) {
   using T = nlohmann::json::value_t;
   switch (tree.type()) {
     case T::null:
-    case T::discarded: out.type = Value::Type::Null; return {};
+    case T::discarded:
+    case T::binary:
+      Builder::set_null(out);
+      return {};
     case T::boolean:
-      out.type = Value::Type::Bool;
-      out.boolean = tree.get<bool>();
+      Builder::set_bool(out, tree.get<bool>());
       return {};
     case T::number_unsigned:
-      out.type = Value::Type::Unsigned;
-      out.unsigned_number = tree.get<std::uint64_t>();
+      Builder::set_unsigned(out, tree.get<std::uint64_t>());
       return {};
     case T::number_integer: {
       const auto n = tree.get<std::int64_t>();
-      if (n >= 0) {
-        out.type = Value::Type::Unsigned;
-        out.unsigned_number = static_cast<std::uint64_t>(n);
-      } else {
-        out.type = Value::Type::Signed;
-        out.signed_number = n;
-      }
+      if (n >= 0)
+        Builder::set_unsigned(out, static_cast<std::uint64_t>(n));
+      else
+        Builder::set_signed(out, n);
       return {};
     }
     case T::number_float:
-      out.type = Value::Type::Float;
-      out.float_number = tree.get<double>();
+      Builder::set_float(out, tree.get<double>());
       return {};
     case T::string:
-      out.type = Value::Type::String;
-      out.string = tree.get_ref<const std::string&>();
+      build.set_string(out, tree.get_ref<const std::string&>());
       return {};
-    case T::binary: out.type = Value::Type::Null; return {};
-    case T::array:
+    case T::array: {
       if (depth + 1 > max_depth) return error::Error::invalid("recursion limit exceeded");
-      out.type = Value::Type::Array;
+      Value* run = build.items(out, tree.size());
       for (const auto& item : tree) {
-        Value v;
-        if (auto s = convert(item, v, depth + 1, max_depth); !s) return s;
-        out.items.push_back(std::move(v));
+        KIMBET_TRY(convert(item, *new (run++) Value, depth + 1, max_depth, build));
       }
       return {};
-    case T::object:
+    }
+    case T::object: {
       if (depth + 1 > max_depth) return error::Error::invalid("recursion limit exceeded");
-      out.type = Value::Type::Object;
+      Value::Member* run = build.members(out, tree.size());
       for (const auto& [key, item] : tree.items()) {
-        Value::Member member;
-        member.key = key;
-        if (auto s = convert(item, member.value, depth + 1, max_depth); !s) return s;
-        out.members.push_back(std::move(member));
+        auto* member = new (run++) Value::Member{build.text(key), {}, {}};
+        KIMBET_TRY(convert(item, member->value, depth + 1, max_depth, build));
       }
       return {};
+    }
   }
   return {};
 }
 
 }  // namespace
 
+Value::Value(const Value& other)
+    : type_(other.type_),
+      size_(other.size_),
+      end_line_(other.end_line_),
+      end_column_(other.end_column_),
+      payload_(other.payload_) {
+  // A scalar holds nothing of its tree; anything else is copied into a tree of its own.
+  if (type_ == Type::String || type_ == Type::Array || type_ == Type::Object) {
+    Builder::owning(*this).copy(other, *this);
+  }
+}
+
+Value::Value(Value&& other) noexcept
+    : type_(other.type_),
+      size_(other.size_),
+      end_line_(other.end_line_),
+      end_column_(other.end_column_),
+      payload_(other.payload_),
+      storage_(std::exchange(other.storage_, nullptr)) {}
+
+Value& Value::operator=(const Value& other) {
+  // Copied first: `other` may live in the tree this value lets go.
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  type_ = other.type_;
+  size_ = other.size_;
+  end_line_ = other.end_line_;
+  end_column_ = other.end_column_;
+  payload_ = other.payload_;
+  storage_ = std::exchange(other.storage_, nullptr);
+  return *this;
+}
+
+Value::~Value() {
+  release();
+}
+
+void Value::release() {
+  delete storage_;
+  storage_ = nullptr;
+}
+
+Value Value::empty_object() {
+  Value out;
+  Builder::set_empty(out, Type::Object);
+  return out;
+}
+
+std::string_view Value::string() const {
+  if (type_ != Type::String) return {};
+  return {payload_.chars, size_};
+}
+
+std::span<const Value> Value::items() const {
+  if (type_ != Type::Array) return {};
+  return {payload_.items, size_};
+}
+
+std::span<const Value::Member> Value::members() const {
+  if (type_ != Type::Object) return {};
+  return {payload_.members, size_};
+}
+
 const Value* Value::find(std::string_view key) const {
-  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+  const auto all = members();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
     if (it->key == key) return &it->value;
   }
   return nullptr;
 }
 
 double Value::as_double() const {
-  switch (type) {
-    case Type::Unsigned: return static_cast<double>(unsigned_number);
-    case Type::Signed: return static_cast<double>(signed_number);
-    case Type::Float: return float_number;
+  switch (type_) {
+    case Type::Unsigned:
+      return static_cast<double>(payload_.unsigned_number);
+    case Type::Signed:
+      return static_cast<double>(payload_.signed_number);
+    case Type::Float:
+      return payload_.float_number;
     default: return 0;
   }
 }
 
 nlohmann::json Value::to_nlohmann() const {
-  switch (type) {
+  switch (type_) {
     case Type::Null: return nullptr;
-    case Type::Bool: return boolean;
-    case Type::Unsigned: return unsigned_number;
-    case Type::Signed: return signed_number;
-    case Type::Float: return float_number;
-    case Type::String: return string;
+    case Type::Bool:
+      return boolean();
+    case Type::Unsigned:
+      return unsigned_number();
+    case Type::Signed:
+      return signed_number();
+    case Type::Float:
+      return float_number();
+    case Type::String:
+      return std::string(string());
     case Type::Array: {
       nlohmann::json out = nlohmann::json::array();
-      for (const auto& item : items) out.push_back(item.to_nlohmann());
+      for (const auto& item : items()) out.push_back(item.to_nlohmann());
       return out;
     }
     case Type::Object: {
       nlohmann::json out = nlohmann::json::object();
-      for (const auto& member : members) out[member.key] = member.value.to_nlohmann();
+      for (const auto& member : members())
+        out[std::string(member.key)] = member.value.to_nlohmann();
       return out;
     }
   }
@@ -393,13 +676,20 @@ nlohmann::json Value::to_nlohmann() const {
 }
 
 Result<Value> parse(std::string_view text, std::size_t max_depth) {
-  return Parser(text, max_depth).document();
+  Value root;
+  Builder build = Builder::owning(root);
+  {
+    Parser parser(text, max_depth, build);
+    KIMBET_TRY(parser.document(root));
+  }
+  return root;
 }
 
 Result<Value> from_nlohmann(const nlohmann::json& tree, std::size_t max_depth) {
-  Value out;
-  if (auto s = convert(tree, out, 0, max_depth); !s) return std::move(s).error();
-  return out;
+  Value root;
+  Builder build = Builder::owning(root);
+  KIMBET_TRY(convert(tree, root, 0, max_depth, build));
+  return root;
 }
 
 std::string float_text(double number) {
@@ -441,20 +731,25 @@ Status check_depth(const Value& root, std::size_t max_depth) {
     pending.pop_back();
     if (!value->is_array() && !value->is_object()) continue;
     if (depth > max_depth) return error::Error::invalid("recursion limit exceeded");
-    for (const Value& item : value->items) nest(item, depth);
-    for (const Value::Member& member : value->members) nest(member.value, depth);
+    for (const Value& item : value->items()) nest(item, depth);
+    for (const Value::Member& member : value->members()) nest(member.value, depth);
   }
   return {};
 }
 
 std::string describe(const Value& value) {
-  switch (value.type) {
+  switch (value.type()) {
     case Value::Type::Null: return "unit value";
-    case Value::Type::Bool: return value.boolean ? "boolean `true`" : "boolean `false`";
-    case Value::Type::Unsigned: return fmt::format("integer `{}`", value.unsigned_number);
-    case Value::Type::Signed: return fmt::format("integer `{}`", value.signed_number);
-    case Value::Type::Float: return "floating point `" + float_text(value.float_number) + "`";
-    case Value::Type::String: return "string " + json::quoted(value.string);
+    case Value::Type::Bool:
+      return value.boolean() ? "boolean `true`" : "boolean `false`";
+    case Value::Type::Unsigned:
+      return fmt::format("integer `{}`", value.unsigned_number());
+    case Value::Type::Signed:
+      return fmt::format("integer `{}`", value.signed_number());
+    case Value::Type::Float:
+      return "floating point `" + float_text(value.float_number()) + "`";
+    case Value::Type::String:
+      return "string " + json::quoted(value.string());
     case Value::Type::Array: return "sequence";
     case Value::Type::Object: return "map";
   }

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,27 +23,52 @@ struct Position {
   std::size_t column = 0;
 };
 
+class Storage;
+
+// A value of a JSON text. The tree of a parsed text lives in one block of memory owned by
+// its root (see storage.h): a node is 32 bytes, strings and the runs of items and members
+// are contiguous, and nothing is allocated per node. A copy is a deep copy that owns its
+// own tree; a moved root hands its tree over. The nodes inside a tree are reached only
+// through `const` references and live as long as their root.
 class Value {
  public:
-  enum class Type { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+  enum class Type : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
   struct Member;
 
-  Type type = Type::Null;
-  bool boolean = false;
-  std::uint64_t unsigned_number = 0;  // Unsigned: a whole number >= 0 that fits 64 bits
-  std::int64_t signed_number = 0;     // Signed: a negative whole number that fits 64 bits
-  double float_number = 0;            // Float: written with a fraction or exponent, or too large
-  std::string string;
-  std::vector<Value> items;
-  std::vector<Member> members;  // in source order; a repeated key appears twice
-  Position end;                 // the value's last character
+  Value() = default;  // null
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
 
-  bool is_null() const { return type == Type::Null; }
-  bool is_object() const { return type == Type::Object; }
-  bool is_array() const { return type == Type::Array; }
-  bool is_string() const { return type == Type::String; }
-  bool is_integer() const { return type == Type::Unsigned || type == Type::Signed; }
-  bool is_number() const { return is_integer() || type == Type::Float; }
+  // An object without members (a stand-in where a record is absent).
+  static Value empty_object();
+
+  Type type() const { return type_; }
+  bool boolean() const { return type_ == Type::Bool && payload_.boolean; }
+  // Unsigned: a whole number >= 0 that fits 64 bits.
+  std::uint64_t unsigned_number() const {
+    return type_ == Type::Unsigned ? payload_.unsigned_number : 0;
+  }
+  // Signed: a negative whole number that fits 64 bits.
+  std::int64_t signed_number() const { return type_ == Type::Signed ? payload_.signed_number : 0; }
+  // Float: written with a fraction or exponent, or too large for 64 bits.
+  double float_number() const { return type_ == Type::Float ? payload_.float_number : 0; }
+  // The decoded text of a string; empty for other values.
+  std::string_view string() const;
+  std::span<const Value> items() const;
+  // In source order; a repeated key appears twice.
+  std::span<const Member> members() const;
+  // The value's last character.
+  Position end() const { return {end_line_, end_column_}; }
+
+  bool is_null() const { return type_ == Type::Null; }
+  bool is_object() const { return type_ == Type::Object; }
+  bool is_array() const { return type_ == Type::Array; }
+  bool is_string() const { return type_ == Type::String; }
+  bool is_integer() const { return type_ == Type::Unsigned || type_ == Type::Signed; }
+  bool is_number() const { return is_integer() || type_ == Type::Float; }
 
   // The last member of that key (so a repeated member keeps its last value), or null.
   const Value* find(std::string_view key) const;
@@ -51,10 +76,32 @@ class Value {
   double as_double() const;
   // A value tree of nlohmann::json (a repeated member keeps its last value).
   nlohmann::json to_nlohmann() const;
+
+ private:
+  friend class Builder;
+
+  void release();
+
+  union Payload {
+    bool boolean;
+    std::uint64_t unsigned_number;
+    std::int64_t signed_number;
+    double float_number;
+    const char* chars;
+    const Value* items;
+    const Member* members;
+  };
+
+  Type type_ = Type::Null;
+  std::uint32_t size_ = 0;  // bytes of a string, items of an array, members of an object
+  std::uint32_t end_line_ = 0;
+  std::uint32_t end_column_ = 0;  // positions past 2^32 - 1 are kept as that
+  Payload payload_ = {.unsigned_number = 0};
+  Storage* storage_ = nullptr;  // the root's tree; null inside a tree
 };
 
 struct Value::Member {
-  std::string key;
+  std::string_view key;
   Position key_end;  // the closing quotation mark of the key
   Value value;
 };
@@ -69,7 +116,8 @@ inline constexpr std::size_t kDefaultDepth = 128;
 // "invalid number", "number out of range", "invalid unicode code point",
 // "control character (\\u0000-\\u001F) found while parsing a string",
 // "lone leading surrogate in hex escape", "unexpected end of hex escape",
-// "recursion limit exceeded" (more than `max_depth` arrays and objects nested).
+// "recursion limit exceeded" (more than `max_depth` arrays and objects nested), and
+// "text too long" for a text of 4 GiB or more, far beyond any text the core reads.
 Result<Value> parse(std::string_view text, std::size_t max_depth = kDefaultDepth);
 
 // Refuses a value of more than `max_depth` levels of arrays and objects ("recursion limit

@@ -40,7 +40,7 @@ error::Error unknown_field(const Reader& reader, const Shape& shape, const Value
 
 // A whole number below `count` picking the form or name of that index.
 Result<std::size_t> read_index(const Reader& reader, const Value& value, std::size_t count) {
-  if (value.unsigned_number < count) return static_cast<std::size_t>(value.unsigned_number);
+  if (value.unsigned_number() < count) return static_cast<std::size_t>(value.unsigned_number());
   return reader.fail(
       fmt::format("invalid value: {}, expected variant index 0 <= i < {}", describe(value), count),
       value);
@@ -170,16 +170,16 @@ Result<std::size_t> read_tag(const Reader& reader, const Tagged& tagged, const V
   const auto& variants = tagged.variants;
   if (value.is_string()) {
     const auto found = std::find_if(variants.begin(), variants.end(),
-                                    [&](const Variant& v) { return v.name == value.string; });
+                                    [&](const Variant& v) { return v.name == value.string(); });
     if (found != variants.end()) return static_cast<std::size_t>(found - variants.begin());
     std::vector<std::string_view> names;
     names.reserve(variants.size());
     for (const Variant& v : variants) names.push_back(v.name);
     return reader.fail(
-        fmt::format("unknown variant `{}`, expected {}", value.string, expected_names(names)),
+        fmt::format("unknown variant `{}`, expected {}", value.string(), expected_names(names)),
         value);
   }
-  if (tagged.takes_index && value.type == Value::Type::Unsigned) {
+  if (tagged.takes_index && value.type() == Value::Type::Unsigned) {
     return read_index(reader, value, variants.size());
   }
   return reader.invalid_type(value, "variant identifier");
@@ -220,7 +220,7 @@ void write_fields(const Shape& shape, const void* record, Writer& out, bool& fir
 }  // namespace
 
 error::Error Reader::fail(std::string_view reason, const Value& at) const {
-  return fail_at(reason, at.end);
+  return fail_at(reason, at.end());
 }
 
 error::Error Reader::fail_at(std::string_view reason, Position at) const {
@@ -234,22 +234,35 @@ error::Error Reader::invalid_type(const Value& found, std::string_view expected)
 
 std::vector<const Value::Member*> Reader::members(const Value& object) const {
   std::vector<const Value::Member*> out;
-  out.reserve(object.members.size());
-  for (const auto& member : object.members) out.push_back(&member);
+  out.reserve(object.members().size());
+  for (const auto& member : object.members()) out.push_back(&member);
   if (form_ == Form::Stored) return out;
-  // A map: the last of a repeated key wins, then keys in byte order.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Value::Member* a, const Value::Member* b) { return a->key < b->key; });
-  std::vector<const Value::Member*> unique;
-  unique.reserve(out.size());
+  // A map: keys in byte order, then the last of a repeated key wins. Records have a few
+  // members, which an insertion sort orders without the buffer of a stable sort.
+  const auto before = [](const Value::Member* a, const Value::Member* b) {
+    return a->key < b->key;
+  };
+  constexpr std::size_t kFew = 16;
+  if (out.size() <= kFew) {
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      const Value::Member* member = out[i];
+      std::size_t at = i;
+      for (; at > 0 && before(member, out[at - 1]); --at) out[at] = out[at - 1];
+      out[at] = member;
+    }
+  } else {
+    std::stable_sort(out.begin(), out.end(), before);
+  }
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (i + 1 < out.size() && out[i + 1]->key == out[i]->key) continue;
-    unique.push_back(out[i]);
+    out[kept++] = out[i];
   }
-  return unique;
+  out.resize(kept);
+  return out;
 }
 
-Result<std::size_t> Reader::name_text(const std::string& text, Position at,
+Result<std::size_t> Reader::name_text(std::string_view text, Position at,
                                       std::span<const std::string_view> names) const {
   const auto found = std::find(names.begin(), names.end(), text);
   if (found != names.end()) return static_cast<std::size_t>(found - names.begin());
@@ -258,17 +271,17 @@ Result<std::size_t> Reader::name_text(const std::string& text, Position at,
 
 Result<std::size_t> Reader::name(const Value& value, std::span<const std::string_view> names,
                                  bool takes_index) const {
-  if (value.is_string()) return name_text(value.string, value.end, names);
+  if (value.is_string()) return name_text(value.string(), value.end(), names);
   if (form_ == Form::Stored) {
     // {"name":null} and nothing else; the checks follow the text from left to right.
-    if (!value.is_object() || value.members.empty()) return fail("expected value", value);
-    const Value::Member& member = value.members.front();
+    if (!value.is_object() || value.members().empty()) return fail("expected value", value);
+    const Value::Member& member = value.members().front();
     const std::size_t index = KIMBET_TRY(name_text(member.key, member.key_end, names));
     if (!member.value.is_null()) return invalid_type(member.value, "unit");
-    if (value.members.size() > 1) return fail("expected value", member.value);
+    if (value.members().size() > 1) return fail("expected value", member.value);
     return index;
   }
-  if (takes_index && value.type == Value::Type::Unsigned) {
+  if (takes_index && value.type() == Value::Type::Unsigned) {
     return read_index(*this, value, names.size());
   }
   if (!value.is_object()) return invalid_type(value, "string or map");
@@ -277,14 +290,15 @@ Result<std::size_t> Reader::name(const Value& value, std::span<const std::string
   const Value::Member& member = *entries.front();
   const std::size_t index = KIMBET_TRY(name_text(member.key, member.key_end, names));
   const Value& unit = member.value;
-  if (!unit.is_null() && !(unit.is_object() && unit.members.empty())) {
+  if (!unit.is_null() && !(unit.is_object() && unit.members().empty())) {
     return invalid_type(unit, "unit");
   }
   return index;
 }
 
 Status read_record(const Reader& reader, const Shape& shape, const Value& value, void* record) {
-  if (value.is_array()) return read_content(reader, shape, {&value, true, {}, value.items}, record);
+  if (value.is_array())
+    return read_content(reader, shape, {&value, true, {}, value.items()}, record);
   if (!value.is_object()) return reader.invalid_type(value, shape.expected);
   return read_content(reader, shape, {&value, false, reader.members(value), {}}, record);
 }
@@ -301,9 +315,9 @@ Status read_tagged(const Reader& reader, const Tagged& tagged, const Value& valu
     }
   } else if (value.is_array()) {
     content.is_array = true;
-    if (!value.items.empty()) {
-      tag = &value.items.front();
-      content.elements = std::span<const Value>(value.items).subspan(1);
+    if (!value.items().empty()) {
+      tag = &value.items().front();
+      content.elements = std::span<const Value>(value.items()).subspan(1);
     }
   } else {
     return reader.invalid_type(value, tagged.expected);
@@ -356,9 +370,9 @@ std::string expected_names(std::span<const std::string_view> names) {
 
 Result<std::uint64_t> read_unsigned(const Reader& reader, const Value& value, std::uint64_t highest,
                                     std::string_view word) {
-  switch (value.type) {
+  switch (value.type()) {
     case Value::Type::Unsigned:
-      if (value.unsigned_number <= highest) return value.unsigned_number;
+      if (value.unsigned_number() <= highest) return value.unsigned_number();
       break;
     case Value::Type::Signed:
       break;
@@ -370,14 +384,14 @@ Result<std::uint64_t> read_unsigned(const Reader& reader, const Value& value, st
 
 Result<std::int64_t> read_signed(const Reader& reader, const Value& value, std::int64_t lowest,
                                  std::int64_t highest, std::string_view word) {
-  switch (value.type) {
+  switch (value.type()) {
     case Value::Type::Unsigned:
-      if (value.unsigned_number <= static_cast<std::uint64_t>(highest)) {
-        return static_cast<std::int64_t>(value.unsigned_number);
+      if (value.unsigned_number() <= static_cast<std::uint64_t>(highest)) {
+        return static_cast<std::int64_t>(value.unsigned_number());
       }
       break;
     case Value::Type::Signed:
-      if (value.signed_number >= lowest) return value.signed_number;
+      if (value.signed_number() >= lowest) return value.signed_number();
       break;
     default:
       return reader.invalid_type(value, word);
@@ -407,7 +421,7 @@ nlohmann::json Float::value(const type& value) {
 
 Status String::read(const Reader& reader, const Value& value, type& out) {
   if (!value.is_string()) return reader.invalid_type(value, "a string");
-  out = value.string;
+  out = value.string();
   return {};
 }
 void String::write(const type& value, Writer& out) {
@@ -416,7 +430,7 @@ void String::write(const type& value, Writer& out) {
 
 Status Path::read(const Reader& reader, const Value& value, type& out) {
   if (!value.is_string()) return reader.invalid_type(value, "path string");
-  out = value.string;
+  out = value.string();
   return {};
 }
 void Path::write(const type& value, Writer& out) {
@@ -424,8 +438,8 @@ void Path::write(const type& value, Writer& out) {
 }
 
 Status Boolean::read(const Reader& reader, const Value& value, type& out) {
-  if (value.type != Value::Type::Bool) return reader.invalid_type(value, "a boolean");
-  out = value.boolean;
+  if (value.type() != Value::Type::Bool) return reader.invalid_type(value, "a boolean");
+  out = value.boolean();
   return {};
 }
 void Boolean::write(const type& value, Writer& out) {

@@ -72,7 +72,7 @@ class Reader {
                            bool takes_index = false) const;
 
  private:
-  Result<std::size_t> name_text(const std::string& text, Position at,
+  Result<std::size_t> name_text(std::string_view text, Position at,
                                 std::span<const std::string_view> names) const;
 
   Form form_;
@@ -332,8 +332,8 @@ struct List {
   static Status read(const Reader& reader, const Value& value, type& out) {
     if (!value.is_array()) return reader.invalid_type(value, "a sequence");
     out.clear();
-    out.reserve(value.items.size());
-    for (const Value& item : value.items) KIMBET_TRY(C::read(reader, item, out.emplace_back()));
+    out.reserve(value.items().size());
+    for (const Value& item : value.items()) KIMBET_TRY(C::read(reader, item, out.emplace_back()));
     return {};
   }
   static void write(const type& value, Writer& out) {
@@ -363,10 +363,11 @@ struct Map {
     if (!value.is_object()) return reader.invalid_type(value, "a map");
     out.clear();
     for (const Value::Member* member : reader.members(value)) {
-      if (repeats == Repeats::Refused && out.contains(member->key)) {
-        return reader.fail_at("duplicate field `" + member->key + "`", member->key_end);
+      std::string key(member->key);
+      if (repeats == Repeats::Refused && out.contains(key)) {
+        return reader.fail_at("duplicate field `" + key + "`", member->key_end);
       }
-      KIMBET_TRY(C::read(reader, member->value, out[member->key]));
+      KIMBET_TRY(C::read(reader, member->value, out[std::move(key)]));
     }
     return {};
   }
@@ -397,7 +398,7 @@ struct Pair {
   static Status read(const Reader& reader, const Value& value, type& out) {
     static constexpr std::string_view kExpected = "a tuple of size 2";
     if (!value.is_array()) return reader.invalid_type(value, kExpected);
-    const auto& items = value.items;
+    const auto& items = value.items();
     if (items.empty()) return invalid_length(reader, 0, kExpected, value);
     KIMBET_TRY(A::read(reader, items[0], out.first));
     if (items.size() < 2) return invalid_length(reader, 1, kExpected, value);

@@ -1,17 +1,20 @@
 #include "main/events.h"
 
+#include <optional>
+#include <string>
+
 #include <fmt/format.h>
 
 namespace kimbet::main {
 namespace {
 
-// The text argument `key`, or null after rejecting the call.
-const std::string* required_text(const Invoke& invoke, std::string_view key) {
+// The text argument `key`, or none after rejecting the call.
+std::optional<std::string> required_text(const Invoke& invoke, std::string_view key) {
   const json::Value* value = argument(invoke, key);
-  if (value && value->is_string()) return &value->string;
+  if (value && value->is_string()) return std::string(value->string());
   invoke.resolver->reject(
       fmt::format("invalid args `{}` for command `{}`: expected a text", key, invoke.command));
-  return nullptr;
+  return std::nullopt;
 }
 
 nlohmann::json payload(const Invoke& invoke) {
@@ -23,15 +26,15 @@ nlohmann::json payload(const Invoke& invoke) {
 
 void add_event_commands(Router& router, AppHandle& app) {
   router.add("plugin:event|emit", [&app](const Invoke& invoke) {
-    const std::string* event = required_text(invoke, "event");
+    const auto event = required_text(invoke, "event");
     if (!event) return;
     app.emit(*event, payload(invoke));
     invoke.resolver->resolve(nullptr);
   });
   router.add("plugin:event|emit_to", [&app](const Invoke& invoke) {
-    const std::string* target = required_text(invoke, "target");
+    const auto target = required_text(invoke, "target");
     if (!target) return;
-    const std::string* event = required_text(invoke, "event");
+    const auto event = required_text(invoke, "event");
     if (!event) return;
     app.emit_to(*target, *event, payload(invoke));
     invoke.resolver->resolve(nullptr);

@@ -178,7 +178,7 @@ class Driver {
       answer.set_value(refusal("invalid line: expected an object with the text member \"window\""));
       return;
     }
-    const std::string label = window->string;
+    const std::string label(window->string());
     queue(label, Pending{commands::take_request(*parsed), std::move(answer)});
   }
 

@@ -20,8 +20,8 @@ struct Resources {
   // The image of the call's "rid", or null after refusing the call.
   const Image* find(const Invoke& invoke) {
     const json::Value* rid = argument(invoke, "rid");
-    if (rid && rid->type == json::Value::Type::Unsigned) {
-      if (const auto found = images.find(rid->unsigned_number); found != images.end()) {
+    if (rid && rid->type() == json::Value::Type::Unsigned) {
+      if (const auto found = images.find(rid->unsigned_number()); found != images.end()) {
         return &found->second;
       }
     }
@@ -36,11 +36,11 @@ std::optional<std::string> byte_argument(const Invoke& invoke, std::string_view 
   const json::Value* value = argument(invoke, key);
   std::string bytes;
   if (value && value->is_array()) {
-    for (const json::Value& item : value->items) {
-      if (item.type != json::Value::Type::Unsigned || item.unsigned_number > 255) break;
-      bytes.push_back(static_cast<char>(item.unsigned_number));
+    for (const json::Value& item : value->items()) {
+      if (item.type() != json::Value::Type::Unsigned || item.unsigned_number() > 255) break;
+      bytes.push_back(static_cast<char>(item.unsigned_number()));
     }
-    if (bytes.size() == value->items.size()) return bytes;
+    if (bytes.size() == value->items().size()) return bytes;
   }
   invoke.resolver->reject(fmt::format(
       "invalid args `{}` for command `{}`: expected a list of bytes", key, invoke.command));
@@ -49,8 +49,9 @@ std::optional<std::string> byte_argument(const Invoke& invoke, std::string_view 
 
 std::optional<std::uint32_t> dimension(const Invoke& invoke, std::string_view key) {
   const json::Value* value = argument(invoke, key);
-  if (value && value->type == json::Value::Type::Unsigned && value->unsigned_number <= 0xFFFFFFFF) {
-    return static_cast<std::uint32_t>(value->unsigned_number);
+  if (value && value->type() == json::Value::Type::Unsigned &&
+      value->unsigned_number() <= 0xFFFFFFFF) {
+    return static_cast<std::uint32_t>(value->unsigned_number());
   }
   invoke.resolver->reject(
       fmt::format("invalid args `{}` for command `{}`: expected a size", key, invoke.command));
@@ -92,7 +93,7 @@ void add_image_commands(Router& router, ImageDecoder decoder) {
       return void(invoke.resolver->reject(
           "invalid args `path` for command `plugin:image|from_path`: expected a text"));
     }
-    keep_or_reject(*resources, invoke, decode(path->string));
+    keep_or_reject(*resources, invoke, decode(std::string(path->string())));
   });
   router.add("plugin:image|rgba", [resources](const Invoke& invoke) {
     const Image* image = resources->find(invoke);
@@ -108,7 +109,7 @@ void add_image_commands(Router& router, ImageDecoder decoder) {
   });
   router.add("plugin:resources|close", [resources](const Invoke& invoke) {
     if (!resources->find(invoke)) return;
-    resources->images.erase(argument(invoke, "rid")->unsigned_number);
+    resources->images.erase(argument(invoke, "rid")->unsigned_number());
     invoke.resolver->resolve(nullptr);
   });
 }

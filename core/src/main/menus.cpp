@@ -17,12 +17,12 @@ constexpr std::string_view kPrefix = "plugin:menu|";
 
 std::optional<std::string> text_of(const json::Value& object, std::string_view key) {
   const json::Value* value = object.find(key);
-  return value && value->is_string() ? std::optional<std::string>(value->string) : std::nullopt;
+  return value && value->is_string() ? std::optional<std::string>(value->string()) : std::nullopt;
 }
 
 bool enabled_of(const json::Value& object) {
   const json::Value* value = object.find("enabled");
-  return !value || value->type != json::Value::Type::Bool || value->boolean;
+  return !value || value->type() != json::Value::Type::Bool || value->boolean();
 }
 
 Result<std::vector<Item>> read_items(const json::Value& list, int depth);
@@ -62,7 +62,8 @@ Result<std::vector<Item>> read_items(const json::Value& list, int depth) {
   if (depth > kMostDepth) return error::Error::invalid("menu: nested past 8 levels");
   if (!list.is_array()) return error::Error::invalid("menu: \"items\" is not a list");
   std::vector<Item> items;
-  for (const json::Value& value : list.items) items.push_back(KIMBET_TRY(read_item(value, depth)));
+  for (const json::Value& value : list.items())
+    items.push_back(KIMBET_TRY(read_item(value, depth)));
   return items;
 }
 
@@ -76,9 +77,9 @@ class Menus {
   }
   std::shared_ptr<const Menu> find(const Invoke& invoke) {
     const json::Value* rid = argument(invoke, "rid");
-    if (!rid || rid->type != json::Value::Type::Unsigned) return nullptr;
+    if (!rid || rid->type() != json::Value::Type::Unsigned) return nullptr;
     std::lock_guard guard(lock_);
-    const auto found = menus_.find(rid->unsigned_number);
+    const auto found = menus_.find(rid->unsigned_number());
     return found == menus_.end() ? nullptr : found->second;
   }
 
@@ -136,7 +137,7 @@ void add_menu_commands(Router& router, AppHandle& app, MenuHost& host) {
   router.add("plugin:menu|new", [&app, menus](const Invoke& invoke) {
     const json::Value* kind = argument(invoke, "kind");
     const json::Value* options = argument(invoke, "options");
-    if (!kind || !kind->is_string() || kind->string != "Menu" || !options) {
+    if (!kind || !kind->is_string() || kind->string() != "Menu" || !options) {
       return void(invoke.resolver->reject("menu: new takes {kind: \"Menu\", options}"));
     }
     auto menu = read_menu(*options);

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 // The text argument `key`, or none after refusing the call.
 std::optional<std::string> required_path(const Invoke& invoke, std::string_view key) {
   const json::Value* value = argument(invoke, key);
-  if (value && value->is_string()) return value->string;
+  if (value && value->is_string()) return std::string(value->string());
   invoke.resolver->reject(
       fmt::format("invalid args `{}` for command `{}`: expected a text", key, invoke.command));
   return std::nullopt;
@@ -23,11 +23,11 @@ std::optional<std::vector<std::string>> required_paths(const Invoke& invoke) {
   const json::Value* value = argument(invoke, "paths");
   std::vector<std::string> paths;
   if (value && value->is_array()) {
-    for (const json::Value& item : value->items) {
+    for (const json::Value& item : value->items()) {
       if (!item.is_string()) break;
-      paths.push_back(item.string);
+      paths.emplace_back(item.string());
     }
-    if (paths.size() == value->items.size()) return paths;
+    if (paths.size() == value->items().size()) return paths;
   }
   invoke.resolver->reject(fmt::format(
       "invalid args `paths` for command `{}`: expected a list of texts", invoke.command));

@@ -43,19 +43,19 @@ const json::Value* argument(const Invoke& invoke, std::string_view key) {
 
 std::string text_argument(const Invoke& invoke, std::string_view key, std::string fallback) {
   const json::Value* value = argument(invoke, key);
-  return value && value->is_string() ? value->string : fallback;
+  return value && value->is_string() ? std::string(value->string()) : fallback;
 }
 
 bool flag_argument(const Invoke& invoke, std::string_view key) {
   const json::Value* value = argument(invoke, key);
-  return value && value->type == json::Value::Type::Bool && value->boolean;
+  return value && value->type() == json::Value::Type::Bool && value->boolean();
 }
 
 std::optional<std::uint64_t> channel_argument(const Invoke& invoke, std::string_view key) {
   const json::Value* value = argument(invoke, key);
   const json::Value* id = value && value->is_object() ? value->find("__CHANNEL__") : nullptr;
-  if (!id || id->type != json::Value::Type::Unsigned) return std::nullopt;
-  return id->unsigned_number;
+  if (!id || id->type() != json::Value::Type::Unsigned) return std::nullopt;
+  return id->unsigned_number();
 }
 
 Router::Router(AppHandle& app, support::Pool& pool) : app_(app), pool_(pool) {}
@@ -138,8 +138,9 @@ void Router::search(const Invoke& invoke) {
     resolver.reject(kNotReady);
     return;
   }
-  commands::search(engine_, pool_, invoke.label, id->string, std::move(decoded).value(),
-                   app_.channel(invoke.label, *channel), settle_through(invoke.resolver));
+  commands::search(engine_, pool_, invoke.label, std::string(id->string()),
+                   std::move(decoded).value(), app_.channel(invoke.label, *channel),
+                   settle_through(invoke.resolver));
 }
 
 // Both run on the request pool: reading the clipboard waits for the main thread, and a
@@ -157,7 +158,7 @@ void Router::clipboard(Invoke invoke) {
       invoke.resolver->reject("command clipboard_image missing required key id");
       return;
     }
-    work = [engine = engine_, label = invoke.label, id = id->string] {
+    work = [engine = engine_, label = invoke.label, id = id->string()] {
       return commands::clipboard_image(*engine, label, id);
     };
   } else {
@@ -178,7 +179,7 @@ void Router::close_window(const Invoke& invoke) {
     resolver.reject("command close_window missing required key quitting");
     return;
   }
-  if (quitting->type != json::Value::Type::Bool) {
+  if (quitting->type() != json::Value::Type::Bool) {
     resolver.reject("invalid args `quitting` for command `close_window`: expected a boolean");
     return;
   }
@@ -186,7 +187,7 @@ void Router::close_window(const Invoke& invoke) {
     resolver.reject(kNotReady);
     return;
   }
-  if (const Status closed = commands::close_window(engine_, invoke.label, quitting->boolean);
+  if (const Status closed = commands::close_window(engine_, invoke.label, quitting->boolean());
       !closed.ok()) {
     resolver.reject(closed.error().to_value());
     return;

@@ -28,7 +28,8 @@ void add_channel_probe(kimbet::main::Router& router, kimbet::main::AppHandle& ap
     auto& channel = (*kept)[invoke.label + " #" + std::to_string(*id)];
     if (!channel) channel = app.channel(invoke.label, *id);
     std::vector<std::string> texts;
-    for (const kimbet::json::Value& message : messages->items) texts.push_back(message.string);
+    for (const kimbet::json::Value& message : messages->items())
+      texts.emplace_back(message.string());
     std::thread([channel, texts = std::move(texts), resolver = invoke.resolver] {
       nlohmann::json sent = nlohmann::json::array();
       for (const std::string& text : texts) sent.push_back(channel->send(text));

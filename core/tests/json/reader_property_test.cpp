@@ -109,8 +109,8 @@ std::size_t offset_of(const std::string& text, Position at) {
 }
 
 void expect_positions(const std::string& text, const Value& value) {
-  const char last = text[offset_of(text, value.end)];
-  switch (value.type) {
+  const char last = text[offset_of(text, value.end())];
+  switch (value.type()) {
     case Value::Type::Null:
       EXPECT_EQ(last, 'l');
       break;
@@ -130,15 +130,15 @@ void expect_positions(const std::string& text, const Value& value) {
       EXPECT_TRUE(last >= '0' && last <= '9') << last;
       break;
   }
-  for (const Value& item : value.items) expect_positions(text, item);
-  for (const Value::Member& member : value.members) {
+  for (const Value& item : value.items()) expect_positions(text, item);
+  for (const Value::Member& member : value.members()) {
     EXPECT_EQ(text[offset_of(text, member.key_end)], '"');
     expect_positions(text, member.value);
   }
 }
 
 void expect_number_kinds(const Value& ours, const nlohmann::json& theirs) {
-  switch (ours.type) {
+  switch (ours.type()) {
     case Value::Type::Unsigned:
       EXPECT_TRUE(theirs.is_number_unsigned());
       break;
@@ -152,8 +152,9 @@ void expect_number_kinds(const Value& ours, const nlohmann::json& theirs) {
     default:
       break;
   }
-  for (std::size_t i = 0; i < ours.items.size(); ++i) expect_number_kinds(ours.items[i], theirs[i]);
-  for (const Value::Member& member : ours.members) {
+  for (std::size_t i = 0; i < ours.items().size(); ++i)
+    expect_number_kinds(ours.items()[i], theirs[i]);
+  for (const Value::Member& member : ours.members()) {
     if (ours.find(member.key) == &member.value)
       expect_number_kinds(member.value, theirs[member.key]);
   }

@@ -46,15 +46,15 @@ TEST(JsonReader, SyntaxErrorsCarryReasonAndPosition) {
 TEST(JsonReader, KeepsRepeatsOrderAndNumberKinds) {
   auto v = parse(R"({"b":1,"a":-2,"b":2.5,"s":"\u00e9\ud83d\ude00"})");
   ASSERT_TRUE(v);
-  ASSERT_EQ(v->members.size(), 4u);
-  EXPECT_EQ(v->members[0].key, "b");
-  EXPECT_EQ(v->members[0].value.type, Value::Type::Unsigned);
-  EXPECT_EQ(v->members[1].value.type, Value::Type::Signed);
-  EXPECT_EQ(v->find("b")->type, Value::Type::Float);
-  EXPECT_EQ(v->find("s")->string, "\xc3\xa9\xf0\x9f\x98\x80");
-  EXPECT_EQ(parse("18446744073709551616")->type, Value::Type::Float);
-  EXPECT_EQ(parse("-0")->type, Value::Type::Float);
-  EXPECT_EQ(parse("18446744073709551615")->unsigned_number, 18446744073709551615ull);
+  ASSERT_EQ(v->members().size(), 4u);
+  EXPECT_EQ(v->members()[0].key, "b");
+  EXPECT_EQ(v->members()[0].value.type(), Value::Type::Unsigned);
+  EXPECT_EQ(v->members()[1].value.type(), Value::Type::Signed);
+  EXPECT_EQ(v->find("b")->type(), Value::Type::Float);
+  EXPECT_EQ(v->find("s")->string(), "\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(parse("18446744073709551616")->type(), Value::Type::Float);
+  EXPECT_EQ(parse("-0")->type(), Value::Type::Float);
+  EXPECT_EQ(parse("18446744073709551615")->unsigned_number(), 18446744073709551615ull);
 }
 
 TEST(JsonReader, NestingLimit) {

@@ -39,13 +39,13 @@ bool read_candidate(const json::Value& value, std::string& text,
   const json::Value* parts = content->get("parts");
   if (parts == nullptr) return true;
   if (!parts->is_array()) return false;
-  for (const json::Value& item : parts->items) {
+  for (const json::Value& item : parts->items()) {
     const auto part = Record::of(item, {"text", "thought"});
     std::optional<std::string> piece;
     if (!part || !text_member(*part, "text", true, piece)) return false;
     const json::Value* thought = part->get("thought");
-    if (thought && thought->type != json::Value::Type::Bool) return false;
-    if (piece && !(thought && thought->boolean)) text += *piece;
+    if (thought && thought->type() != json::Value::Type::Bool) return false;
+    if (piece && !(thought && thought->boolean())) text += *piece;
   }
   return true;
 }
@@ -82,10 +82,10 @@ class Gemini final : public Wire {
     if (candidates && !candidates->is_array()) return bad_stream();
     std::string text;
     std::optional<std::string> finish;
-    for (std::size_t i = 0; candidates && i < candidates->items.size(); ++i) {
+    for (std::size_t i = 0; candidates && i < candidates->items().size(); ++i) {
       std::string other_text;
       std::optional<std::string> other_finish;
-      if (!read_candidate(candidates->items[i], i == 0 ? text : other_text,
+      if (!read_candidate(candidates->items()[i], i == 0 ? text : other_text,
                           i == 0 ? finish : other_finish))
         return bad_stream();
     }
@@ -99,7 +99,7 @@ class Gemini final : public Wire {
     if (const json::Value* error = response->get("error"); error && !error->is_null())
       return messages::Message("backend.aiService");
     if (block_reason) return messages::Message("backend.aiEmpty");
-    if (!candidates || candidates->items.empty()) return Delta{};
+    if (!candidates || candidates->items().empty()) return Delta{};
     if (!finish || *finish == "FINISH_REASON_UNSPECIFIED") return Delta{std::move(text), false};
     if (*finish == "STOP") return Delta{std::move(text), true};
     if (*finish == "MAX_TOKENS") return messages::Message("backend.aiTruncated");

@@ -46,11 +46,11 @@ class OpenAi final : public Wire {
     bool found = false;
     bool tool_calls = false;
     static const std::vector<json::Value> kNone;
-    for (const json::Value& item : choices ? choices->items : kNone) {
+    for (const json::Value& item : choices ? choices->items() : kNone) {
       const auto choice = Record::of(item, {"index", "delta", "finish_reason"});
       if (!choice) return bad_stream();
       const json::Value* index = choice->get("index");
-      if (index == nullptr || index->type != json::Value::Type::Unsigned) return bad_stream();
+      if (index == nullptr || index->type() != json::Value::Type::Unsigned) return bad_stream();
       std::optional<std::string> reason;
       if (!text_member(*choice, "finish_reason", true, reason)) return bad_stream();
       std::optional<Record> delta;
@@ -62,7 +62,7 @@ class OpenAi final : public Wire {
             !text_member(*delta, "refusal", true, ignored))
           return bad_stream();
       }
-      if (found || index->unsigned_number != 0) continue;
+      if (found || index->unsigned_number() != 0) continue;
       found = true;
       first_delta = delta;
       finish = std::move(reason);

@@ -37,7 +37,7 @@ std::string error_text(std::string_view body) {
   const auto parsed = json::parse(body);
   if (!parsed) return "";
   const json::Value* value = &*parsed;
-  if (value->is_array() && !value->items.empty()) value = &value->items.front();
+  if (value->is_array() && !value->items().empty()) value = &value->items().front();
   if (value->is_object())
     if (const json::Value* error = value->find("error")) value = error;
   if (!value->is_object()) return "";
@@ -46,11 +46,11 @@ std::string error_text(std::string_view body) {
   auto collect = [&out](const json::Value* member) {
     if (member == nullptr || !member->is_string()) return;
     if (!out.empty()) out += ' ';
-    for (char c : member->string) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    for (char c : member->string()) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   };
   for (std::string_view key : {"code", "type", "status"}) collect(value->find(key));
   if (const json::Value* details = value->find("details"); details && details->is_array())
-    for (const json::Value& detail : details->items)
+    for (const json::Value& detail : details->items())
       if (detail.is_object()) collect(detail.find("reason"));
   collect(value->find("message"));
   return out;

@@ -40,7 +40,7 @@ std::optional<Record> Record::of(const json::Value& value,
   if (!value.is_object()) return std::nullopt;
   for (std::string_view name : listed) {
     const auto count =
-        std::count_if(value.members.begin(), value.members.end(),
+        std::count_if(value.members().begin(), value.members().end(),
                       [name](const json::Value::Member& m) { return m.key == name; });
     if (count > 1) return std::nullopt;
   }
@@ -52,7 +52,7 @@ bool text_member(const Record& record, std::string_view key, bool null_ok,
   const json::Value* member = record.get(key);
   if (member == nullptr || (null_ok && member->is_null())) return true;
   if (!member->is_string()) return false;
-  out = member->string;
+  out = member->string();
   return true;
 }
 

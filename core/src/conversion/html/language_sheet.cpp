@@ -30,7 +30,7 @@ struct Faces {
 // The member `key` given at most once, or null.
 const json::Value* field(const json::Value& object, std::string_view key) {
   const json::Value* found = nullptr;
-  for (const auto& member : object.members) {
+  for (const auto& member : object.members()) {
     if (member.key != key) continue;
     if (found) support::fatal(kFontsOurs, "duplicate field `" + std::string(key) + "`");
     found = &member.value;
@@ -43,7 +43,7 @@ Faces faces_of(const json::Value& entry, const std::string& tag) {
   Faces faces;
   if (const auto* bundled = field(entry, "bundled")) {
     if (!bundled->is_string()) support::fatal(kFontsOurs, tag + ": \"bundled\" is not a string");
-    faces.bundled = bundled->string;
+    faces.bundled = bundled->string();
   }
   faces.mac = json::strings_of(json::only_member(entry, "macOS", kFontsOurs), tag, kFontsOurs);
   faces.windows =
@@ -74,7 +74,7 @@ std::string font_rules(std::string_view table) {
   json::object_of(root, "the table", kFontsOurs);
   // Keys in ascending byte order; a key given twice keeps its last value.
   std::map<std::string, const json::Value*> entries;
-  for (const auto& member : root.members) entries[member.key] = &member.value;
+  for (const auto& member : root.members()) entries[std::string(member.key)] = &member.value;
   std::string out;
   for (const auto& [tag, entry] : entries) {
     const auto faces = faces_of(*entry, tag);

@@ -173,9 +173,11 @@ const std::map<std::string, std::string>& alert_icons() {
         json::built_in(std::string_view(kimbet_alert_icons, kimbet_alert_icons_size), kIconsOurs);
     json::object_of(root, "the table", kIconsOurs);
     std::map<std::string, std::string> out;
-    for (const auto& member : root.members) {
-      if (!member.value.is_string()) support::fatal(kIconsOurs, member.key + " is not a string");
-      out[member.key] = member.value.string;
+    for (const auto& member : root.members()) {
+      if (!member.value.is_string()) {
+        support::fatal(kIconsOurs, std::string(member.key) + " is not a string");
+      }
+      out[std::string(member.key)] = member.value.string();
     }
     return out;
   }();

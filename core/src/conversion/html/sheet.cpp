@@ -61,14 +61,14 @@ SpacingTable load_spacing(std::string_view text) {
   const auto root = json::built_in(text, kSpacingOurs);
   json::object_of(root, "the table", kSpacingOurs);
   const auto& fallback = json::only_member(root, "default", kSpacingOurs);
-  if (fallback.type != json::Value::Type::Unsigned) {
+  if (fallback.type() != json::Value::Type::Unsigned) {
     support::fatal(kSpacingOurs, "\"default\" is not a non-negative integer");
   }
   const auto& steps = json::only_member(root, "steps", kSpacingOurs);
   if (!steps.is_array()) support::fatal(kSpacingOurs, "\"steps\" is not a list");
   SpacingTable table;
-  table.default_step = fallback.unsigned_number;
-  for (const auto& step : steps.items) {
+  table.default_step = fallback.unsigned_number();
+  for (const auto& step : steps.items()) {
     json::object_of(step, "a step", kSpacingOurs);
     table.steps.push_back({number_of(step, "leading"), number_of(step, "gap"),
                            number_of(step, "headingScale"), number_of(step, "itemGap"),

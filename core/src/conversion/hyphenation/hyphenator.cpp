@@ -58,16 +58,16 @@ std::vector<std::u32string> tokens(std::string_view text) {
 
 std::size_t whole(const json::Value& set, std::string_view key) {
   const auto& value = json::only_member(set, key, kOurs);
-  if (value.type != json::Value::Type::Unsigned) {
+  if (value.type() != json::Value::Type::Unsigned) {
     support::fatal(kOurs, std::string(key) + " is " + json::describe(value));
   }
-  return static_cast<std::size_t>(value.unsigned_number);
+  return static_cast<std::size_t>(value.unsigned_number());
 }
 
-const std::string& text(const json::Value& set, std::string_view key) {
+std::string_view text(const json::Value& set, std::string_view key) {
   const auto& value = json::only_member(set, key, kOurs);
   if (!value.is_string()) support::fatal(kOurs, std::string(key) + " is " + json::describe(value));
-  return value.string;
+  return value.string();
 }
 
 // The trie while it is built: each node's edges as (code, node) pairs, ascending by code,

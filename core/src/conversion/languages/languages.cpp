@@ -273,13 +273,14 @@ Table load(std::string_view text) {
                        .to_nlohmann();
   const auto& marks = kimbet::json::object_of(
       kimbet::json::only_member(root, "emphasisMarks", kOurs), "\"emphasisMarks\"", kOurs);
-  for (const auto& member : marks.members) {
-    table.emphasisMarks[member.key] = kimbet::json::strings_of(member.value, member.key, kOurs);
+  for (const auto& member : marks.members()) {
+    table.emphasisMarks[std::string(member.key)] =
+        kimbet::json::strings_of(member.value, member.key, kOurs);
   }
   const auto& entries = kimbet::json::object_of(kimbet::json::only_member(root, "languages", kOurs),
                                                 "\"languages\"", kOurs);
-  for (const auto& member : entries.members) {
-    table.languages[member.key] =
+  for (const auto& member : entries.members()) {
+    table.languages[std::string(member.key)] =
         kimbet::json::object_of(member.value, member.key, kOurs).to_nlohmann();
   }
   return table;

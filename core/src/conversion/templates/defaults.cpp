@@ -45,7 +45,7 @@ Result<Defaults> Defaults::parse(std::string_view text) {
   const json::Value value = KIMBET_TRY(json::parse(text));
   Defaults out = KIMBET_TRY(json::read<Defaults>(json::kStored, kDefaults, value));
   if (!out.languages.contains("default")) {
-    return json::error_at("missing language `default`", value.find("languages")->end);
+    return json::error_at("missing language `default`", value.find("languages")->end());
   }
   return out;
 }

@@ -47,10 +47,11 @@ struct Fixed {
   static void describe(json::Describer& out) { out.list(&C::describe); }
   static Status read(const json::Reader& reader, const json::Value& value, type& out) {
     if (!value.is_array()) return reader.invalid_type(value, fmt::format("an array of {}", N));
-    if (value.items.size() != N) {
-      return json::invalid_length(reader, value.items.size(), fmt::format("{} elements", N), value);
+    if (value.items().size() != N) {
+      return json::invalid_length(reader, value.items().size(), fmt::format("{} elements", N),
+                                  value);
     }
-    for (std::size_t i = 0; i < N; ++i) KIMBET_TRY(C::read(reader, value.items[i], out[i]));
+    for (std::size_t i = 0; i < N; ++i) KIMBET_TRY(C::read(reader, value.items()[i], out[i]));
     return {};
   }
   // Written as a list.

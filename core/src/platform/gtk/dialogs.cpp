@@ -17,15 +17,16 @@ struct Pending {
 void add_filters(GtkFileChooser* chooser, const Invoke& invoke) {
   const json::Value* filters = main::argument(invoke, "filters");
   if (!filters || !filters->is_array()) return;
-  for (const json::Value& entry : filters->items) {
+  for (const json::Value& entry : filters->items()) {
     const json::Value* name = entry.find("name");
     const json::Value* extensions = entry.find("extensions");
     if (!extensions || !extensions->is_array()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    if (name && name->is_string()) gtk_file_filter_set_name(filter, name->string.c_str());
-    for (const json::Value& extension : extensions->items) {
+    if (name && name->is_string())
+      gtk_file_filter_set_name(filter, std::string(name->string()).c_str());
+    for (const json::Value& extension : extensions->items()) {
       if (extension.is_string()) {
-        gtk_file_filter_add_pattern(filter, ("*." + extension.string).c_str());
+        gtk_file_filter_add_pattern(filter, ("*." + std::string(extension.string())).c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, filter);

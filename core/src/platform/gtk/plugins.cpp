@@ -167,10 +167,10 @@ void add_window_commands(main::Router& router, WebViews& views) {
     if (!view) return void(invoke.resolver->reject("window not found"));
     const ::kimbet::json::Value* color = main::argument(invoke, "color");
     GdkRGBA rgba{1, 1, 1, 1};
-    if (color && color->is_array() && color->items.size() >= 3) {
+    if (color && color->is_array() && color->items().size() >= 3) {
       double parts[4] = {255, 255, 255, 255};
-      for (std::size_t i = 0; i < std::min<std::size_t>(4, color->items.size()); ++i) {
-        parts[i] = color->items[i].is_number() ? color->items[i].as_double() : 255;
+      for (std::size_t i = 0; i < std::min<std::size_t>(4, color->items().size()); ++i) {
+        parts[i] = color->items()[i].is_number() ? color->items()[i].as_double() : 255;
       }
       rgba = GdkRGBA{parts[0] / 255, parts[1] / 255, parts[2] / 255, parts[3] / 255};
     }

@@ -41,8 +41,9 @@ std::optional<std::string> json_text(JSCValue* value) {
 
 // The byte at `value`: a whole number 0 to 255.
 std::optional<char> byte_of(const json::Value& value) {
-  if (value.type != json::Value::Type::Unsigned || value.unsigned_number > 255) return std::nullopt;
-  return static_cast<char>(value.unsigned_number);
+  if (value.type() != json::Value::Type::Unsigned || value.unsigned_number() > 255)
+    return std::nullopt;
+  return static_cast<char>(value.unsigned_number());
 }
 
 // The bytes of a typed array after the message's structured clone, which carries it as an
@@ -53,25 +54,22 @@ std::optional<std::string> cloned_bytes(JSCValue* body) {
   if (!text) return std::nullopt;
   auto parsed = json::parse(*text);
   if (!parsed.ok()) return std::nullopt;
-  const std::vector<json::Value>* values = nullptr;
-  std::vector<json::Value> indexed;
+  std::vector<const json::Value*> values;
   if (parsed->is_array()) {
-    values = &parsed->items;
+    for (const json::Value& item : parsed->items()) values.push_back(&item);
   } else if (parsed->is_object()) {
-    indexed.resize(parsed->members.size());
-    for (const json::Value::Member& member : parsed->members) {
-      const std::string expected = std::to_string(&member - parsed->members.data());
+    for (const json::Value::Member& member : parsed->members()) {
+      const std::string expected = std::to_string(values.size());
       if (member.key != expected) return std::nullopt;
-      indexed[&member - parsed->members.data()] = member.value;
+      values.push_back(&member.value);
     }
-    values = &indexed;
   } else {
     return std::nullopt;
   }
   std::string bytes;
-  bytes.reserve(values->size());
-  for (const json::Value& value : *values) {
-    const auto byte = byte_of(value);
+  bytes.reserve(values.size());
+  for (const json::Value* value : values) {
+    const auto byte = byte_of(*value);
     if (!byte) return std::nullopt;
     bytes.push_back(*byte);
   }
@@ -104,9 +102,7 @@ std::string take_arguments(JSCValue* message, main::Invoke& invoke) {
   JSCValue* args = jsc_value_object_get_property(message, "args");
   std::string refusal;
   if (jsc_value_is_undefined(args) || jsc_value_is_null(args)) {
-    json::Value none;
-    none.type = json::Value::Type::Object;
-    invoke.arguments = std::move(none);
+    invoke.arguments = json::Value::empty_object();
   } else if (!jsc_value_is_object(args) || jsc_value_is_array(args)) {
     refusal = "invalid message: \"args\" must be an object";
   } else if (const auto text = json_text(args); !text) {
