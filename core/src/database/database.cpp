@@ -36,6 +36,7 @@ Database::Database(std::filesystem::path data, Connection connection)
     : recovery_folder_(data / "recovery"),
       conflict_log_(std::make_unique<filesystem::ConflictLog>(data / filesystem::kConflictLog)),
       lock_(std::make_unique<support::RankedMutex>(support::Rank::kLeaf)),
+      group_(std::make_unique<GroupCommit>()),
       connection_(std::move(connection)) {}
 
 Result<Database> Database::open(const std::filesystem::path& data, std::span<const Step> schema) {

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/group_commit.h"
 #include "database/schema.h"
 #include "error/result.h"
 #include "filesystem/conflict_log.h"
@@ -63,12 +64,19 @@ class Database {
     return std::forward<F>(work)(connection_);
   }
 
+  // Runs `work(Connection&)` in one transaction with the works other threads hand in at
+  // the same time, and answers once that transaction is committed (GroupCommit): for short
+  // writes that must be durable before the caller answers, such as journal rows. `work`
+  // must not open a transaction. Answers as GroupCommit::run does.
+  Status grouped(const GroupCommit::Work& work) { return group_->run(work, *this); }
+
  private:
   Database(std::filesystem::path data, Connection connection);
 
   std::filesystem::path recovery_folder_;
   std::unique_ptr<filesystem::ConflictLog> conflict_log_;  // in a box: Database moves
   std::unique_ptr<support::RankedMutex> lock_;  // the connection lock (in a box: Database moves)
+  std::unique_ptr<GroupCommit> group_;          // in a box: Database moves
   Connection connection_;
 };
 
