@@ -46,7 +46,8 @@ class Database {
   // private (filesystem::private_folder; failures are Io), removes the stale temporary
   // files of ours from the recovery folder, opens "kimbet.sqlite3" (write-ahead log,
   // synchronous FULL, foreign keys on) and runs the schema's steps in order (failures are
-  // Database; the whole list is `schema::all()`). Whatever was opened is closed on failure.
+  // Database; the whole list is `schema::all()`), then checkpoints the write-ahead log kept
+  // from the last run. Whatever was opened is closed on failure.
   static Result<Database> open(const std::filesystem::path& data, std::span<const Step> schema);
 
   Database(Database&&) noexcept = default;
