@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -151,6 +152,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, Figures> runs_;
 };
+
+// One round per iteration of `state`: `a()` and `b()`, each answering a time or a rate,
+// the first of them swapping every round, since the device's flush times drift on a shared
+// machine. Answers each side's figures, round by round.
+template <class A, class B>
+std::pair<std::vector<double>, std::vector<double>> alternate(benchmark::State& state, A&& a,
+                                                              B&& b) {
+  std::vector<double> as, bs;
+  for (auto _ : state) {
+    if (as.size() % 2 == 0) {
+      as.push_back(a());
+      bs.push_back(b());
+    } else {
+      bs.push_back(b());
+      as.push_back(a());
+    }
+  }
+  return {as, bs};
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Counters `{name}` (the median of `values`), `{name}_min` and `{name}_max`.
+inline void spread(benchmark::State& state, const std::string& name,
+                   const std::vector<double>& values) {
+  state.counters[name] = median(values);
+  state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
+  state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
+}
 
 // The whole of a benchmark program's main: runs the benchmarks that the command line
 // selects, printing the table, then calls `summary(reporter)`.

@@ -1,13 +1,17 @@
 // The per-keystroke cost of the recovery journal and the cost of one file-index batch,
 // beside the same inserts through bare sqlite3 with the same pragmas, in the same run.
-// Every commit is synced (WAL, synchronous=FULL), so the syncs should dominate both.
+// Every commit is synced (WAL, synchronous=FULL), so the syncs should dominate both. Then
+// the keystrokes of several windows at once, whose journal rows share commits, against
+// those of one window.
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -123,11 +127,97 @@ void BM_RawBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_RawBatch)->UseRealTime();
 
+// The least the journal rows of several windows at once must gain on one window's.
+constexpr double kWritersGoal = 2.0;
+constexpr int kKeystrokes = 40;  // per writer and round
+
+// Windows typing at once, each into a document of its own: every writer logs kKeystrokes
+// one-character batches, each waiting for its row to be durable as an edit does.
+class Writers {
+ public:
+  Writers(Database& database, std::size_t most) : database_(database) {
+    for (std::size_t i = 0; i < most; ++i) {
+      kimbet::document::Recovery recovery;
+      recovery.id = fmt::format("0b6f0b9e-2d55-4c3a-9d0e-{:012}", i);
+      recovery.name = "draft.md";
+      recovery.eol = "LF";
+      check(kimbet::document::store::begin_with(database, recovery, 1, keystroke_).value(),
+            "begin_with");
+      ids_.push_back(recovery.id);
+      revisions_.push_back(1);
+    }
+  }
+
+  // Edits per second of the first `writers` writers typing together.
+  double edits_per_second(std::size_t writers) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < writers; ++w) {
+      threads.emplace_back([this, w] {
+        for (int k = 0; k < kKeystrokes; ++k)
+          check(kimbet::document::store::append(database_, ids_[w], ++revisions_[w], keystroke_)
+                    .value(),
+                "append");
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(writers * kKeystrokes) / taken.count();
+  }
+
+ private:
+  Database& database_;
+  const std::vector<kimbet::edits::Change> keystroke_{{1200, 1200, "e"}};
+  std::vector<std::string> ids_;
+  std::vector<std::uint64_t> revisions_;
+};
+
+// One round per iteration: one writer, then `writers` at once (the order swapping every
+// round). Counters: the median edits per second of each, and the median, least and
+// greatest ratio of the rounds.
+void BM_Writers(benchmark::State& state) {
+  const auto writers = static_cast<std::size_t>(state.range(0));
+  Scratch folder;
+  auto database = open(folder.path());
+  Writers typing(database, writers);
+  const auto [one, several] = kimbet::bench::alternate(
+      state, [&] { return typing.edits_per_second(1); },
+      [&] { return typing.edits_per_second(writers); });
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < one.size(); ++round)
+    ratios.push_back(several[round] / one[round]);
+  state.counters["one_per_s"] = kimbet::bench::median(one);
+  state.counters["several_per_s"] = kimbet::bench::median(several);
+  kimbet::bench::spread(state, "ratio", ratios);
+}
+BENCHMARK(BM_Writers)
+    ->ArgName("writers")
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void print_writers(const kimbet::bench::RatioReporter& reporter) {
+  std::cout << fmt::format("\n{:<28} {:>12} {:>14} {:>7} {:>15} {:>6}\n", "journal rows, edits/s",
+                           "one writer", "several", "ratio", "[min-max]", "goal");
+  for (const auto& [name, figures] : reporter.runs()) {
+    if (!name.starts_with("BM_Writers")) continue;
+    const auto& c = figures.counters;
+    const double ratio = c.at("ratio");
+    std::cout << fmt::format(
+        "{:<28} {:>12.0f} {:>14.0f} {:>7.2f} [{:>5.2f}-{:>5.2f}] >={:.1f} {}\n", name,
+        c.at("one_per_s"), c.at("several_per_s"), ratio, c.at("ratio_min"), c.at("ratio_max"),
+        kWritersGoal, ratio >= kWritersGoal ? "met" : "miss");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return kimbet::bench::run(argc, argv, [](const kimbet::bench::RatioReporter& reporter) {
     reporter.print_ratio("BM_RecoveryAppend", "BM_RawInsert");
     reporter.print_ratio("BM_IndexBatch", "BM_RawBatch");
+    print_writers(reporter);
   });
 }

@@ -3,12 +3,14 @@
 // local word and letter recount. One-character batches and 1,000-change batches, on a
 // 1 MiB and a 100 MiB document; the splice figures should stay flat as the document grows.
 // Beside them, a bare sqlite3 commit of the same row with the same pragmas, and the first
-// batch after an open or a save, whose base copy is written ahead.
+// batch after an open or a save, whose base copy is written ahead, against a bare commit of
+// the rows it stores.
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
@@ -24,6 +26,7 @@
 #include "document/edit.h"
 #include "document/store.h"
 #include "schema/schema.h"
+#include "support/uuid.h"
 
 namespace {
 
@@ -109,23 +112,101 @@ BENCHMARK(BM_Edit)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The most the first batch after an open or a save may cost beyond a later batch's.
+// The most the first batch after an open or a save may cost beyond a bare commit of the
+// same rows, at the 99th percentile.
 constexpr double kFirstBeyondUs = 5'000;
 
-// The first batch on a clean document of `mib` MiB, as the open (`after` 0) or the save
-// (`after` 1) leaves it: the save ends by dropping the journal and writing the copy ahead,
-// which is what is done here. The writer's first keystroke comes `think_ms` after it; then
-// a second batch gives the cost of any later one in the same round. Counters: the first and
-// the later batch's percentiles and the first's p99 beyond the later's p50.
+// The journal's tables and pragmas through bare sqlite3, its statements prepared once: the
+// floor of what a journal commit costs on this disk.
+class BareJournal {
+ public:
+  explicit BareJournal(const std::filesystem::path& file) {
+    check(sqlite3_open(file.c_str(), &handle_) == SQLITE_OK, "open");
+    check(sqlite3_exec(
+              handle_,
+              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+              "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL, authorship TEXT);"
+              "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE,"
+              " revision INTEGER NOT NULL, changes TEXT NOT NULL, at INTEGER, PRIMARY "
+              "KEY(id,revision));",
+              nullptr, nullptr, nullptr) == SQLITE_OK,
+          "schema");
+    begin_ = prepare("BEGIN");
+    commit_ = prepare("COMMIT");
+    record_ = prepare("INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)");
+    batch_ =
+        prepare("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())");
+    clear_ = prepare("DELETE FROM recovery WHERE id=?1");
+  }
+  ~BareJournal() {
+    for (sqlite3_stmt* statement : {begin_, commit_, record_, batch_, clear_})
+      sqlite3_finalize(statement);
+    sqlite3_close(handle_);
+  }
+  BareJournal(const BareJournal&) = delete;
+  BareJournal& operator=(const BareJournal&) = delete;
+
+  // The rows a first batch stores, the record and the batch, in one commit.
+  void begin(const std::string& id, const std::string& metadata, const std::string& changes) {
+    step(begin_);
+    bind(record_, 1, id);
+    bind(record_, 2, metadata);
+    step(record_);
+    bind(batch_, 1, id);
+    sqlite3_bind_int64(batch_, 2, 1);
+    bind(batch_, 3, changes);
+    step(batch_);
+    step(commit_);
+  }
+  // The record dropped with its batches, as a save drops them.
+  void clear(const std::string& id) {
+    bind(clear_, 1, id);
+    step(clear_);
+  }
+
+ private:
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
+    return statement;
+  }
+  static void bind(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  static void step(sqlite3_stmt* statement) {
+    check(sqlite3_step(statement) == SQLITE_DONE, sqlite3_sql(statement));
+    sqlite3_reset(statement);
+  }
+
+  sqlite3* handle_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* record_ = nullptr;
+  sqlite3_stmt* batch_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
+};
+
+// The first batch on a clean document of `mib` MiB, as the open (`save` 0) or the save
+// (`save` 1) leaves it, against a bare commit of the same rows. One round per iteration,
+// each side after its own pause of `think_ms` (the writer's first keystroke comes that
+// long after the open or save), the two sides' order swapping every round. The save ends
+// by dropping the journal and writing the copy ahead, which is what is done here; the
+// bare side drops its rows the same way. A second batch after ours gives the cost of any
+// later one. Counters: each side's percentiles, the p99 beyond the bare commit's p99, and
+// the median, least and greatest of the rounds' differences.
 void BM_FirstEdit(benchmark::State& state) {
   const auto mib = static_cast<std::size_t>(state.range(0));
   const bool after_save = state.range(1) == 1;
   const auto think = std::chrono::milliseconds(state.range(2));
   Scratch folder;
   auto database = kimbet::database::Database::open(folder.path(), kimbet::schema::all()).value();
+  BareJournal bare(folder.path() / "bare.sqlite3");
   const kimbet::support::Rope text = prose(mib * kMiB);
-  std::vector<double> first, later;
-  for (auto _ : state) {
+  const std::string metadata =
+      R"({"id":"0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e","name":"Untitled","bom":false,"eol":"LF","kind":"markdown","encoding":"UTF-8"})";
+  std::vector<double> later;
+
+  const auto ours = [&] {
     auto document = kimbet::document::Document::create(std::nullopt).value();
     document.text = text;
     if (after_save) {
@@ -138,16 +219,41 @@ void BM_FirstEdit(benchmark::State& state) {
     kimbet::document::write_base_ahead(document, database);
     std::this_thread::sleep_for(think);
     const std::uint64_t at = document.text.utf16() / 2;
-    for (std::vector<double>* samples : {&first, &later}) {
+    std::vector<double> taken;
+    for (int batch = 0; batch < 2; ++batch) {
       const auto start = Clock::now();
       check(kimbet::document::apply(document, database, document.revision, {{at, at, "e"}}).ok(), "apply");
-      samples->push_back(micros(start, Clock::now()));
+      taken.push_back(micros(start, Clock::now()));
     }
     check(kimbet::document::store::clear_recovery(database, document.id).ok(), "clear");
-  }
+    later.push_back(taken[1]);
+    return taken[0];
+  };
+  const auto floor_side = [&] {
+    const std::string id = kimbet::support::uuid_v4();
+    const std::string changes =
+        fmt::format(R"([{{"from":{0},"to":{0},"insert":"e"}}])", text.utf16() / 2);
+    if (after_save) {
+      bare.begin(id, metadata, "[]");
+      bare.clear(id);
+    }
+    std::this_thread::sleep_for(think);
+    const auto start = Clock::now();
+    bare.begin(id, metadata, changes);
+    const double taken = micros(start, Clock::now());
+    bare.clear(id);
+    return taken;
+  };
+
+  const auto [first, floor] = kimbet::bench::alternate(state, ours, floor_side);
+  std::vector<double> beyond;
+  for (std::size_t round = 0; round < first.size(); ++round)
+    beyond.push_back(first[round] - floor[round]);
   report(state, "first", first);
   report(state, "later", later);
-  state.counters["beyond_p99_us"] = percentile(first, 0.99) - percentile(later, 0.5);
+  report(state, "bare", floor);
+  state.counters["beyond_p99_us"] = percentile(first, 0.99) - percentile(floor, 0.99);
+  kimbet::bench::spread(state, "beyond_us", beyond);
 }
 BENCHMARK(BM_FirstEdit)
     ->ArgNames({"MiB", "save", "think_ms"})
@@ -210,16 +316,19 @@ void print_table(const kimbet::bench::RatioReporter& reporter) {
                              raw > 0 ? counters.at("journal_p50_us") / raw : 0.0);
   }
   if (raw > 0) std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
-  std::cout << fmt::format("\n{:<44} {:>11} {:>11} {:>11} {:>13} {:>8}\n", "first batch (µs)", "first p50",
-                           "first p99", "later p50", "p99 beyond", "goal");
+  std::cout << fmt::format("\n{:<44} {:>10} {:>10} {:>10} {:>10} {:>10} {:>11} {:>26} {:>8}\n",
+                           "first batch (µs)", "first p50", "first p99", "bare p50", "bare p99",
+                           "later p50", "p99 beyond", "rounds' beyond [min-max]", "goal");
   for (const auto& [name, figures] : reporter.runs()) {
     if (!name.starts_with("BM_FirstEdit")) continue;
-    const auto& counters = figures.counters;
-    const double beyond = counters.at("beyond_p99_us");
-    std::cout << fmt::format("{:<44} {:>11.1f} {:>11.1f} {:>11.1f} {:>13.1f} <{:>6.0f} {}\n", name,
-                             counters.at("first_p50_us"), counters.at("first_p99_us"),
-                             counters.at("later_p50_us"), beyond, kFirstBeyondUs,
-                             beyond < kFirstBeyondUs ? "met" : "miss");
+    const auto& c = figures.counters;
+    const double beyond = c.at("beyond_p99_us");
+    std::cout << fmt::format(
+        "{:<44} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.0f} {:>10.0f} {:>11.0f} {:>8.0f} "
+        "[{:>6.0f}-{:>6.0f}] <{:>6.0f} {}\n",
+        name, c.at("first_p50_us"), c.at("first_p99_us"), c.at("bare_p50_us"), c.at("bare_p99_us"),
+        c.at("later_p50_us"), beyond, c.at("beyond_us"), c.at("beyond_us_min"),
+        c.at("beyond_us_max"), kFirstBeyondUs, beyond < kFirstBeyondUs ? "met" : "miss");
   }
 }
 

@@ -164,6 +164,12 @@ Result<Connection> Connection::open(const std::filesystem::path& file) {
     return last_error(handle);
   }
   if (sqlite3_busy_timeout(handle, kBusyTimeoutMs) != SQLITE_OK) return last_error(handle);
+  // The write-ahead log stays at the size it reached when the connection closes, so that
+  // the next run's commits overwrite it in place: a flush that changes no allocation of the
+  // file is cheaper than one that grows it, and every edit's commit waits for one.
+  int keep = 1;
+  if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK)
+    return last_error(handle);
   return connection;
 }
 

@@ -91,7 +91,8 @@ class Connection {
  public:
   // Opens (creating it when missing) the database file read-write, with URI names
   // allowed and SQLite's own mutex off (the connection lock of `Database` serialises all
-  // use), and a busy timeout of 5,000 ms. Fails with the Database kind.
+  // use), a busy timeout of 5,000 ms, and a write-ahead log (when the file has one) that
+  // stays when the connection closes. Fails with the Database kind.
   static Result<Connection> open(const std::filesystem::path& file);
 
   Connection() = default;

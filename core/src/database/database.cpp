@@ -36,6 +36,7 @@ Database::Database(std::filesystem::path data, Connection connection)
     : recovery_folder_(data / "recovery"),
       conflict_log_(std::make_unique<filesystem::ConflictLog>(data / filesystem::kConflictLog)),
       lock_(std::make_unique<support::RankedMutex>(support::Rank::kLeaf)),
+      group_(std::make_unique<GroupCommit>()),
       connection_(std::move(connection)) {}
 
 Result<Database> Database::open(const std::filesystem::path& data, std::span<const Step> schema) {
@@ -46,6 +47,9 @@ Result<Database> Database::open(const std::filesystem::path& data, std::span<con
   auto connection = KIMBET_TRY(Connection::open(data / "kimbet.sqlite3"));
   KIMBET_TRY(connection.execute(kPragmas));
   KIMBET_TRY(migrate(connection, schema));
+  // The log kept from the last run (Connection::open) is copied into the database file, so
+  // that this run's commits start over at its beginning, in place, instead of after it.
+  KIMBET_TRY(connection.execute("PRAGMA wal_checkpoint(PASSIVE)"));
   return Database(data, std::move(connection));
 }
 

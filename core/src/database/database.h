@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/group_commit.h"
 #include "database/schema.h"
 #include "error/result.h"
 #include "filesystem/conflict_log.h"
@@ -45,7 +46,8 @@ class Database {
   // private (filesystem::private_folder; failures are Io), removes the stale temporary
   // files of ours from the recovery folder, opens "kimbet.sqlite3" (write-ahead log,
   // synchronous FULL, foreign keys on) and runs the schema's steps in order (failures are
-  // Database; the whole list is `schema::all()`). Whatever was opened is closed on failure.
+  // Database; the whole list is `schema::all()`), then checkpoints the write-ahead log kept
+  // from the last run. Whatever was opened is closed on failure.
   static Result<Database> open(const std::filesystem::path& data, std::span<const Step> schema);
 
   Database(Database&&) noexcept = default;
@@ -63,12 +65,19 @@ class Database {
     return std::forward<F>(work)(connection_);
   }
 
+  // Runs `work(Connection&)` in one transaction with the works other threads hand in at
+  // the same time, and answers once that transaction is committed (GroupCommit): for short
+  // writes that must be durable before the caller answers, such as journal rows. `work`
+  // must not open a transaction. Answers as GroupCommit::run does.
+  Status grouped(const GroupCommit::Work& work) { return group_->run(work, *this); }
+
  private:
   Database(std::filesystem::path data, Connection connection);
 
   std::filesystem::path recovery_folder_;
   std::unique_ptr<filesystem::ConflictLog> conflict_log_;  // in a box: Database moves
   std::unique_ptr<support::RankedMutex> lock_;  // the connection lock (in a box: Database moves)
+  std::unique_ptr<GroupCommit> group_;          // in a box: Database moves
   Connection connection_;
 };
 

@@ -52,22 +52,28 @@ Result<bool> log_batch(Connection& connection, std::string_view id, std::uint64_
 }  // namespace
 
 Result<bool> append(Database& database, std::string_view id, std::uint64_t revision,
-                              const std::vector<edits::Change>& batch) {
+                    const std::vector<edits::Change>& batch) {
   const std::string changes = edits::write_changes(batch);
-  return database.with(
-      [&](Connection& connection) { return log_batch(connection, id, revision, changes); });
+  bool logged = false;
+  KIMBET_TRY(database.grouped([&](Connection& connection) -> Status {
+    logged = KIMBET_TRY(log_batch(connection, id, revision, changes));
+    return {};
+  }));
+  return logged;
 }
 
 Result<bool> begin_with(Database& database, const Recovery& recovery, std::uint64_t revision,
                         const std::vector<edits::Change>& batch) {
   const std::string metadata = KIMBET_TRY(recovery.to_json());
   const std::string changes = edits::write_changes(batch);
-  return database.with([&](Connection& connection) {
-    return connection.transaction([&]() -> Result<bool> {
-      KIMBET_TRY(connection.run(kBeginRecovery, recovery.id, metadata));
-      return log_batch(connection, recovery.id, revision, changes);
-    });
-  });
+  bool logged = false;
+  // Both rows sit in one savepoint of the group's transaction: stored together or not at all.
+  KIMBET_TRY(database.grouped([&](Connection& connection) -> Status {
+    KIMBET_TRY(connection.run(kBeginRecovery, recovery.id, metadata));
+    logged = KIMBET_TRY(log_batch(connection, recovery.id, revision, changes));
+    return {};
+  }));
+  return logged;
 }
 
 Status reset_edits(Database& database, std::string_view id) {

@@ -27,13 +27,15 @@ std::span<const database::Step> tables();
 // Recovery journal -----------------------------------------------------------------------
 
 // Logs one batch under the revision it produced: true when logged, false when that revision
-// is already logged (the earlier batch stays). Fails when no journal exists.
+// is already logged (the earlier batch stays). Fails when no journal exists. The row is
+// durable when this answers; batches logged by other threads at the same time share its
+// commit (Database::grouped).
 Result<bool> append(database::Database& database, std::string_view id, std::uint64_t revision,
                     const std::vector<edits::Change>& batch);
-// Starts a journal and logs its first batch in one transaction, so that starting a journal
-// costs one commit: either both rows are stored (an existing journal keeps its first
-// description, an existing batch stays as it is) or neither. Answers as append does;
-// Invalid for a path that is not valid UTF-8.
+// Starts a journal and logs its first batch in one commit (shared as append's is), so that
+// starting a journal costs no commit of its own: either both rows are stored (an existing journal
+// keeps its first description, an existing batch stays as it is) or neither. Answers as append
+// does; Invalid for a path that is not valid UTF-8.
 Result<bool> begin_with(database::Database& database, const Recovery& recovery,
                         std::uint64_t revision, const std::vector<edits::Change>& batch);
 // Drops every logged batch of a journal.

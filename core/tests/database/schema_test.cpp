@@ -210,6 +210,26 @@ TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
             2);  // FULL
 }
 
+TEST_F(Opening, TheWriteAheadLogStaysAtItsSizeBetweenRuns) {
+  const auto log = data / "kimbet.sqlite3-wal";
+  std::uintmax_t grown = 0;
+  {
+    auto database = open();
+    for (int row = 0; row < 20; ++row)
+      ASSERT_TRUE(
+          exec(database, "INSERT INTO recent VALUES('/a" + std::to_string(row) + ".md','file',1)"));
+    grown = std::filesystem::file_size(log);
+  }
+  // Closed, the log is still there to be reused, and every row is kept.
+  ASSERT_TRUE(std::filesystem::exists(log));
+  EXPECT_EQ(std::filesystem::file_size(log), grown);
+  auto reopened = open();
+  ASSERT_TRUE(exec(reopened, "INSERT INTO recent VALUES('/b.md','file',1)"));
+  EXPECT_EQ(std::filesystem::file_size(log), grown);  // overwritten in place
+  EXPECT_EQ(column(reopened, "SELECT CAST(count(*) AS TEXT) FROM recent").value(),
+            std::vector<std::string>{"21"});
+}
+
 TEST_F(Opening, DataFolderThatIsAFileFailsWithIo) {
   std::ofstream(data) << "x";
   auto opened = Database::open(data, schema::all());

@@ -310,6 +310,44 @@ TEST_F(DocumentsConcurrency, RecoversOfOneIdShareOneDocument) {
   }
 }
 
+TEST_F(DocumentsConcurrency, WindowsTypingAtOnceGetEveryAcknowledgedBatchBack) {
+  // Journal rows of several documents share commits; each document's journal must still
+  // hold exactly its own batches, in order, whether it started alone or in company.
+  constexpr int kWindows = 6;
+  constexpr int kBatches = 30;
+  std::vector<std::string> ids;
+  for (int w = 0; w < kWindows; ++w) {
+    ids.push_back(w % 2 ? opened(file(fmt::format("typed-{}.md", w), "file\n")).id
+                        : opened(std::nullopt).id);
+  }
+  std::atomic<bool> go = false;
+  std::vector<int> acknowledged(kWindows, 0);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWindows; ++w) {
+    threads.emplace_back([&, w] {
+      while (!go) std::this_thread::yield();
+      for (int b = 0; b < kBatches; ++b) {
+        const std::string word = fmt::format("{}.{} ", w, b);
+        if (!edit(ids[w], b, {{0, 0, word}})) return;
+        acknowledged[w] = b + 1;
+      }
+    });
+  }
+  go = true;
+  for (auto& thread : threads) thread.join();
+
+  for (int w = 0; w < kWindows; ++w) {
+    ASSERT_EQ(acknowledged[w], kBatches) << w;
+    std::string expected = w % 2 ? "file\n" : "";
+    for (int b = 0; b < kBatches; ++b) expected = fmt::format("{}.{} ", w, b) + expected;
+    engine->documents.erase(ids[w]);
+    auto recovered = engine::recover(*engine, ids[w]);
+    ASSERT_TRUE(recovered) << recovered.error().debug();
+    EXPECT_EQ(recovered->revision, static_cast<std::uint64_t>(kBatches)) << w;
+    EXPECT_EQ(engine->document(ids[w]).value()->lock()->text.to_string(), expected) << w;
+  }
+}
+
 TEST_F(DocumentsConcurrency, ADocumentBusyElsewhereHoldsUpNoOtherOpenOrSave) {
   const auto busy = opened(file("busy.md", "busy"));
   const auto other = opened(file("other.md", "other"));
