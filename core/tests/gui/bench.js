@@ -1,11 +1,21 @@
 // The front end's speed in the real application, printed as a table (core/bench/frontend.sh
 // runs it; it is no test): typing latency from the key event to the DOM updated on 1 MiB in
-// each view, and opening 10 MiB to its first paint beside the bare transfer of its chunks.
+// each view, in the middle of the text and at its end, and opening 10 MiB to its first
+// paint beside the bare transfer of its chunks. KEYS keys are typed in each of ROUNDS
+// rounds; each figure is the median of the rounds' ones.
 import { Key } from "selenium-webdriver";
 import { launchAgain } from "./harness.js";
 import { APP, Session } from "./app.js";
 
 const KEYS = Number(process.env.KEYS ?? 200);
+const ROUNDS = Number(process.env.ROUNDS ?? 3);
+// The budget of one key, key event to DOM updated.
+const GOAL_MS = 16;
+
+const EDITABLE = { source: ".kb-source .cm-content", writing: ".kb-writing .ProseMirror" };
+// Where each view scrolls, and the blocks of text a caret can be put in.
+const SCROLLER = { source: ".kb-source .cm-scroller", writing: ".kb-writing" };
+const BLOCK = { source: ".kb-source .cm-line", writing: ".kb-writing .ProseMirror > p" };
 
 // `bytes` of Markdown paragraphs, one line of words each.
 function document(bytes) {
@@ -18,26 +28,66 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-// Milliseconds from each key event to the first change of the view's DOM after it.
-async function typingLatency(session, view) {
-  await session.mode(view);
+const median = (values) => percentile(values, 50);
+
+const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Puts the caret of `view` at the end of a line in the middle of the text, or at its end.
+async function place(session, view, where) {
   const target = await session.editable(view);
-  await target.click();
-  await target.sendKeys(Key.chord(Key.CONTROL, Key.HOME));
+  if (where === "end") {
+    await target.click();
+    await target.sendKeys(Key.chord(Key.CONTROL, Key.END));
+    return;
+  }
+  // The source view draws only the lines in sight: scroll halfway, then take a line it drew.
+  const block = await session.script(
+    `const scroller = document.querySelector(arguments[0]);
+     const blocks = () => [...document.querySelectorAll(arguments[1])].filter((b) => b.textContent !== "");
+     scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+     return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+       const shown = blocks();
+       const block = shown[Math.floor(shown.length / 2)];
+       block.scrollIntoView({ block: "center" });
+       resolve(block);
+     })));`,
+    SCROLLER[view],
+    BLOCK[view],
+  );
+  await block.click();
+  await session.driver.actions().sendKeys(Key.END).perform();
+}
+
+// Milliseconds from each key event to the first change of the view's DOM after it. A key
+// event's time stamp is when the window got it, so the time it waited for the page to be
+// free counts too; the view updates its DOM in the same task as its own observers see the
+// typed character, before this observer.
+async function typingLatency(session, view, where) {
+  await place(session, view, where);
+  await settle(300);
   await session.script(
     `const target = document.querySelector(arguments[0]);
      window.latencies = [];
      let pressed = null;
-     document.addEventListener("keydown", () => { pressed = performance.now(); }, true);
-     new MutationObserver(() => {
+     const keydown = (event) => {
+       const now = performance.now();
+       pressed = event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now;
+     };
+     document.addEventListener("keydown", keydown, true);
+     const observer = new MutationObserver(() => {
        if (pressed === null) return;
        window.latencies.push(performance.now() - pressed);
        pressed = null;
-     }).observe(target, { subtree: true, childList: true, characterData: true });`,
-    view === "source" ? ".kb-source .cm-content" : ".kb-writing .ProseMirror",
+     });
+     observer.observe(target, { subtree: true, childList: true, characterData: true });
+     window.stopLatencies = () => {
+       document.removeEventListener("keydown", keydown, true);
+       observer.disconnect();
+     };`,
+    EDITABLE[view],
   );
   for (let i = 0; i < KEYS; i++) await session.driver.actions().sendKeys("x").perform();
-  return session.script("return window.latencies");
+  return session.script("window.stopLatencies(); return window.latencies");
 }
 
 // Milliseconds from handing the file to the window to the first paint of its text, and
@@ -57,7 +107,7 @@ async function opening(session, path) {
   if (handed.status !== 0) throw new Error(`the second launch failed: ${handed.stderr}`);
   let painted = null;
   while (painted === null) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    await settle(20);
     painted = await session.script("return window.firstPaint");
   }
   const transfer = await session.driver.executeAsyncScript(
@@ -88,15 +138,27 @@ try {
   const rows = [];
   await session.open(session.file("one-mib.md", document(1 << 20)));
   for (const view of ["source", "writing"]) {
-    const latencies = await typingLatency(session, view);
-    rows.push([`typing on 1 MiB, ${view} view: p50`, percentile(latencies, 50), "ms"]);
-    rows.push([`typing on 1 MiB, ${view} view: p99 (goal < 16)`, percentile(latencies, 99), "ms"]);
+    await session.mode(view);
+    for (const where of ["middle", "end"]) {
+      const p50 = [];
+      const p99 = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        const latencies = await typingLatency(session, view, where);
+        p50.push(percentile(latencies, 50));
+        p99.push(percentile(latencies, 99));
+      }
+      const name = `typing on 1 MiB, ${view} view, ${where}`;
+      rows.push([`${name}: p50`, median(p50), "ms", ""]);
+      rows.push([`${name}: p99`, median(p99), "ms", `(goal < ${GOAL_MS})`]);
+    }
   }
   const opened = await opening(session, session.file("ten-mib.md", document(10 << 20)));
-  rows.push(["opening 10 MiB to first paint", opened.firstPaint, "ms"]);
-  rows.push(["its chunks transferred bare", opened.transfer, "ms"]);
-  for (const [name, value, unit] of rows) {
-    console.log(`${name.padEnd(48)} ${typeof value === "number" ? value.toFixed(1) : value} ${unit}`);
+  rows.push(["opening 10 MiB to first paint", opened.firstPaint, "ms", ""]);
+  rows.push(["its chunks transferred bare", opened.transfer, "ms", ""]);
+  console.log(`${KEYS} keys a round, the median of ${ROUNDS} rounds`);
+  for (const [name, value, unit, goal] of rows) {
+    const shown = typeof value === "number" ? value.toFixed(1) : value;
+    console.log(`${name.padEnd(48)} ${`${shown} ${unit}`.padStart(10)} ${goal}`);
   }
 } finally {
   await session.end();

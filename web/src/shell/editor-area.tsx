@@ -114,7 +114,7 @@ export function EditorArea() {
   const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
   const mode = tab?.mode ?? "source";
   // A paged document (over 32 MiB) has no writing view.
-  const paged = doc?.info.value.paged ?? false;
+  const paged = doc?.paged.value ?? false;
   const readOnly = tab?.readOnly ?? false;
   const writing = useView(doc, !paged && mode !== "source", readOnly, mountWriting);
   const source = useView(doc, paged || mode !== "writing", readOnly, mountSource);

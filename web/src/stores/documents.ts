@@ -2,7 +2,7 @@
 // status. Every request about a document goes through here, after the document's earlier
 // operations (the queue), so the core sees them one after another.
 import type { ChangeSet } from "@codemirror/state";
-import { signal, type Signal } from "@preact/signals";
+import { computed, type ReadonlySignal, signal, type Signal } from "@preact/signals";
 import { Authorship } from "../authorship/track";
 import { EditQueue } from "../editor/queue";
 import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
@@ -28,6 +28,11 @@ export interface DocumentView {
 export interface OpenDocument {
   readonly id: string;
   readonly info: Signal<DocumentInfo>;
+  /**
+   * Whether the document is paged: what the views hang on, apart from the rest of the info,
+   * which changes with every edit.
+   */
+  readonly paged: ReadonlySignal<boolean>;
   readonly load: Signal<LoadState>;
   readonly status: Signal<FileStatus | null>;
   /** The first chunk, shown while the rest loads. */
@@ -101,9 +106,11 @@ async function load(doc: OpenDocument, offset: number, onChunk?: (chunk: Chunk) 
 async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
   const known = get(info.id);
   if (known) return known;
+  const current = signal(info);
   const doc: OpenDocument = {
     id: info.id,
-    info: signal(info),
+    info: current,
+    paged: computed(() => current.value.paged),
     load: signal<LoadState>("loading"),
     status: signal(null),
     preview: signal(""),

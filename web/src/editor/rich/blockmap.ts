@@ -8,6 +8,19 @@ import { difference } from "../changes";
 import { build, type Range } from "./build";
 import { serializeBlock } from "./serialize";
 
+/**
+ * The run of top-level children that differs between `before` and `after`, compared by
+ * identity from both ends: [head, oldEnd) of `before` became [head, newEnd) of `after`.
+ */
+export function changedRun(before: Node, after: Node): { head: number; oldEnd: number; newEnd: number } {
+  let head = 0;
+  const shortest = Math.min(before.childCount, after.childCount);
+  while (head < shortest && before.child(head) === after.child(head)) head++;
+  let tail = 0;
+  while (tail < shortest - head && before.child(before.childCount - 1 - tail) === after.child(after.childCount - 1 - tail)) tail++;
+  return { head, oldEnd: before.childCount - tail, newEnd: after.childCount - tail };
+}
+
 export class BlockMap {
   private constructor(
     /** The text the document stands for, as a rope: a keystroke changes it in place of copying it. */
@@ -28,13 +41,7 @@ export class BlockMap {
    */
   update(doc: Node): ChangeSet {
     const before = this.doc;
-    let head = 0;
-    const shortest = Math.min(before.childCount, doc.childCount);
-    while (head < shortest && before.child(head) === doc.child(head)) head++;
-    let tail = 0;
-    while (tail < shortest - head && before.child(before.childCount - 1 - tail) === doc.child(doc.childCount - 1 - tail)) tail++;
-    const oldEnd = before.childCount - tail;
-    const newEnd = doc.childCount - tail;
+    const { head, oldEnd, newEnd } = changedRun(before, doc);
     if (head === oldEnd && head === newEnd) {
       this.doc = doc;
       return ChangeSet.empty(this.text.length);

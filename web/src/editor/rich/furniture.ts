@@ -1,11 +1,12 @@
 // What the writing view shows from the whole document: each footnote's number (notes are
 // numbered in the order of their first reference, then the notes nothing refers to, labels
 // compared without case), and the headings each table of contents lists. Both are node
-// decorations, brought up to date a moment after the writer stops typing, and mapped
-// through the edits in between.
+// decorations, mapped through every edit and worked out again a moment after the writer
+// stops typing, when an edit touched what they come from.
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import { changedRun } from "./blockmap";
 
 export interface TocEntry {
   level: number;
@@ -59,6 +60,33 @@ export function furnish(doc: Node): DecorationSet {
   return DecorationSet.create(doc, decorations);
 }
 
+// The node types whose change changes the numbers or the contents.
+const FURNITURE = new Set(["heading", "toc", "footnote", "footnote_ref"]);
+
+function holdsFurniture(node: Node): boolean {
+  let found = FURNITURE.has(node.type.name);
+  node.descendants((child) => {
+    found ||= FURNITURE.has(child.type.name);
+    return !found && !child.isLeaf;
+  });
+  return found;
+}
+
+/**
+ * Whether going from `before` to `after` has the furniture worked out again: the top-level
+ * blocks between the unchanged ends hold a heading, table of contents or footnote on
+ * either side, or the document has a table of contents, whose entries keep the headings'
+ * positions, which every edit above them moves.
+ */
+function reworks(before: Node, after: Node, set: DecorationSet | undefined): boolean {
+  if (set?.find(undefined, undefined, (spec) => (spec as Partial<TocSpec>).entries !== undefined).length) return true;
+  const { head, oldEnd, newEnd } = changedRun(before, after);
+  for (const [doc, end] of [[before, oldEnd], [after, newEnd]] as const) {
+    for (let index = head; index < end; index++) if (holdsFurniture(doc.child(index))) return true;
+  }
+  return false;
+}
+
 export function furniture(): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key,
@@ -79,7 +107,10 @@ export function furniture(): Plugin<DecorationSet> {
       return {
         update(view: EditorView) {
           if (view.state.doc === seen) return;
+          const before = seen;
           seen = view.state.doc;
+          // The mapped numbers stand while no edit touches what they are worked out from.
+          if (timer === null && !reworks(before, seen, key.getState(view.state))) return;
           if (timer !== null) clearTimeout(timer);
           timer = setTimeout(() => {
             timer = null;

@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { Text, type ChangeSet } from "@codemirror/state";
-import { Selection, TextSelection } from "prosemirror-state";
+import { Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
+import { schema } from "./schema";
 
 // The page is a standards-mode document, as the formula renderer checks when it loads.
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
@@ -90,6 +91,37 @@ describe("the writing view", () => {
     expect(parent.querySelector("sup.kb-footnote-ref")?.getAttribute("data-number")).toBe("1");
     expect(parent.querySelector(".kb-footnote")?.getAttribute("data-number")).toBe("1");
     expect([...parent.querySelectorAll("nav.kb-toc a")].map((a) => a.textContent)).toEqual(["One", "Two"]);
+  });
+
+  // Each edit goes in at the end of the first paragraph; then the writer stops typing.
+  const typed = (tr: Transaction, at: number) => tr.insertText(" grown", at);
+  const referred = (tr: Transaction, at: number) => tr.insert(at, schema.node("footnote_ref", { source: "[^m]", label: "m" }));
+  it.each([
+    ["typed text leaves the numbers as they were", "Plain.\n\nSaid[^n].\n\n[^n]: The note.", typed, ["1"], []],
+    ["a reference put in front renumbers the notes", "Plain.\n\nSaid[^n].\n\n[^m]: First.\n\n[^n]: The note.", referred, ["1", "2"], []],
+    ["typed text above a heading keeps the contents leading to it", "[toc]\n\nPlain.\n\n# One", typed, [], ["One"]],
+  ])("after an edit, %s", (_case, text, edit, numbers, headings) => {
+    vi.useFakeTimers();
+    try {
+      const { view, parent } = mount(text);
+      const pm = view.view;
+      let end = 0;
+      pm.state.doc.forEach((block, offset) => {
+        if (end === 0 && block.type.name === "paragraph") end = offset + block.nodeSize - 1;
+      });
+      const tr = pm.state.tr;
+      edit(tr, end);
+      pm.dispatch(tr);
+      vi.advanceTimersByTime(1000);
+      expect([...parent.querySelectorAll("sup.kb-footnote-ref")].map((ref) => ref.getAttribute("data-number"))).toEqual(numbers);
+      const reached = [...parent.querySelectorAll<HTMLElement>("nav.kb-toc a")].map((link) => {
+        link.click();
+        return pm.state.selection.$from.parent.textContent;
+      });
+      expect(reached).toEqual(headings);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([
