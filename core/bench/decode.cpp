@@ -105,11 +105,6 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // One round per iteration: `repeats` decodes and as many plain parses, in alternating order.
 void compare(benchmark::State& state, std::string (*make)()) {
   const std::string text = make();
@@ -132,25 +127,13 @@ void compare(benchmark::State& state, std::string (*make)()) {
     }
     return seconds_since(start);
   };
-  std::vector<double> our_times, peer_times, ratios;
-  for (auto _ : state) {
-    double a = 0, b = 0;
-    if (ratios.size() % 2 == 0) {
-      a = ours();
-      b = peer();
-    } else {
-      b = peer();
-      a = ours();
-    }
-    our_times.push_back(a / static_cast<double>(repeats));
-    peer_times.push_back(b / static_cast<double>(repeats));
-    ratios.push_back(a / b);
-  }
-  state.counters["ours_s"] = median(our_times);
-  state.counters["peer_s"] = median(peer_times);
-  state.counters["ratio"] = median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  const auto [our_rounds, peer_rounds] = kimbet::bench::alternate(state, ours, peer);
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < our_rounds.size(); ++i) ratios.push_back(our_rounds[i] / peer_rounds[i]);
+  const double per_round = static_cast<double>(repeats);
+  state.counters["ours_s"] = kimbet::bench::median(our_rounds) / per_round;
+  state.counters["peer_s"] = kimbet::bench::median(peer_rounds) / per_round;
+  kimbet::bench::spread(state, "ratio", ratios);
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * 2 * repeats * text.size()));
 }

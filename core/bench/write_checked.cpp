@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,29 +78,12 @@ void BM_Replace(benchmark::State& state) {
     return seconds_of(start);
   };
 
-  std::vector<double> ours, floor, ratios;
-  for (auto _ : state) {
-    double a = 0, b = 0;
-    if (ours.size() % 2 == 0) {
-      a = checked();
-      b = bare();
-    } else {
-      b = bare();
-      a = checked();
-    }
-    ours.push_back(a);
-    floor.push_back(b);
-    ratios.push_back(a / b);
-  }
-  const auto median = [](std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
-  state.counters["ours_s"] = median(ours);
-  state.counters["bare_s"] = median(floor);
-  state.counters["ratio"] = median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  const auto [ours, floor] = kimbet::bench::alternate(state, checked, bare);
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / floor[i]);
+  state.counters["ours_s"] = kimbet::bench::median(ours);
+  state.counters["bare_s"] = kimbet::bench::median(floor);
+  kimbet::bench::spread(state, "ratio", ratios);
 }
 BENCHMARK(BM_Replace)
     ->ArgName("bytes")
