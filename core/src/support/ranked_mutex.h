@@ -26,8 +26,9 @@ enum class Rank : unsigned {
   kOpenRequests,  // the files the system asked to open
   kAiJobs,        // the AI job table: held while a start checks, reads the secrets and inserts
   kAiJob,         // one AI job's output, taken briefly under the table or by its worker
-  kLeaf,          // the change queue, the search flags, the comparison cache and the database
-                  // connection: nothing else is taken while one of them is held
+  kLeaf,          // the change queue, the search flags, the comparison cache, the database
+                  // connection and its queue of grouped writes: nothing else is taken while
+                  // one of them is held
 };
 
 // A plain mutex with a rank; meets the standard BasicLockable requirements, so it works
