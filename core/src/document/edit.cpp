@@ -33,10 +33,10 @@ struct Counted {
   }
 };
 
-// Writes the text as it stands as the journal's base copy.
-Status write_base(const Document& document, const database::Database& database) {
+// Writes the text as it stands as a base copy of the journal, to `path`.
+Status write_base(const Document& document, const std::filesystem::path& path) {
   const std::vector<std::string_view> text = pieces(document.text);
-  auto written = filesystem::write_encoded(database.recovery_folder() / document.id, text, false, "LF", "UTF-8");
+  auto written = filesystem::write_encoded(path, text, false, "LF", "UTF-8");
   if (!written) return std::move(written).error();
   return {};
 }
@@ -58,26 +58,48 @@ Recovery recovery_of(Document& document) {
 Status settle_base(Document& document, const database::Database& database) {
   const std::shared_ptr<BaseCopy> ahead = std::exchange(document.base_ahead, nullptr);
   if (ahead && ahead->take() && ahead->revision() == document.revision) return {};
-  return write_base(document, database);
+  return write_base(document, database.recovery_folder() / document.id);
 }
 
-// Logs the batch under the revision it produces, starting the journal again once when an
-// earlier journal of the same id already holds that revision.
+// Starts the journal of a document that has none and logs its first batch: false, with
+// nothing written, when an earlier journal of the id is left, whose copy must stay as it is
+// until a restart replaces that journal whole.
+Result<bool> begin(Document& document, database::Database& database, std::uint64_t produced,
+                   const std::vector<Change>& changes) {
+  if (KIMBET_TRY(store::has_journal(database, document.id))) return false;
+  KIMBET_TRY(settle_base(document, database));
+  return store::begin_with(database, recovery_of(document), produced, changes);
+}
+
+// Replaces an earlier journal of the id with one that starts from the text as it stands and
+// logs the batch. The new copy is written beside the old one and becomes the batches' start
+// in the commit that drops the old batches, so a crash at any step leaves one journal whole,
+// the earlier or the new.
+Status restart(Document& document, database::Database& database, std::uint64_t produced,
+               const std::vector<Change>& changes) {
+  // A journaled document has no copy written ahead: one would land on the journal's copy, or
+  // delete it when dropped untaken.
+  if (const auto ahead = std::exchange(document.base_ahead, nullptr)) (void)ahead->take();
+  // A new copy must not be written over one an earlier restart left marked and unmoved.
+  KIMBET_TRY(store::settle_restart(database, document.id));
+  KIMBET_TRY(write_base(document, store::restart_copy(database, document.id)));
+  KIMBET_TRY(store::restart_with(database, recovery_of(document), produced, changes));
+  // The batch is logged, and the mark keeps the new copy the one read until it is moved: a
+  // move that fails here is made by the next restart, if any.
+  (void)store::settle_restart(database, document.id);
+  return {};
+}
+
+// Logs the batch under the revision it produces, starting the journal again when an earlier
+// journal of the id holds that revision or is left behind a document without a journal.
 Status journal(Document& document, database::Database& database, const std::vector<Change>& changes) {
   const std::uint64_t produced = document.revision + 1;
-  bool logged = false;
-  if (!document.journaled) {
-    KIMBET_TRY(settle_base(document, database));
-    logged = KIMBET_TRY(store::begin_with(database, recovery_of(document), produced, changes));
-    document.journaled = true;
-  } else {
-    logged = KIMBET_TRY(store::append(database, document.id, produced, changes));
-  }
-  if (logged) return {};
-  KIMBET_TRY(write_base(document, database));
-  KIMBET_TRY(store::reset_edits(database, document.id));
-  if (KIMBET_TRY(store::append(database, document.id, produced, changes))) return {};
-  return error::Error::revision();
+  const bool logged = document.journaled
+                          ? KIMBET_TRY(store::append(database, document.id, produced, changes))
+                          : KIMBET_TRY(begin(document, database, produced, changes));
+  if (!logged) KIMBET_TRY(restart(document, database, produced, changes));
+  document.journaled = true;
+  return {};
 }
 
 }  // namespace

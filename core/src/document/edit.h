@@ -37,9 +37,10 @@ Status splice(support::Rope& text, std::span<const Change> changes, words::Tally
 // after the document was created or saved makes the text as it stands the base copy (the
 // file named by the id in the recovery folder, UTF-8, LF, no mark; the copy written ahead
 // when there is one, see write_base_ahead) and starts the recovery record; every batch is
-// logged under the revision it produces. A batch already logged under that revision (left
-// by an earlier journal of the id) starts the journal again from the current text; a
-// second clash is Revision. A failure to journal is
+// logged under the revision it produces. A batch already logged under that revision, or a
+// first batch that finds a journal of the id left, starts the journal again from the
+// current text (a new description, no batches but this one, no authorship), crash-safely:
+// recovery finds either the earlier journal or the new one. A failure to journal is
 // answered as it is and leaves the text and the revision alone. Every batch, empty or not,
 // makes exactly one new revision; the word and letter counts follow locally.
 Result<DocumentInfo> apply(Document& document, database::Database& database, std::uint64_t base,

@@ -1,11 +1,12 @@
 #include "document/store.h"
 
 #include <iostream>
-#include <set>
+#include <map>
 #include <system_error>
 
 #include "database/paths.h"
 #include "edits/stored.h"
+#include "filesystem/write.h"
 #include "support/uuid.h"
 
 namespace kimbet::document::store {
@@ -24,7 +25,12 @@ constexpr database::Step kTables[] = {
      "SELECT count(*) FROM pragma_table_info('edits') WHERE name='at'"},
     {"ALTER TABLE recovery ADD COLUMN authorship TEXT;",
      "SELECT count(*) FROM pragma_table_info('recovery') WHERE name='authorship'"},
+    // 1 while the batches start from the restart's copy "<id>.new" (restart_with).
+    {"ALTER TABLE recovery ADD COLUMN new_copy INTEGER NOT NULL DEFAULT 0;",
+     "SELECT count(*) FROM pragma_table_info('recovery') WHERE name='new_copy'"},
 };
+
+constexpr std::string_view kNewCopy = ".new";
 
 // Only a plain file name may name a copy file: an id such as "../x" must not reach
 // outside the recovery folder.
@@ -78,6 +84,71 @@ Result<bool> begin_with(Database& database, const Recovery& recovery, std::uint6
 
 Status reset_edits(Database& database, std::string_view id) {
   return database.with([&](Connection& connection) { return connection.run("DELETE FROM edits WHERE id=?1", id); });
+}
+
+namespace {
+
+// Whether the journal marks its restart copy as the batches' start; none without a journal.
+Result<std::optional<bool>> restart_mark(Database& database, std::string_view id) {
+  return database.with([&](Connection& connection) -> Result<std::optional<bool>> {
+    auto statement =
+        KIMBET_TRY(connection.prepare("SELECT new_copy FROM recovery WHERE id=?1", id));
+    if (!KIMBET_TRY(statement.step())) return std::optional<bool>();
+    return std::optional<bool>(KIMBET_TRY(statement.integer(0)) != 0);
+  });
+}
+
+std::filesystem::path copy_named_by(const Database& database, std::string_view id) {
+  return database.recovery_folder() / std::filesystem::path(id);
+}
+
+}  // namespace
+
+Result<bool> has_journal(Database& database, std::string_view id) {
+  return KIMBET_TRY(restart_mark(database, id)).has_value();
+}
+
+std::filesystem::path restart_copy(const Database& database, std::string_view id) {
+  return database.recovery_folder() / std::filesystem::path(std::string(id).append(kNewCopy));
+}
+
+Status restart_with(Database& database, const Recovery& recovery, std::uint64_t revision,
+                    const std::vector<edits::Change>& batch) {
+  const std::string metadata = KIMBET_TRY(recovery.to_json());
+  const std::string changes = edits::write_changes(batch);
+  // One savepoint of the group's transaction: the old batches never meet the new copy.
+  return database.grouped([&](Connection& connection) -> Status {
+    KIMBET_TRY(connection.run(
+        "INSERT INTO recovery(id,metadata,new_copy) VALUES(?1,?2,1) ON CONFLICT(id) DO UPDATE SET "
+        "metadata=excluded.metadata,authorship=NULL,new_copy=1",
+        recovery.id, metadata));
+    KIMBET_TRY(connection.run("DELETE FROM edits WHERE id=?1", recovery.id));
+    KIMBET_TRY(log_batch(connection, recovery.id, revision, changes));
+    return {};
+  });
+}
+
+Status settle_restart(Database& database, std::string_view id) {
+  if (!KIMBET_TRY(restart_mark(database, id)).value_or(false)) return {};
+  const std::filesystem::path fresh = restart_copy(database, id);
+  std::error_code failure;
+  const bool waiting = std::filesystem::exists(fresh, failure);
+  if (failure) return error::Error::from_io_error(failure);
+  // Not waiting: an earlier call moved it and stopped before the unmarking.
+  if (waiting) KIMBET_TRY(filesystem::move_synced(fresh, copy_named_by(database, id)));
+  return database.with([&](Connection& connection) {
+    return connection.run("UPDATE recovery SET new_copy=0 WHERE id=?1", id);
+  });
+}
+
+Result<std::filesystem::path> base_copy_path(Database& database, std::string_view id) {
+  if (KIMBET_TRY(restart_mark(database, id)).value_or(false)) {
+    const std::filesystem::path fresh = restart_copy(database, id);
+    std::error_code failure;
+    if (std::filesystem::exists(fresh, failure)) return fresh;
+    if (failure) return error::Error::from_io_error(failure);
+  }
+  return copy_named_by(database, id);
 }
 
 Result<std::optional<std::uint64_t>> last_revision(Database& database, std::string_view id) {
@@ -134,26 +205,39 @@ Result<std::vector<Recovery>> recoveries(Database& database) {
 Status clear_recovery(Database& database, std::string_view id) {
   KIMBET_TRY(database.with([&](Connection& connection) { return connection.run("DELETE FROM recovery WHERE id=?1", id); }));
   if (!plain_name(id)) return {};
-  std::error_code failure;
-  std::filesystem::remove(database.recovery_folder() / std::filesystem::path(id), failure);
-  if (failure) return error::Error::from_io_error(failure);
+  for (const auto& copy : {copy_named_by(database, id), restart_copy(database, id)}) {
+    std::error_code failure;
+    std::filesystem::remove(copy, failure);
+    if (failure) return error::Error::from_io_error(failure);
+  }
   return {};
 }
 
 void remove_stray_copies(Database& database) {
-  const auto journals = database.with([](Connection& connection) -> Result<std::set<std::string>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT id FROM recovery"));
-    std::set<std::string> ids;
-    while (KIMBET_TRY(statement.step())) ids.insert(KIMBET_TRY(statement.text(0)));
-    return ids;
+  // Each journal's id, with whether it marks its restart copy.
+  using Marks = std::map<std::string, bool, std::less<>>;
+  const auto journals = database.with([](Connection& connection) -> Result<Marks> {
+    auto statement = KIMBET_TRY(connection.prepare("SELECT id,new_copy FROM recovery"));
+    Marks marks;
+    while (KIMBET_TRY(statement.step())) {
+      std::string id = KIMBET_TRY(statement.text(0));
+      marks.emplace(std::move(id), KIMBET_TRY(statement.integer(1)) != 0);
+    }
+    return marks;
   });
   if (!journals) return;
   std::error_code failure;
   std::filesystem::directory_iterator entries(database.recovery_folder(), failure);
   for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
     const std::string name = entries->path().filename().string();
+    const bool restart = name.ends_with(kNewCopy);
+    std::string_view id = name;
+    if (restart) id.remove_suffix(kNewCopy.size());
+    if (!support::is_uuid(id)) continue;
+    const auto journal = journals->find(id);
+    const bool kept = journal != journals->end() && (!restart || journal->second);
     std::error_code ignored;
-    if (support::is_uuid(name) && !journals->contains(name) && entries->is_regular_file(ignored))
+    if (!kept && entries->is_regular_file(ignored))
       std::filesystem::remove(entries->path(), ignored);
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The rows of documents: the recovery journal (one `recovery` row per document with unsaved
 // edits, one `edits` row per logged batch, and the copy file in the recovery folder that
-// the batches start from) and the authorship of saved files (`authorship` rows: the
-// AI-written spans of a file, tied to the digest of the text they were made for). Every
-// failure is the Database kind unless said otherwise.
+// the batches start from: the file named by the id, or for a restarted journal whose new
+// copy is not yet moved there, "<id>.new" while its row marks it) and the authorship of
+// saved files (`authorship` rows: the AI-written spans of a file, tied to the digest of the
+// text they were made for). Every failure is the Database kind unless said otherwise.
 
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,25 @@ Result<bool> begin_with(database::Database& database, const Recovery& recovery,
                         std::uint64_t revision, const std::vector<edits::Change>& batch);
 // Drops every logged batch of a journal.
 Status reset_edits(database::Database& database, std::string_view id);
+// Whether a journal of the id exists, batches or not.
+Result<bool> has_journal(database::Database& database, std::string_view id);
+// The file a restart writes the journal's new copy to ("<id>.new" in the recovery folder)
+// before restart_with makes it the copy the batches start from.
+std::filesystem::path restart_copy(const database::Database& database, std::string_view id);
+// Starts the journal of `recovery.id` again in one commit (shared as append's is): its
+// description replaced, its authorship and batches dropped, `batch` logged under `revision`
+// and the copy at restart_copy marked as the one the batches start from. Either all of it
+// is stored or none. Invalid for a path that is not valid UTF-8.
+Status restart_with(database::Database& database, const Recovery& recovery, std::uint64_t revision,
+                    const std::vector<edits::Change>& batch);
+// Puts a restart's copy in place for good: when the journal marks one, moves it over the
+// file named by the id (if it is not there already), flushes the folder, then unmarks the
+// journal. Nothing without a mark. A failed move is Io and keeps the mark, so the journal
+// reads as before.
+Status settle_restart(database::Database& database, std::string_view id);
+// The file the journal's batches start from: the restart's copy while the journal marks it
+// and it is still there, else the file named by the id.
+Result<std::filesystem::path> base_copy_path(database::Database& database, std::string_view id);
 // The highest logged revision, none without batches.
 Result<std::optional<std::uint64_t>> last_revision(database::Database& database,
                                                    std::string_view id);
@@ -50,13 +70,14 @@ Result<std::vector<std::vector<edits::Change>>> changes(database::Database& data
 // skipped with a line "Recovery: {}" on standard error, so one damaged row never hides the
 // other documents' unsaved work.
 Result<std::vector<Recovery>> recoveries(database::Database& database);
-// Removes the journal with its batches, then its copy file (a missing copy is fine; another
-// failure is Io, the rows being gone already).
+// Removes the journal with its batches, then its copy files, a restart's included (a missing
+// copy is fine; another failure is Io, the rows being gone already).
 Status clear_recovery(database::Database& database, std::string_view id);
 // Removes the files of the recovery folder that no journal names and that have the form of
 // a document id: copies written ahead of a first edit that never came, left by a process
-// that ended without removing them. Runs once at start, before any document is open.
-// Failures are left alone.
+// that ended without removing them; and the restart copies ("<id>.new") that their journal
+// does not mark. Runs once at start, before any
+// document is open. Failures are left alone.
 void remove_stray_copies(database::Database& database);
 // Saves the authorship with an existing journal (none: nothing happens).
 Status set_recovery_authorship(database::Database& database, std::string_view id,

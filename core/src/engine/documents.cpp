@@ -165,7 +165,8 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
 
   // The copy is read byte for byte: decoding it as a document file would fold any CR LF
   // pair the edits had inserted and shift every logged offset after it.
-  support::Rope text = KIMBET_TRY(filesystem::read_exact(engine.database.recovery_folder() / key));
+  const auto copy = KIMBET_TRY(document::store::base_copy_path(engine.database, key));
+  support::Rope text = KIMBET_TRY(filesystem::read_exact(copy));
   for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, key)))
     KIMBET_TRY(document::splice(text, batch));
   const std::uint64_t revision =

@@ -277,11 +277,18 @@ Status verify(const std::filesystem::path& path, const Expected& expected, std::
 }
 
 
+// Flushes the folder, so that the names last moved into it are on the device.
+Status flush_folder(const std::filesystem::path& folder) {
+  const Descriptor directory(
+      write_ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!directory) return last_error();
+  return sync(directory.get());
+}
+
 // Makes the rename durable. The file is already in place, so a failure only goes to
 // standard error: answering it as a failed save would make the next save a false conflict.
 void sync_folder(const std::filesystem::path& folder) {
-  const Descriptor directory(write_ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  const Status synced = directory ? sync(directory.get()) : Status(last_error());
+  const Status synced = flush_folder(folder);
   if (!synced)
     fmt::print(stderr, "Save: could not flush the folder {}: {}\n", support::utf8::path_text(folder),
                synced.error().display());
@@ -367,11 +374,13 @@ Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes
   KIMBET_TRY(change_mode(temporary.fd(), 0644));
   KIMBET_TRY(sync(temporary.fd()));
   if (!KIMBET_TRY(temporary.place_new(path))) return false;
-  const Descriptor directory(
-      write_ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!directory) return last_error();
-  KIMBET_TRY(sync(directory.get()));
+  KIMBET_TRY(flush_folder(folder));
   return true;
+}
+
+Status move_synced(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (write_ops().rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return flush_folder(to.parent_path());
 }
 
 Status copy_synced(const std::filesystem::path& source, const std::filesystem::path& destination) {

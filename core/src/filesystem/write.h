@@ -76,6 +76,11 @@ Status encode(std::string_view text, const support::encoding::Encoding& encoding
 // of the folder after the move fails too, the new file staying in place.
 Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames `from` over `to` (through the write path's call table of write_ops.h), then
+// flushes the folder of `to`, so that the move is on the device when this answers. Fails
+// with Io; a failed flush fails too, the file staying moved.
+Status move_synced(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Copies `source` to `destination`, which must not exist, with the source's permission
 // bits, and flushes the copy to the device. On failure a half-made copy is removed; an
 // existing destination is never touched. Fails with Io.

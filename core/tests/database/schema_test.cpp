@@ -74,7 +74,7 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
   EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
   EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
-  EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship"}));
+  EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
   EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
 }
 
@@ -107,7 +107,7 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
       { auto database = open(); }
       Raw raw(data / "kimbet.sqlite3");
       EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
-      EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship"}));
+      EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
       EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
       EXPECT_EQ(raw.one("SELECT id||revision||changes||coalesce(at,'-') FROM edits"), "doc1[]-");
       EXPECT_EQ(raw.one("SELECT coalesce(authorship,'-') FROM recovery"), "-");

@@ -200,6 +200,27 @@ TEST_F(Applying, ABatchAlreadyLoggedByAnOldJournalStartsTheJournalAgain) {
   EXPECT_EQ(document.text.to_string(), "fresh!");
 }
 
+TEST_F(Applying, ARestartOfAJournaledDocumentReplacesItsJournalWhole) {
+  Document document = opened("notes.md", "one\n");
+  ASSERT_TRUE(apply(document, *database, 0, {{3, 3, " two"}}).ok());
+  // Left by the journal for revision 2: a batch whose answer was lost, and its authorship.
+  ASSERT_TRUE(document::store::append(*database, document.id, 2, {{0, 0, "lost "}}).value());
+  ASSERT_TRUE(document::store::set_recovery_authorship(*database, document.id, 2, {{0, 5, 1}}));
+
+  ASSERT_TRUE(apply(document, *database, 1, {{0, 0, "zero "}}).ok());
+  EXPECT_EQ(document.text.to_string(), "zero one two\n");
+  EXPECT_EQ(take(base_copy(document)), "one two\n");
+  EXPECT_FALSE(std::filesystem::exists(document::store::restart_copy(*database, document.id)));
+  EXPECT_EQ(document::store::base_copy_path(*database, document.id).value(), base_copy(document));
+  EXPECT_EQ(document::store::recovery_authorship(*database, document.id).value(), std::nullopt);
+
+  // The copy and the batches rebuild the text.
+  Rope replayed(take(base_copy(document)));
+  const auto batches = document::store::changes(*database, document.id).value();
+  for (const auto& batch : batches) ASSERT_TRUE(splice(replayed, batch).ok());
+  EXPECT_EQ(replayed.to_string(), document.text.to_string());
+}
+
 TEST_F(Applying, AJournalThatCannotBeWrittenFailsTheEditAndChangesNothing) {
   std::filesystem::remove_all(database->recovery_folder());
   put(database->recovery_folder(), "not a folder");

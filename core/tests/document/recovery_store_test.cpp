@@ -1,11 +1,14 @@
-// The recovery journal: descriptions, batches, listing, clearing and saved authorship.
+// The recovery journal: descriptions, batches, listing, restarting, clearing, stray copies
+// and saved authorship.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "database/fixture.h"
 #include "document/store.h"
 #include "edits/stored.h"
+#include "filesystem/scratch.h"
 
 namespace kimbet::document::store {
 namespace {
@@ -16,6 +19,8 @@ using database::Database;
 using Journal = database::testing::DataFolder;
 using edits::Change;
 using edits::Span;
+using kimbet::testing::put;
+using kimbet::testing::take;
 
 Recovery described(std::string id, std::string name = "a.md") {
   Recovery recovery;
@@ -139,6 +144,80 @@ TEST_F(Journal, ClearRemovesRowsBatchesAndTheCopy) {
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_TRUE(document::store::recoveries(database).value().empty());
   EXPECT_TRUE(document::store::changes(database, "with-copy").value().empty());
+}
+
+TEST_F(Journal, ARestartReplacesTheJournalAndMarksItsCopyUntilSettled) {
+  auto database = open();
+  ASSERT_TRUE(
+      document::store::begin_with(database, described("d1", "old.md"), 3, {{0, 0, "old"}}).value());
+  ASSERT_TRUE(document::store::append(database, "d1", 4, {}).value());
+  ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 4, {{0, 1, 1}}));
+  const auto copy = database.recovery_folder() / "d1";
+  const auto fresh = document::store::restart_copy(database, "d1");
+  EXPECT_EQ(fresh, database.recovery_folder() / "d1.new");
+  put(copy, "old base");
+  put(fresh, "new base");
+
+  ASSERT_TRUE(
+      document::store::restart_with(database, described("d1", "new.md"), 4, {{0, 0, "new"}}));
+  EXPECT_EQ(document::store::changes(database, "d1").value(),
+            (std::vector<std::vector<Change>>{{{0, 0, "new"}}}));
+  EXPECT_EQ(document::store::recoveries(database).value().at(0).name, "new.md");
+  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), std::nullopt);
+  EXPECT_EQ(document::store::base_copy_path(database, "d1").value(), fresh);
+
+  ASSERT_TRUE(document::store::settle_restart(database, "d1"));
+  EXPECT_EQ(take(copy), "new base");
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(document::store::base_copy_path(database, "d1").value(), copy);
+
+  // Unmarked, a restart copy is one whose commit never came: never read, never moved.
+  put(fresh, "uncommitted");
+  EXPECT_EQ(document::store::base_copy_path(database, "d1").value(), copy);
+  ASSERT_TRUE(document::store::settle_restart(database, "d1"));
+  EXPECT_EQ(take(copy), "new base");
+}
+
+TEST_F(Journal, ARestartCopyMovedBeforeACrashIsReadWhereItLandedAndSettledByUnmarking) {
+  auto database = open();
+  ASSERT_TRUE(document::store::restart_with(database, described("d1"), 1, {}));
+  const auto copy = database.recovery_folder() / "d1";
+  put(copy, "moved");  // the journal still marks the copy it came from
+  EXPECT_EQ(document::store::base_copy_path(database, "d1").value(), copy);
+  ASSERT_TRUE(document::store::settle_restart(database, "d1"));
+  EXPECT_EQ(take(copy), "moved");
+  // Unmarked now: a later restart's copy written beside is not read.
+  put(document::store::restart_copy(database, "d1"), "next");
+  EXPECT_EQ(document::store::base_copy_path(database, "d1").value(), copy);
+}
+
+TEST_F(Journal, StrayCopiesGoAtStartAndTheCopiesOfJournalsStay) {
+  auto database = open();
+  const std::string plain = "6f1c3f8e-3a4b-4c5d-8e9f-0a1b2c3d4e5f";
+  const std::string restarted = "7a2d4e9f-4b5c-4d6e-9f0a-1b2c3d4e5f60";
+  const std::string none = "8b3e5f0a-5c6d-4e7f-8a1b-2c3d4e5f6071";
+  ASSERT_TRUE(document::store::begin_with(database, described(plain), 1, {}).value());
+  ASSERT_TRUE(document::store::restart_with(database, described(restarted), 1, {}));
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {plain, true},
+      {plain + ".new", false},  // its journal does not mark it
+      {restarted, true},
+      {restarted + ".new", true},
+      {none, false},  // written ahead, or moved aside by a clear
+      {none + ".new", false},
+      {"notes.txt", true},
+      {"draft.new", true},
+  };
+  for (const Case& file : cases) put(database.recovery_folder() / file.name, "copy");
+
+  document::store::remove_stray_copies(database);
+  for (const Case& file : cases)
+    EXPECT_EQ(std::filesystem::exists(database.recovery_folder() / file.name), file.kept)
+        << file.name;
 }
 
 // A journal id never names a file outside the recovery folder.

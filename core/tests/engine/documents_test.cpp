@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -469,6 +472,28 @@ std::pair<pid_t, FILE*> fork_talking(Body&& body) {
   return {child, child < 0 ? nullptr : ::fdopen(pipe_ends[0], "r")};
 }
 
+// What a child of the kill tests wrote before it ended ("ID", "ack N" lines, "calls N"),
+// and how it ended.
+struct Report {
+  std::string id;  // empty when it died before naming the document
+  int acknowledged = 0;
+  std::optional<int> calls;  // written only by a run to the end
+  bool waited = false;
+  int status = 0;
+};
+
+// Reads the report of a child of fork_talking to its end and waits for the child.
+Report report_of(pid_t child, FILE* from_child) {
+  Report report;
+  char id[64] = {};
+  if (std::fscanf(from_child, "%63s", id) == 1) report.id = id;
+  for (int more; std::fscanf(from_child, " ack %d", &more) == 1;) report.acknowledged = more;
+  if (int calls = 0; std::fscanf(from_child, " calls %d", &calls) == 1) report.calls = calls;
+  std::fclose(from_child);
+  report.waited = ::waitpid(child, &report.status, 0) == child;
+  return report;
+}
+
 TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   const auto path = file("crash.md", "start\n");
   const auto child_data = scratch / "child-data";
@@ -591,40 +616,48 @@ const std::string kFirstEditTexts[] = {"start\n", "a start\n", "b a start\n"};
   _exit(0);
 }
 
-TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
-  const auto path = file("first.md", kFirstEditTexts[0]);
-  // One run to the end counts the calls; then one run killed at each of them.
+// Runs a child of the kill tests, `child(data, at, out)` on a data folder of its own, once to
+// the end, where it counts at least `fewest` calls of the write path, then once killed at each
+// of them, and hands `check(data, at, report)` the report of every run.
+template <class Child, class Check>
+void at_every_call(const std::filesystem::path& folder, int fewest, Child&& child, Check&& check) {
   int total = 0;
   for (int at = 0; at == 0 || at <= total; ++at) {
-    put(path, kFirstEditTexts[0]);
-    const auto child_data = scratch / fmt::format("first-{}", at);
-    const auto [child, from_child] =
-        fork_talking([&](int out) { first_edit_child(child_data, path, at, out); });
-    ASSERT_GE(child, 0);
+    const auto data = folder / std::to_string(at);
+    const auto [pid, from_child] = fork_talking([&](int out) { child(data, at, out); });
+    ASSERT_GE(pid, 0);
     ASSERT_NE(from_child, nullptr);
-    // A kill inside the open's own copy may come before the child names the document.
-    char id[64] = {};
-    const bool named = std::fscanf(from_child, "%63s", id) == 1;
-    int acknowledged = 0;
-    for (int more; std::fscanf(from_child, " ack %d", &more) == 1;) acknowledged = more;
-    int calls = 0;
-    const bool finished = std::fscanf(from_child, " calls %d", &calls) == 1;
-    std::fclose(from_child);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const Report report = report_of(pid, from_child);
+    ASSERT_TRUE(report.waited);
+    const int status = report.status;
     if (at == 0) {
-      ASSERT_TRUE(finished && WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
-      ASSERT_GE(calls, 12);  // two copies written ahead and one save, each at least six calls
-      total = calls;
-      continue;
+      ASSERT_TRUE(report.calls && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << WEXITSTATUS(status);
+      ASSERT_GE(*report.calls, fewest);
+      total = *report.calls;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status))
+          << "killed at call " << at << ", ended with " << WEXITSTATUS(status);
     }
-    ASSERT_TRUE(WIFSIGNALED(status)) << "killed at call " << at << ", ended with " << WEXITSTATUS(status);
+    check(data, at, report);
+  }
+}
 
+TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
+  const auto path = file("first.md", kFirstEditTexts[0]);
+  const auto child = [&](const std::filesystem::path& child_data, int at, int out) {
+    put(path, kFirstEditTexts[0]);
+    first_edit_child(child_data, path, at, out);
+  };
+  const auto check = [&](const std::filesystem::path& child_data, int at, const Report& report) {
+    if (at == 0) return;
+    // A kill inside the open's own copy may come before the child names the document.
+    const std::string& id = report.id;
     auto restarted = start(child_data);
     ASSERT_TRUE(restarted) << restarted.error().debug();
     const auto journals = document::store::recoveries((*restarted)->database).value();
-    const std::string& expected = kFirstEditTexts[acknowledged];
-    if (journals.empty() || !named) {
+    const std::string& expected = kFirstEditTexts[report.acknowledged];
+    if (journals.empty() || id.empty()) {
       EXPECT_TRUE(journals.empty()) << at;
       EXPECT_EQ(take(path), expected) << "killed at call " << at;
     } else {
@@ -638,7 +671,91 @@ TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
     const auto left = testing::names_in(child_data / "recovery");
     EXPECT_EQ(left, journals.empty() ? std::vector<std::string>{} : std::vector<std::string>{id})
         << "killed at call " << at;
+  };
+  // Two copies written ahead and one save, each at least six calls.
+  at_every_call(scratch / "first", 12, child, check);
+}
+
+// The texts of the restart child, by how many batches were acknowledged.
+const std::string kRestartTexts[] = {"", "a ", "b a ", "c b a "};
+
+// Refuses, once, to move a restart's copy into place, as a failing device might: the journal
+// must then be read from the copy where it waits, and the next restart must move it first.
+struct RefuseOneMove {
+  static inline int (*next)(const char*, const char*) = nullptr;
+  static inline bool refused = false;
+  static void install() {
+    auto& ops = filesystem::write_ops();
+    next = ops.rename;
+    ops.rename = [](const char* from, const char* to) {
+      if (refused || !std::string_view(from).ends_with(".new")) return next(from, to);
+      refused = true;
+      errno = EIO;
+      return -1;
+    };
   }
+};
+
+// The child: opens an untitled document and edits it; before each later edit an empty batch
+// is logged under the revision that edit produces, as a batch whose answer was lost leaves
+// it, so that each later edit starts the journal again, the first of them unable to move
+// its copy (RefuseOneMove). Writes the id, "ack N" after each acknowledged batch and
+// "calls N" at the end, and dies at the n-th call of the write path after the first edit.
+[[noreturn]] void restart_child(const std::filesystem::path& data, int at, int out) {
+  const auto say = [&](const std::string& line) {
+    if (::write(out, line.data(), line.size()) < 0) _exit(3);
+  };
+  auto engine = start(data);
+  if (!engine) _exit(2);
+  auto info = engine::open(**engine, std::nullopt);
+  if (!info) _exit(4);
+  say(info->id + "\n");
+  auto handle = (*engine)->document(info->id).value();
+  const auto edit = [&](std::uint64_t base, const char* word) {
+    if (!document::apply(*handle->lock(), (*engine)->database, base, {{0, 0, word}})) _exit(5);
+    say(fmt::format("ack {}\n", base + 1));
+  };
+  edit(0, "a ");
+  RefuseOneMove::install();
+  KillAtCall::install(at);  // counts the refused move too
+  for (const auto& [base, word] : {std::pair<std::uint64_t, const char*>{1, "b "}, {2, "c "}}) {
+    const auto logged = document::store::append((*engine)->database, info->id, base + 1, {});
+    if (!logged || !*logged) _exit(6);
+    edit(base, word);
+  }
+  say(fmt::format("calls {}\n", KillAtCall::calls.load()));
+  _exit(0);
+}
+
+TEST_F(Documents, AKillAnywhereInARestartOfTheJournalRecoversAWholeJournal) {
+  const auto check = [&](const std::filesystem::path& child_data, int at, const Report& report) {
+    const std::string& id = report.id;
+    const int acknowledged = report.acknowledged;
+    ASSERT_FALSE(id.empty()) << "killed at call " << at;
+    ASSERT_GE(acknowledged, 1) << "killed at call " << at;
+
+    auto restarted = start(child_data);
+    ASSERT_TRUE(restarted) << restarted.error().debug();
+    auto recovered = engine::recover(**restarted, id);
+    ASSERT_TRUE(recovered) << "killed at call " << at << ": " << recovered.error().debug();
+    const std::string text = (*restarted)->document(id).value()->lock()->text.to_string();
+    // The journal before the restart rebuilds the acknowledged text, the new one the text of
+    // the batch that restarted it, acknowledged or not yet.
+    const std::string& last = kRestartTexts[acknowledged];
+    const std::string& next = kRestartTexts[std::min(acknowledged + 1, 3)];
+    EXPECT_TRUE(text == last || text == next) << "killed at call " << at << ": \"" << text << '"';
+    // Nothing is left in the recovery folder but the journal's copies; the run to the end
+    // moved its last copy into place.
+    const auto left = testing::names_in(child_data / "recovery");
+    if (at == 0) {
+      EXPECT_EQ(text, kRestartTexts[3]);
+      EXPECT_EQ(left, std::vector<std::string>{id});
+    }
+    for (const std::string& file : left)
+      EXPECT_TRUE(file == id || file == id + ".new") << "killed at call " << at << ": " << file;
+  };
+  // Two copies of six calls each, two moves of three and the refused one.
+  at_every_call(scratch / "restart", 19, restart_child, check);
 }
 
 TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
