@@ -134,8 +134,8 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     document.journaled = false;
   } else {
     report("clear the recovery journal", path, cleared.error());
-    // The journal's rows go before its copy: when the rows are gone (a failure to remove
-    // the copy), the next edit must start a new journal; when they stayed, the next edits
+    // The journal's rows go before its copy: when the rows are gone (a failure to move the
+    // copy aside), the next edit must start a new journal; when they stayed, the next edits
     // keep extending the old one, which still rebuilds the current text.
     if (!cleared.error().is(error::Kind::Database)) document.journaled = false;
   }

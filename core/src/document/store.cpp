@@ -1,12 +1,15 @@
 #include "document/store.h"
 
+#include <cerrno>
 #include <iostream>
 #include <map>
 #include <system_error>
+#include <thread>
 
 #include "database/paths.h"
 #include "edits/stored.h"
 #include "filesystem/write.h"
+#include "filesystem/write_ops.h"
 #include "support/uuid.h"
 
 namespace kimbet::document::store {
@@ -202,15 +205,42 @@ Result<std::vector<Recovery>> recoveries(Database& database) {
   return out;
 }
 
+namespace {
+
+// Deletes the files on a thread of its own, since deleting a large copy holds the caller
+// for tens of milliseconds; without a thread to spare, here. Failures are left alone.
+void delete_later(const std::vector<std::filesystem::path>& doomed) {
+  if (doomed.empty()) return;
+  const auto delete_all = [](const std::vector<std::filesystem::path>& paths) {
+    std::error_code ignored;
+    for (const std::filesystem::path& path : paths) std::filesystem::remove(path, ignored);
+  };
+  try {
+    std::thread([doomed, delete_all] { delete_all(doomed); }).detach();
+  } catch (const std::system_error&) {
+    delete_all(doomed);
+  }
+}
+
+}  // namespace
+
 Status clear_recovery(Database& database, std::string_view id) {
   KIMBET_TRY(database.with([&](Connection& connection) { return connection.run("DELETE FROM recovery WHERE id=?1", id); }));
   if (!plain_name(id)) return {};
+  std::vector<std::filesystem::path> aside;
+  Status moved;
+  // A rename takes no time whatever the size, and the late deletion can only take what
+  // carries the fresh names.
   for (const auto& copy : {copy_named_by(database, id), restart_copy(database, id)}) {
-    std::error_code failure;
-    std::filesystem::remove(copy, failure);
-    if (failure) return error::Error::from_io_error(failure);
+    std::filesystem::path fresh = database.recovery_folder() / support::uuid_v4();
+    if (filesystem::write_ops().rename(copy.c_str(), fresh.c_str()) == 0) {
+      aside.push_back(std::move(fresh));
+    } else if (errno != ENOENT) {
+      moved = error::Error::from_errno(errno);
+    }
   }
-  return {};
+  delete_later(aside);
+  return moved;
 }
 
 void remove_stray_copies(Database& database) {

@@ -70,13 +70,16 @@ Result<std::vector<std::vector<edits::Change>>> changes(database::Database& data
 // skipped with a line "Recovery: {}" on standard error, so one damaged row never hides the
 // other documents' unsaved work.
 Result<std::vector<Recovery>> recoveries(database::Database& database);
-// Removes the journal with its batches, then its copy files, a restart's included (a missing
-// copy is fine; another failure is Io, the rows being gone already).
+// Removes the journal with its batches, then moves its copy files aside under fresh ids,
+// which no journal names, and deletes them on a thread of their own: a copy written for
+// the id right after this answers is never touched, and one a crash left aside goes with
+// remove_stray_copies. A missing copy is fine; a failure to move one aside is Io, the rows
+// being gone already.
 Status clear_recovery(database::Database& database, std::string_view id);
 // Removes the files of the recovery folder that no journal names and that have the form of
-// a document id: copies written ahead of a first edit that never came, left by a process
-// that ended without removing them; and the restart copies ("<id>.new") that their journal
-// does not mark. Runs once at start, before any
+// a document id: copies written ahead of a first edit that never came, copies moved aside
+// by clear_recovery, left by a process that ended before removing them; and the restart
+// copies ("<id>.new") that their journal does not mark. Runs once at start, before any
 // document is open. Failures are left alone.
 void remove_stray_copies(database::Database& database);
 // Saves the authorship with an existing journal (none: nothing happens).

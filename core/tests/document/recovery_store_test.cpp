@@ -1,6 +1,10 @@
 // The recovery journal: descriptions, batches, listing, restarting, clearing, stray copies
 // and saved authorship.
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@ using database::Database;
 using Journal = database::testing::DataFolder;
 using edits::Change;
 using edits::Span;
+using kimbet::testing::names_in;
 using kimbet::testing::put;
 using kimbet::testing::take;
 
@@ -218,6 +223,34 @@ TEST_F(Journal, StrayCopiesGoAtStartAndTheCopiesOfJournalsStay) {
   for (const Case& file : cases)
     EXPECT_EQ(std::filesystem::exists(database.recovery_folder() / file.name), file.kept)
         << file.name;
+}
+
+TEST_F(Journal, ClearMovesTheCopiesAsideSoTheirLateDeletionSparesTheNextJournalsCopy) {
+  auto database = open();
+  ASSERT_TRUE(document::store::restart_with(database, described("d1"), 1, {}));
+  const auto folder = database.recovery_folder();
+  put(folder / "d1", "old base");
+  put(folder / "d1.new", "new base");
+  const int events = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(::inotify_add_watch(events, folder.c_str(), IN_DELETE), 0);
+
+  ASSERT_TRUE(document::store::clear_recovery(database, "d1"));
+  EXPECT_TRUE(document::store::recoveries(database).value().empty());
+  put(folder / "d1", "next journal");
+  // Both copies moved aside are deleted; the poll's bound only ends a failing run.
+  for (int deleted = 0; deleted < 2;) {
+    pollfd ready{events, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 60'000), 1) << "deleted " << deleted;
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(events, buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    for (ssize_t at = 0; at < got; ++deleted)
+      at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(buffer + at)->len;
+  }
+  ::close(events);
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"d1"});
+  EXPECT_EQ(take(folder / "d1"), "next journal");
 }
 
 // A journal id never names a file outside the recovery folder.
