@@ -3,7 +3,7 @@
 // edits go to the document road; changes from elsewhere come in outside its undo history.
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
-import { syntaxHighlighting } from "@codemirror/language";
+import { Language, LanguageSupport, syntaxHighlighting } from "@codemirror/language";
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import { drawSource, sourceAuthorship } from "../authorship/source";
@@ -13,7 +13,15 @@ import type { Span } from "../services/requests.gen";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
 import { markdownExtensions } from "./markdown";
+import { SectionedParser } from "./sections";
 import { sourceStyle } from "./syntax/style";
+
+/** The dialect with its editing commands, parsed in sections so that a key costs no parse of the whole text. */
+const sourceMarkdown = (() => {
+  const support = markdown({ extensions: markdownExtensions });
+  const { data, parser } = support.language;
+  return new LanguageSupport(new Language(data, new SectionedParser(parser), [], "markdown"), support.support);
+})();
 
 /** Marks transactions that carry a change made elsewhere. */
 const fromElsewhere = Annotation.define<boolean>();
@@ -45,7 +53,7 @@ export class SourceView {
           lineNumbers(),
           history(),
           keymap.of([...defaultKeymap, ...historyKeymap]),
-          markdown({ extensions: markdownExtensions }),
+          sourceMarkdown,
           syntaxHighlighting(sourceStyle),
           sourceAuthorship,
           options.wrap ? EditorView.lineWrapping : [],

@@ -1,27 +1,10 @@
-import { readFileSync } from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { Text } from "@codemirror/state";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
-
-const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../../core/tests/fixtures/commonmark");
-
-// The Markdown of every example of a spec text ("→" stands for a tab there).
-function examples(file: string): Array<[number, string]> {
-  const text = readFileSync(path.join(fixtures, file), "utf8");
-  const out: Array<[number, string]> = [];
-  for (const match of text.matchAll(/^`{32} example[^\n]*\n([\s\S]*?)^\.\n/gm)) {
-    out.push([out.length + 1, (match[1] as string).replace(/→/g, "\t")]);
-  }
-  return out;
-}
-
-const commonmark = examples("spec-0.31.2.txt");
-const gfm = examples("gfm-spec.txt");
+import { commonmark, gfm } from "../../testing/commonmark";
 
 // The position just inside the first textblock of top-level block `index`, if it has one.
 function firstTextPosition(doc: ReturnType<typeof BlockMap.of>["doc"], index: number): number | null {
