@@ -9,6 +9,12 @@ import { Schema, type Node } from "prosemirror-model";
 // A cell's alignment as the style the page gives it.
 const alignStyle = (node: Node) => (node.attrs["align"] ? { style: `text-align: ${node.attrs["align"]}` } : {});
 
+// Each block of text takes the direction of its own first strong letter, as on the exported
+// page; code and source stay left to right. (A direction found over the whole document
+// would cost the engine a walk of every block before it each time a block is added.)
+const OWN = { dir: "auto" };
+const LTR = { dir: "ltr" };
+
 export const schema = new Schema({
   nodes: {
     doc: { content: "block+" },
@@ -19,7 +25,7 @@ export const schema = new Schema({
       // The prefixes of its continuation lines as written (top-level paragraphs only).
       attrs: { prefixes: { default: [] } },
       parseDOM: [{ tag: "p" }],
-      toDOM: () => ["p", 0],
+      toDOM: () => ["p", OWN, 0],
     },
     heading: {
       group: "block",
@@ -28,7 +34,7 @@ export const schema = new Schema({
       // `open` and `close` hold the marks around the text: "## " and "", or "" and "\n---".
       attrs: { level: { default: 1 }, open: { default: "# " }, close: { default: "" } },
       defining: true,
-      toDOM: (node) => [`h${node.attrs["level"]}`, 0],
+      toDOM: (node) => [`h${node.attrs["level"]}`, OWN, 0],
     },
     code_block: {
       group: "block",
@@ -37,7 +43,7 @@ export const schema = new Schema({
       code: true,
       defining: true,
       attrs: { open: { default: "```" }, close: { default: "```" } },
-      toDOM: () => ["pre", ["code", 0]],
+      toDOM: () => ["pre", LTR, ["code", 0]],
     },
     horizontal_rule: {
       group: "block",
@@ -90,7 +96,7 @@ export const schema = new Schema({
       group: "block",
       atom: true,
       attrs: { source: { default: "" }, kind: { default: "" } },
-      toDOM: (node) => ["pre", { class: `kb-raw kb-raw-${node.attrs["kind"]}`, "data-kind": node.attrs["kind"] }, node.attrs["source"]],
+      toDOM: (node) => ["pre", { class: `kb-raw kb-raw-${node.attrs["kind"]}`, "data-kind": node.attrs["kind"], ...LTR }, node.attrs["source"]],
     },
     table: {
       group: "block",
@@ -113,7 +119,7 @@ export const schema = new Schema({
       isolating: true,
       // `open` is what stands before the cell's text: the pipe and padding.
       attrs: { open: { default: "| " }, header: { default: false }, align: { default: null } },
-      toDOM: (node) => [node.attrs["header"] ? "th" : "td", alignStyle(node), 0],
+      toDOM: (node) => [node.attrs["header"] ? "th" : "td", { ...alignStyle(node), ...OWN }, 0],
     },
     text: { group: "inline" },
     image: {

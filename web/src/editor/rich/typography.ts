@@ -242,8 +242,20 @@ export function typesetting(parent: HTMLElement, language: string, step = -1): T
   const sheet = document.createElement("style");
   sheet.textContent = tag ? writingSheet(`.ProseMirror[lang="${tag}"]`, tag, step) : "";
   parent.prepend(sheet);
-  const attributes: Record<string, string> = tag ? { lang: tag } : {};
+  const attributes: Record<string, string> = tag ? { lang: tag, dir: direction(tag) } : {};
   return { plugin: typography(tag), attributes, sheet };
+}
+
+// The scripts written right to left, by their four-letter codes.
+const RIGHT_TO_LEFT = new Set(["Adlm", "Arab", "Hebr", "Mand", "Nkoo", "Rohg", "Samr", "Syrc", "Thaa"]);
+
+/** The direction of the language `tag`'s script, its likely one when the tag names none. */
+function direction(tag: string): "ltr" | "rtl" {
+  try {
+    return RIGHT_TO_LEFT.has(new Intl.Locale(tag).maximize().script ?? "") ? "rtl" : "ltr";
+  } catch {
+    return "ltr";
+  }
 }
 
 export interface Typesetting {

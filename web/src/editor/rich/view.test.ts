@@ -74,6 +74,26 @@ describe("the writing view", () => {
     ]);
   });
 
+  it("gives each block of text its own direction, and code and the whole view their language's", () => {
+    const { parent } = mount("# مرحبا\n\nText\n\n| שלום |\n|---|\n\n```\nx = 1\n```", {}, "ar");
+    const dirs = [...parent.querySelectorAll(".ProseMirror, h1, p, th, pre")].map((element) => `${element.tagName}:${element.getAttribute("dir")}`);
+    expect(dirs).toEqual(["DIV:rtl", "H1:auto", "P:auto", "TH:auto", "PRE:ltr"]);
+  });
+
+  it.each([
+    ["ar", "rtl"],
+    ["he-IL", "rtl"],
+    ["ur", "rtl"],
+    ["fa", "rtl"],
+    ["az-Arab", "rtl"],
+    ["az", "ltr"],
+    ["en", "ltr"],
+    ["zh-Hant", "ltr"],
+  ])("sets the view's direction for the language %s: %s", (language, direction) => {
+    const { parent } = mount("Text", {}, language);
+    expect(parent.querySelector(".ProseMirror")?.getAttribute("dir")).toBe(direction);
+  });
+
   it("shows the link bar with the cursor in a link, and opens the link from it", () => {
     const { parent, opened } = mount("[docs](https://example.org) after");
     const bar = parent.querySelector<HTMLElement>(".kb-link-bar")!;

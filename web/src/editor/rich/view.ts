@@ -84,7 +84,7 @@ export class WritingView {
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
       editable: () => !options.readOnly,
-      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", tabindex: "0", dir: "auto", ...this.typeset.attributes },
+      attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", tabindex: "0", ...this.typeset.attributes },
       transformPastedText: pastedText,
       dispatchTransaction: (tr) => this.dispatch(tr),
       handleDOMEvents: {
