@@ -150,10 +150,12 @@ try {
       const name = `typing on 1 MiB, ${view} view, ${where}`;
       rows.push([`${name}: p50`, median(p50), "ms", ""]);
       rows.push([`${name}: p99`, median(p99), "ms", `(goal < ${GOAL_MS})`]);
+      console.error(`${name}: p50 ${p50.map((v) => v.toFixed(1)).join(" ")}, p99 ${p99.map((v) => v.toFixed(1)).join(" ")}`);
     }
   }
+  await session.mode("source");
   const opened = await opening(session, session.file("ten-mib.md", document(10 << 20)));
-  rows.push(["opening 10 MiB to first paint", opened.firstPaint, "ms", ""]);
+  rows.push(["opening 10 MiB to first paint, source view", opened.firstPaint, "ms", ""]);
   rows.push(["its chunks transferred bare", opened.transfer, "ms", ""]);
   console.log(`${KEYS} keys a round, the median of ${ROUNDS} rounds`);
   for (const [name, value, unit, goal] of rows) {
