@@ -45,7 +45,7 @@ const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
 
 const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
   const { WritingView } = await import("../editor/rich/view");
-  const view = new WritingView(parent, {
+  const view = await WritingView.create(parent, {
     text,
     readOnly,
     label: t("ui.modeWriting"),

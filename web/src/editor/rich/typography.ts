@@ -236,14 +236,15 @@ const key = new PluginKey<{ setter: Setter; set: DecorationSet }>("kimbet:typogr
  * The typesetting of a view in `parent`: its plugin, the attributes of its editable element
  * and the style sheet of the language and spacing step, added to `parent` (the caller
  * removes it with the view). A tag that is no well-formed language tag sets nothing.
+ * `patterns` are the language's hyphenation patterns when loaded ahead (see `typography`).
  */
-export function typesetting(parent: HTMLElement, language: string, step = -1): Typesetting {
+export function typesetting(parent: HTMLElement, language: string, step = -1, patterns?: Hyphenator): Typesetting {
   const tag = /^[A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*$/.test(language) ? language : "";
   const sheet = document.createElement("style");
   sheet.textContent = tag ? writingSheet(`.ProseMirror[lang="${tag}"]`, tag, step) : "";
   parent.prepend(sheet);
   const attributes: Record<string, string> = tag ? { lang: tag, dir: direction(tag) } : {};
-  return { plugin: typography(tag), attributes, sheet };
+  return { plugin: typography(tag, patterns), attributes, sheet };
 }
 
 // The scripts written right to left, by their four-letter codes.
@@ -264,13 +265,17 @@ export interface Typesetting {
   sheet: HTMLStyleElement;
 }
 
-/** The plugin that sets the view's text in the language `tag`. */
-export function typography(tag: string): Plugin {
+/**
+ * The plugin that sets the view's text in the language `tag`. Without the language's
+ * hyphenation `patterns` it loads them and sets the whole text again once they arrive,
+ * which on a long document costs the engine two layouts of every block.
+ */
+export function typography(tag: string, patterns?: Hyphenator): Plugin {
   return new Plugin({
     key,
     state: {
       init: (_, state) => {
-        const first = setterOf(tag);
+        const first = setterOf(tag, patterns);
         return { setter: first, set: setAll(first, state.doc) };
       },
       apply: (tr, value) => {
@@ -283,6 +288,7 @@ export function typography(tag: string): Plugin {
     // The pattern set arrives as a chunk of its own; the view is set again once it has.
     view: (view: EditorView) => {
       let gone = false;
+      if (patterns) return {};
       void hyphenator(tag)?.then((made) => {
         if (!gone) view.dispatch(view.state.tr.setMeta(key, setterOf(tag, made)));
       });

@@ -9,7 +9,7 @@ import { schema } from "./schema";
 
 // The page is a standards-mode document, as the formula renderer checks when it loads.
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
-import { WritingView } from "./view";
+import { type WritingOptions, WritingView } from "./view";
 
 let views: WritingView[] = [];
 
@@ -19,12 +19,8 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function mount(text: string, pictures: Record<string, Picture> = {}, language?: string) {
-  const parent = document.createElement("div");
-  document.body.append(parent);
-  const changes: ChangeSet[] = [];
-  const opened: string[] = [];
-  const view = new WritingView(parent, {
+function options(text: string, pictures: Record<string, Picture>, language: string | undefined, changes: ChangeSet[], opened: string[]): WritingOptions {
+  return {
     text,
     readOnly: false,
     label: "Writing",
@@ -40,7 +36,15 @@ function mount(text: string, pictures: Record<string, Picture> = {}, language?: 
     texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents", task: "Done" },
     openLink: (url) => opened.push(url),
     language,
-  });
+  };
+}
+
+function mount(text: string, pictures: Record<string, Picture> = {}, language?: string) {
+  const parent = document.createElement("div");
+  document.body.append(parent);
+  const changes: ChangeSet[] = [];
+  const opened: string[] = [];
+  const view = new WritingView(parent, options(text, pictures, language, changes, opened));
   views.push(view);
   const after = () => changes.reduce((doc, change) => change.apply(doc), Text.of(text.split("\n"))).toString();
   return { view, parent, after, opened };
@@ -208,6 +212,17 @@ describe("the writing view's typesetting", () => {
     const { parent } = mount("# hyphenation typesetting\n\nhyphenation typesetting", {}, "en-US");
     await settled("en-US");
     expect(shown(parent)).toEqual(["hyphenation typesetting", "hy\u00ADphen\u00ADation typesetting"]);
+  });
+
+  it("made with its patterns loaded first, shows soft hyphens at once and sets its text no second time", async () => {
+    const parent = document.createElement("div");
+    document.body.append(parent);
+    const view = await WritingView.create(parent, options("hyphenation typesetting", {}, "en-US", [], []));
+    views.push(view);
+    expect(shown(parent)).toEqual(["hy\u00ADphen\u00ADation typesetting"]);
+    const state = view.view.state;
+    await settled("en-US");
+    expect(view.view.state).toBe(state);
   });
 
   it("marks each character of a Japanese emphasis, and none of an English one", () => {

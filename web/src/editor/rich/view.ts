@@ -11,6 +11,7 @@ import { drawWriting, writingAuthorship } from "../../authorship/writing";
 import type { PictureInput } from "../../images/input";
 import type { Span } from "../../services/requests.gen";
 import { writingPictures } from "../../images/writing";
+import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
@@ -57,9 +58,18 @@ export class WritingView {
   private readonly hold = new CompositionHold();
   private readonly typeset: Typesetting;
 
-  constructor(parent: HTMLElement, private readonly options: WritingOptions) {
+  /**
+   * A view whose language's hyphenation patterns are loaded before its text is set, so that
+   * the text is set once (a view made directly sets it again when they arrive).
+   */
+  static async create(parent: HTMLElement, options: WritingOptions): Promise<WritingView> {
+    const patterns = await hyphenator(options.language ?? "")?.catch(() => undefined);
+    return new WritingView(parent, options, patterns);
+  }
+
+  constructor(parent: HTMLElement, private readonly options: WritingOptions, patterns?: Hyphenator) {
     this.map = BlockMap.of(options.text);
-    this.typeset = typesetting(parent, options.language ?? "", options.spacing);
+    this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns);
     this.view = new EditorView(parent, {
       state: EditorState.create({
         doc: this.map.doc,
