@@ -153,7 +153,8 @@ try {
       console.error(`${name}: p50 ${p50.map((v) => v.toFixed(1)).join(" ")}, p99 ${p99.map((v) => v.toFixed(1)).join(" ")}`);
     }
   }
-  await session.mode("source");
+  // A new tab opens in the view the settings name.
+  await session.configure({ mode: "source" });
   const opened = await opening(session, session.file("ten-mib.md", document(10 << 20)));
   rows.push(["opening 10 MiB to first paint, source view", opened.firstPaint, "ms", ""]);
   rows.push(["its chunks transferred bare", opened.transfer, "ms", ""]);
