@@ -29,10 +29,8 @@ process_seconds() {
 seconds() {
   if [ "$1" = sha256sum ]; then
     process_seconds sha256sum "$2"
-  elif [ "$1" = brotli ]; then
-    process_seconds brotli -d -c "$2"
-  elif [ "$1" = serve ]; then
-    process_seconds "$build/core/bench/bench_serve" resolve 1
+  elif [ "$1" = serve ] || [ "$1" = decompress ]; then
+    "$build/core/bench/bench_serve" "${1/serve/resolve}" "$3" | awk '/^seconds / { print $2 }'
   else
     "$sides" "$1" "$2" "$3" | awk '/^seconds / { print $2 }'
   fi
@@ -77,10 +75,10 @@ headings1=$(make_input headings 1048576 headings1.md)
 row "markdownAst, 1 MiB of headings / events" ast events "$headings1" 3 "<=2.00"
 row "open with counts, 200 MiB / sha256sum" open sha256sum "$(make_input mixed 209715200 mixed.md)" 1 "<=1.50"
 rm -f "$work/mixed.md"
-# The front end's main bundle: served by the program's resolver, beside `brotli -d` of the
-# same stored bytes (each a whole process).
+# The front end's main bundle: served by the program's resolver, beside brotli's
+# decompression of the same stored bytes, each timed inside its process over 200 runs.
 "$build/core/bench/bench_serve" stored "$work/bundle.br" > /dev/null
-row "serve the main bundle / brotli -d" serve brotli "$work/bundle.br" 1 "<=1.50"
+row "serve the main bundle / brotli decompression" serve decompress "$work/bundle.br" 200 "<=1.50"
 "$sides" names | grep -E "$inputs" | while IFS= read -r input; do
   for size in $sizes; do
     row "$input at $size" events cmark "$(make_input "pathological:$input" "$size" p.md)" 3 "<=1.00"

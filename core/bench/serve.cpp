@@ -1,10 +1,15 @@
-// The program's own front end served as a window asks for it, for bench_report.sh, which
-// times each side as one process: ours resolves the main bundle (the module script of
-// "/index.html") through the asset resolver; the peer is `brotli -d` of the same stored
-// bytes.
+// The program's own front end served as a window asks for it, for bench_report.sh: ours
+// resolves the main bundle (the module script of "/index.html") through the asset resolver,
+// which decompresses and checks it; the floor is brotli's decompression of the same stored
+// bytes. Both are timed inside the process, so that the program's start (loading its
+// libraries) does not count as serving.
 //
-//   bench_serve stored OUT    writes the main bundle's stored bytes to OUT
-//   bench_serve resolve RUNS  serves the main bundle RUNS times
+//   bench_serve stored OUT          writes the main bundle's stored bytes to OUT
+//   bench_serve resolve RUNS        serves the main bundle RUNS times
+//   bench_serve decompress RUNS     decompresses its stored bytes RUNS times
+// The last two print "seconds S", S the time of one run.
+#include <brotli/decode.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -50,11 +55,26 @@ int main(int argc, char** argv) {
     return 0;
   }
   const long runs = std::stol(argv[2]);
-  std::size_t served = 0;
+  if (runs <= 0) return fail("RUNS must be at least 1");
+  std::string out(stored->size, '\0');
+  const auto start = std::chrono::steady_clock::now();
   for (long run = 0; run < runs; ++run) {
-    auto response = resolver.resolve(bundle);
-    if (!response.ok()) return fail(response.error().text());
-    served += response->body.size();
+    if (std::string_view(argv[1]) == "resolve") {
+      auto response = resolver.resolve(bundle);
+      if (!response.ok()) return fail(response.error().text());
+      if (response->body.size() != stored->size) return fail("short answer");
+    } else {
+      std::size_t size = out.size();
+      if (BrotliDecoderDecompress(stored->stored.size(),
+                                  reinterpret_cast<const std::uint8_t*>(stored->stored.data()),
+                                  &size, reinterpret_cast<std::uint8_t*>(out.data())) !=
+              BROTLI_DECODER_RESULT_SUCCESS ||
+          size != stored->size) {
+        return fail("the stored bytes do not decompress");
+      }
+    }
   }
-  return served == static_cast<std::size_t>(runs) * stored->size ? 0 : fail("short answer");
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  std::printf("seconds %.9f\n", spent.count() / static_cast<double>(runs));
+  return 0;
 }
