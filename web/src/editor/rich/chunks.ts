@@ -18,13 +18,14 @@ import {
   selectNodeForward,
   splitBlock,
 } from "prosemirror-commands";
-import type { Node } from "prosemirror-model";
+import type { Node, ResolvedPos } from "prosemirror-model";
 import { type Command, EditorState, Plugin, type Transaction } from "prosemirror-state";
 import { Mapping } from "prosemirror-transform";
 import { schema } from "./schema";
 
-/** The blocks a chunk holds at most as built; one grown past twice as many is cut again. */
-export const CHUNK = 64;
+// The blocks a chunk holds at most as built; one grown past twice as many is cut again.
+// A layout of a root of a few hundred such chunks costs under a millisecond.
+const CHUNK = 64;
 
 const chunkType = schema.nodes["chunk"]!;
 
@@ -133,7 +134,7 @@ export const chunkSizes = new Plugin({
 });
 
 // Whether `$pos` stands at the very start (side -1) or end (side 1) of its chunk.
-function atChunkEdge($pos: EditorState["selection"]["$from"], side: -1 | 1): boolean {
+function atChunkEdge($pos: ResolvedPos, side: -1 | 1): boolean {
   if ($pos.depth === 0) return false;
   return (side < 0 ? $pos.pos - $pos.start(1) : $pos.end(1) - $pos.pos) === $pos.depth - 1;
 }
@@ -143,11 +144,10 @@ function atChunkEdge($pos: EditorState["selection"]["$from"], side: -1 | 1): boo
  * chunk on `side`, it acts on the document with that chunk joined to its neighbour there,
  * so that it reaches the block across the edge rather than the chunk.
  */
-export function acrossChunks(command: Command, side: -1 | 1): Command {
+function acrossChunks(command: Command, side: -1 | 1): Command {
   return (state, dispatch, view) => {
     const $pos = side < 0 ? state.selection.$from : state.selection.$to;
-    const neighbour = $pos.depth > 0 ? $pos.index(0) + side : -1;
-    if (!atChunkEdge($pos, side) || neighbour < 0 || neighbour >= state.doc.childCount) return command(state, dispatch, view);
+    if (!atChunkEdge($pos, side) || !state.doc.maybeChild($pos.index(0) + side)) return command(state, dispatch, view);
     const tr = state.tr.join(side < 0 ? $pos.before(1) : $pos.after(1));
     // Without the view, which would draw the joined document to find the caret's line: at
     // a chunk's edge the caret is at its block's edge anyway.
@@ -162,8 +162,8 @@ export function acrossChunks(command: Command, side: -1 | 1): Command {
   };
 }
 
-// Enter lifts an empty block out of the block that holds it; a top-level block's chunk
-// is none, and splitting the chunk there would do nothing the writer sees.
+// Enter in an empty block lifts it out of the block that holds it. A top-level block has
+// none (its chunk is no block to the writer): splitting the chunk would show nothing.
 const liftEmptyNested: Command = (state, dispatch) => state.selection.$from.depth > 2 && liftEmptyBlock(state, dispatch);
 
 // The base keymap's chains of Backspace, Delete and Enter, their steps acting across chunks.
