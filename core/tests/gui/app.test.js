@@ -190,14 +190,14 @@ test("the writing view keeps a tight list's items close and a loose list's a par
     );
     await session.screenshot("writing-lists");
     // The space between one item's box and the next's, in pixels, for each top-level list.
-    const gaps = await session.script(`return [...document.querySelectorAll('.kb-writing .ProseMirror > :is(ul,ol)')].map((list) => {
+    const gaps = await session.script(`return [...document.querySelectorAll('.kb-writing .ProseMirror > .kb-chunk > :is(ul,ol)')].map((list) => {
       const items = [...list.children].map((item) => item.getBoundingClientRect());
       return items.slice(1).map((item, i) => Math.round((item.top - items[i].bottom) * 10) / 10);
     })`);
     // At the default spacing step on 16 px type: the item gap of 0.5 em, the paragraph gap of
     // 0.8 em; the nested list stands an item gap under its item's text.
     assert.deepEqual(gaps, [[8, 8], [12.8, 12.8]]);
-    const nested = await session.script(`const item = document.querySelector('.kb-writing .ProseMirror > ul > li:nth-child(2)');
+    const nested = await session.script(`const item = document.querySelector('.kb-writing .ProseMirror > .kb-chunk > ul > li:nth-child(2)');
       return Math.round((item.querySelector('ul').getBoundingClientRect().top - item.querySelector('p').getBoundingClientRect().bottom) * 10) / 10`);
     assert.equal(nested, 8);
     assert.deepEqual(await session.violations(), []);

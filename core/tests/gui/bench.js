@@ -15,7 +15,7 @@ const GOAL_MS = 16;
 const EDITABLE = { source: ".kb-source .cm-content", writing: ".kb-writing .ProseMirror" };
 // Where each view scrolls, and the blocks of text a caret can be put in.
 const SCROLLER = { source: ".kb-source .cm-scroller", writing: ".kb-writing" };
-const BLOCK = { source: ".kb-source .cm-line", writing: ".kb-writing .ProseMirror > p" };
+const BLOCK = { source: ".kb-source .cm-line", writing: ".kb-writing .ProseMirror > .kb-chunk > p" };
 
 // `bytes` of Markdown paragraphs, one line of words each.
 function document(bytes) {

@@ -5,6 +5,7 @@ import type { Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import { eachBlock } from "../editor/rich/chunks";
 import type { Span } from "../services/requests.gen";
 
 /** The document's source and the source range of each top-level block. */
@@ -58,9 +59,7 @@ export function writingRanges(doc: Node, blocks: Blocks, spans: readonly Span[])
   const shown: { from: number; to: number }[] = [];
   if (spans.length === 0) return shown;
   let first = 0;
-  let pos = 0;
-  doc.forEach((block, offset, index) => {
-    pos = offset;
+  eachBlock(doc, (block, pos, index) => {
     const range = blocks.ranges[index];
     while (first < spans.length && (spans[first] as Span).to <= (range?.from ?? Infinity)) first++;
     if (!range || first >= spans.length || (spans[first] as Span).from >= range.to) return;

@@ -72,7 +72,7 @@ describe("a pasted picture", () => {
     ["two", [CAT, SHOT], "Hello ![cat.png](assets/cat.png) ![my shot.png](<assets/my shot.png>)world"],
   ])("goes in at the caret of the writing view (%s)", (_name, assets, written) => {
     const { view, after } = writing("Hello world", assets);
-    view.view.dispatch(view.view.state.tr.setSelection(TextSelection.create(view.view.state.doc, 7)));
+    view.view.dispatch(view.view.state.tr.setSelection(TextSelection.create(view.view.state.doc, 8)));
     paste(view.view.dom);
     expect(after()).toBe(written);
   });

@@ -119,6 +119,6 @@ it("the writing view sends one segment per block at its position, objects as U+F
   const { doc, target } = await inWriting("# Cat\n\nA ![cat](c.png) cat\n");
   await search(doc, target);
   const asked = core.requests("textSearch")[0];
-  expect(asked?.["segments"]).toEqual([{ text: "Cat", from: 1 }, { text: "A \uFFFC cat", from: 6 }]);
+  expect(asked?.["segments"]).toEqual([{ text: "Cat", from: 2 }, { text: "A \uFFFC cat", from: 7 }]);
   expect(asked?.["revision"]).toBe(0);
 });

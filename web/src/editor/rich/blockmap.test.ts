@@ -2,6 +2,7 @@ import { Text } from "@codemirror/state";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
+import { blocksOf, blockStart } from "./chunks";
 import { schema } from "./schema";
 
 const apply = (text: string, map: BlockMap, edit: (state: EditorState) => EditorState["tr"]) => {
@@ -12,10 +13,10 @@ const apply = (text: string, map: BlockMap, edit: (state: EditorState) => Editor
 
 describe("the block map", () => {
   it.each([
-    ["typing in the second paragraph", "one *a*\n\ntwo _b_\n\nthree", 10, "X", "one *a*\n\ntwXo _b_\n\nthree"],
-    ["typing into a list item", "- a\n- b\n\nend", 9, "!", "- a\n- b!\n\nend"],
-    ["typing markup characters as text", "plain", 6, "*", "plain\\*"],
-    ["typing into a quote", "> said\n> more\n\nx", 3, "Q", "> sQaid\n> more\n\nx"],
+    ["typing in the second paragraph", "one *a*\n\ntwo _b_\n\nthree", 11, "X", "one *a*\n\ntwXo _b_\n\nthree"],
+    ["typing into a list item", "- a\n- b\n\nend", 10, "!", "- a\n- b!\n\nend"],
+    ["typing markup characters as text", "plain", 7, "*", "plain\\*"],
+    ["typing into a quote", "> said\n> more\n\nx", 4, "Q", "> sQaid\n> more\n\nx"],
   ])("%s changes that block's bytes only", (_name, text, pos, insert, after) => {
     const map = BlockMap.of(text);
     expect(apply(text, map, (s) => s.tr.setSelection(TextSelection.create(s.doc, pos)).insertText(insert))).toBe(after);
@@ -25,8 +26,7 @@ describe("the block map", () => {
   it("takes a removed block away with its blank line", () => {
     const text = "one\n\ntwo\n\nthree";
     const map = BlockMap.of(text);
-    const second = map.doc.child(0).nodeSize;
-    const after = apply(text, map, (s) => s.tr.delete(second, second + map.doc.child(1).nodeSize));
+    const after = apply(text, map, (s) => s.tr.delete(blockStart(s.doc, 1), blockStart(s.doc, 2)));
     expect(after).toBe("one\n\nthree");
     expect(map.ranges).toEqual([{ from: 0, to: 3 }, { from: 5, to: 10 }]);
   });
@@ -40,11 +40,11 @@ describe("the block map", () => {
 
   it("keeps the nodes of blocks a new text leaves alone", () => {
     const map = BlockMap.of("# Title\n\nbody\n\n| a |\n|---|\n| 1 |\n");
-    const [title, body, table] = [map.doc.child(0), map.doc.child(1), map.doc.child(2)];
-    const doc = map.retext("# Title\n\nbody, longer\n\n| a |\n|---|\n| 1 |\n");
-    expect(doc.child(0)).toBe(title);
-    expect(doc.child(1)).not.toBe(body);
-    expect(doc.child(2)).toBe(table);
-    expect(table.type.name).toBe("table");
+    const [title, body, table] = blocksOf(map.doc);
+    const [kept, rebuilt, same] = blocksOf(map.retext("# Title\n\nbody, longer\n\n| a |\n|---|\n| 1 |\n"));
+    expect(kept).toBe(title);
+    expect(rebuilt).not.toBe(body);
+    expect(same).toBe(table);
+    expect(table!.type.name).toBe("table");
   });
 });

@@ -1,24 +1,31 @@
 // The block map: the writing view's top-level blocks with their source ranges. A change of
-// the document becomes a change of the text for the blocks that changed only: children
+// the document becomes a change of the text for the blocks that changed only: blocks
 // that are the same node as before keep their bytes, and what is written again is trimmed
 // against the old text by common prefix and suffix.
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { difference } from "../changes";
-import { build, type Range } from "./build";
+import { build, buildBlocks, type Range } from "./build";
+import { blocksOf, rechunk, sharedEnds } from "./chunks";
 import { serializeBlock } from "./serialize";
 
 /**
- * The run of top-level children that differs between `before` and `after`, compared by
- * identity from both ends: [head, oldEnd) of `before` became [head, newEnd) of `after`.
+ * The run of top-level blocks that differs between `before` and `after`, compared by
+ * identity from both ends: `removed` from index `head` of `before` became `added`.
  */
-export function changedRun(before: Node, after: Node): { head: number; oldEnd: number; newEnd: number } {
-  let head = 0;
-  const shortest = Math.min(before.childCount, after.childCount);
-  while (head < shortest && before.child(head) === after.child(head)) head++;
-  let tail = 0;
-  while (tail < shortest - head && before.child(before.childCount - 1 - tail) === after.child(after.childCount - 1 - tail)) tail++;
-  return { head, oldEnd: before.childCount - tail, newEnd: after.childCount - tail };
+export function changedRun(before: Node, after: Node): { head: number; removed: Node[]; added: Node[] } {
+  // A chunk that is the same node holds the same blocks: only the chunks between those
+  // shared at both ends are opened.
+  const chunks = sharedEnds(before.children, after.children);
+  const inside = (doc: Node) => doc.children.slice(chunks.head, doc.childCount - chunks.tail).flatMap((chunk) => chunk.children);
+  const [old, fresh] = [inside(before), inside(after)];
+  const blocks = sharedEnds(old, fresh);
+  const skipped = before.children.slice(0, chunks.head).reduce((sum, chunk) => sum + chunk.childCount, 0);
+  return {
+    head: skipped + blocks.head,
+    removed: old.slice(blocks.head, old.length - blocks.tail),
+    added: fresh.slice(blocks.head, fresh.length - blocks.tail),
+  };
 }
 
 export class BlockMap {
@@ -37,11 +44,12 @@ export class BlockMap {
 
   /**
    * Takes the view's new document and answers the change of the text it makes: the run of
-   * top-level children between the unchanged ends, written again.
+   * top-level blocks between the unchanged ends, written again. The blank lines between
+   * blocks come from the map, whatever chunks the blocks stand in.
    */
   update(doc: Node): ChangeSet {
-    const before = this.doc;
-    const { head, oldEnd, newEnd } = changedRun(before, doc);
+    const { head, removed, added } = changedRun(this.doc, doc);
+    const [oldEnd, newEnd] = [head + removed.length, head + added.length];
     if (head === oldEnd && head === newEnd) {
       this.doc = doc;
       return ChangeSet.empty(this.text.length);
@@ -63,14 +71,14 @@ export class BlockMap {
     }
     if (head === newEnd && head < oldEnd) {
       // Blocks removed: their separating blank lines go with them.
-      if (oldEnd < before.childCount) to = (this.ranges[oldEnd] as Range).from;
+      if (oldEnd < this.ranges.length) to = (this.ranges[oldEnd] as Range).from;
       else if (head > 0) from = (this.ranges[head - 1] as Range).to;
     }
     const written: Range[] = [];
     let insert = lead;
-    for (let i = head; i < newEnd; i++) {
-      if (i > head) insert += "\n\n";
-      const block = serializeBlock(doc.child(i));
+    for (const [i, node] of added.entries()) {
+      if (i > 0) insert += "\n\n";
+      const block = serializeBlock(node);
       written.push({ from: from + insert.length, to: from + insert.length + block.length });
       insert += block;
     }
@@ -96,24 +104,22 @@ export class BlockMap {
    * unchanged keep their nodes, the rest are built again. Answers the new document.
    */
   retext(text: string): Node {
-    const built = build(text);
-    const before = this.doc;
+    const built = buildBlocks(text);
     // The old blocks by their source; a block written twice keeps its nodes in order.
     const bySource = new Map<string, Node[]>();
-    this.ranges.forEach((old, index) => {
-      if (index >= before.childCount) return;
+    blocksOf(this.doc).forEach((block, index) => {
+      const old = this.ranges[index] as Range;
       const source = this.text.sliceString(old.from, old.to);
-      bySource.set(source, [...(bySource.get(source) ?? []), before.child(index)]);
+      bySource.set(source, [...(bySource.get(source) ?? []), block]);
     });
-    const children: Node[] = [];
-    built.doc.forEach((fresh, _offset, index) => {
+    const blocks = built.blocks.map((fresh, index) => {
       const range = built.ranges[index] as Range;
       const kept = bySource.get(text.slice(range.from, range.to))?.shift();
-      children.push(kept && kept.type === fresh.type ? kept : fresh);
+      return kept && kept.type === fresh.type ? kept : fresh;
     });
     this.text = Text.of(text.split("\n"));
     this.ranges = built.ranges;
-    this.doc = built.doc.type.create(null, children);
+    this.doc = rechunk(this.doc, blocks);
     return this.doc;
   }
 }

@@ -1,11 +1,12 @@
 // From Markdown text to the writing view's document, with the source range of each
-// top-level block beside it (the block map). Containers are structure only when all they
-// hold is, and a block only when it writes back to its own bytes; anything else keeps its
-// source as an atom.
+// top-level block beside it (the block map); the blocks stand in chunks (see chunks.ts).
+// Containers are structure only when all they hold is, and a block only when it writes
+// back to its own bytes; anything else keeps its source as an atom.
 import { parser } from "@lezer/markdown";
 import type { SyntaxNode } from "@lezer/common";
 import type { Mark, Node } from "prosemirror-model";
 import { markdownExtensions } from "../markdown";
+import { chunked } from "./chunks";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 
@@ -18,7 +19,7 @@ export interface Range {
 
 export interface Built {
   doc: Node;
-  /** The source range of each top-level block, parallel to the doc's children. */
+  /** The source range of each top-level block, in the order of the blocks. */
   ranges: Range[];
 }
 
@@ -37,6 +38,12 @@ const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
 
 /** The document of `text`; an empty text is one empty paragraph. */
 export function build(text: string): Built {
+  const { blocks, ranges } = buildBlocks(text);
+  return { doc: schema.node("doc", null, chunked(blocks)), ranges };
+}
+
+/** The top-level blocks of `text` and their source ranges, as `build` has them. */
+export function buildBlocks(text: string): { blocks: Node[]; ranges: Range[] } {
   const blocks: Node[] = [];
   const ranges: Range[] = [];
   // Front matter keeps its source, and the parse begins after it.
@@ -52,8 +59,8 @@ export function build(text: string): Built {
     blocks.push(builder.block(child, true));
     ranges.push({ from: child.from, to: child.to });
   }
-  if (blocks.length === 0) return { doc: schema.node("doc", null, [schema.node("paragraph")]), ranges: [{ from: text.length, to: text.length }] };
-  return { doc: schema.node("doc", null, blocks), ranges };
+  if (blocks.length === 0) return { blocks: [schema.node("paragraph")], ranges: [{ from: text.length, to: text.length }] };
+  return { blocks, ranges };
 }
 
 function children(node: SyntaxNode): SyntaxNode[] {

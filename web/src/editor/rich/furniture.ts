@@ -7,6 +7,7 @@ import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import { changedRun } from "./blockmap";
+import { eachBlock } from "./chunks";
 
 export interface TocEntry {
   level: number;
@@ -37,9 +38,9 @@ export function furnish(doc: Node): DecorationSet {
   const notes: Array<{ pos: number; node: Node }> = [];
   const tocs: number[] = [];
   const entries: TocEntry[] = [];
-  doc.forEach((block, offset) => {
-    if (block.type.name === "heading") entries.push({ level: block.attrs["level"], text: block.textContent, pos: offset });
-    if (block.type.name === "toc") tocs.push(offset);
+  eachBlock(doc, (block, pos) => {
+    if (block.type.name === "heading") entries.push({ level: block.attrs["level"], text: block.textContent, pos });
+    if (block.type.name === "toc") tocs.push(pos);
   });
   doc.descendants((node, pos) => {
     if (node.type.name === "footnote") notes.push({ pos, node });
@@ -80,11 +81,8 @@ function holdsFurniture(node: Node): boolean {
  */
 function reworks(before: Node, after: Node, set: DecorationSet | undefined): boolean {
   if (set?.find(undefined, undefined, (spec) => (spec as Partial<TocSpec>).entries !== undefined).length) return true;
-  const { head, oldEnd, newEnd } = changedRun(before, after);
-  for (const [doc, end] of [[before, oldEnd], [after, newEnd]] as const) {
-    for (let index = head; index < end; index++) if (holdsFurniture(doc.child(index))) return true;
-  }
-  return false;
+  const { removed, added } = changedRun(before, after);
+  return removed.some(holdsFurniture) || added.some(holdsFurniture);
 }
 
 export function furniture(): Plugin<DecorationSet> {

@@ -5,6 +5,7 @@
 import type { Node } from "prosemirror-model";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
+import { blocksOf, eachBlock } from "./chunks";
 import { serializeBlock } from "./serialize";
 
 function depth(node: Node): number {
@@ -12,7 +13,7 @@ function depth(node: Node): number {
   node.forEach((child) => {
     deepest = Math.max(deepest, depth(child));
   });
-  return deepest + (node.isBlock && !node.isTextblock && node.type.name !== "doc" ? 1 : 0);
+  return deepest + (node.isBlock && !node.isTextblock ? 1 : 0);
 }
 
 describe("the writing view reads", () => {
@@ -29,12 +30,12 @@ describe("the writing view reads", () => {
     const text = make();
     const map = BlockMap.of(text);
     let joined = "";
-    map.doc.forEach((block, _offset, index) => {
+    eachBlock(map.doc, (block, _pos, index) => {
       const range = map.ranges[index]!;
       joined += text.slice(joined.length, range.from) + serializeBlock(block);
     });
     expect(joined + text.slice(joined.length)).toBe(text);
-    expect(depth(map.doc)).toBeLessThanOrEqual(127);
+    expect(Math.max(...blocksOf(map.doc).map(depth))).toBeLessThanOrEqual(127);
   }, 120_000);
 
   it.each([
@@ -42,6 +43,6 @@ describe("the writing view reads", () => {
     [127, "raw_block"],
   ])("a paragraph in %i nested quotes as a %s", (levels, kind) => {
     const map = BlockMap.of(`${"> ".repeat(levels)}x`);
-    expect(map.doc.child(0).type.name).toBe(kind);
+    expect(blocksOf(map.doc)[0]!.type.name).toBe(kind);
   });
 });

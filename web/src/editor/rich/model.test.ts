@@ -5,6 +5,7 @@ import type { Node } from "prosemirror-model";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
+import { blocksOf, blockStart } from "./chunks";
 import { furnish, type TocSpec } from "./furniture";
 import { schema } from "./schema";
 
@@ -23,11 +24,7 @@ function summary(node: Node): string {
   return `${node.type.name}${attrs}(${inner.join(" ")})`;
 }
 
-const blocks = (text: string) => {
-  const out: string[] = [];
-  BlockMap.of(text).doc.forEach((block) => out.push(summary(block)));
-  return out;
-};
+const blocks = (text: string) => blocksOf(BlockMap.of(text).doc).map(summary);
 
 describe("the writing view reads", () => {
   it.each([
@@ -107,7 +104,7 @@ describe("the document's furniture", () => {
   });
 
   it("lists the headings for a table of contents", () => {
-    const pos = BlockMap.of(text).doc.child(0).nodeSize;
+    const pos = blockStart(BlockMap.of(text).doc, 1);
     const [toc] = set.find(pos, pos + 1);
     expect((toc!.spec as TocSpec).entries.map((e) => `${e.level} ${e.text}`)).toEqual(["1 Start", "3 Deep", "2 Mid"]);
   });

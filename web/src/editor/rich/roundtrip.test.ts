@@ -2,16 +2,17 @@ import { Text } from "@codemirror/state";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
+import { blocksOf, blockStart, eachBlock } from "./chunks";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 import { commonmark, gfm } from "../../testing/commonmark";
 
 // The position just inside the first textblock of top-level block `index`, if it has one.
 function firstTextPosition(doc: ReturnType<typeof BlockMap.of>["doc"], index: number): number | null {
-  let offset = 0;
-  for (let i = 0; i < index; i++) offset += doc.child(i).nodeSize;
+  const offset = blockStart(doc, index);
+  const block = blocksOf(doc)[index]!;
   let found: number | null = null;
-  doc.child(index).descendants((node, pos) => {
+  block.descendants((node, pos) => {
     if (found !== null) return false;
     if (node.isTextblock) {
       found = offset + 1 + pos + 1;
@@ -19,7 +20,7 @@ function firstTextPosition(doc: ReturnType<typeof BlockMap.of>["doc"], index: nu
     }
     return true;
   });
-  if (doc.child(index).isTextblock) found = offset + 1;
+  if (block.isTextblock) found = offset + 1;
   return found;
 }
 
@@ -33,16 +34,17 @@ describe.each([
 
   it.each(cases)("example %i maps its blocks byte-exact and keeps an edit inside its block", (_n, text) => {
     const map = BlockMap.of(text);
-    expect(map.ranges).toHaveLength(map.doc.childCount);
+    const count = blocksOf(map.doc).length;
+    expect(map.ranges).toHaveLength(count);
     let at = 0;
-    map.doc.forEach((block, _offset, index) => {
+    eachBlock(map.doc, (block, _pos, index) => {
       const range = map.ranges[index]!;
       expect(range.from).toBeGreaterThanOrEqual(at);
       expect(serializeBlock(block)).toBe(text.slice(range.from, range.to));
       at = range.to;
     });
     // An edit in each block that has text changes that block's bytes only.
-    for (let index = 0; index < map.doc.childCount; index++) {
+    for (let index = 0; index < count; index++) {
       const fresh = BlockMap.of(text);
       const pos = firstTextPosition(fresh.doc, index);
       if (pos === null) continue;

@@ -17,7 +17,14 @@ const LTR = { dir: "ltr" };
 
 export const schema = new Schema({
   nodes: {
-    doc: { content: "block+" },
+    doc: { content: "chunk+" },
+    // A run of top-level blocks, drawn as nothing of its own (see chunks.ts): no margin,
+    // padding or border, so the blocks' margins meet across it as between siblings.
+    chunk: {
+      content: "block+",
+      selectable: false,
+      toDOM: () => ["div", { class: "kb-chunk" }, 0],
+    },
     paragraph: {
       group: "block",
       content: "inline*",

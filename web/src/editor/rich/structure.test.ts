@@ -5,6 +5,7 @@ import type { Node } from "prosemirror-model";
 import { type Command, EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
+import { blocksOf } from "./chunks";
 import { linkAt, setLinkHref } from "./links";
 import { toggleTask } from "./pictures";
 import { schema } from "./schema";
@@ -63,7 +64,7 @@ const TABLE = "| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n|  | 7\n\nafter";
 
 describe("a table", () => {
   it("reads as rows of cells with their alignment", () => {
-    const table = BlockMap.of(TABLE).doc.child(0);
+    const table = blocksOf(BlockMap.of(TABLE).doc)[0]!;
     expect(table.type.name).toBe("table");
     const rows = table.content.content.map((row) => row.content.content.map((cell) => [cell.textContent, cell.attrs["header"], cell.attrs["align"]]));
     expect(rows).toEqual([

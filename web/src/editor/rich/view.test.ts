@@ -1,10 +1,12 @@
 // @vitest-environment happy-dom
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { Text, type ChangeSet } from "@codemirror/state";
+import type { Node } from "prosemirror-model";
 import { Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
+import { blockStart, eachBlock } from "./chunks";
 import { schema } from "./schema";
 
 // The page is a standards-mode document, as the formula renderer checks when it loads.
@@ -130,8 +132,8 @@ describe("the writing view", () => {
       const { view, parent } = mount(text);
       const pm = view.view;
       let end = 0;
-      pm.state.doc.forEach((block, offset) => {
-        if (end === 0 && block.type.name === "paragraph") end = offset + block.nodeSize - 1;
+      eachBlock(pm.state.doc, (block, pos) => {
+        if (end === 0 && block.type.name === "paragraph") end = pos + block.nodeSize - 1;
       });
       const tr = pm.state.tr;
       edit(tr, end);
@@ -164,19 +166,47 @@ describe("the writing view", () => {
   });
 
   it.each([
-    ["a word inside a paragraph", "# Title\n\nThe cat sat.", 12, 15, { from: 13, to: 16 }],
-    ["emphasised words, inside their marks", "Some **bold** word", 6, 10, { from: 7, to: 11 }],
-    ["a text that occurs twice in its block, as the whole block", "a a", 3, 4, { from: 0, to: 3 }],
-    ["a selection across blocks, as the blocks it touches", "# Title\n\nThe cat sat.", 2, 12, { from: 0, to: 21 }],
+    ["a word inside a paragraph", "# Title\n\nThe cat sat.", 13, 16, { from: 13, to: 16 }],
+    ["emphasised words, inside their marks", "Some **bold** word", 7, 11, { from: 7, to: 11 }],
+    ["a text that occurs twice in its block, as the whole block", "a a", 4, 5, { from: 0, to: 3 }],
+    ["a selection across blocks, as the blocks it touches", "# Title\n\nThe cat sat.", 3, 13, { from: 0, to: 21 }],
   ])("gives the source offsets of %s", (_case, text, from, to, expected) => {
     mount(text);
     expect(views[0]?.sourceRange(from, to)).toEqual(expected);
   });
 });
 
+describe("the writing view over chunks", () => {
+  const text = Array.from({ length: 70 }, (_, index) => `b${index}`).join("\n\n");
+
+  it("draws its blocks in chunks, the root holding the chunks alone", () => {
+    const root = mount(text).parent.querySelector(".ProseMirror")!;
+    expect(Array.from(root.children, (chunk) => `${chunk.className}:${chunk.childElementCount}`)).toEqual(["kb-chunk:35", "kb-chunk:35"]);
+  });
+
+  it("finds a block of a later chunk from its source, and its source from it", () => {
+    const { view } = mount(text);
+    const offset = text.indexOf("b50");
+    const pos = view.positionOf(offset + 1);
+    expect(view.view.state.doc.resolve(pos).parent.textContent).toBe("b50");
+    expect(view.sourceRange(pos, pos + 3)).toEqual({ from: offset, to: offset + 3 });
+  });
+
+  it.each([
+    ["the end of a chunk", (doc: Node) => blockStart(doc, 34) + 4, "b34", "b34X\n\nY"],
+    ["the start of the next", (doc: Node) => blockStart(doc, 35) + 1, "b35", "X\n\nYb35"],
+  ])("takes pasted paragraphs in at %s", (_where, pos, block, pasted) => {
+    const { view, after } = mount(text);
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, pos(pm.state.doc))));
+    pm.pasteText("X\n\nY");
+    expect(after()).toBe(text.replace(block, pasted));
+  });
+});
+
 // The text a reader sees in each block: the hidden typed characters left out.
 function shown(parent: HTMLElement): string[] {
-  const blocks = parent.querySelectorAll(".ProseMirror > *");
+  const blocks = parent.querySelectorAll(".ProseMirror > .kb-chunk > *");
   return Array.from(blocks, (block) => {
     const copy = block.cloneNode(true) as HTMLElement;
     for (const hidden of copy.querySelectorAll(".kb-typeset-typed")) hidden.remove();
@@ -235,8 +265,8 @@ describe("the writing view's typesetting", () => {
   it("sets a block again as the writer types, and the document keeps the typed marks", () => {
     const { view, parent, after } = mount("say", {}, "en");
     const pm = view.view;
-    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, 1)).insertText('"'));
-    pm.dispatch(pm.state.tr.insertText('"', pm.state.doc.content.size - 1));
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, 2)).insertText('"'));
+    pm.dispatch(pm.state.tr.insertText('"', pm.state.doc.content.size - 2));
     expect(shown(parent)).toEqual(["“say”"]);
     expect(after()).toBe('"say"');
   });

@@ -2,7 +2,6 @@
 // changes of the blocks they touched; changes from elsewhere rebuild only the blocks
 // whose source changed, outside this view's undo history.
 import type { ChangeSet } from "@codemirror/state";
-import { baseKeymap } from "prosemirror-commands";
 import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { EditorState, type Transaction } from "prosemirror-state";
@@ -15,6 +14,7 @@ import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
+import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
 import { links, type LinkTexts } from "./links";
 import { ImageView, type PictureSource, TaskView } from "./pictures";
@@ -78,7 +78,8 @@ export class WritingView {
           history(),
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
-          keymap(baseKeymap),
+          keymap(chunkKeys),
+          chunkSizes,
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           writingAuthorship,
@@ -149,14 +150,9 @@ export class WritingView {
 
   /** The position just inside the top-level block whose source holds the text offset `offset`. */
   positionOf(offset: number): number {
-    let pos = 0;
     const doc = this.view.state.doc;
-    for (let index = 0; index < doc.childCount; index++) {
-      const range = this.map.ranges[index];
-      if (range && offset < range.to) return pos + 1;
-      pos += doc.child(index).nodeSize;
-    }
-    return pos;
+    const index = this.map.ranges.findIndex((range) => offset < range.to);
+    return index < 0 ? doc.content.size : blockStart(doc, index) + 1;
   }
 
   /**
@@ -178,15 +174,9 @@ export class WritingView {
     return from === to ? { from: start, to: start } : { from: start, to: end };
   }
 
-  // The index of the top-level block that holds position `pos`.
+  // The index of the top-level block that holds position `pos`, the last one past the end.
   private blockAt(pos: number): number {
-    const doc = this.view.state.doc;
-    let end = 0;
-    for (let index = 0; index < doc.childCount; index++) {
-      end += doc.child(index).nodeSize;
-      if (pos < end) return index;
-    }
-    return Math.max(0, doc.childCount - 1);
+    return Math.max(0, Math.min(blockIndexAt(this.view.state.doc, pos), this.map.ranges.length - 1));
   }
 
   destroy(): void {
