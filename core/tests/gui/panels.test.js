@@ -53,8 +53,17 @@ async function openPanel(run, panel) {
   await find(run, `#kb-panel-${panel}`);
 }
 
-// Types over a field's text and leaves it, as a writer does.
-const enter = (run, css, value) => act(run, css, (input) => input.sendKeys(Key.END, ...Array(8).fill(Key.BACK_SPACE), value, Key.TAB));
+// Types over a field's text and leaves it, as a writer does, once the field shows what was
+// typed. On a loaded machine the first keys can reach the field before its caret is at the
+// end, and then the field does not hold the value: it is typed over again, as a writer would
+// on seeing it.
+const enter = (run, css, value) =>
+  act(run, css, async (input) => {
+    await input.sendKeys(Key.END, ...Array(16).fill(Key.BACK_SPACE), value);
+    if ((await input.getProperty("value")) !== value) return false;
+    await input.sendKeys(Key.TAB);
+    return true;
+  });
 
 let home;
 
