@@ -138,7 +138,8 @@ test("the image dialog stores a picture again under a new name and links the ima
   assert.deepEqual(await run.violations(), []);
   await run.script("arguments[0].select()", field);
   await field.sendKeys("the sea", Key.ENTER);
-  await until(async () => (await run.driver.findElements(By.css(".kb-image-dialog"))).length === 0, "the dialog closed");
+  // Asked of the page itself: the driver's own search can fail on a node removed mid-search.
+  await until(() => run.script("return document.querySelector('.kb-image-dialog') === null"), "the dialog closed");
   assert.deepEqual((await links())[1], "<assets/the sea.png>");
   assert.notEqual(sea, "<assets/the sea.png>");
 });
