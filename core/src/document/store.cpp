@@ -112,7 +112,7 @@ Result<bool> has_journal(Database& database, std::string_view id) {
 }
 
 std::filesystem::path restart_copy(const Database& database, std::string_view id) {
-  return database.recovery_folder() / std::filesystem::path(std::string(id).append(kNewCopy));
+  return copy_named_by(database, std::string(id).append(kNewCopy));
 }
 
 Status restart_with(Database& database, const Recovery& recovery, std::uint64_t revision,
