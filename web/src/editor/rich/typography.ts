@@ -4,7 +4,7 @@
 // while the document keeps the bytes the writer typed. Blocks are set again only when an
 // edit meets them.
 import type { Node } from "prosemirror-model";
-import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
+import { type EditorState, Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import { OBJECT, type RunEdit } from "../../typography/characters";
 import { autospace, takesMark } from "../../typography/cjk";
@@ -14,6 +14,7 @@ import { type Rules, rules } from "../../typography/rules";
 import { writingSheet } from "../../typography/sheet";
 import { type Raise, raises } from "../../typography/superscript";
 import { type QuoteMarks, quoteMarks, typeset } from "../../typography/typeset";
+import { drawnChunks } from "./sight";
 
 /** One block's inline content as the text passes read it, with where each character stands. */
 interface Run {
@@ -184,22 +185,55 @@ function emphasis(style: string, block: Node, pos: number, out: Decoration[]): v
   });
 }
 
-function setAll(setter: Setter, doc: Node): DecorationSet {
+// The decorations of the textblocks inside `node` at `pos`; `parents` are its ancestors.
+function setInside(setter: Setter, node: Node, pos: number, parents: Node[], out: Decoration[]): void {
+  node.forEach((child, offset) => {
+    const at = pos + offset;
+    if (child.isTextblock) out.push(...setBlock(setter, child, at, parents));
+    else if (!child.isLeaf) {
+      parents.push(child);
+      setInside(setter, child, at + 1, parents, out);
+      parents.pop();
+    }
+  });
+}
+
+/**
+ * The text of `state` set afresh: every chunk the view draws (all of them without the
+ * chunks out of sight), and the ranges of the chunks left to set once they are drawn.
+ */
+function setDrawn(setter: Setter, state: EditorState): Typeset {
+  const { doc } = state;
+  const drawn = drawnChunks(state);
   const out: Decoration[] = [];
-  const parents: Node[] = [];
-  const walk = (node: Node, pos: number) => {
-    node.forEach((child, offset) => {
-      const at = pos + offset;
-      if (child.isTextblock) out.push(...setBlock(setter, child, at, parents));
-      else if (!child.isLeaf) {
-        parents.push(child);
-        walk(child, at + 1);
-        parents.pop();
-      }
-    });
-  };
-  walk(doc, 0);
-  return DecorationSet.create(doc, out);
+  const unset: Range[] = [];
+  doc.forEach((chunk, offset, index) => {
+    if (drawn && !drawn.has(index)) {
+      const last = unset[unset.length - 1];
+      if (last && last[1] === offset) last[1] = offset + chunk.nodeSize;
+      else unset.push([offset, offset + chunk.nodeSize]);
+    } else setInside(setter, chunk, offset + 1, [chunk], out);
+  });
+  return { setter, set: DecorationSet.create(doc, out), unset, drawn };
+}
+
+// The chunks of `state` drawn since `value` was set, set now.
+function setNewlyDrawn(value: Typeset, state: EditorState): Typeset {
+  const drawn = drawnChunks(state);
+  if (drawn === value.drawn) return value;
+  let { set, unset } = value;
+  state.doc.forEach((chunk, offset, index) => {
+    const end = offset + chunk.nodeSize;
+    if (drawn && !drawn.has(index)) return;
+    if (!unset.some(([from, to]) => from < end && to > offset)) return;
+    const out: Decoration[] = [];
+    setInside(value.setter, chunk, offset + 1, [chunk], out);
+    set = set.remove(set.find(offset, end)).add(state.doc, out);
+    unset = unset.flatMap(([from, to]): Range[] =>
+      from < end && to > offset ? ([[from, offset], [end, to]] as Range[]).filter(([a, b]) => b > a) : [[from, to]],
+    );
+  });
+  return { ...value, set, unset, drawn };
 }
 
 // The ranges of the new document that the transaction's steps wrote.
@@ -230,7 +264,26 @@ function update(setter: Setter, set: DecorationSet, tr: Transaction): Decoration
   return next;
 }
 
-const key = new PluginKey<{ setter: Setter; set: DecorationSet }>("kimbet:typography");
+type Range = [number, number];
+
+interface Typeset {
+  setter: Setter;
+  set: DecorationSet;
+  /** The ranges of the chunks not set yet, as they were not drawn. */
+  unset: Range[];
+  /** The chunks drawn when it was set last. */
+  drawn: ReadonlySet<number> | null;
+}
+
+const key = new PluginKey<Typeset>("kimbet:typography");
+
+// `ranges` after `tr`, each shrunk away from text put in at its ends (the edit sets that).
+function mapRanges(ranges: readonly Range[], tr: Transaction): Range[] {
+  return ranges.flatMap(([from, to]): Range[] => {
+    const [a, b] = [tr.mapping.map(from, 1), tr.mapping.map(to, -1)];
+    return b > a ? [[a, b]] : [];
+  });
+}
 
 /**
  * The typesetting of a view in `parent`: its plugin, the attributes of its editable element
@@ -274,14 +327,14 @@ export function typography(tag: string, patterns?: Hyphenator): Plugin {
   return new Plugin({
     key,
     state: {
-      init: (_, state) => {
-        const first = setterOf(tag, patterns);
-        return { setter: first, set: setAll(first, state.doc) };
-      },
-      apply: (tr, value) => {
+      init: (_, state) => setDrawn(setterOf(tag, patterns), state),
+      apply: (tr, value, _before, state) => {
         const loaded = tr.getMeta(key) as Setter | undefined;
-        if (loaded) return { setter: loaded, set: setAll(loaded, tr.doc) };
-        return tr.docChanged ? { setter: value.setter, set: update(value.setter, value.set, tr) } : value;
+        if (loaded) return setDrawn(loaded, state);
+        const moved = tr.docChanged
+          ? { ...value, set: update(value.setter, value.set, tr), unset: mapRanges(value.unset, tr) }
+          : value;
+        return setNewlyDrawn(moved, state);
       },
     },
     props: { decorations: (state) => key.getState(state)?.set },

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
-import { Text, type ChangeSet } from "@codemirror/state";
+import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -289,5 +289,100 @@ describe("the writing view's typesetting", () => {
     const japanese = mount("text", {}, "ja").parent;
     expect(japanese.querySelector(".ProseMirror")!.getAttribute("lang")).toBe("ja");
     expect(japanese.querySelector("style")!.textContent).toContain('.ProseMirror[lang="ja"] em{font-style:normal}');
+  });
+});
+
+// An observer of the chunks' elements that reports what a test says is near the view's box.
+class SeenChunks {
+  static last: SeenChunks | null = null;
+  private readonly targets = new Set<Element>();
+
+  constructor(private readonly report: (entries: IntersectionObserverEntry[]) => void) {
+    SeenChunks.last = this;
+  }
+
+  observe(target: Element) {
+    this.targets.add(target);
+  }
+
+  unobserve(target: Element) {
+    this.targets.delete(target);
+  }
+
+  disconnect() {
+    this.targets.clear();
+  }
+
+  /** Reports the chunks of `root` at `indexes` near the box, each 500 px high, and the others away from it. */
+  see(root: Element, indexes: readonly number[]) {
+    const chunks = Array.from(root.children);
+    const entries = chunks
+      .filter((chunk) => this.targets.has(chunk))
+      .map((chunk) => ({ target: chunk, isIntersecting: indexes.includes(chunks.indexOf(chunk)), boundingClientRect: { height: 500 } }));
+    this.report(entries as unknown as IntersectionObserverEntry[]);
+  }
+}
+
+describe("a long document's chunks out of sight", () => {
+  // Ten chunks of 64 paragraphs "b0" to "b639"; "b500" stands in the eighth, quoted.
+  const text = Array.from({ length: 640 }, (_, index) => (index === 500 ? '"b500"' : `b${index}`)).join("\n\n");
+  const drawn = (root: Element) => Array.from(root.children).flatMap((chunk, index) => (chunk.hasAttribute("aria-hidden") ? [] : [index]));
+
+  function mountLong() {
+    vi.stubGlobal("IntersectionObserver", SeenChunks);
+    const mounted = mount(text, {}, "en");
+    return { ...mounted, root: mounted.parent.querySelector(".ProseMirror")!, seen: SeenChunks.last! };
+  }
+
+  afterEach(() => void vi.unstubAllGlobals());
+
+  it("draws the first chunks and boxes the others, empty, while the document keeps every block", () => {
+    const { view, root, parent, after } = mountLong();
+    expect(drawn(root)).toEqual([0, 1, 2]);
+    const boxes = Array.from(root.children).slice(3);
+    expect(boxes.every((box) => box.childElementCount === 0 && box.getAttribute("contenteditable") === "false")).toBe(true);
+    expect(boxes.every((box) => parseInt((box as HTMLElement).style.height) > 0)).toBe(true);
+    expect(shown(parent)).toHaveLength(192);
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.insertText("X", blockStart(pm.state.doc, 1) + 1));
+    expect(after()).toBe(text.replace("b1\n", "Xb1\n"));
+    expect(pm.state.doc.textContent).toContain("b639");
+  });
+
+  it("draws the chunks seen near the box and those at the selection, a chunk boxed again at its measured height", () => {
+    const { root, seen } = mountLong();
+    seen.see(root, [5, 6]);
+    expect(drawn(root)).toEqual([0, 1, 5, 6]);
+    seen.see(root, [6]);
+    expect(drawn(root)).toEqual([0, 1, 6]);
+    expect((root.children[5] as HTMLElement).style.height).toBe("500px");
+  });
+
+  it("draws and sets a chunk the selection moves to, and takes the caret to either end of the document", () => {
+    const { view, root, parent } = mountLong();
+    const pm = view.view;
+    expect(shown(parent)).not.toContain("“b500”");
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, view.positionOf(text.indexOf("b500")) + 1)));
+    // Before the observer has reported, the first chunks stay drawn.
+    expect(drawn(root)).toEqual([0, 1, 2, 6, 7, 8]);
+    expect(shown(parent)).toContain("“b500”");
+    const press = (key: string) => pm.dom.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
+    press("End");
+    expect(pm.state.selection.head).toBe(pm.state.doc.content.size - 2);
+    expect(drawn(root)).toEqual([0, 1, 2, 8, 9]);
+    press("Home");
+    expect(pm.state.selection.head).toBe(2);
+    expect(drawn(root)).toEqual([0, 1, 2]);
+  });
+
+  it("takes a change made elsewhere inside a boxed chunk, keeping it boxed until it is drawn", () => {
+    const { view, root, parent, after } = mountLong();
+    const at = text.indexOf("b520");
+    view.apply(ChangeSet.of({ from: at, to: at + 1, insert: "B" }, text.length, "\n"));
+    expect(drawn(root)).toEqual([0, 1, 2]);
+    expect(after()).toBe(text);
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, view.positionOf(at) + 1)));
+    expect(shown(parent)).toContain("B520");
   });
 });

@@ -20,6 +20,7 @@ import { links, type LinkTexts } from "./links";
 import { ImageView, type PictureSource, TaskView } from "./pictures";
 import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
+import { edgeKeys, sight } from "./sight";
 import { tableKeys } from "./tables";
 import { type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -79,7 +80,9 @@ export class WritingView {
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
           keymap(chunkKeys),
+          keymap(edgeKeys),
           chunkSizes,
+          sight,
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           writingAuthorship,
