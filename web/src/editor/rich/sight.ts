@@ -18,7 +18,9 @@ const FIRST = 3;
 const BLOCK_WEIGHT = 80;
 const FIRST_RATIO = 0.35;
 
-const BOXED = { boxed: true };
+// The mark of a chunk drawn in full; the others, unmarked, are boxes. The drawn ones are
+// few, and the view looks through the marks at the document's top for each chunk it draws.
+const DRAWN = { drawn: true };
 
 interface Sight {
   /** Positions inside the chunks last seen near the view's box; null before it looked. */
@@ -27,8 +29,8 @@ interface Sight {
   selected: readonly [number, number];
   /** The indexes of the chunks drawn in full. */
   shown: ReadonlySet<number>;
-  /** The other chunks, drawn as boxes, as node decorations. */
-  boxes: DecorationSet;
+  /** Those chunks as node decorations. */
+  marks: DecorationSet;
 }
 
 const key = new PluginKey<Sight>("kimbet:sight");
@@ -47,18 +49,18 @@ function drawn(doc: Node, near: readonly number[] | null, [first, last]: readonl
   return shown;
 }
 
-function boxesOf(doc: Node, shown: ReadonlySet<number>): DecorationSet {
-  const boxes: Decoration[] = [];
+function marksOf(doc: Node, shown: ReadonlySet<number>): DecorationSet {
+  const marks: Decoration[] = [];
   doc.forEach((chunk, offset, index) => {
-    if (!shown.has(index)) boxes.push(Decoration.node(offset, offset + chunk.nodeSize, {}, BOXED));
+    if (shown.has(index)) marks.push(Decoration.node(offset, offset + chunk.nodeSize, {}, DRAWN));
   });
-  return DecorationSet.create(doc, boxes);
+  return DecorationSet.create(doc, marks);
 }
 
 function sightOf(state: EditorState, near: readonly number[] | null): Sight {
   const selected = selectedChunks(state.doc, state.selection);
   const shown = drawn(state.doc, near, selected);
-  return { near, selected, shown, boxes: boxesOf(state.doc, shown) };
+  return { near, selected, shown, marks: marksOf(state.doc, shown) };
 }
 
 /**
@@ -209,7 +211,7 @@ class ChunkView implements NodeView {
   }
 }
 
-const isBoxed = (decorations: readonly Decoration[]) => decorations.some((decoration) => decoration.spec === BOXED);
+const isBoxed = (decorations: readonly Decoration[]) => !decorations.some((decoration) => decoration.spec === DRAWN);
 
 /** Draws only the chunks near the view's box and the selection; the others as boxes. */
 export const sight = new Plugin<Sight>({
@@ -223,13 +225,13 @@ export const sight = new Plugin<Sight>({
       const selected = selectedChunks(state.doc, state.selection);
       const sameChunks = !tr.docChanged || tr.before.childCount === state.doc.childCount;
       if (sameChunks && sameEnds(selected, sight.selected)) {
-        return tr.docChanged ? { ...sight, near, boxes: sight.boxes.map(tr.mapping, tr.doc) } : sight;
+        return tr.docChanged ? { ...sight, near, marks: sight.marks.map(tr.mapping, tr.doc) } : sight;
       }
       return sightOf(state, near);
     },
   },
   props: {
-    decorations: (state) => key.getState(state)?.boxes,
+    decorations: (state) => key.getState(state)?.marks,
     nodeViews: {
       chunk: (node, view, getPos, decorations) => new ChunkView(node, decorations, watcherOf(view), getPos),
     },
