@@ -122,3 +122,67 @@ describe("the sectioned Markdown parse", () => {
     expect(nodes(whole)).toEqual(nodes(inner.parse(text)));
   });
 });
+
+// An editor's view over `from`..`to`, noting what the parse leaves unparsed.
+function viewAt(from: number, to: number) {
+  const skipped: Array<[number, number]> = [];
+  return { viewport: { from, to }, skipUntilInView: (a: number, b: number) => void skipped.push([a, b]), skipped };
+}
+
+// The nodes of `tree` that lie within `from`..`to`.
+const within = (tree: Tree, from: number, to: number) =>
+  nodes(tree).filter((node) => {
+    const [start, end] = node.split(" ")[1]!.split("-").map(Number);
+    return start! >= from && end! <= to;
+  });
+
+describe("the sections far from an editor's view", () => {
+  // 300 paragraphs of about 1,000 units; the view over 3,000 units in the middle.
+  const paragraph = (index: number) => `Paragraph ${index} ${"with words ".repeat(90)}`;
+  const prose = (count: number, first = 0) => Array.from({ length: count }, (_, index) => paragraph(first + index)).join("\n\n");
+  const text = prose(300);
+  const [viewFrom, viewTo] = [150_000, 153_000];
+
+  it("parses only the text near the view, the rest noted as unparsed and holding no blocks", () => {
+    const view = viewAt(viewFrom, viewTo);
+    const tree = new SectionedParser(inner, () => view).parse(text);
+    const whole = inner.parse(text);
+    expect(tree.length).toBe(text.length);
+    expect(within(tree, viewFrom - 20_000, viewTo + 20_000)).toEqual(within(whole, viewFrom - 20_000, viewTo + 20_000));
+    expect(within(tree, 1, viewFrom - 25_000)).toEqual([]);
+    expect(within(tree, viewTo + 25_000, text.length)).toEqual([]);
+    expect(view.skipped).toHaveLength(2);
+    expect(view.skipped[0]![0]).toBe(0);
+    expect(view.skipped[1]![1]).toBe(text.length);
+  });
+
+  it.each([
+    ["a fence", "```\n", "\n```"],
+    ["a fence of tildes indented by three spaces", "   ~~~\n", "\n   ~~~"],
+    ["a raw HTML comment", "<!--\n", "\n-->"],
+    ["a raw HTML script", "<script>\n", "\n</script>"],
+  ])("reads the view as inside %s opened far before it and running on over blank lines", (_name, open, close) => {
+    const inside = Array.from({ length: 200 }, (_, index) => `line ${index} of it\n\n${"x".repeat(600)}`).join("\n\n");
+    const opened = `${prose(50)}\n\n${open}${inside}${close}\n\n${prose(50, 50)}`;
+    const [from, to] = [opened.indexOf("line 100 of it"), opened.indexOf("line 103 of it")];
+    const tree = new SectionedParser(inner, () => viewAt(from, to)).parse(opened);
+    expect(within(tree, from, to)).toEqual(within(inner.parse(opened), from, to));
+  });
+
+  it("parses the text it left once the view comes near it, keeping the sections it parsed", () => {
+    const counting = new Counting();
+    let view = viewAt(viewFrom, viewTo);
+    const parser = new SectionedParser(counting, () => view);
+    const first = parser.parse(text);
+    const [before] = view.skipped;
+    // As the editor does once a range it was told of comes into view: the range is cut out of what is reused.
+    const fragments = TreeFragment.applyChanges(TreeFragment.addTree(first), [{ fromA: before![0], toA: before![1], fromB: before![0], toB: before![1] }]);
+    view = viewAt(0, 3_000);
+    counting.parsed = 0;
+    const again = parser.parse(text, fragments);
+    const whole = inner.parse(text);
+    expect(within(again, 0, 23_000)).toEqual(within(whole, 0, 23_000));
+    expect(within(again, viewFrom - 20_000, viewTo + 20_000)).toEqual(within(whole, viewFrom - 20_000, viewTo + 20_000));
+    expect(counting.parsed).toBeLessThan(40_000);
+  });
+});

@@ -13,6 +13,11 @@
 // a walk over the blocks (the highlighter's, after each key) steps over a whole section
 // outside the range it wants, where it would have to enter every block of a node without
 // a name.
+//
+// In an editor, text far from the view is left unparsed, as one section with no blocks,
+// until it comes near the view: a long document opened or scrolled to its middle parses
+// what the writer sees, not everything before it.
+import { ParseContext } from "@codemirror/language";
 import { type Input, type NodeType, Parser, type PartialParse, Tree, TreeFragment } from "@lezer/common";
 
 /** A section: its range in the text, and the tree of its text alone. */
@@ -22,6 +27,14 @@ interface Section {
   tree: Tree;
   /** Whether it ends where a section may start, rather than at the text's end. */
   cut: boolean;
+  /** Whether it was left unparsed, far from the view. */
+  skipped?: boolean;
+}
+
+/** What a parse needs of the editor it runs in: where its view stands, and the note of text left unparsed. */
+export interface ViewContext {
+  readonly viewport: { readonly from: number; readonly to: number };
+  skipUntilInView(from: number, to: number): void;
 }
 
 /** The sections of each tree this parser made, by the tree. */
@@ -30,13 +43,23 @@ const sectionsOf = new WeakMap<Tree, readonly Section[]>();
 /** The length a fresh section grows to before it ends at the next quiet line. */
 const SECTION_LENGTH = 2048;
 
+/** How far from the view text is parsed. */
+const NEAR_VIEW = 20_000;
+
 const LIST_ITEM = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t\r]|$)/;
 const BLANK = /^[ \t\r]*$/;
+// A line that may open a block running on over blank lines: a fence, or raw HTML of the
+// kinds that end only at their closing mark.
+const RUNS_ON = /^ {0,3}(?:`{3}|~{3}|<(?:script|pre|style|textarea)(?=[\s>]|$)|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)/i;
 
 export class SectionedParser extends Parser {
   private readonly documentType: NodeType;
 
-  constructor(private readonly inner: Parser) {
+  /** `context` is the editor's parse in progress, none for a parse of the whole text. */
+  constructor(
+    private readonly inner: Parser,
+    private readonly context: () => ViewContext | null = () => ParseContext.get(),
+  ) {
     super();
     this.documentType = inner.parse("").type;
   }
@@ -46,7 +69,7 @@ export class SectionedParser extends Parser {
     if (ranges.length !== 1 || ranges[0]!.from !== 0 || ranges[0]!.to !== input.length) {
       return this.inner.startParse(input, fragments, ranges);
     }
-    return new SectionedParse(this.inner, this.documentType, input, fragments);
+    return new SectionedParse(this.inner, this.documentType, input, fragments, this.context());
   }
 }
 
@@ -63,6 +86,7 @@ class SectionedParse implements PartialParse {
     private readonly documentType: NodeType,
     private readonly input: Input,
     private readonly fragments: readonly TreeFragment[],
+    private readonly view: ViewContext | null,
   ) {
     this.kept = keptSections(fragments);
   }
@@ -72,8 +96,46 @@ class SectionedParse implements PartialParse {
     for (let kept = this.keptAt(this.parsedPos); kept && this.parsedPos < end; kept = this.keptAt(this.parsedPos)) {
       this.add(kept);
     }
-    if (this.parsedPos < end) this.add(this.parseFrom(this.parsedPos));
+    if (this.parsedPos < end) this.add(this.skipFrom(this.parsedPos, end) ?? this.parseFrom(this.parsedPos));
     return this.parsedPos >= end ? this.finish() : null;
+  }
+
+  /**
+   * A section with no blocks for the text from `from` that lies far from the view, which
+   * the editor parses once it comes near; null for text to parse now. It ends where the
+   * next kept section starts, and before the view at a quiet line before the first line
+   * that may open a block running on over blank lines, as the text after such a line is
+   * read by it.
+   */
+  private skipFrom(from: number, end: number): Section | null {
+    if (!this.view) return null;
+    const { viewport } = this.view;
+    let to = from;
+    if (from > viewport.to + NEAR_VIEW) to = end;
+    else if (from < viewport.from - NEAR_VIEW) to = this.quietBefore(from, viewport.from - NEAR_VIEW);
+    // Sections parsed before are kept, wherever they lie.
+    to = Math.min(to, this.kept[this.next]?.from ?? to);
+    if (to <= from) return null;
+    this.view.skipUntilInView(from, to);
+    return { from, to, tree: new Tree(this.documentType, [], [], to - from), cut: to < this.input.length, skipped: true };
+  }
+
+  /**
+   * The last place past `from` and before `limit` where a section may start with no line
+   * from `from` on that may open a block running on over blank lines; `from` for none.
+   */
+  private quietBefore(from: number, limit: number): number {
+    const text = this.input.read(from, limit);
+    let quiet = from;
+    let blankBefore = false;
+    // The last line, cut off by the limit, is not looked at.
+    for (let start = 0, newline = text.indexOf("\n"); newline >= 0; start = newline + 1, newline = text.indexOf("\n", start)) {
+      const line = text.slice(start, newline);
+      if (RUNS_ON.test(line)) break;
+      if (start > 0 && blankBefore && opensSection(line)) quiet = from + start;
+      blankBefore = BLANK.test(line);
+    }
+    return quiet;
   }
 
   stopAt(pos: number): void {
@@ -132,6 +194,7 @@ class SectionedParse implements PartialParse {
     const blocks: TreeFragment[] = [];
     for (const fragment of this.fragments) {
       for (const section of sectionsOf.get(fragment.tree) ?? []) {
+        if (section.skipped) continue;
         const start = Math.max(fragment.from, section.from - fragment.offset, from);
         const end = Math.min(fragment.to, section.to - fragment.offset, to);
         if (start >= end) continue;
