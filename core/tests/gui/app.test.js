@@ -3,6 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { Key } from "selenium-webdriver";
 import { Session } from "./app.js";
 import { until } from "./harness.js";
 
@@ -76,6 +77,42 @@ test("the close button keeps every tab's unsaved typing for the next start", asy
       assert.deepEqual(shown, ["未命名.md", true], `the tab of ${name}`);
       assert.equal(readFileSync(`${session.home.root}/${name}`, "utf8"), bytes, `${name} stays unsaved`);
     }
+  } finally {
+    await session.end();
+  }
+});
+
+test("a long document in the writing view shows its text where the writer scrolls, and keeps every byte it is not typed into", async () => {
+  const session = await Session.start();
+  try {
+    // 2,000 paragraphs: far more than the view draws at once.
+    const paragraphs = Array.from({ length: 2000 }, (_, index) => `Paragraph ${index} of a long text, with *emphasis* in it.`);
+    const path = session.file("long.md", `${paragraphs.join("\n\n")}\n`);
+    await session.open(path);
+    await session.mode("writing");
+    await session.editable("writing");
+    // Scrolled to its middle, the view shows the paragraphs there.
+    await session.script(`const box = document.querySelector(".kb-writing"); box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;`);
+    // The paragraph at the view's middle, its soft hyphens left out.
+    const middle = await until(
+      () =>
+        session.script(`const box = document.querySelector(".kb-writing").getBoundingClientRect();
+          const paragraph = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest(".ProseMirror p");
+          const text = paragraph?.textContent.replaceAll("\u00AD", "") ?? "";
+          return text.startsWith("Paragraph ") ? [paragraph, text] : null;`),
+      "a paragraph in the middle of the view",
+    );
+    const index = Number(middle[1].split(" ")[1]);
+    assert.ok(index > 500 && index < 1500, `the middle shows paragraph ${index}`);
+    await session.screenshot("writing-long-middle");
+    // Typed into there and at the very end, then saved.
+    await middle[0].click();
+    await session.driver.actions().sendKeys(Key.END, " middle").perform();
+    await session.typeAtEnd("writing", " end");
+    await session.untilSaved(false);
+    await session.save();
+    const expected = paragraphs.map((text, at) => (at === index ? `${text} middle` : at === 1999 ? `${text} end` : text));
+    assert.equal(readFileSync(path, "utf8"), `${expected.join("\n\n")}\n`);
   } finally {
     await session.end();
   }
