@@ -1,8 +1,9 @@
 // The front end's speed in the real application, printed as a table (core/bench/frontend.sh
 // runs it; it is no test): typing latency from the key event to the DOM updated on 1 MiB in
-// each view, in the middle of the text and at its end, and opening 10 MiB to its first
-// paint beside the bare transfer of its chunks. KEYS keys are typed in each of ROUNDS
-// rounds; each figure is the median of the rounds' ones.
+// each view, in the middle of the text and at its end, beside the same typing in a plain
+// editable element (the floor); opening 10 MiB to its first paint beside the bare transfer
+// of its chunks; and showing 1 MiB and 10 MiB in the writing view. KEYS keys are typed in
+// each of ROUNDS rounds; each figure is the median of the rounds' ones.
 import { Key } from "selenium-webdriver";
 import { launchAgain } from "./harness.js";
 import { APP, Session } from "./app.js";
@@ -17,10 +18,11 @@ const EDITABLE = { source: ".kb-source .cm-content", writing: ".kb-writing .Pros
 const SCROLLER = { source: ".kb-source .cm-scroller", writing: ".kb-writing" };
 const BLOCK = { source: ".kb-source .cm-line", writing: ".kb-writing .ProseMirror > .kb-chunk > p" };
 
+const LINE = "A line of a long document, with some *emphasis* and a `code span` in it.\n\n";
+
 // `bytes` of Markdown paragraphs, one line of words each.
 function document(bytes) {
-  const line = "A line of a long document, with some *emphasis* and a `code span` in it.\n\n";
-  return line.repeat(Math.ceil(bytes / line.length)).slice(0, bytes);
+  return LINE.repeat(Math.ceil(bytes / LINE.length)).slice(0, bytes);
 }
 
 function percentile(values, p) {
@@ -58,13 +60,11 @@ async function place(session, view, where) {
   await session.driver.actions().sendKeys(Key.END).perform();
 }
 
-// Milliseconds from each key event to the first change of the view's DOM after it. A key
-// event's time stamp is when the window got it, so the time it waited for the page to be
-// free counts too; the view updates its DOM in the same task as its own observers see the
-// typed character, before this observer.
-async function typingLatency(session, view, where) {
-  await place(session, view, where);
-  await settle(300);
+// Milliseconds from each key event to the first change of the DOM under `css` after it,
+// for KEYS keys typed where the caret stands. A key event's time stamp is when the window
+// got it, so the time it waited for the page to be free counts too; a view updates its DOM
+// in the same task as its own observers see the typed character, before this observer.
+async function keyLatencies(session, css) {
   await session.script(
     `const target = document.querySelector(arguments[0]);
      window.latencies = [];
@@ -84,10 +84,64 @@ async function typingLatency(session, view, where) {
        document.removeEventListener("keydown", keydown, true);
        observer.disconnect();
      };`,
-    EDITABLE[view],
+    css,
   );
   for (let i = 0; i < KEYS; i++) await session.driver.actions().sendKeys("x").perform();
   return session.script("window.stopLatencies(); return window.latencies");
+}
+
+async function typingLatency(session, view, where) {
+  await place(session, view, where);
+  await settle(300);
+  return keyLatencies(session, EDITABLE[view]);
+}
+
+// The floor: the same keys typed into a plain editable element of 200 short paragraphs laid
+// over the page, the caret at the end of the middle one. What the engine, the window and the
+// driver cost a key with no editor at all.
+async function floorLatency(session) {
+  await session.script(
+    `const floor = document.createElement("div");
+     floor.id = "kb-bench-floor";
+     floor.contentEditable = "true";
+     floor.style.cssText = "position:fixed;inset:0;overflow:auto;z-index:1000;background:white;white-space:pre-wrap";
+     for (let i = 0; i < 200; i++) floor.append(Object.assign(document.createElement("p"), { textContent: arguments[0] }));
+     document.body.append(floor);
+     const middle = floor.children[100];
+     middle.scrollIntoView({ block: "center" });
+     floor.focus();
+     getSelection().collapse(middle.firstChild, middle.firstChild.length);`,
+    LINE.trim(),
+  );
+  await settle(300);
+  const latencies = await keyLatencies(session, "#kb-bench-floor");
+  await session.script(`document.getElementById("kb-bench-floor").remove()`);
+  return latencies;
+}
+
+// Milliseconds from the click on the writing view's mode button to the first paint of its text,
+// for the document open in the source view.
+async function showWriting(session) {
+  await session.mode("source");
+  await session.script(
+    `window.firstPaint = null;
+     const button = document.querySelectorAll(".kb-modes button")[0];
+     button.addEventListener("click", () => {
+       window.asked = performance.now();
+       new MutationObserver((_, observer) => {
+         if (!document.querySelector(".kb-writing .ProseMirror p")) return;
+         observer.disconnect();
+         requestAnimationFrame(() => { window.firstPaint = performance.now(); });
+       }).observe(document.body, { subtree: true, childList: true });
+     }, { once: true, capture: true });`,
+  );
+  await session.mode("writing");
+  let painted = null;
+  while (painted === null) {
+    await settle(20);
+    painted = await session.script("return window.firstPaint === null ? null : window.firstPaint - window.asked");
+  }
+  return painted;
 }
 
 // Milliseconds from handing the file to the window to the first paint of its text, and
@@ -136,32 +190,42 @@ async function opening(session, path) {
 const session = await Session.start();
 try {
   const rows = [];
+  // The p99 of each round of `measure`, and their median.
+  const rounds = async (name, measure) => {
+    const p50 = [];
+    const p99 = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      const latencies = await measure();
+      p50.push(percentile(latencies, 50));
+      p99.push(percentile(latencies, 99));
+    }
+    console.error(`${name}: p50 ${p50.map((v) => v.toFixed(1)).join(" ")}, p99 ${p99.map((v) => v.toFixed(1)).join(" ")}`);
+    return { p50: median(p50), p99: median(p99) };
+  };
   await session.open(session.file("one-mib.md", document(1 << 20)));
+  const floor = await rounds("typing, the floor", () => floorLatency(session));
+  rows.push(["typing, a plain editable element (the floor): p50", floor.p50, "ms", ""]);
+  rows.push(["typing, a plain editable element (the floor): p99", floor.p99, "ms", ""]);
   for (const view of ["source", "writing"]) {
     await session.mode(view);
     for (const where of ["middle", "end"]) {
-      const p50 = [];
-      const p99 = [];
-      for (let round = 0; round < ROUNDS; round++) {
-        const latencies = await typingLatency(session, view, where);
-        p50.push(percentile(latencies, 50));
-        p99.push(percentile(latencies, 99));
-      }
       const name = `typing on 1 MiB, ${view} view, ${where}`;
-      rows.push([`${name}: p50`, median(p50), "ms", ""]);
-      rows.push([`${name}: p99`, median(p99), "ms", `(goal < ${GOAL_MS})`]);
-      console.error(`${name}: p50 ${p50.map((v) => v.toFixed(1)).join(" ")}, p99 ${p99.map((v) => v.toFixed(1)).join(" ")}`);
+      const { p50, p99 } = await rounds(name, () => typingLatency(session, view, where));
+      rows.push([`${name}: p50`, p50, "ms", ""]);
+      rows.push([`${name}: p99`, p99, "ms", `(goal < ${GOAL_MS}; ${(p99 / floor.p99).toFixed(2)}x the floor)`]);
     }
   }
+  rows.push(["showing 1 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
   // A new tab opens in the view the settings name.
   await session.configure({ mode: "source" });
   const opened = await opening(session, session.file("ten-mib.md", document(10 << 20)));
   rows.push(["opening 10 MiB to first paint, source view", opened.firstPaint, "ms", ""]);
-  rows.push(["its chunks transferred bare", opened.transfer, "ms", ""]);
+  rows.push(["its chunks transferred bare", opened.transfer, "ms", `(${(opened.firstPaint / opened.transfer).toFixed(2)}x)`]);
+  rows.push(["showing 10 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
   console.log(`${KEYS} keys a round, the median of ${ROUNDS} rounds`);
   for (const [name, value, unit, goal] of rows) {
     const shown = typeof value === "number" ? value.toFixed(1) : value;
-    console.log(`${name.padEnd(48)} ${`${shown} ${unit}`.padStart(10)} ${goal}`);
+    console.log(`${name.padEnd(52)} ${`${shown} ${unit}`.padStart(10)} ${goal}`);
   }
 } finally {
   await session.end();
