@@ -118,6 +118,31 @@ test("a long document in the writing view shows its text where the writer scroll
   }
 });
 
+test("typing in the source view while the writing view of a long text is still being built reaches both views", async () => {
+  const session = await Session.start();
+  try {
+    // About 3 MB: the writing view takes a while to build it.
+    const paragraphs = Array.from({ length: 100_000 }, (_, index) => `Paragraph ${index} of a long text.`);
+    const path = session.file("building.md", paragraphs.join("\n\n"));
+    await session.open(path);
+    await session.mode("source");
+    await session.press(".kb-modes button:nth-of-type(2)");
+    const source = await session.editable("source");
+    await source.click();
+    await session.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).sendKeys(" typed in source").perform();
+    const busy = await session.script(`return document.querySelector(".kb-writing").getAttribute("aria-busy")`);
+    assert.equal(busy, "true", "the writing view is still being built");
+    await session.editable("writing");
+    await session.typeAtEnd("writing", " and in writing");
+    await session.untilSaved(false);
+    await session.save();
+    const expected = [...paragraphs.slice(0, -1), `${paragraphs.at(-1)} typed in source and in writing`];
+    assert.equal(readFileSync(path, "utf8"), expected.join("\n\n"));
+  } finally {
+    await session.end();
+  }
+});
+
 // Holds each answer to an edit for a second and a half before the page sees it, as a busy
 // core would: what the writer types meanwhile waits in the page's queue, unsent.
 const SLOW_EDITS = `

@@ -33,6 +33,8 @@ type Mount = (
   text: string,
   readOnly: boolean,
   onChange: (change: ChangeSet) => void,
+  /** Aborted once the view is no longer wanted. */
+  signal: AbortSignal,
 ) => Promise<MountedView>;
 
 const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
@@ -43,7 +45,7 @@ const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
   return Object.assign(view, { target: sourceTarget(view.view, offset) });
 };
 
-const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
+const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal) => {
   const { WritingView } = await import("../editor/rich/view");
   const view = await WritingView.create(parent, {
     text,
@@ -72,6 +74,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange) => {
     openLink: (url) => void openLink(url),
     language: doc.info.value.language ?? catalogue.value.language,
     spacing: settings.value?.spacing,
+    signal,
   });
   return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset), (from, to) => view.sourceRange(from, to)) });
 };
@@ -87,18 +90,37 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     let view: MountedView | null = null;
     let stopMarks: (() => void) | null = null;
     let gone = false;
-    const link: docs.DocumentView = { apply: (change, undoable) => view?.apply(change, undoable) };
+    const building = new AbortController();
+    // The changes made elsewhere while the view is built, for it to take once it is.
+    const waiting: Array<[ChangeSet, boolean | undefined]> = [];
+    const link: docs.DocumentView = {
+      apply: (change, undoable) => {
+        if (view) view.apply(change, undoable);
+        else waiting.push([change, undoable]);
+      },
+    };
+    doc.views.add(link);
     const turned = () => view && focused(doc.id, view.target);
-    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link)).then((made) => {
+    // A long text takes a while to build: the place says so meanwhile.
+    parent.setAttribute("aria-busy", "true");
+    parent.dataset["loading"] = t("ui.loading");
+    const mounted = mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal);
+    void mounted.then((made) => {
       if (gone) return made.destroy();
+      parent.removeAttribute("aria-busy");
       view = made;
+      for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
       stopMarks = showAuthorship(doc, (spans) => made.drawAuthorship(spans));
-      doc.views.add(link);
       attach(doc.id, made.target);
       parent.addEventListener("focusin", turned);
+    }, (error: unknown) => {
+      // A view no longer wanted stops being built; any other failure is no less a failure.
+      if (!gone) throw error;
     });
     return () => {
       gone = true;
+      building.abort();
+      parent.removeAttribute("aria-busy");
       stopMarks?.();
       doc.views.delete(link);
       parent.removeEventListener("focusin", turned);

@@ -5,7 +5,7 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { difference } from "../changes";
-import { build, buildBlocks, type Range } from "./build";
+import { build, buildBlocks, buildInSteps, type Built, type Range } from "./build";
 import { blocksOf, rechunk, sharedEnds } from "./chunks";
 import { serializeBlock } from "./serialize";
 
@@ -38,7 +38,15 @@ export class BlockMap {
   ) {}
 
   static of(text: string): BlockMap {
-    const { doc, ranges } = build(text);
+    return BlockMap.from(text, build(text));
+  }
+
+  /** The map of `text` built in steps, awaiting `pause` between them (see `buildInSteps`). */
+  static async inSteps(text: string, pause: () => Promise<void>): Promise<BlockMap> {
+    return BlockMap.from(text, await buildInSteps(text, pause));
+  }
+
+  private static from(text: string, { doc, ranges }: Built): BlockMap {
     return new BlockMap(Text.of(text.split("\n")), doc, ranges);
   }
 

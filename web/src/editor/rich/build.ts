@@ -3,7 +3,7 @@
 // Containers are structure only when all they hold is, and a block only when it writes
 // back to its own bytes; anything else keeps its source as an atom.
 import { parser } from "@lezer/markdown";
-import type { SyntaxNode } from "@lezer/common";
+import type { SyntaxNode, Tree } from "@lezer/common";
 import type { Mark, Node } from "prosemirror-model";
 import { markdownExtensions } from "../markdown";
 import { chunked } from "./chunks";
@@ -36,14 +36,47 @@ const ALERT = /^\[!(note|tip|important|warning|caution)\]$/i;
 const FRONT_MATTER = /^(?:---[ \t]*\n(?![ \t]*\n)[^]*?\n(?:---|\.\.\.)|\+\+\+[ \t]*\n(?![ \t]*\n)[^]*?\n\+\+\+)[ \t]*(?=\n|$)/;
 const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
 
+type Blocks = { blocks: Node[]; ranges: Range[] };
+
 /** The document of `text`; an empty text is one empty paragraph. */
 export function build(text: string): Built {
-  const { blocks, ranges } = buildBlocks(text);
-  return { doc: schema.node("doc", null, chunked(blocks)), ranges };
+  return docOf(buildBlocks(text));
 }
 
+/**
+ * `build` in steps, awaiting `pause` after each stretch of about SLICE_MS of work, so that
+ * the page goes on answering while a long text is built. Rejects as `pause` does.
+ */
+export async function buildInSteps(text: string, pause: () => Promise<void>): Promise<Built> {
+  const steps = building(text);
+  let since = performance.now();
+  for (let count = 0; ; count++) {
+    const step = steps.next();
+    if (step.done) return docOf(step.value);
+    if (count % 64 === 0 && performance.now() - since > SLICE_MS) {
+      await pause();
+      since = performance.now();
+    }
+  }
+}
+
+// The longest stretch of building between two pauses.
+const SLICE_MS = 8;
+
+const docOf = ({ blocks, ranges }: Blocks): Built => ({ doc: schema.node("doc", null, chunked(blocks)), ranges });
+
 /** The top-level blocks of `text` and their source ranges, as `build` has them. */
-export function buildBlocks(text: string): { blocks: Node[]; ranges: Range[] } {
+export function buildBlocks(text: string): Blocks {
+  const steps = building(text);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+// The work of `buildBlocks`, stopping after each step: each step of the parse, then each
+// top-level block built.
+function* building(text: string): Generator<void, Blocks> {
   const blocks: Node[] = [];
   const ranges: Range[] = [];
   // Front matter keeps its source, and the parse begins after it.
@@ -53,11 +86,14 @@ export function buildBlocks(text: string): { blocks: Node[]; ranges: Range[] } {
     ranges.push({ from: 0, to: front });
   }
   // The parser reads the front matter as blank lines, so offsets stay those of the text.
-  const top = markdownParser.parse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front)).topNode;
+  const parse = markdownParser.startParse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front));
+  let tree: Tree | null;
+  while (!(tree = parse.advance())) yield;
   const builder = new Builder(text);
-  for (let child = top.firstChild; child; child = child.nextSibling) {
+  for (let child = tree.topNode.firstChild; child; child = child.nextSibling) {
     blocks.push(builder.block(child, true));
     ranges.push({ from: child.from, to: child.to });
+    yield;
   }
   if (blocks.length === 0) return { blocks: [schema.node("paragraph")], ranges: [{ from: text.length, to: text.length }] };
   return { blocks, ranges };

@@ -255,6 +255,28 @@ describe("the writing view's typesetting", () => {
     expect(view.view.state).toBe(state);
   });
 
+  it("made from a long text, builds it in steps the page goes on answering between, and stops once no longer wanted", async () => {
+    const text = Array.from({ length: 20_000 }, (_, index) => `Paragraph ${index} of a long text.`).join("\n\n");
+    const made = async (signal?: AbortSignal) => {
+      const parent = document.createElement("div");
+      document.body.append(parent);
+      return WritingView.create(parent, { ...options(text, {}, undefined, [], []), signal });
+    };
+    let answered = false;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => void (answered = true);
+    channel.port2.postMessage(null);
+    const view = await made();
+    views.push(view);
+    expect(answered).toBe(true);
+    expect(view.view.state.doc.lastChild!.lastChild!.textContent).toBe("Paragraph 19999 of a long text.");
+    channel.port1.close();
+    const unwanted = new AbortController();
+    const stopped = made(unwanted.signal);
+    unwanted.abort(new Error("gone"));
+    await expect(stopped).rejects.toThrow("gone");
+  });
+
   it("marks each character of a Japanese emphasis, and none of an English one", () => {
     const marked = (parent: HTMLElement) =>
       Array.from(parent.querySelectorAll(".kb-emph"), (e) => `${e.getAttribute("data-mark")}:${e.getAttribute("data-char")}`);

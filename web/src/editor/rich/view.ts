@@ -51,6 +51,8 @@ export interface WritingOptions {
   language?: string;
   /** The spacing step of the settings (the default step without one). */
   spacing?: number;
+  /** Stops the building of a view no longer wanted (see `WritingView.create`). */
+  signal?: AbortSignal;
 }
 
 export class WritingView {
@@ -61,15 +63,25 @@ export class WritingView {
 
   /**
    * A view whose language's hyphenation patterns are loaded before its text is set, so that
-   * the text is set once (a view made directly sets it again when they arrive).
+   * the text is set once (a view made directly sets it again when they arrive), and whose
+   * document is built in steps, the page answering meanwhile. Rejects with the reason of
+   * `options.signal` once it is aborted.
    */
   static async create(parent: HTMLElement, options: WritingOptions): Promise<WritingView> {
-    const patterns = await hyphenator(options.language ?? "")?.catch(() => undefined);
-    return new WritingView(parent, options, patterns);
+    const [patterns, map] = await Promise.all([
+      hyphenator(options.language ?? "")?.catch(() => undefined),
+      BlockMap.inSteps(options.text, () => nextTask(options.signal)),
+    ]);
+    return new WritingView(parent, options, patterns, map);
   }
 
-  constructor(parent: HTMLElement, private readonly options: WritingOptions, patterns?: Hyphenator) {
-    this.map = BlockMap.of(options.text);
+  constructor(
+    parent: HTMLElement,
+    private readonly options: WritingOptions,
+    patterns?: Hyphenator,
+    map = BlockMap.of(options.text),
+  ) {
+    this.map = map;
     this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns);
     this.view = new EditorView(parent, {
       state: EditorState.create({
@@ -189,3 +201,16 @@ export class WritingView {
 }
 
 const ELSEWHERE = "kimbet:elsewhere";
+
+// Resolves in a task of its own, after what the page has waiting; rejects once `signal` is aborted.
+function nextTask(signal?: AbortSignal): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      if (signal?.aborted) reject(signal.reason);
+      else resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
