@@ -1,8 +1,8 @@
 // The writing view's typesetting: the document language's quotation marks, dashes and
 // spaces, the air between CJK and Latin text, soft hyphens, emphasis marks, raised letters
 // and ruby, drawn as decorations over the text, so that the view reads as the exported page
-// while the document keeps the bytes the writer typed. Blocks are set again only when an
-// edit meets them.
+// while the document keeps the bytes the writer typed. A chunk is set when the view first
+// draws it (see sight.ts), and a block again only when an edit meets it.
 import type { Node } from "prosemirror-model";
 import { type EditorState, Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
