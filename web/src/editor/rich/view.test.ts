@@ -2,7 +2,8 @@
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
-import { Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { AllSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { undo } from "prosemirror-history";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
@@ -395,6 +396,19 @@ describe("a long document's chunks out of sight", () => {
     press("Home");
     expect(pm.state.selection.head).toBe(2);
     expect(drawn(root)).toEqual([0, 1, 2]);
+  });
+
+  it("deletes everything selected across boxed chunks, and undoes it back to every block", () => {
+    const { view, root, after } = mountLong();
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(new AllSelection(pm.state.doc)));
+    pm.dispatch(pm.state.tr.deleteSelection());
+    expect(after()).toBe("");
+    expect(drawn(root)).toEqual([0]);
+    undo(pm.state, pm.dispatch);
+    expect(after()).toBe(text);
+    expect(root.children).toHaveLength(10);
+    expect(pm.state.doc.textContent).toContain("b639");
   });
 
   it("takes a change made elsewhere inside a boxed chunk, keeping it boxed until it is drawn", () => {
