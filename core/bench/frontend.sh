@@ -7,7 +7,8 @@
 # bench` builds both). Printed: each script chunk of the front end, raw and as brotli
 # stores it; then typing latency on 1 MiB in each view, in the middle and at the end, beside
 # the same typing in a plain editable element, opening 10 MiB, and showing 1 MiB and 10 MiB
-# in the writing view (core/tests/gui/bench.js; KEYS sets the keys typed a round, default 200,
+# in the writing view, and the memory of an idle window and of one with both open
+# (core/tests/gui/bench.js; KEYS sets the keys typed a round, default 200,
 # and ROUNDS the rounds whose median is shown, default 3).
 set -euo pipefail
 

@@ -2,10 +2,12 @@
 // runs it; it is no test): typing latency from the key event to the DOM updated on 1 MiB in
 // each view, in the middle of the text and at its end, beside the same typing in a plain
 // editable element (the floor); opening 10 MiB to its first paint beside the bare transfer
-// of its chunks; and showing 1 MiB and 10 MiB in the writing view. KEYS keys are typed in
+// of its chunks; showing 1 MiB and 10 MiB in the writing view; and the memory of the
+// application and of its page, idle and with both documents open. KEYS keys are typed in
 // each of ROUNDS rounds; each figure is the median of the rounds' ones.
 import { Key } from "selenium-webdriver";
-import { launchAgain } from "./harness.js";
+import { readFileSync } from "node:fs";
+import { command, descendants, launchAgain } from "./harness.js";
 import { APP, Session } from "./app.js";
 
 const KEYS = Number(process.env.KEYS ?? 200);
@@ -144,6 +146,13 @@ async function showWriting(session) {
   return painted;
 }
 
+// The resident memory, in MiB, of the application and of the web process of its page.
+function memory(session) {
+  const resident = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
+  const page = descendants(session.run.app).find((pid) => command(pid).startsWith("WebKitWebProces"));
+  return { app: resident(session.run.app), page: page === undefined ? NaN : resident(page) };
+}
+
 // Milliseconds from handing the file to the window to the first paint of its text, and
 // those of asking the core for all its chunks by hand once it is open.
 async function opening(session, path) {
@@ -202,6 +211,10 @@ try {
     console.error(`${name}: p50 ${p50.map((v) => v.toFixed(1)).join(" ")}, p99 ${p99.map((v) => v.toFixed(1)).join(" ")}`);
     return { p50: median(p50), p99: median(p99) };
   };
+  await settle(1000);
+  const idle = memory(session);
+  rows.push(["memory of an idle window: the application", idle.app, "MiB", ""]);
+  rows.push(["memory of an idle window: its page", idle.page, "MiB", ""]);
   await session.open(session.file("one-mib.md", document(1 << 20)));
   const floor = await rounds("typing, the floor", () => floorLatency(session));
   rows.push(["typing, a plain editable element (the floor): p50", floor.p50, "ms", ""]);
@@ -222,6 +235,9 @@ try {
   rows.push(["opening 10 MiB to first paint, source view", opened.firstPaint, "ms", ""]);
   rows.push(["its chunks transferred bare", opened.transfer, "ms", `(${(opened.firstPaint / opened.transfer).toFixed(2)}x)`]);
   rows.push(["showing 10 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
+  const open = memory(session);
+  rows.push(["memory with 1 MiB and 10 MiB open: the application", open.app, "MiB", ""]);
+  rows.push(["memory with 1 MiB and 10 MiB open: its page", open.page, "MiB", ""]);
   console.log(`${KEYS} keys a round, the median of ${ROUNDS} rounds`);
   for (const [name, value, unit, goal] of rows) {
     const shown = typeof value === "number" ? value.toFixed(1) : value;
