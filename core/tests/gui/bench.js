@@ -137,7 +137,8 @@ async function showWriting(session) {
        }).observe(document.body, { subtree: true, childList: true });
      }, { once: true, capture: true });`,
   );
-  await session.mode("writing");
+  // Pressed rather than waited for as a test would: a long text takes a while.
+  await session.press(".kb-modes button:nth-of-type(1)");
   let painted = null;
   while (painted === null) {
     await settle(20);

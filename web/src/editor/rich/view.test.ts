@@ -264,14 +264,11 @@ describe("the writing view's typesetting", () => {
       return WritingView.create(parent, { ...options(text, {}, undefined, [], []), signal });
     };
     let answered = false;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => void (answered = true);
-    channel.port2.postMessage(null);
+    setTimeout(() => (answered = true));
     const view = await made();
     views.push(view);
     expect(answered).toBe(true);
     expect(view.view.state.doc.lastChild!.lastChild!.textContent).toBe("Paragraph 19999 of a long text.");
-    channel.port1.close();
     const unwanted = new AbortController();
     const stopped = made(unwanted.signal);
     unwanted.abort(new Error("gone"));

@@ -202,15 +202,17 @@ export class WritingView {
 
 const ELSEWHERE = "kimbet:elsewhere";
 
+// The waits of `nextTask` in order, and the one channel they all go through, held here: a
+// channel nothing holds may be collected with its message still on its way, and its wait
+// would never end.
+const waits: Array<() => void> = [];
+const tasks = new MessageChannel();
+tasks.port1.onmessage = () => waits.shift()?.();
+
 // Resolves in a task of its own, after what the page has waiting; rejects once `signal` is aborted.
 function nextTask(signal?: AbortSignal): Promise<void> {
   return new Promise((resolve, reject) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      if (signal?.aborted) reject(signal.reason);
-      else resolve();
-    };
-    channel.port2.postMessage(null);
+    waits.push(() => (signal?.aborted ? reject(signal.reason) : resolve()));
+    tasks.port2.postMessage(null);
   });
 }
