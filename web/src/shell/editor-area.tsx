@@ -104,8 +104,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     // A long text takes a while to build: the place says so meanwhile.
     parent.setAttribute("aria-busy", "true");
     parent.dataset["loading"] = t("ui.loading");
-    const mounted = mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal);
-    void mounted.then((made) => {
+    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal).then((made) => {
       if (gone) return made.destroy();
       parent.removeAttribute("aria-busy");
       view = made;
