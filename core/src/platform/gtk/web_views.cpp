@@ -5,6 +5,7 @@
 #include "commands/request_task.h"
 #include "main/configuration.h"
 #include "platform/gtk/drops.h"
+#include "platform/gtk/rendering.h"
 #include "support/json_text.h"
 
 namespace kimbet::platform::gtk {
@@ -226,6 +227,7 @@ WebViews::WebViews(GtkApplication* application, WebKitWebContext* context, std::
     : application_(application),
       context_(context),
       policy_(std::move(policy)),
+      software_gl_(software_gl(gdk_display_get_default())),
       main_(main),
       events_(events) {}
 
@@ -305,6 +307,10 @@ Status WebViews::build_here(const WindowPlan& plan) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (software_gl_) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   const GdkRGBA white{1, 1, 1, 1};
   webkit_web_view_set_background_color(view, &white);
 

@@ -101,6 +101,8 @@ class WebViews final : public WindowHost, public std::enable_shared_from_this<We
   GtkApplication* application_;
   WebKitWebContext* context_;
   std::string policy_;
+  // Pages are drawn without GL compositing where the display's GL is software (rendering.h).
+  bool software_gl_;
   main::MainThread& main_;
   PageEvents& events_;
   std::map<std::string, Page, std::less<>> pages_;

@@ -1,0 +1,15 @@
+#pragma once
+// How the display draws GL. The engine composites each frame of a page with GL; where that
+// GL runs on the processor (a software renderer: a virtual machine, a virtual display, no
+// graphics device), compositing a frame costs the processor more than a keystroke may, and
+// drawing the page without it is the faster way.
+
+#include <gdk/gdk.h>
+
+namespace kimbet::platform::gtk {
+
+// Whether the GL of `display` is rendered in software. False wherever that cannot be told
+// (no EGL for the display, a driver that does not say): the engine's own way stands there.
+bool software_gl(GdkDisplay* display);
+
+}  // namespace kimbet::platform::gtk

@@ -1,0 +1,18 @@
+#include "platform/gtk/rendering.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace kimbet::platform::gtk {
+namespace {
+
+// The virtual display the tests run on has no graphics device: its GL is the processor's.
+TEST(Rendering, TheVirtualDisplaysGlIsSoftware) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  EXPECT_TRUE(software_gl(gdk_display_get_default()));
+}
+
+TEST(Rendering, NoDisplayIsNotSoftware) { EXPECT_FALSE(software_gl(nullptr)); }
+
+}  // namespace
+}  // namespace kimbet::platform::gtk
