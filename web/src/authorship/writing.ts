@@ -11,7 +11,8 @@ import type { Span } from "../services/requests.gen";
 /** The document's source and the source range of each top-level block. */
 export interface Blocks {
   text: Text;
-  ranges: readonly { from: number; to: number }[];
+  /** The source range of each top-level block. */
+  ranges: { at(index: number): { from: number; to: number } | undefined };
 }
 
 const key = new PluginKey<DecorationSet>("kimbet-authorship");
@@ -60,7 +61,7 @@ export function writingRanges(doc: Node, blocks: Blocks, spans: readonly Span[])
   if (spans.length === 0) return shown;
   let first = 0;
   eachBlock(doc, (block, pos, index) => {
-    const range = blocks.ranges[index];
+    const range = blocks.ranges.at(index);
     while (first < spans.length && (spans[first] as Span).to <= (range?.from ?? Infinity)) first++;
     if (!range || first >= spans.length || (spans[first] as Span).from >= range.to) return;
     const runs: Run[] = [];

@@ -7,6 +7,7 @@ import type { Node } from "prosemirror-model";
 import { difference } from "../changes";
 import { build, buildBlocks, buildInSteps, type Built, type Range } from "./build";
 import { blocksOf, rechunk, sharedEnds } from "./chunks";
+import { BlockRanges } from "./ranges";
 import { serializeBlock } from "./serialize";
 
 /**
@@ -34,7 +35,7 @@ export class BlockMap {
     public text: Text,
     public doc: Node,
     /** The source range of each top-level block; the map moves them as the text changes. */
-    public ranges: Range[],
+    public ranges: BlockRanges,
   ) {}
 
   static of(text: string): BlockMap {
@@ -47,7 +48,7 @@ export class BlockMap {
   }
 
   private static from(text: string, { doc, ranges }: Built): BlockMap {
-    return new BlockMap(Text.of(text.split("\n")), doc, ranges);
+    return new BlockMap(Text.of(text.split("\n")), doc, new BlockRanges(ranges));
   }
 
   /**
@@ -67,20 +68,21 @@ export class BlockMap {
     let to: number;
     let lead = "";
     let trail = "";
+    const range = (index: number) => this.ranges.at(index) as Range;
     if (head < oldEnd) {
-      from = (this.ranges[head] as Range).from;
-      to = (this.ranges[oldEnd - 1] as Range).to;
+      from = range(head).from;
+      to = range(oldEnd - 1).to;
     } else if (head > 0) {
-      from = to = (this.ranges[head - 1] as Range).to;
+      from = to = range(head - 1).to;
       lead = "\n\n";
     } else {
-      from = to = (this.ranges[0] as Range).from;
+      from = to = range(0).from;
       trail = "\n\n";
     }
     if (head === newEnd && head < oldEnd) {
       // Blocks removed: their separating blank lines go with them.
-      if (oldEnd < this.ranges.length) to = (this.ranges[oldEnd] as Range).from;
-      else if (head > 0) from = (this.ranges[head - 1] as Range).to;
+      if (oldEnd < this.ranges.length) to = range(oldEnd).from;
+      else if (head > 0) from = range(head - 1).to;
     }
     const written: Range[] = [];
     let insert = lead;
@@ -91,16 +93,8 @@ export class BlockMap {
       insert += block;
     }
     insert += trail;
-    // In place: a keystroke near the start of a long document would otherwise copy every
-    // range after it (the map alone holds them).
-    const shift = insert.length - (to - from);
-    this.ranges.splice(head, oldEnd - head, ...written);
-    for (let i = head + written.length; i < this.ranges.length; i++) {
-      const range = this.ranges[i] as Range;
-      range.from += shift;
-      range.to += shift;
-    }
-    if (this.ranges.length === 0) this.ranges = [{ from, to: from }];
+    this.ranges.replace(head, oldEnd - head, written, insert.length - (to - from));
+    if (this.ranges.length === 0) this.ranges = new BlockRanges([{ from, to: from }]);
     const change = trimmed(this.text, from, to, insert);
     this.text = change.apply(this.text);
     this.doc = doc;
@@ -116,7 +110,7 @@ export class BlockMap {
     // The old blocks by their source; a block written twice keeps its nodes in order.
     const bySource = new Map<string, Node[]>();
     blocksOf(this.doc).forEach((block, index) => {
-      const old = this.ranges[index] as Range;
+      const old = this.ranges.at(index) as Range;
       const source = this.text.sliceString(old.from, old.to);
       bySource.set(source, [...(bySource.get(source) ?? []), block]);
     });
@@ -126,7 +120,7 @@ export class BlockMap {
       return kept && kept.type === fresh.type ? kept : fresh;
     });
     this.text = Text.of(text.split("\n"));
-    this.ranges = built.ranges;
+    this.ranges = new BlockRanges(built.ranges);
     this.doc = rechunk(this.doc, blocks);
     return this.doc;
   }

@@ -60,10 +60,10 @@ describe("the chunks", () => {
   it("write no byte when they are joined or cut, and the ranges stay those of the blocks", () => {
     const text = "one\n\ntwo\n\nthree";
     const map = cutMap(text, [1, 2]);
-    const ranges = map.ranges.map((range) => ({ ...range }));
+    const ranges = [...map.ranges];
     const state = EditorState.create({ doc: map.doc });
     expect(map.update(state.tr.join(blockStart(state.doc, 1) - 1).doc).empty).toBe(true);
-    expect(map.ranges).toEqual(ranges);
+    expect([...map.ranges]).toEqual(ranges);
     expect(sizes(map.doc)).toEqual([2, 1]);
   });
 

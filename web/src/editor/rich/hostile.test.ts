@@ -31,7 +31,7 @@ describe("the writing view reads", () => {
     const map = BlockMap.of(text);
     let joined = "";
     eachBlock(map.doc, (block, _pos, index) => {
-      const range = map.ranges[index]!;
+      const range = map.ranges.at(index)!;
       joined += text.slice(joined.length, range.from) + serializeBlock(block);
     });
     expect(joined + text.slice(joined.length)).toBe(text);

@@ -38,7 +38,7 @@ describe.each([
     expect(map.ranges).toHaveLength(count);
     let at = 0;
     eachBlock(map.doc, (block, _pos, index) => {
-      const range = map.ranges[index]!;
+      const range = map.ranges.at(index)!;
       expect(range.from).toBeGreaterThanOrEqual(at);
       expect(serializeBlock(block)).toBe(text.slice(range.from, range.to));
       at = range.to;
@@ -50,7 +50,7 @@ describe.each([
       if (pos === null) continue;
       const state = EditorState.create({ doc: fresh.doc, schema });
       const tr = state.tr.setSelection(TextSelection.create(state.doc, pos)).insertText("Q");
-      const range = fresh.ranges[index]!;
+      const range = fresh.ranges.at(index)!;
       const change = fresh.update(tr.doc);
       const after = change.apply(Text.of(text.split("\n"))).toString();
       expect(after.slice(0, range.from)).toBe(text.slice(0, range.from));

@@ -166,7 +166,7 @@ export class WritingView {
   /** The position just inside the top-level block whose source holds the text offset `offset`. */
   positionOf(offset: number): number {
     const doc = this.view.state.doc;
-    const index = this.map.ranges.findIndex((range) => offset < range.to);
+    const index = this.map.ranges.indexAt(offset);
     return index < 0 ? doc.content.size : blockStart(doc, index) + 1;
   }
 
@@ -178,8 +178,8 @@ export class WritingView {
     const doc = this.view.state.doc;
     const first = this.blockAt(from);
     const last = this.blockAt(Math.max(from, to - 1));
-    const start = this.map.ranges[first]?.from ?? this.map.text.length;
-    const end = this.map.ranges[last]?.to ?? this.map.text.length;
+    const start = this.map.ranges.at(first)?.from ?? this.map.text.length;
+    const end = this.map.ranges.at(last)?.to ?? this.map.text.length;
     const selected = doc.textBetween(from, to, "\n", "\uFFFC");
     if (first === last && selected !== "") {
       const source = this.map.text.sliceString(start, end);
