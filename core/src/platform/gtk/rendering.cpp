@@ -3,29 +3,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <gdk/gdkx.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 
 #include <string_view>
 
 namespace kimbet::platform::gtk {
 namespace {
-
-// The EGL display over the same native display as `display`, or EGL_NO_DISPLAY.
-EGLDisplay egl_display(GdkDisplay* display) {
-  if (GDK_IS_X11_DISPLAY(display)) {
-    return eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, gdk_x11_display_get_xdisplay(display),
-                                 nullptr);
-  }
-#ifdef GDK_WINDOWING_WAYLAND
-  if (GDK_IS_WAYLAND_DISPLAY(display)) {
-    return eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR,
-                                 gdk_wayland_display_get_wl_display(display), nullptr);
-  }
-#endif
-  return EGL_NO_DISPLAY;
-}
 
 bool lists(std::string_view extensions, std::string_view name) {
   for (std::size_t at = 0; at < extensions.size();) {
@@ -36,13 +18,8 @@ bool lists(std::string_view extensions, std::string_view name) {
   return false;
 }
 
-}  // namespace
-
-bool software_gl(GdkDisplay* display) {
-  const EGLDisplay egl = display ? egl_display(display) : EGL_NO_DISPLAY;
-  // Left initialized: the toolkit may share this display, and ending it would end theirs.
-  if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) return false;
-  // The device that renders for the display says whether it is the processor's.
+// Whether the device that renders for `egl`, initialized, is the processor's.
+bool software_device(EGLDisplay egl) {
   const auto query_display = reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(
       eglGetProcAddress("eglQueryDisplayAttribEXT"));
   const auto query_device = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
@@ -53,6 +30,24 @@ bool software_gl(GdkDisplay* display) {
   }
   const char* extensions = query_device(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
   return extensions && lists(extensions, "EGL_MESA_device_software");
+}
+
+}  // namespace
+
+bool software_gl(GdkDisplay* display) {
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  // Asked over a connection of its own, ended after: the toolkit's connection and any GL
+  // on it are left as they were.
+  Display* own = XOpenDisplay(DisplayString(gdk_x11_display_get_xdisplay(display)));
+  if (!own) return false;
+  bool software = false;
+  const EGLDisplay egl = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, own, nullptr);
+  if (egl != EGL_NO_DISPLAY && eglInitialize(egl, nullptr, nullptr)) {
+    software = software_device(egl);
+    eglTerminate(egl);
+  }
+  XCloseDisplay(own);
+  return software;
 }
 
 }  // namespace kimbet::platform::gtk

@@ -8,8 +8,9 @@
 
 namespace kimbet::platform::gtk {
 
-// Whether the GL of `display` is rendered in software. False wherever that cannot be told
-// (no EGL for the display, a driver that does not say): the engine's own way stands there.
+// Whether the GL of `display`, an X display, is rendered in software. False wherever that
+// cannot be told (another kind of display, no EGL for it, a driver that does not say): the
+// engine's own way stands there.
 bool software_gl(GdkDisplay* display);
 
 }  // namespace kimbet::platform::gtk
