@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace kimbet::platform::gtk {

@@ -1,8 +1,8 @@
 #pragma once
 // How the display draws GL. The engine composites each frame of a page with GL; where that
 // GL runs on the processor (a software renderer: a virtual machine, a virtual display, no
-// graphics device), compositing a frame costs the processor more than a keystroke may, and
-// drawing the page without it is the faster way.
+// graphics device), compositing a frame takes the processor several times a keystroke's
+// whole work, and drawing the page without it costs a small part of that.
 
 #include <gdk/gdk.h>
 
