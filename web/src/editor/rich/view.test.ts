@@ -263,6 +263,9 @@ describe("the writing view's typesetting", () => {
       document.body.append(parent);
       return WritingView.create(parent, { ...options(text, {}, undefined, [], []), signal });
     };
+    // Begun from a timer's task, where the page was once found answering nothing until the
+    // whole document was built.
+    await new Promise((resolve) => setTimeout(resolve));
     let answered = false;
     setTimeout(() => (answered = true));
     const view = await made();

@@ -202,17 +202,20 @@ export class WritingView {
 
 const ELSEWHERE = "kimbet:elsewhere";
 
-// The waits of `nextTask` in order, and the one channel they all go through, held here: a
-// channel nothing holds may be collected with its message still on its way, and its wait
-// would never end.
+// The waits of `nextTask` in order, and the channels they go through, held here: a channel
+// nothing holds may be collected with its message still on its way, and its wait would never
+// end. Two channels take turns, since a port may deliver a message posted to it while it is
+// delivering its own, in the same task, and then nothing else runs until the build is done.
 const waits: Array<() => void> = [];
-const tasks = new MessageChannel();
-tasks.port1.onmessage = () => waits.shift()?.();
+const channels = [new MessageChannel(), new MessageChannel()];
+for (const channel of channels) channel.port1.onmessage = () => waits.shift()?.();
+let turn = 0;
 
 // Resolves in a task of its own, after what the page has waiting; rejects once `signal` is aborted.
 function nextTask(signal?: AbortSignal): Promise<void> {
   return new Promise((resolve, reject) => {
     waits.push(() => (signal?.aborted ? reject(signal.reason) : resolve()));
-    tasks.port2.postMessage(null);
+    turn = 1 - turn;
+    channels[turn]!.port2.postMessage(null);
   });
 }
