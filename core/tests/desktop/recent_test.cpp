@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "filesystem/scratch.h"
 
 namespace kimbet::platform::gtk {
@@ -62,6 +64,20 @@ TEST_F(RecentTest, ARelativePathIsNotNoted) {
   GList* items = gtk_recent_manager_get_items(manager);
   EXPECT_EQ(g_list_length(items), 0u);
   g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+}
+
+// Saves and opens note their files from the request pool, while the toolkit's list may
+// only be touched from the main loop, which also writes it to its file.
+TEST_F(RecentTest, NotingFromAnotherThreadWaitsForTheMainLoop) {
+  RecentList list(manager);
+  GMainContext* main = g_main_context_default();
+  ASSERT_TRUE(g_main_context_acquire(main));
+  std::thread([&] { list.note("/notes/from a save.md"); }).join();
+  EXPECT_FALSE(listed("/notes/from a save.md"));
+  while (g_main_context_iteration(main, false)) {
+  }
+  g_main_context_release(main);
+  EXPECT_TRUE(listed("/notes/from a save.md"));
 }
 
 }  // namespace

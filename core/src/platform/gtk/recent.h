@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's recent-documents list (GtkRecentManager), as platform::recent::List. Items
 // are noted under the application's name; clearing removes only those, leaving what other
-// programs added.
+// programs added. Both may be called from any thread: they act on the main context, at once
+// from the main thread, else when the main loop next runs.
 
 #include <gtk/gtk.h>
 
