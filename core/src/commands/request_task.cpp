@@ -57,9 +57,9 @@ void bring_forward(platform::WindowHost& host, const std::string& owner) {
 }  // namespace
 
 Result<Argument> read_arguments(std::string_view text) {
-  if (text.size() > kMaxRequestBytes) return Argument(Oversize{});
-  json::Value arguments = KIMBET_TRY(json::parse(text, json::kDefaultDepth + 1));
-  return take_request(arguments);
+  auto arguments = KIMBET_TRY(parse_request_text(text, json::kDefaultDepth + 1));
+  if (!arguments) return Argument(Oversize{});
+  return take_request(*arguments);
 }
 
 Argument take_request(json::Value& arguments) {

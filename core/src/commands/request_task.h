@@ -24,17 +24,20 @@ class Engine;
 namespace kimbet::commands {
 
 // The invoke argument "request" as the call carried it: absent, a raw byte body in place
-// of JSON arguments, arguments longer than kMaxRequestBytes (never parsed; the bound and its
-// refusal text are in commands/decode/request.h), or a JSON value.
+// of JSON arguments, arguments longer than kMaxRequestBytes (never parsed) or holding more
+// than kMostRequestValues values (the bounds and their refusal text are in
+// commands/decode/request.h), or a JSON value.
 struct Absent {};
 struct BytesBody {};
 struct Oversize {};
 using Argument = std::variant<Absent, BytesBody, Oversize, json::Value>;
 
 // The argument "request" of an invoke's arguments text, a JSON object: Oversize for a text
-// longer than kMaxRequestBytes, refused before any parsing; the value of the member
-// "request", moved out of the parsed text; Absent when there is no such member or the
-// text is not a JSON object. A text that is not JSON fails with the reader's error.
+// longer than kMaxRequestBytes, refused before any parsing, or holding more than
+// kMostRequestValues values, refused as the reader meets the value past the bound; the
+// value of the member "request", moved out of the parsed text; Absent when there is no such
+// member or the text is not a JSON object. A text that is not JSON fails with the reader's
+// error.
 Result<Argument> read_arguments(std::string_view text);
 
 // The member "request" of parsed invoke arguments, moved out of them (its last value when

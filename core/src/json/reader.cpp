@@ -86,6 +86,27 @@ class Builder {
     return run;
   }
 
+  // The bytes copy() takes from a storage for `from`'s strings and runs, each run with room
+  // to be aligned.
+  static std::size_t copied_bytes(const Value& from) {
+    std::size_t bytes = 0;
+    switch (from.type_) {
+      case Value::Type::String:
+        return from.size_;
+      case Value::Type::Array:
+        if (from.size_ > 0) bytes += from.size_ * sizeof(Value) + alignof(Value) - 1;
+        for (const Value& item : from.items()) bytes += copied_bytes(item);
+        return bytes;
+      case Value::Type::Object:
+        if (from.size_ > 0) bytes += from.size_ * sizeof(Value::Member) + alignof(Value::Member) - 1;
+        for (const Value::Member& member : from.members())
+          bytes += member.key.size() + copied_bytes(member.value);
+        return bytes;
+      default:
+        return 0;
+    }
+  }
+
   // `out` (a node of this storage) made a copy of `from`, with its strings and runs.
   void copy(const Value& from, Value& out) {
     out.type_ = from.type_;
@@ -151,21 +172,27 @@ Scratch& scratch() {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::size_t max_depth, Builder& build)
-      : text_(text), max_depth_(max_depth), build_(build), scratch_(scratch()) {}
+  Parser(std::string_view text, std::size_t max_depth, std::size_t most_values, Builder& build)
+      : text_(text),
+        max_depth_(max_depth),
+        most_values_(most_values),
+        build_(build),
+        scratch_(scratch()) {}
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   ~Parser() { scratch_.reset(); }
 
-  Status document(Value& out) {
+  // True once the whole text is read into `out`; false as soon as its values pass the bound.
+  Result<bool> document(Value& out) {
     if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) {
       return error::Error::invalid("text too long");
     }
     if (parse_value(out, 0)) {
       skip_space();
-      if (at_ == text_.size()) return {};
+      if (at_ == text_.size()) return true;
       fail_here("trailing characters");
     }
+    if (over_bound_) return false;
     return std::move(*failure_);
   }
 
@@ -218,6 +245,10 @@ class Parser {
   }
 
   bool parse_value(Value& out, std::size_t depth) {
+    if (++values_ > most_values_) {
+      over_bound_ = true;
+      return false;
+    }
     skip_space();
     if (eof()) return fail_eof("EOF while parsing a value");
     switch (peek()) {
@@ -498,6 +529,9 @@ class Parser {
 
   std::string_view text_;
   std::size_t max_depth_;
+  std::size_t most_values_;
+  std::size_t values_ = 0;
+  bool over_bound_ = false;
   Builder& build_;
   Scratch& scratch_;
   std::size_t at_ = 0;
@@ -565,9 +599,12 @@ Value::Value(const Value& other)
       end_line_(other.end_line_),
       end_column_(other.end_column_),
       payload_(other.payload_) {
-  // A scalar holds nothing of its tree; anything else is copied into a tree of its own.
+  // A scalar holds nothing of its tree; anything else is copied into a tree of its own,
+  // one block of just its size (a request waiting its turn holds no more than it needs).
   if (type_ == Type::String || type_ == Type::Array || type_ == Type::Object) {
-    Builder::owning(*this).copy(other, *this);
+    Builder build = Builder::owning(*this);
+    storage_->reserve(Builder::copied_bytes(other));
+    build.copy(other, *this);
   }
 }
 
@@ -599,6 +636,10 @@ Value& Value::operator=(Value&& other) noexcept {
 
 Value::~Value() {
   release();
+}
+
+std::size_t Value::held_bytes() const {
+  return storage_ ? storage_->bytes() : 0;
 }
 
 void Value::release() {
@@ -675,14 +716,20 @@ nlohmann::json Value::to_nlohmann() const {
   return nullptr;
 }
 
-Result<Value> parse(std::string_view text, std::size_t max_depth) {
+Result<std::optional<Value>> parse_bounded(std::string_view text, std::size_t most_values,
+                                           std::size_t max_depth) {
   Value root;
   Builder build = Builder::owning(root);
   {
-    Parser parser(text, max_depth, build);
-    KIMBET_TRY(parser.document(root));
+    Parser parser(text, max_depth, most_values, build);
+    if (!KIMBET_TRY(parser.document(root))) return std::nullopt;
   }
-  return root;
+  return std::optional<Value>(std::move(root));
+}
+
+Result<Value> parse(std::string_view text, std::size_t max_depth) {
+  auto parsed = KIMBET_TRY(parse_bounded(text, std::numeric_limits<std::size_t>::max(), max_depth));
+  return std::move(*parsed);
 }
 
 Result<Value> from_nlohmann(const nlohmann::json& tree, std::size_t max_depth) {

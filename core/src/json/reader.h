@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ class Value {
   double as_double() const;
   // A value tree of nlohmann::json (a repeated member keeps its last value).
   nlohmann::json to_nlohmann() const;
+  // The bytes of memory a root's tree holds: its nodes and strings, and what its blocks
+  // leave unused (a parsed text's blocks start at 64 KiB; a copy takes one block of its
+  // size). None for a node inside a tree or a copied scalar.
+  std::size_t held_bytes() const;
 
  private:
   friend class Builder;
@@ -119,6 +124,13 @@ inline constexpr std::size_t kDefaultDepth = 128;
 // "recursion limit exceeded" (more than `max_depth` arrays and objects nested), and
 // "text too long" for a text of 4 GiB or more, far beyond any text the core reads.
 Result<Value> parse(std::string_view text, std::size_t max_depth = kDefaultDepth);
+
+// Parses like parse(), but answers none as soon as the reader meets a value past
+// `most_values` (the root, every item and every member's value count; keys do not), before
+// the rest is read: a tree costs 32 bytes a value and 64 a member, so a text of many tiny
+// values costs many times its length. A refusal met before that value is parse()'s.
+Result<std::optional<Value>> parse_bounded(std::string_view text, std::size_t most_values,
+                                           std::size_t max_depth = kDefaultDepth);
 
 // Refuses a value of more than `max_depth` levels of arrays and objects ("recursion limit
 // exceeded", no position) without recursing, so that nothing recursive ever meets a deeper

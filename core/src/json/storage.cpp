@@ -77,11 +77,16 @@ Spare& spare() {
 }  // namespace
 
 Storage::~Storage() {
+  // A block of one tree's own size would fit no other tree well: it is freed, not kept.
+  if (exact_.data != nullptr) {
+    ::operator delete(exact_.data);
+    if (blocks_.empty()) return;
+  }
   if (Spare::gone) {
     for (const Block& block : blocks_) ::operator delete(block.data);
     return;
   }
-  spare().give(blocks_, reserved_);
+  spare().give(blocks_, reserved_ - exact_.capacity);
 }
 
 void* Storage::allocate_bytes(std::size_t bytes, std::size_t align) {
@@ -109,6 +114,14 @@ void Storage::add_block(std::size_t at_least) {
   reserved_ += block.capacity;
   next_ = block.data;
   limit_ = block.data + block.capacity;
+}
+
+void Storage::reserve(std::size_t bytes) {
+  if (bytes == 0) return;
+  exact_ = {static_cast<std::byte*>(::operator new(bytes)), bytes};
+  reserved_ += bytes;
+  next_ = exact_.data;
+  limit_ = exact_.data + bytes;
 }
 
 }  // namespace kimbet::json

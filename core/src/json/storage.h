@@ -2,7 +2,7 @@
 // The memory of one value tree: a bump arena of blocks. Nothing in it is freed on its own;
 // the blocks go back together when the tree's root goes, to a spare list of the thread
 // that lets them go, and the next tree parsed on that thread takes them warm instead of
-// faulting fresh pages in.
+// faulting fresh pages in (a copy's one block of its own size is freed instead).
 //
 // The spare list keeps at most as many bytes as the largest tree of the last eight let go
 // on that thread, and never more than 256 MiB: a thread that decodes requests of one size
@@ -29,6 +29,15 @@ class Storage {
     return static_cast<T*>(allocate_bytes(count * sizeof(T), alignof(T)));
   }
 
+  // Before any allocation: gives the allocations that follow one block of exactly `bytes`,
+  // taken fresh and freed with the tree rather than kept as a spare, so that a tree whose
+  // size is known (a copy) holds nothing beyond it; allocations past it go on to blocks of
+  // the usual sizes.
+  void reserve(std::size_t bytes);
+
+  // The bytes of all its blocks: the memory the tree holds.
+  std::size_t bytes() const { return reserved_; }
+
   struct Block {
     std::byte* data;
     std::size_t capacity;
@@ -39,9 +48,10 @@ class Storage {
   void add_block(std::size_t at_least);
 
   std::vector<Block> blocks_;
+  Block exact_ = {nullptr, 0};  // from reserve()
   std::byte* next_ = nullptr;
   std::byte* limit_ = nullptr;
-  std::size_t reserved_ = 0;  // bytes of all blocks
+  std::size_t reserved_ = 0;  // bytes of all blocks, exact_ included
 };
 
 }  // namespace kimbet::json

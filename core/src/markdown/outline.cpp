@@ -1,11 +1,23 @@
 #include "markdown/outline.h"
 
+#include <charconv>
+
 #include "markdown/parser.h"
+#include "support/json_text.h"
 #include "support/utf8.h"
 
 namespace kimbet::markdown {
+namespace {
 
-Result<std::vector<OutlineHeading>> outline(std::string_view text) {
+void append_number(std::string& out, std::uint32_t number) {
+  char digits[10];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+}  // namespace
+
+Result<Outline> outline(std::string_view text) {
   if (text.size() > kOutlineLimit) {
     return messages::Message("backend.limit").label("subject", "ui.outline").value("limit", "10 MiB");
   }
@@ -21,11 +33,11 @@ Result<std::vector<OutlineHeading>> outline(std::string_view text) {
   // Only the headings' events: the rest of the text is read for its blocks alone.
   const Parsed parsed = parse_headings(text, options);
 
-  std::vector<OutlineHeading> out;
+  Outline out;
   // Room for every heading at once: a growing list would move them all again and again.
   std::size_t headings = 0;
   for (const Event& e : parsed.events) headings += e.is_start(TagKind::Heading) ? 1 : 0;
-  out.reserve(headings);
+  out.headings.reserve(headings);
   // Offsets and lines advance with the headings, which come in source order.
   std::size_t at = 0;
   std::uint64_t units = 0;
@@ -40,18 +52,44 @@ Result<std::vector<OutlineHeading>> outline(std::string_view text) {
       units += support::utf8::utf16_length(between);
       for (char c : between) line += c == '\n' ? 1 : 0;
       at = begin;
-      out.push_back(OutlineHeading{e.level, "", units, line});
-      open = &out.back();
+      out.headings.push_back(OutlineHeading{static_cast<std::uint32_t>(units),
+                                            static_cast<std::uint32_t>(line),
+                                            static_cast<std::uint32_t>(out.texts.size()), 0,
+                                            e.level});
+      open = &out.headings.back();
     } else if (e.is_end(TagKind::Heading)) {
+      open->text_size = static_cast<std::uint32_t>(out.texts.size() - open->text_at);
       open = nullptr;
     } else if (open != nullptr) {
       if (e.kind == EventKind::Text || e.kind == EventKind::Code) {
-        open->text += e.text;
+        out.texts += e.text;
       } else if (e.kind == EventKind::SoftBreak || e.kind == EventKind::HardBreak) {
-        open->text += ' ';
+        out.texts += ' ';
       }
     }
   }
+  return out;
+}
+
+std::string to_json(const Outline& outline) {
+  // Room for the usual reply at once: 37 bytes of names and punctuation a heading, up to 8
+  // digits for its offset and its line, and its text unescaped.
+  std::string out;
+  out.reserve(2 + outline.headings.size() * 54 + outline.texts.size());
+  out += '[';
+  for (const OutlineHeading& heading : outline.headings) {
+    if (out.size() > 1) out += ',';
+    out += "{\"from\":";
+    append_number(out, heading.from);
+    out += ",\"level\":";
+    append_number(out, heading.level);
+    out += ",\"line\":";
+    append_number(out, heading.line);
+    out += ",\"text\":";
+    support::json::append_string(out, outline.text(heading));
+    out += '}';
+  }
+  out += ']';
   return out;
 }
 

@@ -84,8 +84,8 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
 }
 
 // An invoke's arguments text becomes its argument "request": refused unread past 64 MiB
-// (a text of nested arrays that long would otherwise fail on its depth), moved out of the
-// parsed arguments otherwise.
+// (a text of nested arrays that long would otherwise fail on its depth) and as it is read
+// past 1,048,576 values, moved out of the parsed arguments otherwise.
 TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
   struct Case {
     const char* name;
@@ -103,6 +103,13 @@ TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
   std::string longest = R"({"request":)";
   longest += request;
   longest += '}';
+  // A request of `items` zeros in a list: with the arguments, 4 values more.
+  const auto padded = [](std::size_t items) {
+    std::string text = R"({"type":"ready","pad":[0)";
+    for (std::size_t i = 1; i < items; ++i) text += ",0";
+    return text + "]}";
+  };
+  const auto arguments = [](const std::string& request) { return R"({"request":)" + request + "}"; };
   const Case cases[] = {
       {"a request", R"({"request":{"type":"ready"},"other":1})", value(R"({"type":"ready"})")},
       {"the last of repeated members", R"({"request":1,"request":[2]})", value("[2]")},
@@ -111,6 +118,8 @@ TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
       {"not JSON", "{", std::string("EOF while parsing an object at line 1 column 1")},
       {"too long by one byte", std::string(67108865, '['), Oversize{}},
       {"as long as taken", longest, value(request)},
+      {"as many values as taken", arguments(padded(1048572)), value(padded(1048572))},
+      {"a value more than taken", arguments(padded(1048573)), Oversize{}},
   };
   ASSERT_EQ(longest.size(), 67108864u);
   for (const Case& c : cases) {
@@ -222,7 +231,7 @@ TEST_F(RequestTaskConcurrency, SeveralWindowsRunTheirRequestsAtOnce) {
   for (auto& page : pages) page.join();
   EXPECT_EQ(failures, 0);
   for (int w = 0; w < kWindows; ++w) {
-    EXPECT_EQ(engine->document(ids[w]).value()->lock()->revision,
+    EXPECT_EQ(engine->document(ids[w]).value()->with([&](auto& locked) { return locked.revision; }),
               static_cast<std::uint64_t>(kRounds));
   }
 }

@@ -156,6 +156,32 @@ TEST(RequestEnvelope, TextsPast64MiBAreRefusedUnread) {
             "refused: command request payload exceeds the limit of 67108864 bytes");
 }
 
+// A text of more than 1,048,576 values is refused as the reader meets the one past the
+// bound, whatever decoding would have said of it; up to the bound decoding has its say, and
+// a request of few values is read whole however long.
+TEST(RequestEnvelope, TextsOfMoreThanAMebiValuesAreRefused) {
+  // The request `head`, then `items` times `item` in its list.
+  const auto listing = [](std::string_view head, std::size_t items, std::string_view item) {
+    std::string text(head);
+    for (std::size_t i = 0; i < items; ++i) {
+      if (i > 0) text += ',';
+      text += item;
+    }
+    return text + "]}";
+  };
+  const std::string_view ready = R"({"type":"ready","pad":[)";  // 3 values before the items
+  EXPECT_EQ(outcome(listing(ready, 1048573, "0")), R"({"type":"ready"})");
+  EXPECT_EQ(outcome(listing(ready, 1048574, "0")),
+            "refused: command request payload exceeds the limit of 67108864 bytes");
+  const std::string_view edit = R"({"type":"edit","id":"d","revision":0,"changes":[)";  // 5
+  EXPECT_EQ(outcome(listing(edit, 1048571, "{}")), "refused: missing field `from`");
+
+  const std::string insert(60u << 20, 'x');
+  EXPECT_EQ(outcome(R"({"type":"edit","id":"d","revision":0,"changes":[[0,0,")" + insert + R"("]]})"),
+            R"({"type":"edit","id":"d","revision":0,"changes":[{"from":0,"to":0,"insert":")" +
+                insert + R"("}],"authorship":null})");
+}
+
 TEST(RequestEnvelope, InvokeWrapperText) {
   EXPECT_EQ(invalid_args("missing field `type`"),
             "invalid args `request` for command `request`: missing field `type`");

@@ -67,6 +67,37 @@ TEST(JsonReader, NestingLimit) {
   EXPECT_EQ(from_nlohmann(tree).error().text(), "recursion limit exceeded");
 }
 
+// The root, every item and every member's value count; keys do not. A text is refused at
+// the value past the bound, before the rest is read.
+TEST(JsonReader, ValueBound) {
+  struct Case {
+    const char* text;
+    std::size_t most;
+    const char* outcome;  // "ok", "over" or the refusal
+  } cases[] = {
+      {"[1,2,3]", 4, "ok"},
+      {"[1,2,3]", 3, "over"},
+      {R"({"a":1,"b":{"c":[]}})", 4, "ok"},
+      {R"({"a":1,"b":{"c":[]}})", 3, "over"},
+      {"\"text\"", 1, "ok"},
+      {"[[],[[]]]", 4, "ok"},
+      {"[[],[[]]]", 3, "over"},
+      {"[1,x,3,4]", 3, "expected value at line 1 column 4"},
+      {"[1,2,3,4 x", 3, "over"},
+      {"[1,2] x", 3, "trailing characters at line 1 column 7"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_bounded(c.text, c.most);
+    const std::string outcome = !parsed ? parsed.error().text() : *parsed ? "ok" : "over";
+    EXPECT_EQ(outcome, c.outcome) << c.text << " at most " << c.most;
+    if (parsed && *parsed) {
+      EXPECT_EQ((*parsed)->to_nlohmann(), parse(c.text)->to_nlohmann());
+    }
+  }
+  EXPECT_EQ(parse_bounded(std::string(129, '[') + std::string(129, ']'), 1000).error().text(),
+            "recursion limit exceeded at line 1 column 129");
+}
+
 TEST(JsonReader, Descriptions) {
   EXPECT_EQ(describe(*parse("null")), "unit value");
   EXPECT_EQ(describe(*parse("5")), "integer `5`");

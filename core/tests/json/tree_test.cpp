@@ -69,6 +69,25 @@ TEST(JsonTree, CopiesOwnTheirTreeAndMovesHandItOver) {
   EXPECT_TRUE(empty.members().empty());
 }
 
+// A copy takes one block of just its size, where a parse starts with blocks of 64 KiB: a
+// small request copied out of its line holds little.
+TEST(JsonTree, CopiesHoldAboutTheirSize) {
+  const Value small = *parse(R"({"type":"ready","ids":["a","b"]})");
+  EXPECT_GE(small.held_bytes(), 65536u);
+  const Value small_copy = small;
+  EXPECT_GT(small_copy.held_bytes(), 0u);
+  EXPECT_LT(small_copy.held_bytes(), 512u);
+  const Value wide = *parse(wide_text(5000, 3));
+  const Value wide_copy = wide;
+  EXPECT_EQ(wide_copy.to_nlohmann(), wide.to_nlohmann());
+  EXPECT_LT(wide_copy.held_bytes(), wide.held_bytes());
+  const Value text = *parse('"' + std::string(1 << 20, 'x') + '"');
+  const Value text_copy = text;
+  EXPECT_EQ(text_copy.held_bytes(), std::size_t{1} << 20);
+  EXPECT_EQ(Value(*small.find("type")).held_bytes(), 5u);
+  EXPECT_EQ(small.find("type")->held_bytes(), 0u);
+}
+
 TEST(JsonTree, StringsReadTheSameAtTheEdgesOfTextsAndBlocks) {
   struct Case {
     std::string text;

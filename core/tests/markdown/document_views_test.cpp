@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "markdown/outline.h"
 #include "markdown/parser.h"
@@ -14,29 +15,62 @@
 namespace kimbet::markdown {
 namespace {
 
-std::vector<OutlineHeading> headings_of(std::string_view text) {
-  Result<std::vector<OutlineHeading>> r = outline(text);
+// A heading with its own text, for comparing whole outlines.
+struct Heading {
+  std::uint8_t level;
+  std::string text;
+  std::uint64_t from;
+  std::uint64_t line;
+  friend bool operator==(const Heading&, const Heading&) = default;
+};
+
+std::vector<Heading> headings_of(std::string_view text) {
+  Result<Outline> r = outline(text);
   EXPECT_TRUE(r.ok());
-  return r.ok() ? *r : std::vector<OutlineHeading>{};
+  std::vector<Heading> out;
+  if (!r.ok()) return out;
+  for (const OutlineHeading& h : r->headings)
+    out.push_back({h.level, std::string(r->text(h)), h.from, h.line});
+  return out;
 }
 
 TEST(Outline, HeadingsWithOffsetsAndLines) {
-  EXPECT_EQ(headings_of("# Title"), (std::vector<OutlineHeading>{{1, "Title", 0, 1}}));
+  EXPECT_EQ(headings_of("# Title"), (std::vector<Heading>{{1, "Title", 0, 1}}));
   EXPECT_EQ(headings_of("## A *b* `c`")[0].text, "A b c");
   EXPECT_EQ(headings_of("# a <b>x</b> c")[0].text, "a x c");
   EXPECT_EQ(headings_of("# a $x$ [^1]")[0].text, "a $x$ [^1]");
-  EXPECT_EQ(headings_of("intro\n\nTitle\nline\n===\n"), (std::vector<OutlineHeading>{{1, "Title line", 7, 3}}));
-  EXPECT_EQ(headings_of("---\na: 1\n---\n# H"), (std::vector<OutlineHeading>{{1, "H", 13, 4}}));
-  EXPECT_EQ(headings_of("\xF0\x9F\x98\x80\n# H"), (std::vector<OutlineHeading>{{1, "H", 3, 2}}));
+  EXPECT_EQ(headings_of("intro\n\nTitle\nline\n===\n"), (std::vector<Heading>{{1, "Title line", 7, 3}}));
+  EXPECT_EQ(headings_of("---\na: 1\n---\n# H"), (std::vector<Heading>{{1, "H", 13, 4}}));
+  EXPECT_EQ(headings_of("\xF0\x9F\x98\x80\n# H"), (std::vector<Heading>{{1, "H", 3, 2}}));
   EXPECT_EQ(headings_of("> # Q\n- ## L\n```\n# no\n```\n").size(), 2u);
   EXPECT_EQ(headings_of("| a |\n|---|\n# after")[0].line, 3u);
+}
+
+// The reply's text is written by hand: it must be what the value tree of the same headings
+// dumps to, escapes and all.
+TEST(Outline, JsonTextIsTheTreesText) {
+  const std::string texts[] = {
+      "",
+      "# One\n\ntext\n\n## Two *words*\n",
+      "# a \"q\" \\\\ b `c\\d`\n#\n###### \x01\t\x7F &amp; &#0; \xC3\xA9\n",
+      "Set\xFF\nline\n===\n\n" + std::string(200, 'x') + "\n# \xF0\x9F\x98\x80",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    nlohmann::json tree = nlohmann::json::array();
+    for (const Heading& h : headings_of(text))
+      tree.push_back({{"from", h.from}, {"level", h.level}, {"line", h.line}, {"text", h.text}});
+    EXPECT_EQ(to_json(*outline(text)), tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  EXPECT_EQ(to_json(*outline("# A\n\nB\n-\n")),
+            R"([{"from":0,"level":1,"line":1,"text":"A"},{"from":5,"level":2,"line":3,"text":"B"}])");
 }
 
 TEST(Outline, SizeLimit) {
   std::string text(kOutlineLimit, 'a');
   EXPECT_TRUE(outline(text).ok());
   text.push_back('a');
-  Result<std::vector<OutlineHeading>> r = outline(text);
+  Result<Outline> r = outline(text);
   ASSERT_FALSE(r.ok());
   ASSERT_NE(r.error().message(), nullptr);
   EXPECT_EQ(r.error().message()->key(), "backend.limit");

@@ -86,10 +86,15 @@ std::string oversize_message() {
   return fmt::format("command request payload exceeds the limit of {} bytes", kMaxRequestBytes);
 }
 
+Result<std::optional<Value>> parse_request_text(std::string_view text, std::size_t max_depth) {
+  if (text.size() > kMaxRequestBytes) return std::nullopt;
+  return json::parse_bounded(text, kMostRequestValues, max_depth);
+}
+
 Result<Request> decode_request_text(std::string_view text) {
-  if (text.size() > kMaxRequestBytes) return error::Error::invalid(oversize_message());
-  const Value value = KIMBET_TRY(json::parse(text));
-  return decode_request(value);
+  const auto value = KIMBET_TRY(parse_request_text(text, json::kDefaultDepth));
+  if (!value) return error::Error::invalid(oversize_message());
+  return decode_request(*value);
 }
 
 std::string invalid_args(std::string_view message) {

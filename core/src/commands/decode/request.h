@@ -29,6 +29,7 @@
 #include "edits/change.h"
 #include "error/result.h"
 #include "filesystem/collision.h"
+#include "json/reader.h"
 #include "publish/options.h"
 #include "screenshot/outputs.h"
 #include "search/query.h"
@@ -745,13 +746,27 @@ Result<Request> decode_request(const json::Value& request);
 // memory once parsed (the value tree is many times the text).
 inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} << 20;
 
-// The refusal of a text longer than kMaxRequestBytes, given before anything parses it:
-// "command request payload exceeds the limit of 67108864 bytes".
+// The most values a request text may hold (json::parse_bounded counts them), 1,048,576: a
+// tree costs 32 bytes a value and 64 a member before any field table reads it, so
+// kMaxRequestBytes of tiny values ("0,") would cost gigabytes. The largest lists a request
+// kind takes whole are far shorter: an edit's 20,000 authorship spans (4 values each), a
+// text search's 10,000 segments (3 each), a replace-all's 2,000 changes (4 each).
+inline constexpr std::size_t kMostRequestValues = std::size_t{1} << 20;
+
+// The refusal of a text longer than kMaxRequestBytes, given before anything parses it, or
+// of one holding more than kMostRequestValues values, given as the reader meets the value
+// past the bound: "command request payload exceeds the limit of 67108864 bytes".
 std::string oversize_message();
 
-// Parses one JSON text (at most 128 levels deep) and decodes it; a text that is not JSON
-// fails with the reader's error and its position, one longer than kMaxRequestBytes with
-// Invalid oversize_message() before it is read.
+// Parses a request text (an invoke's arguments, a driver's line, a request), at most
+// `max_depth` levels deep: none, to be refused with oversize_message(), for a text longer
+// than kMaxRequestBytes or holding more than kMostRequestValues values; a text that is not
+// JSON fails with the reader's error and its position.
+Result<std::optional<json::Value>> parse_request_text(std::string_view text,
+                                                      std::size_t max_depth);
+
+// Parses one request text (at most 128 levels deep) as parse_request_text does and decodes
+// it; an oversize text is Invalid oversize_message().
 Result<Request> decode_request_text(std::string_view text);
 
 // The request's kinds with their names and field tables, tagged by "type".
