@@ -12,22 +12,33 @@
 
 namespace kimbet::platform {
 
+// What goes to the Trash, as the caller reached it: the folder that holds it, open as a
+// descriptor, and its name there; `path` is where it stands, which the Trash records as its
+// place of origin. Acting through the folder's descriptor, the Trash moves exactly the item
+// the caller checked, whatever becomes of the path's folders meanwhile.
+struct TrashItem {
+  int folder = -1;
+  std::string name;
+  std::filesystem::path path;
+};
+
 class Trash {
  public:
   virtual ~Trash() = default;
-  // Moves the path to the Trash. Fails with "backend.ioFailure" (operation "ui.delete")
-  // carrying the Trash's own description.
-  virtual Status trash(const std::filesystem::path& path) = 0;
+  // Moves the item (a link itself, never its target) to the Trash. Fails with
+  // "backend.ioFailure" (operation "ui.delete", the item's path) carrying the Trash's own
+  // description.
+  virtual Status trash(const TrashItem& item) = 0;
 };
 
 // A Trash that keeps nothing: it records every path it was given, and refuses the ones
 // marked to fail as the real one refuses a path that does not exist.
 class FakeTrash final : public Trash {
  public:
-  Status trash(const std::filesystem::path& path) override {
+  Status trash(const TrashItem& item) override {
     std::lock_guard guard(lock_);
-    if (failing_.contains(path)) return error::Error::io_at("ui.delete", path, "no such file");
-    trashed_.push_back(path);
+    if (failing_.contains(item.path)) return error::Error::io_at("ui.delete", item.path, "no such file");
+    trashed_.push_back(item.path);
     return {};
   }
   // Makes every later trash of this path fail.

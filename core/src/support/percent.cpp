@@ -10,6 +10,11 @@ int hex_digit(char c) {
   return -1;
 }
 
+bool unreserved(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -28,6 +33,21 @@ std::string percent_decode(std::string_view text) {
     bytes.push_back(text[i]);
   }
   return bytes;
+}
+
+std::string percent_encode(std::string_view bytes, std::string_view kept) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (unreserved(c) || kept.find(c) != std::string_view::npos) {
+      text.push_back(c);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    text += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
+  }
+  return text;
 }
 
 }  // namespace kimbet::support

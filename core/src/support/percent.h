@@ -11,4 +11,8 @@ namespace kimbet::support {
 // not be UTF-8.
 std::string percent_decode(std::string_view text);
 
+// `bytes` with every byte but the ASCII letters and digits, "-", ".", "_", "~" and the bytes
+// of `kept` replaced by "%" and two upper-case hexadecimal digits.
+std::string percent_encode(std::string_view bytes, std::string_view kept = {});
+
 }  // namespace kimbet::support
