@@ -9,6 +9,7 @@
 // a lock taken out of order, before it can deadlock; a release build checks nothing.
 
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace kimbet::support {
@@ -49,17 +50,24 @@ class RankedMutex {
   const Rank rank_;
 };
 
-// A value behind its own ranked mutex, reached only through the guard that `lock` answers:
+// A value behind its own ranked mutex, reached through a named guard that `lock` answers:
 //   auto coordinator = engine.coordinator.lock();
 //   coordinator->release(id);
+// or, for one step, through `with`:
+//   engine.coordinator.with([&](session::Coordinator& c) { c.release(id); });
+// A guard reaches the value only while it has a name: `*table.lock()` and `table.lock()->x`
+// do not compile, since in `for (x : *table.lock())` the guard would be a temporary that is
+// gone before the loop's body runs, leaving the loop to walk a value others change.
 template <class T, Rank kRank>
 class Locked {
  public:
   class Guard {
    public:
     explicit Guard(Locked& owner) : hold_(owner.mutex_), value_(owner.value_) {}
-    T& operator*() const { return value_; }
-    T* operator->() const { return &value_; }
+    T& operator*() const& { return value_; }
+    T* operator->() const& { return &value_; }
+    T& operator*() const&& = delete;
+    T* operator->() const&& = delete;
 
    private:
     std::unique_lock<RankedMutex> hold_;
@@ -70,6 +78,16 @@ class Locked {
   explicit Locked(T value) : value_(std::move(value)) {}
 
   Guard lock() { return Guard(*this); }
+
+  // Calls `step` with the value under the lock and answers what it answers, which must be a
+  // value: a reference into the value would outlive the lock.
+  template <class Step>
+  std::invoke_result_t<Step&, T&> with(Step&& step) {
+    static_assert(!std::is_reference_v<std::invoke_result_t<Step&, T&>>,
+                  "a step answers a copy, not a reference into the locked value");
+    const Guard guard(*this);
+    return step(*guard);
+  }
 
  private:
   RankedMutex mutex_{kRank};
