@@ -33,7 +33,8 @@ void Watches::release(const std::filesystem::path& path) {
 
 std::vector<Watches::Key> Watches::watched() {
   std::vector<Key> keys;
-  for (const auto& entry : *watchers_.lock()) keys.push_back(entry.first);
+  const auto watchers = watchers_.lock();
+  for (const auto& entry : *watchers) keys.push_back(entry.first);
   return keys;
 }
 

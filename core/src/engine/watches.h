@@ -23,8 +23,10 @@ class Watches {
 
   // Makes the running watchers those of `wanted`: stops the others and starts the missing
   // ones whose folder is a folder now, feeding `events`; an unchanged pair keeps its
-  // watcher. A watcher that cannot start is one error event (its text) and is tried again
-  // at the next update.
+  // watcher. A watcher that cannot start (its folder cannot be watched) is one error event
+  // (its text) and is tried again at the next update. One that starts leaving out folders
+  // below it that cannot be watched is kept: their one error event came with its start, and
+  // later updates neither retry them nor tell them again.
   void update(const std::set<Key>& wanted, const std::shared_ptr<watcher::SharedEvents>& events);
 
   // Stops every watcher whose folder is `path` or lies under it (compared component by

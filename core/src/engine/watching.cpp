@@ -1,6 +1,5 @@
 #include "engine/watching.h"
 
-#include <iostream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "filesystem/paths.h"
 #include "recent/recent.h"
 #include "search/index.h"
+#include "support/diagnostics.h"
 #include "support/utf8.h"
 
 namespace kimbet::engine {
@@ -41,7 +41,7 @@ Result<std::filesystem::path> set_workspace(const std::shared_ptr<Engine>& engin
   if (const Status noted =
           recent::remember(engine->database, *engine->services.recent, *canonical, "workspace");
       !noted)
-    std::cerr << "Workspace not remembered: " << noted.error().display() << '\n';
+    support::diagnose("Workspace not remembered: {}", noted.error().display());
   refresh_watches(*engine);
   StopFlag stop = engine->workspaces.restart_indexing(window);
   std::thread(index_thread, engine, *canonical, std::move(stop)).detach();

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "filesystem/paths.h"
@@ -48,6 +50,30 @@ bool same(const std::variant<Notification, WatchError>& a, const Notification& b
 
 }  // namespace
 
+struct Watcher::Skipped {
+  std::filesystem::path first;
+  std::string reason;  // why `first` could not be watched
+  std::size_t more = 0;
+
+  void add(const std::filesystem::path& folder, std::string why) {
+    if (first.empty()) {
+      first = folder;
+      reason = std::move(why);
+    } else {
+      ++more;
+    }
+  }
+
+  // None when nothing was left out.
+  std::optional<WatchError> error() const {
+    if (first.empty()) return std::nullopt;
+    std::string text = "Could not watch " + first.string() + ": " + reason;
+    if (more > 0)
+      text += " (and " + std::to_string(more) + (more == 1 ? " more folder)" : " more folders)");
+    return WatchError{std::move(text)};
+  }
+};
+
 Watcher::Watcher(int inotify, int stop, std::shared_ptr<SharedEvents> events, bool recursive)
     : inotify_(inotify), stop_(stop), events_(std::move(events)), recursive_(recursive) {}
 
@@ -61,7 +87,8 @@ Watcher::~Watcher() {
   ::close(stop_);
 }
 
-Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, bool root) {
+Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, Skipped& skipped,
+                         bool root) {
   // The watched path itself may be a link; folders found below it are not followed.
   const int wd = ::inotify_add_watch(inotify_, folder.c_str(), root ? kMask & ~IN_DONT_FOLLOW : kMask);
   if (wd < 0) return error::Error::io(errno_text(errno));
@@ -76,10 +103,9 @@ Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, boo
     if (announce) forward_event(*events_, Notification{Notification::Kind::Create, {it->path()}});
     std::error_code type_failure;
     if (!it->is_directory(type_failure) || it->is_symlink(type_failure)) continue;
-    if (auto added = add_tree(it->path(), announce); !added) {
-      if (vanished(it->path())) continue;  // gone meanwhile
-      return added;
-    }
+    // One folder that cannot be watched (not readable, too deep) must not stop the others.
+    if (auto added = add_tree(it->path(), announce, skipped); !added && !vanished(it->path()))
+      skipped.add(it->path(), added.error().display());
   }
   return {};
 }
@@ -104,8 +130,10 @@ void Watcher::handle(const ::inotify_event& raw, std::vector<std::variant<Notifi
   Notification notification{kind_of(raw.mask), {path}};
   if (out.empty() || !same(out.back(), notification)) out.emplace_back(std::move(notification));
   if (recursive_ && (raw.mask & IN_ISDIR) && (raw.mask & (IN_CREATE | IN_MOVED_TO))) {
-    if (auto added = add_tree(path, true); !added && !vanished(path))
-      out.emplace_back(WatchError{"Could not watch " + path.string() + ": " + added.error().display()});
+    Skipped skipped;
+    if (auto added = add_tree(path, true, skipped); !added && !vanished(path))
+      skipped.add(path, added.error().display());
+    if (auto error = skipped.error()) out.emplace_back(std::move(*error));
   }
 }
 
@@ -146,12 +174,15 @@ Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_p
     return error::Error::io(errno_text(failure));
   }
   std::unique_ptr<Watcher> watcher(new Watcher(inotify, stop, std::move(events), recursive));
-  KIMBET_TRY(watcher->add_tree(std::filesystem::path(path), false, true));
+  Watcher::Skipped skipped;
+  KIMBET_TRY(watcher->add_tree(std::filesystem::path(path), false, skipped, true));
   try {
     watcher->thread_ = std::thread([raw = watcher.get()] { raw->deliver(); });
   } catch (const std::system_error& failure) {
     return error::Error::io(errno_text(failure.code().value()));
   }
+  // Told once, by the start that left them out.
+  if (auto error = skipped.error()) forward_event(*watcher->events_, *error);
   return watcher;
 }
 

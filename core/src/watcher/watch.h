@@ -28,11 +28,15 @@ class Watcher {
   friend Result<std::unique_ptr<Watcher>> watch_mode(std::string_view, std::shared_ptr<SharedEvents>, bool);
   friend void release(Watcher&, std::string_view);
 
+  struct Skipped;  // the folders of a tree that could not be watched, told as one error
+
   Watcher(int inotify, int stop, std::shared_ptr<SharedEvents> events, bool recursive);
   // Watches `folder` (and, when recursive, every folder below it, links not followed);
-  // `announce` reports what is already inside as created. Folders that vanish meanwhile
-  // are skipped; other failures are answered.
-  Status add_tree(const std::filesystem::path& folder, bool announce, bool root = false);
+  // `announce` reports what is already inside as created. A folder below it that cannot be
+  // watched is left out, with all it holds, and noted in `skipped`; one that vanished
+  // meanwhile is passed over. Fails only when `folder` itself cannot be watched.
+  Status add_tree(const std::filesystem::path& folder, bool announce, Skipped& skipped,
+                  bool root = false);
   void deliver();
   void handle(const ::inotify_event& raw, std::vector<std::variant<Notification, WatchError>>& out);
 
@@ -47,9 +51,14 @@ class Watcher {
 
 // Starts watching `path` (recursive: everything below it, following folders made later;
 // otherwise its direct entries only), delivering into `events`. Fails with Io carrying
-// the system's text, for example for a missing path, when the watch limit is reached or
-// when no thread can start. A folder that appears later and cannot be watched (a link
-// loop on its way, a path too long) is reported as an error event; watching goes on.
+// the system's text when `path` itself cannot be watched (missing, the watch limit
+// reached) or when no thread can start. Folders below `path` that cannot be watched (not
+// readable, a path too long, past the watch limit) are left out with all they hold and the
+// rest is watched: the start reports them as one error event, "Could not watch <the
+// first>: <why>", ending " (and <n> more folders)" when there were more. A folder that
+// appears later and cannot be watched (a link loop on its way, a path too long), or holds
+// such folders, is reported the same way, one event for each folder that appears; watching
+// goes on.
 Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_ptr<SharedEvents> events,
                                             bool recursive);
 

@@ -1,7 +1,10 @@
 // A window's workspace and the watchers that follow what is open, on real folders with
 // inotify; the index thread writing the real `files` table.
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "engine/watching.h"
 #include "engine_fixture.h"
 #include "recent/recent.h"
+#include "unprivileged.h"
 
 namespace kimbet::engine {
 namespace {
@@ -110,6 +114,34 @@ TEST_F(Watching, ChangesReachTheQueue) {
   ASSERT_TRUE(event_for(workspace));
   const fs::path made = file("new/inner.md");
   EXPECT_TRUE(event_for(made) || event_for(made.parent_path()));
+}
+
+// A workspace holding a folder its user may not read is watched without it, and told once:
+// every rename, move or trash refreshes the watches, and must not tell it again.
+TEST(Watches, AFolderThatCannotBeWatchedIsToldOnceNotAtEveryUpdate) {
+  testing::Scratch scratch;
+  const fs::path top = fs::canonical(scratch.root());
+  testing::give_to_nobody(top);
+  const std::string failure = testing::as_unprivileged([&]() -> std::string {
+    if (::mkdir((top / "locked").c_str(), 0) != 0) return "could not make the folder";
+    const auto events = std::make_shared<watcher::SharedEvents>();
+    Watches watches;
+    const Watches::Key key{top, true};
+    watches.update({key}, events);
+    watches.update({key}, events);
+    {
+      std::lock_guard hold(events->lock);
+      const auto all = events->queue.after(0);
+      if (all.size() != 1 || !all[0].error) return std::to_string(all.size()) + " events";
+      if (*all[0].error != "Could not watch " + (top / "locked").string() + ": Permission denied")
+        return "the event says " + *all[0].error;
+    }
+    if (watches.watched() != Keys{key}) return "the workspace is not watched";
+    return {};
+  });
+  EXPECT_EQ(failure, "");
+  std::error_code ignored;
+  fs::permissions(top / "locked", fs::perms::owner_all, ignored);  // for the scratch's removal
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "filesystem/paths.h"
 #include "filesystem/scratch.h"
+#include "unprivileged.h"
 
 namespace kimbet::watcher {
 namespace {
@@ -46,6 +48,24 @@ TEST(Events, ForwardingDropsAccessAndConvertsPaths) {
   EXPECT_EQ(all[1], (ChangeEvent{2, {}, "it broke"}));
 }
 
+// Makes in `top` seventeen folders of 250-letter names, each in the one before, through
+// descriptors: the path of the deepest is past 4,096 bytes, too long to be named whole.
+// Answers whether all were made.
+bool make_chain(const std::filesystem::path& top) {
+  const std::string name(250, 'd');
+  int folder = ::open(top.c_str(), O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 17 && folder >= 0; ++level) {
+    const int next = ::mkdirat(folder, name.c_str(), 0700) == 0
+                         ? ::openat(folder, name.c_str(), O_DIRECTORY | O_CLOEXEC)
+                         : -1;
+    ::close(folder);
+    folder = next;
+  }
+  if (folder < 0) return false;
+  ::close(folder);
+  return true;
+}
+
 // Removes the folder `name` in `parent` and the folders of that name nested in it, deepest
 // first, through descriptors: their paths may be too long to be named whole.
 void remove_chain(int parent, const std::string& name) {
@@ -54,6 +74,13 @@ void remove_chain(int parent, const std::string& name) {
   remove_chain(folder, name);
   ::close(folder);
   ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// Removes what make_chain made in `top`.
+void remove_chain(const std::filesystem::path& top) {
+  const int folder = ::open(top.c_str(), O_DIRECTORY | O_CLOEXEC);
+  remove_chain(folder, std::string(250, 'd'));
+  ::close(folder);
 }
 
 class Watching : public ::testing::Test {
@@ -74,14 +101,19 @@ class Watching : public ::testing::Test {
     return false;
   }
   // Waits (up to a generous bound, so a slow machine is no failure) for an event that
-  // names `path`, and answers the events up to and including it.
-  std::vector<ChangeEvent> until(const std::filesystem::path& path) {
+  // names `path`, and answers the events up to and including it; none when it does not come.
+  std::optional<std::vector<ChangeEvent>> upto(const std::filesystem::path& path) {
     for (int i = 0; i < 1000; ++i) {
       auto all = snapshot();
       for (std::size_t k = 0; k < all.size(); ++k)
-        if (names(all[k], path)) return {all.begin(), all.begin() + k + 1};
+        if (names(all[k], path)) return std::vector<ChangeEvent>(all.begin(), all.begin() + k + 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return std::nullopt;
+  }
+  // The same, failing the test when the event does not come.
+  std::vector<ChangeEvent> until(const std::filesystem::path& path) {
+    if (auto seen = upto(path)) return *std::move(seen);
     ADD_FAILURE() << "no event for " << path;
     return snapshot();
   }
@@ -215,25 +247,10 @@ TEST_F(Watching, AFolderThatCannotBeWatchedBecomesAnErrorEvent) {
        },
        "Too many levels of symbolic links"},
       {"a path longer than the system takes", [](const std::filesystem::path&) {},
-       // Seventeen folders of 250-letter names: the path of the deepest is past 4,096 bytes.
        [](const std::filesystem::path& inner, const std::filesystem::path&) {
-         const std::string name(250, 'd');
-         int folder = ::open(inner.c_str(), O_DIRECTORY | O_CLOEXEC);
-         for (int level = 0; level < 17 && folder >= 0; ++level) {
-           ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
-           const int next = ::openat(folder, name.c_str(), O_DIRECTORY | O_CLOEXEC);
-           ::close(folder);
-           folder = next;
-         }
-         ASSERT_GE(folder, 0);
-         ::close(folder);
+         ASSERT_TRUE(make_chain(inner));
        },
-       "File name too long",
-       [](const std::filesystem::path& inner) {
-         const int folder = ::open(inner.c_str(), O_DIRECTORY | O_CLOEXEC);
-         remove_chain(folder, std::string(250, 'd'));
-         ::close(folder);
-       }},
+       "File name too long", [](const std::filesystem::path& inner) { remove_chain(inner); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +266,59 @@ TEST_F(Watching, AFolderThatCannotBeWatchedBecomesAnErrorEvent) {
     put(inner / "sentinel.md", "x");
     until(inner / "sentinel.md");
     if (c.undo) c.undo(inner);
+  }
+}
+
+// Folders below the watched one that cannot be watched when watching starts: they are left
+// out, told once as one error event naming the first, and the rest is watched. Run as an
+// ordinary user, whom a folder of mode 0000 stops.
+TEST_F(Watching, FoldersThatCannotBeWatchedAtTheStartAreLeftOut) {
+  struct Case {
+    const char* name;
+    // Makes, in the folder `top` to be watched, the folders that cannot be watched; answers
+    // whether it could.
+    bool (*make)(const std::filesystem::path& top);
+    const char* reason;  // how the error event ends
+    // Makes removable again what the scratch folder's own removal cannot reach.
+    void (*undo)(const std::filesystem::path& top);
+  };
+  const Case cases[] = {
+      {"two folders no one may read",
+       [](const std::filesystem::path& top) {
+         for (const char* name : {"a", "b"})
+           if (::mkdir((top / name).c_str(), 0) != 0) return false;
+         return true;
+       },
+       ": Permission denied (and 1 more folder)",
+       [](const std::filesystem::path& top) {
+         for (const char* name : {"a", "b"}) ::chmod((top / name).c_str(), 0700);
+       }},
+      {"a path longer than the system takes", make_chain, ": File name too long",
+       [](const std::filesystem::path& top) { remove_chain(top); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path top = root / c.name;
+    std::filesystem::create_directories(top / "open");
+    testing::give_to_nobody(root);
+    const std::string failure = testing::as_unprivileged([&]() -> std::string {
+      if (!c.make(top)) return "could not make the folders";
+      auto watcher = watch_mode(top.string(), events, true);
+      if (!watcher) return "watching failed: " + watcher.error().debug();
+      put(top / "open/file.md", "x");
+      if (!upto(top / "open/file.md")) return "no event for the file";
+      std::vector<std::string> errors;
+      for (const auto& event : snapshot())
+        if (event.error) errors.push_back(*event.error);
+      if (errors.size() != 1) return fmt::format("{} error events", errors.size());
+      const std::string& error = errors.front();
+      if (!error.starts_with("Could not watch " + (top / "").string()) ||
+          !error.ends_with(c.reason))
+        return "the error event says " + error;
+      return {};
+    });
+    EXPECT_EQ(failure, "");
+    c.undo(top);
   }
 }
 
