@@ -1,12 +1,14 @@
 #include "search/lines.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "filesystem/read_bytes.h"
+#include "filesystem/status.h"
 #include "support/utf8.h"
 
 namespace kimbet::search {
@@ -18,24 +20,21 @@ constexpr std::size_t kFirstBuffer = 65'536;
 constexpr std::size_t kMostBuffer = 8'388'608;
 constexpr std::size_t kRawPiece = 65'536;
 
-class File {
- public:
-  explicit File(int descriptor) : descriptor_(descriptor) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { ::close(descriptor_); }
-  int descriptor() const { return descriptor_; }
+using filesystem::reading::read_some;
 
- private:
-  int descriptor_;
-};
-
-Result<std::size_t> read_some(int descriptor, char* out, std::size_t room) {
-  while (true) {
-    const ssize_t read = ::read(descriptor, out, room);
-    if (read >= 0) return static_cast<std::size_t>(read);
-    if (errno != EINTR) return error::Error::from_errno(errno);
-  }
+// Opens `path` for reading when it is itself a regular file. The folder was listed a while
+// ago: what stands there now may be a link, refused rather than followed out of the tree,
+// or a FIFO, opened without waiting for a writer and then refused. Reads block as usual.
+Result<filesystem::Descriptor> open_regular(const std::filesystem::path& path) {
+  filesystem::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!file) return error::Error::from_errno(errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return error::Error::from_errno(errno);
+  if (!S_ISREG(status.st_mode)) return error::Error::io("not a regular file");
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return error::Error::from_errno(errno);
+  return file;
 }
 
 // A file's bytes as UTF-8: as they stand, without a UTF-8 byte-order mark, or transcoded
@@ -151,10 +150,8 @@ std::optional<std::size_t> LineSearcher::next_candidate(std::size_t begin, std::
 }
 
 Status LineSearcher::search(const std::filesystem::path& path, const LineConsumer& consumer) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return error::Error::from_errno(errno);
-  const File file(descriptor);
-  Source source = KIMBET_TRY(Source::open(descriptor));
+  const filesystem::Descriptor file = KIMBET_TRY(open_regular(path));
+  Source source = KIMBET_TRY(Source::open(file.get()));
   if (buffer_.size() < kFirstBuffer) buffer_.resize(kFirstBuffer);
   std::size_t begin = 0;  // the first byte not searched yet, at a line start
   std::size_t end = 0;    // the end of the bytes read

@@ -34,8 +34,9 @@ class LineSearcher {
   // or possessive parts), as an escaped literal is.
   LineSearcher(const support::regex::Regex& line_matcher, bool by_blocks);
 
-  // Searches the file at `path`. Fails with Io when it cannot be opened or read, when a
-  // line does not fit 8 MiB, when the matcher reaches a bound on its work, and with the
+  // Searches the file at `path`. Fails with Io when it cannot be opened or read, when it is
+  // not itself a regular file (a link is not followed, a FIFO not waited on), when a line
+  // does not fit 8 MiB, when the matcher reaches a bound on its work, and with the
   // consumer's error; hits handed over before stay handed over.
   Status search(const std::filesystem::path& path, const LineConsumer& consumer);
 

@@ -1,8 +1,11 @@
 // The line searcher on real files.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <utility>
 #include <variant>
@@ -156,6 +159,30 @@ TEST_F(Lines, FilesThatCannotBeReadOrSearched) {
   // A runaway expression fails the file instead of holding the thread.
   const Seen runaway = search("(a|aa)+$", std::string(5000, 'a') + "b\n");
   EXPECT_FALSE(runaway.status.ok());
+}
+
+// What stands where a listed Markdown file was, once the listing is old: the file is refused,
+// not read or waited on.
+TEST_F(Lines, WhatWasSwappedInForTheFileIsNotRead) {
+  // A link to a file outside the searched folder.
+  std::filesystem::create_directory(scratch.root() / "outside");
+  put(scratch.root() / "outside/secret.md", "b\n");
+  std::filesystem::create_symlink("outside/secret.md", scratch.root() / "link.md");
+  const Seen linked = search_path("b", scratch.root() / "link.md");
+  EXPECT_FALSE(linked.status.ok());
+  EXPECT_TRUE(linked.lines.empty());
+
+  // A FIFO no one writes to. Should the search wait for a writer after all, the write end is
+  // opened and closed once a generous bound has passed, so that the test ends as a failure.
+  const std::filesystem::path fifo = scratch.root() / "fifo.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto searched =
+      std::async(std::launch::async, [&] { return search_with("b", fifo, SIZE_MAX, false); });
+  if (searched.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the search waits on a FIFO";
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  }
+  EXPECT_FALSE(searched.get().status.ok());
 }
 
 }  // namespace
