@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "filesystem/write.h"
+#include "support/diagnostics.h"
 #include "support/utf8.h"
 
 namespace kimbet::filesystem {
@@ -81,7 +82,7 @@ error::Error report_conflict(ConflictLog* log, std::string_view step,
   const std::string line = fmt::format("Save conflict {} for {}: expected {}, found {}; {}", step,
                                        support::utf8::path_text(path), text(expected), text(found),
                                        reason);
-  fmt::print(stderr, "{}\n", line);
+  support::diagnose(line);
   if (log) log->append(line);
   return error::Error::conflict();
 }

@@ -26,6 +26,7 @@ bool hidden_from_tree(std::string_view name) {
 }  // namespace
 
 Result<std::filesystem::path> create_directory(const std::filesystem::path& path) {
+  KIMBET_TRY(passable(path));
   for (std::uint32_t n = 1; n <= kLastNumber; ++n) {
     const std::filesystem::path candidate = n == 1 ? path : numbered(path, n, true);
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
@@ -92,9 +93,9 @@ Result<Page> list(const std::filesystem::path& root, const std::filesystem::path
   }
 }
 
-Status trash(platform::Trash& trash, const std::filesystem::path& path) {
-  KIMBET_TRY(trash.trash(path));
-  tidy(path);
+Status trash(platform::Trash& trash, const Place& place) {
+  KIMBET_TRY(trash.trash({place.folder.get(), place.name, place.path}));
+  tidy(place.path);
   return {};
 }
 

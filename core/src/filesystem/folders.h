@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "filesystem/place.h"
 #include "platform/trash.h"
 
 namespace kimbet::filesystem {
@@ -34,8 +35,8 @@ struct Page {
 };
 
 // Creates the folder (not its parents); when the name is taken, the first free of
-// "name 2" ... "name 999". Fails with "backend.ioFailure" (operation "ui.newFolder") for
-// a system failure and "backend.nameTaken" when all 999 names are taken.
+// "name 2" ... "name 999". Fails as `passable` does, with "backend.ioFailure" (operation
+// "ui.newFolder") for a system failure and "backend.nameTaken" when all 999 names are taken.
 Result<std::filesystem::path> create_directory(const std::filesystem::path& path);
 
 // One page of `folder`, which must lie inside `root` once both are canonical
@@ -45,9 +46,10 @@ Result<std::filesystem::path> create_directory(const std::filesystem::path& path
 Result<Page> list(const std::filesystem::path& root, const std::filesystem::path& folder,
                   std::uint64_t offset, bool text_shown);
 
-// Moves the path to the desktop's Trash `trash`, then tidies its holding folder. Fails with
-// the Trash's error ("backend.ioFailure", operation "ui.delete"), tidying nothing.
-Status trash(platform::Trash& trash, const std::filesystem::path& path);
+// Moves the item to the desktop's Trash `trash` through its folder's descriptor, then tidies
+// its holding folder. Fails with the Trash's error ("backend.ioFailure", operation
+// "ui.delete"), tidying nothing.
+Status trash(platform::Trash& trash, const Place& place);
 
 // Makes `path` a folder only its owner can enter, read and write (mode 0700, whatever the
 // umask), creating it and any missing parents (those with the usual mode); an existing

@@ -12,13 +12,12 @@
 #include <future>
 #include <vector>
 
-#include <fmt/core.h>
-
 #include "filesystem/conflict_log.h"
 #include "filesystem/paths.h"
 #include "filesystem/status.h"
 #include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
+#include "support/diagnostics.h"
 #include "support/sha256.h"
 #include "support/utf8.h"
 
@@ -290,8 +289,8 @@ Status flush_folder(const std::filesystem::path& folder) {
 void sync_folder(const std::filesystem::path& folder) {
   const Status synced = flush_folder(folder);
   if (!synced)
-    fmt::print(stderr, "Save: could not flush the folder {}: {}\n", support::utf8::path_text(folder),
-               synced.error().display());
+    support::diagnose("Save: could not flush the folder {}: {}", support::utf8::path_text(folder),
+                      synced.error().display());
 }
 
 }  // namespace
@@ -389,26 +388,22 @@ Status copy_synced(const std::filesystem::path& source, const std::filesystem::p
   struct stat status {};
   if (::fstat(from.get(), &status) != 0) return last_error();
   if (!S_ISREG(status.st_mode)) return error::Error::from_errno(EINVAL);
-  Descriptor to(write_ops().open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!to) return last_error();
-  const auto copy = [&]() -> Status {
-    KIMBET_TRY(change_mode(to.get(), status.st_mode & 07777));
-    std::string piece(kCopyPiece, '\0');
-    for (;;) {
-      const ssize_t got = ::read(from.get(), piece.data(), piece.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return last_error();
-      if (got == 0) break;
-      KIMBET_TRY(write_fully(to.get(), std::string_view(piece.data(), static_cast<std::size_t>(got))));
-    }
-    return sync(to.get());
-  };
-  Status copied = copy();
-  if (!copied) {
-    to.reset();
-    ::unlink(destination.c_str());
+  // The copy is made whole under a temporary name, so that a copy cut short (the process
+  // killed, the disk full) is never found under the name of a whole one.
+  const std::filesystem::path folder = destination.parent_path();
+  Temporary temporary = KIMBET_TRY(Temporary::create(folder));
+  KIMBET_TRY(change_mode(temporary.fd(), status.st_mode & 07777));
+  std::string piece(kCopyPiece, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return last_error();
+    if (got == 0) break;
+    KIMBET_TRY(write_fully(temporary.fd(), std::string_view(piece.data(), static_cast<std::size_t>(got))));
   }
-  return copied;
+  KIMBET_TRY(sync(temporary.fd()));
+  if (!KIMBET_TRY(temporary.place_new(destination))) return error::Error::from_errno(EEXIST);
+  return flush_folder(folder);
 }
 
 }  // namespace kimbet::filesystem

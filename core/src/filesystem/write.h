@@ -81,9 +81,12 @@ Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes
 // with Io; a failed flush fails too, the file staying moved.
 Status move_synced(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies `source` to `destination`, which must not exist, with the source's permission
-// bits, and flushes the copy to the device. On failure a half-made copy is removed; an
-// existing destination is never touched. Fails with Io.
+// Copies `source` (a regular file) to `destination`, which must not exist, with the
+// source's permission bits: the copy is written whole to a temporary file of ours in the
+// destination's folder, flushed, and moved into place only if nothing is there, then the
+// folder is flushed. So a copy found under `destination` is whole, whenever the process
+// stopped; an existing destination is never touched. Fails with Io (EEXIST for a taken
+// destination), the temporary file removed.
 Status copy_synced(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace kimbet::filesystem

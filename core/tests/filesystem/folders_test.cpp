@@ -1,6 +1,7 @@
 #include "filesystem/folders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,12 @@ TEST(Folders, CreateDirectoryNumbersTakenNames) {
   const auto deep = scratch / "missing/child";
   EXPECT_EQ(filesystem::create_directory(deep).error(),
             error::Error::io_at("ui.newFolder", deep, std::make_error_code(std::errc::no_such_file_or_directory)));
+
+  // The system would cut the name at the NUL and make "nul".
+  const auto cut = filesystem::create_directory(scratch / std::string("nul\0dir", 7));
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().is(error::Kind::Io));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "nul"));
 
   const auto full = scratch / "full";
   std::filesystem::create_directory(full);
@@ -98,9 +105,9 @@ TEST(Folders, ListingStaysInsideTheWorkspace) {
 // A Trash that takes the file away, as the desktop's does.
 class TakingTrash final : public platform::Trash {
  public:
-  Status trash(const std::filesystem::path& path) override {
-    if (auto failed = fake.trash(path); !failed.ok()) return failed;
-    std::filesystem::remove(path);
+  Status trash(const platform::TrashItem& item) override {
+    if (auto failed = fake.trash(item); !failed.ok()) return failed;
+    ::unlinkat(item.folder, item.name.c_str(), 0);
     return {};
   }
   platform::FakeTrash fake;
@@ -114,10 +121,10 @@ TEST(Folders, TrashMovesThePathAndTidiesAnEmptyHolder) {
   put(holder / "b.md", "b");
   TakingTrash desktop;
 
-  ASSERT_TRUE(trash(desktop, holder / "a.md").ok());
+  ASSERT_TRUE(trash(desktop, *place_of(holder / "a.md")).ok());
   EXPECT_FALSE(std::filesystem::exists(holder / "a.md"));
   EXPECT_TRUE(std::filesystem::exists(holder));  // b.md is still in it
-  ASSERT_TRUE(trash(desktop, holder / "b.md").ok());
+  ASSERT_TRUE(trash(desktop, *place_of(holder / "b.md")).ok());
   EXPECT_FALSE(std::filesystem::exists(holder));
   EXPECT_EQ(desktop.fake.trashed(),
             (std::vector<std::filesystem::path>{holder / "a.md", holder / "b.md"}));
@@ -126,7 +133,7 @@ TEST(Folders, TrashMovesThePathAndTidiesAnEmptyHolder) {
   // stays.
   std::filesystem::create_directory(holder);
   desktop.fake.fail(holder / "c.md");
-  const auto failed = trash(desktop, holder / "c.md");
+  const auto failed = trash(desktop, *place_of(holder / "c.md"));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), error::Error::io_at("ui.delete", holder / "c.md", "no such file"));
   EXPECT_TRUE(std::filesystem::exists(holder));

@@ -449,5 +449,40 @@ TEST_F(FaultInjection, AProcessKilledAtAnyCallLeavesTheOldBytesOrTheNew) {
   }
 }
 
+TEST_F(FaultInjection, ACopyCutShortIsNeverFoundUnderItsName) {
+  std::string source;
+  for (int i = 0; source.size() < 40'000; ++i) source += fmt::format("line {}\n", i);
+  put(doc, source);
+  const auto copy = scratch / "copy.md";
+  Injection::mode = Injection::Mode::Fail;
+  Injection::calls = 0;
+  Injection::at = 0;
+  ASSERT_TRUE(copy_synced(doc, copy).ok());
+  const int total = Injection::calls;
+  ASSERT_GE(total, 7);  // temporary open, five writes of 8 KiB, fsync, move
+  for (int at = 1; at <= total; ++at) {
+    std::filesystem::remove(copy);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Injection::mode = Injection::Mode::Crash;
+      Injection::calls = 0;
+      Injection::at = at;
+      (void)copy_synced(doc, copy);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (std::filesystem::exists(copy)) {
+      EXPECT_EQ(take(copy), source) << "stopped at call " << at;
+    }
+    sweep_temporaries(scratch.root());
+    const auto names = testing::names_in(scratch.root());
+    EXPECT_TRUE(names == std::vector<std::string>{"doc.md"} ||
+                names == (std::vector<std::string>{"copy.md", "doc.md"}))
+        << at;
+  }
+}
+
 }  // namespace
 }  // namespace kimbet::filesystem
