@@ -15,6 +15,9 @@ namespace kimbet::assets {
 namespace {
 
 constexpr std::size_t kStemCharacters = 80;
+// A file name holds at most 255 bytes; the stem leaves room for "-", eight hex digits or a
+// number, and the extension after it.
+constexpr std::size_t kStemBytes = 200;
 constexpr int kAttempts = 100;
 constexpr int kLastNumber = 100'000;
 constexpr std::u32string_view kRefused = U"/\\:*?\"<>|#%";
@@ -45,8 +48,6 @@ class Candidates {
         number_ = std::min(number_ + 1, kLastNumber);
         name = fmt::format("{}-{}.{}", stem_, number_, extension_);
       } while (number_ < kLastNumber && entry_exists(folder_ / name));
-      while (number_ < kLastNumber && entry_exists(folder_ / name))
-        ;
       return name;
     }
     if (first_) {
@@ -80,7 +81,10 @@ std::string clean_stem(std::string_view name) {
   for (std::size_t at = 0; at < stem.size() && characters < kStemCharacters;) {
     const char32_t c = support::utf8::next(stem, at);
     if (dropped(c)) continue;
-    support::utf8::append(kept, c);
+    std::string encoded;
+    support::utf8::append(encoded, c);
+    if (kept.size() + encoded.size() > kStemBytes) break;
+    kept += encoded;
     ++characters;
   }
   const std::size_t begin = kept.find_first_not_of(" .");

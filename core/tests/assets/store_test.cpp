@@ -27,6 +27,12 @@ std::string key_of(const error::Error& error) {
   return error.message() ? error.message()->key() : error.debug();
 }
 
+std::string emoji(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "😀";
+  return text;
+}
+
 TEST(CleanStem, KeepsWhatAFileNameMayHold) {
   const std::string hundred(100, 'x');
   const struct {
@@ -57,6 +63,10 @@ TEST(CleanStem, KeepsWhatAFileNameMayHold) {
       // Dropped characters do not count towards the 80.
       {"%%%%" + std::string(80, 'y') + "z.png", std::string(80, 'y')},
       {std::string(80, 'e') + "é.png", std::string(80, 'e')},
+      // Four bytes each: 50 whole emoji are the 200 bytes a stem may take.
+      {emoji(63) + ".png", emoji(50)},
+      // 45 of them and 25 letters are 70 characters and 205 bytes.
+      {emoji(45) + std::string(25, 'b') + ".png", emoji(45) + std::string(20, 'b')},
   };
   for (const auto& [name, stem] : cases) EXPECT_EQ(clean_stem(name), stem) << name;
 }
@@ -109,6 +119,18 @@ TEST_F(Storing, ATakenNameGetsARandomSuffixAndNothingIsReplaced) {
   EXPECT_EQ(take(folder / second->name), kPng + "second");
   EXPECT_EQ(take(folder / "photo.jpg"), kJpeg);
   EXPECT_EQ(names_in(folder).size(), 3u);
+}
+
+TEST_F(Storing, ALongNameOfWideCharactersStillFitsTheFileSystem) {
+  const std::string name = emoji(63) + ".png";
+  for (const bool numbered : {false, true}) {
+    for (int round = 0; round < 2; ++round) {  // the plain name, then a suffixed one
+      const auto asset = store(scratch.root(), name, kPng, numbered);
+      ASSERT_TRUE(asset.ok()) << asset.error().debug();
+      EXPECT_LE(asset->name.size(), 255u);
+      EXPECT_EQ(take(folder / asset->name), kPng);
+    }
+  }
 }
 
 TEST_F(Storing, NumberedNamesTakeTheFirstFreeNumber) {
