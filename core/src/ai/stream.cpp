@@ -159,7 +159,8 @@ Result<JobState> stream_job(const Work& work, Job& job) {
   if (chat == Chat::Cancelled) return JobState::Cancelled;
   if (failure) return *std::move(failure);
   if (!events.finished()) return messages::Message("backend.aiInterrupted");
-  if (support::unicode::trim(job.output.lock()->text).empty())
+  if (job.output.with(
+          [](const auto& output) { return support::unicode::trim(output.text).empty(); }))
     return messages::Message("backend.aiEmpty");
   return JobState::Done;
 }

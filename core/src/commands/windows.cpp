@@ -3,8 +3,6 @@
 
 #include "commands/windows.h"
 
-#include <fmt/format.h>
-
 #include "ai/jobs/jobs.h"
 #include "commands/arms.h"
 #include "commands/execute.h"
@@ -15,6 +13,7 @@
 #include "history/record.h"
 #include "session/store.h"
 #include "session/windows.h"
+#include "support/diagnostics.h"
 #include "support/json_text.h"
 #include "support/utf8.h"
 
@@ -42,6 +41,10 @@ Status restore_windows(Engine& engine) {
 namespace arms {
 
 Reply run(const Call& call, Request::WindowSession) {
+  // A page asks this once, first of all as it starts: the jobs left by the window's page
+  // before it (reloaded, or its web process gone) are nobody's now. The readiness request
+  // comes too late for this, after the page has reopened its tabs and may have started jobs.
+  ai::jobs::release_window(*call.engine, call.window);
   const auto sessions = KIMBET_TRY(session::store::window_sessions(call.engine->database));
   for (const session::WindowSnapshot& snapshot : sessions) {
     if (snapshot.id == call.window) return snapshot.to_value();
@@ -71,8 +74,8 @@ Reply run(const Call& call, Request::OpenedFiles) {
   for (const std::filesystem::path& path : taken) {
     // A path the reply cannot carry is dropped alone; the others taken here are answered.
     if (!support::utf8::valid(path.native())) {
-      fmt::print(stderr, "Opened files: skipped {}: path contains invalid UTF-8 characters\n",
-                 support::utf8::path_text(path));
+      support::diagnose("Opened files: skipped {}: path contains invalid UTF-8 characters",
+                        support::utf8::path_text(path));
       continue;
     }
     paths.push_back(path.native());
@@ -93,9 +96,10 @@ Reply run(const Call& call, Request::Ready) {
 
 Reply run(const Call& call, Request::WindowClosed) {
   Engine& engine = *call.engine;
-  ai::jobs::close_window(engine, call.window);
+  ai::jobs::release_window(engine, call.window);
   // The window's conversion jobs would end here; none exist in this build.
-  const std::vector<std::string> owned = engine.coordinator.lock()->documents(call.window);
+  const std::vector<std::string> owned = engine.coordinator.with(
+      [&](const auto& coordinator) { return coordinator.documents(call.window); });
   for (const std::string& id : owned) {
     if (auto document = engine.document(id); document.ok()) {
       auto locked = (*document)->lock();

@@ -116,7 +116,7 @@ Ran run(Loopback& service, std::string_view provider, Reply reply) {
   service.serve_any(std::move(reply));
   Job job("main");
   Result<JobState> ended = stream_job(work_for(service, provider), job);
-  return {std::move(ended), job.output.lock()->text};
+  return {std::move(ended), job.output.with([&](auto& locked) { return locked.text; })};
 }
 
 // An event stream of these pieces, 5 ms apart, in chunks or with a length.

@@ -182,6 +182,36 @@ TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
   EXPECT_TRUE(reply("main", start_request(extra)).is_string());
 }
 
+// A page that starts again (reloaded, its web process gone) has forgotten its job ids: its
+// first request lets the window's jobs go, so that they no longer fill the table. The jobs
+// of other windows stay.
+TEST_F(AiJobRequests, APageStartingAgainReleasesItsWindowsJobs) {
+  service.serve_any(events({chunk("partial")}, 0ms, Loopback::Ending::Stall));
+  const nlohmann::json theirs = reply("window-2", start_request(untitled("window-2", "y")));
+  const std::string document = untitled("main", "x");
+  std::vector<nlohmann::json> mine;
+  for (int i = 0; i < 19; ++i) {
+    mine.push_back(reply("main", start_request(document)));
+    reply("main", R"({"type":"cancelAi","id":)" + mine.back().dump() + "}");
+    poll_to_end("main", mine.back());
+  }
+  EXPECT_EQ(answer("main", start_request(document)),
+            R"({"code":"Localized","message":{"key":"backend.taskBusy"}})");
+
+  EXPECT_TRUE(reply("main", R"({"type":"windowSession"})").is_null());
+  for (const nlohmann::json& id : mine)
+    EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":0})"),
+              R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
+  while (poll("window-2", theirs, 0)["delta"] != "partial") std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(poll("window-2", theirs, 0)["state"], "running");
+  const nlohmann::json again = reply("main", start_request(document));
+  ASSERT_TRUE(again.is_string());
+  for (const auto& [window, id] : {std::pair{"main", again}, std::pair{"window-2", theirs}}) {
+    reply(window, R"({"type":"cancelAi","id":)" + id.dump() + "}");
+    EXPECT_EQ(poll_to_end(window, id)["state"], "cancelled");
+  }
+}
+
 TEST_F(AiJobRequests, TheStoredKeyGoesOutWithTheRequestAndNowhereElse) {
   const std::string key = "sk-5d0c2e77-unique-job-key";
   engine->ai_endpoints.bases["openai"] = service.url("/base");

@@ -57,9 +57,11 @@ Result<std::string> start(Engine& engine, std::string_view window, const Input& 
   }
   KIMBET_TRY(config.ready(engine.ai_endpoints));
   KIMBET_TRY(catalog::current(engine.database).check_usable(config.provider, config.model));
-  KIMBET_TRY(engine.coordinator.lock()->check(input.id, window));
+  KIMBET_TRY(engine.coordinator.with(
+      [&](const auto& coordinator) { return coordinator.check(input.id, window); }));
   const DocumentHandle document = KIMBET_TRY(engine.document(input.id));
-  if (document->lock()->revision != input.revision) return error::Error::revision();
+  if (document->with([](const auto& open) { return open.revision; }) != input.revision)
+    return error::Error::revision();
   if (input.text.empty() || input.text.size() > kTextLimit ||
       support::unicode::trim(input.instruction).empty() ||
       input.instruction.size() > kInstructionLimit)
@@ -70,7 +72,8 @@ Result<std::string> start(Engine& engine, std::string_view window, const Input& 
   auto table = engine.ai_jobs.lock();
   if (table->size() >= kTableLimit) return messages::Message("backend.taskBusy");
   for (const auto& [id, job] : *table)
-    if (job->window == window && job->output.lock()->state == JobState::Running)
+    if (job->window == window &&
+        job->output.with([](const auto& output) { return output.state; }) == JobState::Running)
       return messages::Message("backend.taskBusy");
   // Read under the table's lock, which the keychain never holds up with an unlock prompt.
   work->secrets = KIMBET_TRY(config::secrets(settings, *engine.services.keychain));
@@ -117,11 +120,11 @@ Status cancel(Engine& engine, std::string_view window, std::string_view id) {
 
 Status release(Engine& engine, std::string_view window, std::string_view id) {
   KIMBET_TRY(find_job(engine, window, id))->cancel();
-  engine.ai_jobs.lock()->erase(std::string(id));
+  engine.ai_jobs.with([&](auto& table) { table.erase(std::string(id)); });
   return {};
 }
 
-void close_window(Engine& engine, std::string_view window) {
+void release_window(Engine& engine, std::string_view window) {
   auto table = engine.ai_jobs.lock();
   std::erase_if(*table, [window](const auto& entry) {
     if (entry.second->window != window) return false;
@@ -131,7 +134,8 @@ void close_window(Engine& engine, std::string_view window) {
 }
 
 void cancel_all(Engine& engine) {
-  for (const auto& [id, job] : *engine.ai_jobs.lock()) job->cancel();
+  const auto table = engine.ai_jobs.lock();
+  for (const auto& [id, job] : *table) job->cancel();
 }
 
 }  // namespace kimbet::ai::jobs

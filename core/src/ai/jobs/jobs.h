@@ -1,7 +1,8 @@
 #pragma once
 // The AI jobs of the windows: the checks that guard a start, the prompt, and the requests
 // that poll, cancel and release a job. Each job streams on a worker thread of its own
-// (ai/stream.h); the table in the engine keeps it until it is released or its window closes.
+// (ai/stream.h); the table in the engine keeps it until it is released, or until its window
+// closes or the window's page starts again.
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,9 @@ Result<Update> update(Engine& engine, std::string_view window, std::string_view 
 Status cancel(Engine& engine, std::string_view window, std::string_view id);
 // Cancels the job and takes it out of the table.
 Status release(Engine& engine, std::string_view window, std::string_view id);
-// Cancels and removes every job of a closing window.
-void close_window(Engine& engine, std::string_view window);
+// Cancels and removes every job of the window: at its close, and when its page starts again
+// (a reload, a crashed web process), since the page before took the job ids along.
+void release_window(Engine& engine, std::string_view window);
 // Raises the cancel signal of every job of every window (the assistant was switched off);
 // the jobs stay in the table until they are released.
 void cancel_all(Engine& engine);
