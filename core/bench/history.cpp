@@ -277,7 +277,8 @@ BENCHMARK(list_request)->Unit(benchmark::kMillisecond);
 // and every column read into a row.
 void bare_select(benchmark::State& state) {
   Requests& r = requests();
-  const std::string path = r.engine->documents.find(r.list_id).value()->lock()->path->string();
+  const std::string path = r.engine->documents.find(r.list_id).value()->with(
+      [&](auto& locked) { return locked.path->string(); });
   sqlite3* connection = nullptr;
   bench::check(sqlite3_open_v2((scratch() / "data-requests" / "kimbet.sqlite3").c_str(),
                                &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,

@@ -50,7 +50,7 @@ struct Road {
     return kimbet::commands::execute(engine, "main", std::move(request));
   }
   std::uint64_t revision(const std::string& id) const {
-    return engine->document(id).value()->lock()->revision;
+    return engine->document(id).value()->with([&](auto& locked) { return locked.revision; });
   }
 
   kimbet::bench::Scratch scratch;  // outlives the engine, which is declared after it

@@ -82,7 +82,7 @@ std::function<void(const std::string&)> text_job(const std::string& name) {
     };
   }
   if (name == "outline")
-    return [](const std::string& text) { sink = markdown::outline(text)->size(); };
+    return [](const std::string& text) { sink = markdown::outline(text)->headings.size(); };
   if (name == "ast")
     return [](const std::string& text) { sink = markdown::semantic(text)->size(); };
   if (name == "cmark") return [](const std::string& text) { cmark_parse(text); };

@@ -27,7 +27,8 @@ Reply run(const Call& call, Request::PrepareAssets request) {
 
 Reply run(const Call& call, Request::RevealAsset request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  const auto path = KIMBET_TRY(assets::resolve(*call.engine, *document->lock(), request.src));
+  const auto path = KIMBET_TRY(document->with(
+      [&](const auto& open) { return assets::resolve(*call.engine, open, request.src); }));
   KIMBET_TRY(call.engine->services.opener->reveal_file(path));
   return nullptr;
 }

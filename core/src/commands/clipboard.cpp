@@ -25,7 +25,8 @@ messages::Message not_clipboard_pixels() {
 
 Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
                                        std::string_view id) {
-  KIMBET_TRY(engine.coordinator.lock()->check(id, window));
+  KIMBET_TRY(engine.coordinator.with(
+      [&](const auto& coordinator) { return coordinator.check(id, window); }));
   std::optional<platform::Picture> picture = engine.services.clipboard->read_image();
   if (!picture) return nullptr;
   KIMBET_TRY(within_bound(picture->width, picture->height));
@@ -36,7 +37,8 @@ Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
   picture.reset();
   assets::Input input{assets::Input::Bytes{std::string(kImportName), support::base64_encode(file)}};
   const auto document = KIMBET_TRY(engine.document(id));
-  const auto asset = KIMBET_TRY(assets::import(engine, *document->lock(), input));
+  const auto asset = KIMBET_TRY(
+      document->with([&](const auto& open) { return assets::import(engine, open, input); }));
   return nlohmann::json{{"name", asset.name}, {"src", asset.src}};
 }
 

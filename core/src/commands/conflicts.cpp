@@ -11,7 +11,7 @@ namespace kimbet::commands::arms {
 namespace {
 
 Result<document::Document> copy_of(Engine& engine, std::string_view id) {
-  return *KIMBET_TRY(engine.document(id))->lock();
+  return KIMBET_TRY(engine.document(id))->with([](const auto& document) { return document; });
 }
 
 }  // namespace

@@ -34,14 +34,15 @@ constexpr std::size_t kMostAstBytes = 1'048'576;
 std::optional<std::filesystem::path> path_of(Engine& engine, const std::string& id) {
   auto document = engine.document(id);
   if (!document.ok()) return std::nullopt;
-  return (*document)->lock()->path;
+  return (*document)->with([](const auto& open) { return open.path; });
 }
 
 // Claims a document just opened, made or recovered for the calling window; another
 // window's document stays open and answers OtherWindow (its path queued for that window).
 Reply claimed(const Call& call, const document::DocumentInfo& info,
               const std::optional<std::filesystem::path>& path) {
-  KIMBET_TRY(call.engine->coordinator.lock()->claim(info.id, call.window, path));
+  KIMBET_TRY(call.engine->coordinator.with(
+      [&](auto& coordinator) { return coordinator.claim(info.id, call.window, path); }));
   return document::to_json(info);
 }
 
@@ -73,9 +74,9 @@ Result<Checked> checked_status(Engine& engine, const std::string& id) {
 }  // namespace
 
 void forget_document(Engine& engine, const std::string& id) {
-  engine.disk_snapshots.lock()->erase(id);
+  engine.disk_snapshots.with([&](auto& snapshots) { snapshots.erase(id); });
   engine.documents.erase(id);
-  engine.coordinator.lock()->release(id);
+  engine.coordinator.with([&](auto& coordinator) { coordinator.release(id); });
 }
 
 Reply run(const Call& call, Request::Statuses request) {
@@ -117,15 +118,9 @@ Reply run(const Call& call, Request::Outline request) {
     text = locked->text;
   }
   if (revision != request.revision) return error::Error::revision();
-  const auto headings = KIMBET_TRY(markdown::outline(text.to_string()));
-  nlohmann::json listed = nlohmann::json::array();
-  for (const markdown::OutlineHeading& heading : headings) {
-    listed.push_back({{"from", heading.from},
-                      {"level", heading.level},
-                      {"line", heading.line},
-                      {"text", heading.text}});
-  }
-  return nlohmann::json{{"headings", std::move(listed)}, {"revision", revision}};
+  // Written as text once: a tree of millions of headings would cost gigabytes.
+  const std::string headings = markdown::to_json(KIMBET_TRY(markdown::outline(text.to_string())));
+  return nlohmann::json{{"headings", support::json::written(headings)}, {"revision", revision}};
 }
 
 Reply run(const Call& call, Request::Locate request) {
@@ -210,7 +205,7 @@ Reply run(const Call& call, Request::Close request) {
 
 Reply run(const Call& call, Request::MarkdownAst request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  const support::Rope text = document->lock()->text;
+  const support::Rope text = document->with([](const auto& open) { return open.text; });
   if (text.bytes() > kMostAstBytes) {
     return messages::Message("backend.limit")
         .value("subject", "Markdown AST")
@@ -221,7 +216,8 @@ Reply run(const Call& call, Request::MarkdownAst request) {
 
 Reply run(const Call& call, Request::Image request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  return nlohmann::json(KIMBET_TRY(assets::data_url(*call.engine, *document->lock(), request.src)));
+  return nlohmann::json(KIMBET_TRY(document->with(
+      [&](const auto& open) { return assets::data_url(*call.engine, open, request.src); })));
 }
 
 }  // namespace kimbet::commands::arms

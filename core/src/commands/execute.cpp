@@ -28,7 +28,8 @@ Result<nlohmann::json> execute(const std::shared_ptr<Engine>& engine, std::strin
         if constexpr (Owned<Kind>) {  // the kind declares `kOwned`
           // The lock is released before the arm starts, so the check never waits on a
           // document lock and no arm runs with the coordinator held.
-          KIMBET_TRY(engine->coordinator.lock()->check(fields.id, window));
+          KIMBET_TRY(engine->coordinator.with(
+              [&](const auto& coordinator) { return coordinator.check(fields.id, window); }));
         }
         if constexpr (Answered<Kind>) {
           return arms::run(call, std::move(fields));

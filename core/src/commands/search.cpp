@@ -9,7 +9,7 @@ namespace kimbet::commands::arms {
 
 Reply run(const Call& call, Request::TextSearch request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  const std::uint64_t revision = document->lock()->revision;
+  const std::uint64_t revision = document->with([](const auto& open) { return open.revision; });
   if (revision != request.revision) return error::Error::revision();
   const auto plan = KIMBET_TRY(search::document::plan_segments(revision, request.segments,
                                                                request.query, request.replacement));

@@ -182,7 +182,10 @@ Reply run(const Call& call, Request::Trash request) {
 }
 
 Reply run(const Call& call, Request::RevealDocument request) {
-  std::optional<fs::path> path = KIMBET_TRY(call.engine->document(request.id))->lock()->path;
+  std::optional<fs::path> path =
+      KIMBET_TRY(call.engine->document(request.id))->with([](const auto& document) {
+        return document.path;
+      });
   // Showing a file is a courtesy: a desktop that cannot answers null all the same.
   if (path) (void)call.engine->services.opener->reveal_file(*path);
   return nlohmann::json(nullptr);

@@ -86,7 +86,8 @@ nlohmann::json to_json(const Kept& kept) {
 
 Result<Prepared> prepare(Engine& engine, std::string_view id, std::uint64_t revision,
                          const std::optional<std::string>& expected) {
-  document::Document copy = *KIMBET_TRY(engine.document(id))->lock();
+  document::Document copy =
+      KIMBET_TRY(engine.document(id))->with([](const auto& document) { return document; });
   if (copy.revision != revision) return error::Error::revision();
   if (expected) {
     // A copy that follows its file to a new name shows a file the writer was not shown.
@@ -106,7 +107,8 @@ Result<Prepared> prepare(Engine& engine, std::string_view id, std::uint64_t revi
 
   engine::DiskSnapshot snapshot{std::move(disk), revision, backup, support::uuid_v4()};
   Prepared prepared{snapshot.token, snapshot.document.info(), std::move(backup)};
-  engine.disk_snapshots.lock()->insert_or_assign(std::string(id), std::move(snapshot));
+  engine.disk_snapshots.with(
+      [&](auto& snapshots) { snapshots.insert_or_assign(std::string(id), std::move(snapshot)); });
   return prepared;
 }
 

@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include <fmt/core.h>
-
 #include "document/store.h"
 #include "filesystem/conflict_log.h"
 #include "filesystem/paths.h"
 #include "filesystem/temporary.h"
 #include "filesystem/write.h"
 #include "recent/recent.h"
+#include "support/diagnostics.h"
 #include "support/utf8.h"
 
 namespace kimbet::document {
@@ -30,8 +29,8 @@ Result<filesystem::Written> write(const Document& document, const database::Data
 }
 
 void report(std::string_view what, const std::filesystem::path& path, const error::Error& failure) {
-  fmt::print(stderr, "Save: could not {} for {}: {}\n", what, support::utf8::path_text(path),
-             failure.display());
+  support::diagnose("Save: could not {} for {}: {}", what, support::utf8::path_text(path),
+                    failure.display());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "document/store.h"
 
 #include <cerrno>
-#include <iostream>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "edits/stored.h"
 #include "filesystem/write.h"
 #include "filesystem/write_ops.h"
+#include "support/diagnostics.h"
 #include "support/uuid.h"
 
 namespace kimbet::document::store {
@@ -196,7 +196,7 @@ Result<std::vector<Recovery>> recoveries(Database& database) {
   for (const Row& row : rows) {
     auto recovery = Recovery::from_json(row.metadata);
     if (!recovery) {
-      std::cerr << "Recovery: " << recovery.error().display() << '\n';
+      support::diagnose("Recovery: {}", recovery.error().display());
       continue;
     }
     recovery->edited = row.edited;

@@ -24,13 +24,15 @@ std::optional<DocumentTable::Open> DocumentTable::with_file(const std::filesyste
 
 std::vector<DocumentTable::Open> DocumentTable::all() {
   std::vector<Open> open;
-  for (const auto& [id, entry] : indexes_.lock()->by_id) open.push_back({id, entry.handle});
+  const auto indexes = indexes_.lock();
+  for (const auto& [id, entry] : indexes->by_id) open.push_back({id, entry.handle});
   return open;
 }
 
 std::vector<std::filesystem::path> DocumentTable::files() {
   std::vector<std::filesystem::path> all;
-  for (const auto& [path, id] : indexes_.lock()->by_path) all.push_back(path);
+  const auto indexes = indexes_.lock();
+  for (const auto& [path, id] : indexes->by_path) all.push_back(path);
   return all;
 }
 
@@ -68,7 +70,7 @@ void DocumentTable::erase(std::string_view id) {
 }
 
 std::size_t DocumentTable::size() {
-  return indexes_.lock()->by_id.size();
+  return indexes_.with([](const Indexes& indexes) { return indexes.by_id.size(); });
 }
 
 std::vector<DocumentHandle> DocumentTable::handles() {

@@ -77,7 +77,7 @@ Result<DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::p
   const auto open_already = [&]() -> std::optional<DocumentInfo> {
     const auto already = engine.documents.with_file(*canonical);
     if (!already) return std::nullopt;
-    return already->handle->lock()->info();
+    return already->handle->with([](auto& document) { return document.info(); });
   };
   if (auto already = open_already()) return std::move(*already);
 
@@ -120,7 +120,8 @@ Status check_duplicate(Engine& engine, std::string_view id, std::string_view win
   const std::filesystem::path path = KIMBET_TRY(filesystem::destination(target));
   const auto other = engine.documents.with_file(path);
   if (!other || other->id == id) return {};
-  const Status owner = engine.coordinator.lock()->check(other->id, window);
+  const Status owner = engine.coordinator.with(
+      [&](const auto& coordinator) { return coordinator.check(other->id, window); });
   if (owner) return messages::Message("backend.duplicateFile");
   return owner;
 }
@@ -155,7 +156,8 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
 
 Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
   const std::string key(id);
-  if (auto already = engine.document(key)) return (*already)->lock()->info();
+  if (auto already = engine.document(key))
+    return (*already)->with([](auto& document) { return document.info(); });
 
   const std::vector<document::Recovery> records =
       KIMBET_TRY(document::store::recoveries(engine.database));

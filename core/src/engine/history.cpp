@@ -36,7 +36,7 @@ void seal(Engine& engine, const DocumentHandle& handle, std::optional<std::strin
 
 Result<std::optional<std::filesystem::path>> document_path(Engine& engine, std::string_view id) {
   const DocumentHandle handle = KIMBET_TRY(engine.document(id));
-  return handle->lock()->path;
+  return handle->with([](const auto& document) { return document.path; });
 }
 
 Result<std::vector<history::Version>> history_list(Engine& engine, std::string_view id) {

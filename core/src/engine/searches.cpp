@@ -7,7 +7,7 @@ namespace kimbet::engine {
 
 StopFlag Searches::start(std::string_view id) {
   auto flag = std::make_shared<std::atomic<bool>>(false);
-  flags_.lock()->insert_or_assign(std::string(id), flag);
+  flags_.with([&](auto& flags) { flags.insert_or_assign(std::string(id), flag); });
   return flag;
 }
 

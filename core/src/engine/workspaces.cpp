@@ -24,12 +24,14 @@ std::optional<std::filesystem::path> Workspaces::folder(std::string_view window)
 
 std::vector<std::filesystem::path> Workspaces::folders() {
   std::vector<std::filesystem::path> all;
-  for (const auto& [window, folder] : *folders_.lock()) all.push_back(folder);
+  const auto folders = folders_.lock();
+  for (const auto& [window, folder] : *folders) all.push_back(folder);
   return all;
 }
 
 void Workspaces::set_folder(std::string_view window, std::filesystem::path folder) {
-  folders_.lock()->insert_or_assign(std::string(window), std::move(folder));
+  folders_.with(
+      [&](auto& folders) { folders.insert_or_assign(std::string(window), std::move(folder)); });
 }
 
 StopFlag Workspaces::restart_indexing(std::string_view window) {
@@ -45,7 +47,7 @@ void Workspaces::close(std::string_view window) {
     auto folders = folders_.lock();
     if (const auto found = folders->find(window); found != folders->end()) folders->erase(found);
   }
-  raise(*indexers_.lock(), window);
+  indexers_.with([&](auto& indexers) { raise(indexers, window); });
 }
 
 }  // namespace kimbet::engine

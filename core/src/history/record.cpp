@@ -2,15 +2,12 @@
 
 #include <zstd.h>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "config/store.h"
 #include "edits/stored.h"
 #include "history/diff.h"
 #include "history/files.h"
 #include "history/store.h"
+#include "support/diagnostics.h"
 #include "support/sha256.h"
 #include "support/utf8.h"
 
@@ -124,7 +121,7 @@ std::span<const edits::Span> Current::current_spans() const {
 std::string digest(std::string_view text) { return support::sha256_hex(text); }
 
 void report(const error::Error& failure) {
-  fmt::print(stderr, "History: {}\n", failure.display());
+  support::diagnose("History: {}", failure.display());
 }
 
 void record(database::Database& database, platform::Clock& clock, const Current& document,

@@ -8,37 +8,42 @@
 // writes one line per request to standard output, {"ok":<reply>} or {"err":<error object
 // or argument-error text>}, in the order the requests came. Blank lines are skipped; a
 // line longer than commands::kMaxRequestBytes is dropped as it is read and answered with
-// the request command's oversize refusal.
+// the request command's oversize refusal, and so is one holding more than
+// commands::kMostRequestValues values.
 //
 // Like the application's windows, each window label acts as its own page: its requests
-// run one after another, while requests of different windows run at the same time. A
-// script that needs one window's request to finish before another window's request starts
-// waits for the first one's answer line before writing the second.
+// run one after another, while requests of different windows run at the same time
+// (commands/window_queue.h). A script that needs one window's request to finish before
+// another window's request starts waits for the first one's answer line before writing the
+// second. A request that would take the requests waiting for its window past
+// commands::kMostWaitingBytes is answered with the oversize refusal in its place.
+//
+// An answer that cannot be written (standard output closed) ends the driver: it reads no
+// further line, waits for the requests already running and exits with status 1.
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "commands/decode/request.h"
 #include "commands/request_task.h"
+#include "commands/window_queue.h"
 #include "engine/engine.h"
 #include "json/reader.h"
 #include "platform/gio/trash.h"
 #include "platform/keychain/secret_service.h"
 #include "platform/services.h"
+#include "support/diagnostics.h"
 #include "support/pool.h"
 
 namespace kimbet {
@@ -93,6 +98,17 @@ std::string refusal(nlohmann::json value) {
   return answer_line(commands::Settled{false, std::move(value)});
 }
 
+// The request command's refusal of a request too large to take.
+std::string oversize_refusal() {
+  return refusal(commands::invalid_args(commands::oversize_message()));
+}
+
+// What a request holds while it waits for its window: its value tree.
+std::size_t held_bytes(const commands::Argument& argument) {
+  const auto* tree = std::get_if<json::Value>(&argument);
+  return tree ? tree->held_bytes() : 0;
+}
+
 // Reads input lines of at most kMaxRequestBytes in pieces, so that a longer line is never
 // held whole: its bytes are dropped as they come.
 class LineReader {
@@ -140,102 +156,86 @@ class Driver {
       : engine_(std::move(engine)), pool_(pool) {}
 
   // Serves every line of `in`, writing the answers to `out` in order; returns at the end of
-  // the input once every answer is written.
-  void run(std::istream& in, std::ostream& out) {
+  // the input once every answer is written, true. Once an answer fails to be written, no
+  // further line is read: returns false when the requests already running have settled.
+  bool run(std::istream& in, std::ostream& out) {
     std::thread writer([&] {
-      while (auto answer = answers_.pop()) out << answer->get() << '\n' << std::flush;
+      while (auto answer = answers_.pop()) {
+        out << answer->get() << '\n' << std::flush;
+        if (!out) {
+          output_lost_ = true;
+          return;
+        }
+      }
     });
     LineReader lines(in);
     for (auto read = lines.next(); read != LineReader::Read::End; read = lines.next()) {
+      if (output_lost_) break;
       const std::string& line = lines.line();
       if (read == LineReader::Read::Line && line.find_first_not_of(" \t\r") == std::string::npos)
         continue;
       std::promise<std::string> answer;
       answers_.push(answer.get_future());
       if (read == LineReader::Read::Overlong)
-        answer.set_value(refusal(commands::invalid_args(commands::oversize_message())));
+        answer.set_value(oversize_refusal());
       else
         accept(line, std::move(answer));
     }
-    {
-      std::unique_lock guard(lock_);
-      all_idle_.wait(guard, [this] { return windows_.empty(); });
-    }
+    windows_.wait_idle();
     answers_.close();
     writer.join();
+    return !output_lost_;
   }
 
  private:
   // Reads the envelope and hands the request to its window, or answers the line at once.
   void accept(const std::string& line, std::promise<std::string> answer) {
-    auto parsed = json::parse(line, json::kDefaultDepth + 1);
-    if (!parsed.ok()) {
-      answer.set_value(refusal("invalid line: " + parsed.error().text()));
+    auto read = commands::parse_request_text(line, json::kDefaultDepth + 1);
+    if (!read.ok()) {
+      answer.set_value(refusal("invalid line: " + read.error().text()));
       return;
     }
-    const json::Value* window = parsed->is_object() ? parsed->find("window") : nullptr;
+    if (!*read) {
+      answer.set_value(oversize_refusal());
+      return;
+    }
+    json::Value& parsed = **read;
+    const json::Value* window = parsed.is_object() ? parsed.find("window") : nullptr;
     if (!window || !window->is_string()) {
       answer.set_value(refusal("invalid line: expected an object with the text member \"window\""));
       return;
     }
     const std::string label(window->string());
-    queue(label, Pending{commands::take_request(*parsed), std::move(answer)});
+    Pending pending{commands::take_request(parsed), std::move(answer)};
+    const std::size_t bytes = held_bytes(pending.argument);
+    if (auto refused = windows_.push(label, std::move(pending), bytes))
+      refused->answer.set_value(oversize_refusal());
   }
 
-  // Queues the request behind the window's earlier ones, and starts it when the window is
-  // idle. No thread belongs to a window: each request runs on the request pool, and the
-  // settling of one starts the next of its window.
-  void queue(const std::string& label, Pending pending) {
-    {
-      std::lock_guard guard(lock_);
-      auto [window, idle] = windows_.try_emplace(label);
-      window->second.push_back(std::move(pending));
-      if (!idle) return;
-    }
-    advance(label);
-  }
-
-  // Starts the window's requests in order until one is left running on the pool (its
-  // settling continues from there); with none left the window goes. Refusals settle
-  // inline and are looped over here, so a long run of them never deepens the stack.
-  void advance(const std::string& label) {
-    enum : int { kRunning, kSettled, kReturned };
-    for (;;) {
-      Pending pending;
-      {
-        std::lock_guard guard(lock_);
-        auto window = windows_.find(label);
-        if (window->second.empty()) {
-          windows_.erase(window);
-          if (windows_.empty()) all_idle_.notify_all();
-          return;
-        }
-        pending = std::move(window->second.front());
-        window->second.pop_front();
-      }
-      auto state = std::make_shared<std::atomic<int>>(kRunning);
-      auto answer = std::make_shared<std::promise<std::string>>(std::move(pending.answer));
-      commands::request(engine_, pool_, label, std::move(pending.argument),
-                        [this, label, state, answer](commands::Settled settled) {
-                          answer->set_value(answer_line(settled));
-                          if (state->exchange(kSettled) == kReturned) advance(label);
-                        });
-      if (state->exchange(kReturned) == kRunning) return;
-    }
+  // Runs one request of the window on the request pool; its answer takes its place in the
+  // answers as it settles.
+  void start(const std::string& label, Pending pending, std::function<void()> settled) {
+    auto answer = std::make_shared<std::promise<std::string>>(std::move(pending.answer));
+    commands::request(engine_, pool_, label, std::move(pending.argument),
+                      [answer, settled = std::move(settled)](commands::Settled outcome) {
+                        answer->set_value(answer_line(outcome));
+                        settled();
+                      });
   }
 
   std::shared_ptr<Engine> engine_;
   support::Pool& pool_;
   Channel<std::future<std::string>> answers_;
-  std::mutex lock_;
-  std::condition_variable all_idle_;
-  // The windows with a request running, each with its requests not yet started.
-  std::map<std::string, std::deque<Pending>> windows_;
+  std::atomic<bool> output_lost_ = false;
+  commands::WindowQueue<Pending> windows_{
+      [this](const std::string& label, Pending pending, std::function<void()> settled) {
+        start(label, std::move(pending), std::move(settled));
+      }};
 };
 
 int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   if (argc != 3 || std::string_view(argv[1]) != "--data") {
-    fmt::print(stderr, "usage: kimbet-headless --data DIR\n");
+    support::diagnose("usage: kimbet-headless --data DIR");
     return 2;
   }
   // No window exists here (owner windows are never brought forward) and no desktop keeps a
@@ -247,11 +247,14 @@ int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) 
   auto engine = Engine::with_open_requests(argv[2], std::make_shared<OpenRequests::element_type>(),
                                            std::move(services));
   if (!engine.ok()) {
-    fmt::print(stderr, "kimbet-headless: {}\n", engine.error().display());
+    support::diagnose("kimbet-headless: {}", engine.error().display());
     return 1;
   }
   support::Pool pool;
-  Driver(std::move(engine).value(), pool).run(std::cin, std::cout);
+  if (!Driver(std::move(engine).value(), pool).run(std::cin, std::cout)) {
+    support::diagnose("kimbet-headless: an answer could not be written");
+    return 1;
+  }
   return 0;
 }
 
@@ -260,6 +263,8 @@ int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) 
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  // A closed standard output fails the answer's write, which ends the driver as above.
+  kimbet::support::survive_broken_pipes();
   std::ios::sync_with_stdio(false);
   // Reading must not flush the output from the reading thread: the writer thread owns it.
   std::cin.tie(nullptr);

@@ -1,11 +1,10 @@
 #include "main/run_events.h"
 
-#include <fmt/format.h>
-
 #include "commands/windows.h"
 #include "engine/history.h"
 #include "main/configuration.h"
 #include "session/windows.h"
+#include "support/diagnostics.h"
 #include "support/percent.h"
 #include "telemetry/service.h"
 
@@ -37,7 +36,7 @@ void RunEvents::attach(std::shared_ptr<Engine> engine) {
 void RunEvents::ready() {
   if (!engine_) return;
   if (const Status restored = commands::restore_windows(*engine_); !restored.ok()) {
-    fmt::print(stderr, "Session restore: {}\n", restored.error().display());
+    support::diagnose("Session restore: {}", restored.error().display());
   }
 }
 
@@ -53,7 +52,7 @@ void RunEvents::opened(const std::vector<std::string>& urls) {
 
 void RunEvents::focused(std::string_view label) {
   if (label.starts_with("shot-") || !engine_) return;
-  engine_->coordinator.lock()->focused = std::string(label);
+  engine_->coordinator.with([&](auto& coordinator) { coordinator.focused = std::string(label); });
 }
 
 void RunEvents::close_requested(std::string_view label) {
@@ -92,7 +91,7 @@ void RunEvents::close_here(const std::string& label, bool quitting) {
     return;
   }
   if (const Status closed = commands::close_window(engine_, label, quitting); !closed.ok()) {
-    fmt::print(stderr, "Closing {}: {}\n", label, closed.error().display());
+    support::diagnose("Closing {}: {}", label, closed.error().display());
     // A window that cannot answer must not keep the application from ending.
     (void)app_.windows().destroy(label);
   }

@@ -1,6 +1,6 @@
 #include "main/start.h"
 
-#include <fmt/format.h>
+#include "support/diagnostics.h"
 
 namespace kimbet::main {
 
@@ -8,7 +8,7 @@ int start(Launch& launch, std::chrono::steady_clock::time_point started) {
   launch.quiet_text_checking();
   const Beginning beginning{started, std::make_shared<OpenRequests::element_type>()};
   if (const Status built = launch.build(beginning); !built.ok()) {
-    fmt::print(stderr, "Kimbet could not start: {}\n", built.error().display());
+    support::diagnose("Kimbet could not start: {}", built.error().display());
     return kStartFailed;
   }
   return launch.run();

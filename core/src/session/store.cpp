@@ -1,6 +1,6 @@
 #include "session/store.h"
 
-#include <iostream>
+#include "support/diagnostics.h"
 
 namespace kimbet::session::store {
 namespace {
@@ -41,7 +41,7 @@ Result<std::vector<WindowSnapshot>> window_sessions(Database& database) {
   for (const std::string& text : texts) {
     auto snapshot = WindowSnapshot::from_json(text);
     if (!snapshot) {
-      std::cerr << "Session restore: " << snapshot.error().display() << '\n';
+      support::diagnose("Session restore: {}", snapshot.error().display());
       continue;
     }
     snapshots.push_back(std::move(snapshot).value());

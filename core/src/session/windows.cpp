@@ -1,7 +1,6 @@
 #include "session/windows.h"
 
-#include <fmt/format.h>
-
+#include "support/diagnostics.h"
 #include "support/uuid.h"
 
 namespace kimbet::session::desktop {
@@ -94,7 +93,7 @@ Status restore(platform::WindowHost& host, const std::vector<WindowSnapshot>& se
   for (const WindowSnapshot& session : sessions) main_saved = main_saved || session.id == "main";
   for (const WindowSnapshot& session : sessions) {
     if (!restorable_label(session.id)) {
-      fmt::print(stderr, "Session restore: skipped the session of window \"{}\"\n", session.id);
+      support::diagnose("Session restore: skipped the session of window \"{}\"", session.id);
       continue;
     }
     KIMBET_TRY(session.validate());

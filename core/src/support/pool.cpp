@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include <fmt/format.h>
+#include "support/diagnostics.h"
 
 namespace kimbet::support {
 
@@ -94,9 +94,9 @@ void Pool::work() {
     try {
       job->run();
     } catch (const std::exception& failure) {
-      fmt::print(stderr, "Pool: {}\n", failure.what());
+      diagnose("Pool: {}", failure.what());
     } catch (...) {
-      fmt::print(stderr, "Pool: a job ended with an exception\n");
+      diagnose("Pool: a job ended with an exception");
     }
     job.reset();
     guard.lock();

@@ -88,7 +88,9 @@ class ConflictRequests : public EngineTest {
     for (const auto& version : versions.value()) out.push_back(version.cause);
     return out;
   }
-  std::size_t snapshots() { return engine->disk_snapshots.lock()->size(); }
+  std::size_t snapshots() {
+    return engine->disk_snapshots.with([&](auto& locked) { return locked.size(); });
+  }
 };
 
 TEST_F(ConflictRequests, ReviewComparesTheDiskWithTheEditor) {
@@ -133,7 +135,7 @@ TEST_F(ConflictRequests, ReviewRefusesWhatItCannotCompare) {
 
 TEST_F(ConflictRequests, ReviewOfAFileChangingWhileItIsReadIsAConflict) {
   const auto path = file("a.md", "one\n");
-  auto copy = *engine->document(opened(path)).value()->lock();
+  auto copy = engine->document(opened(path)).value()->with([](const auto& document) { return document; });
   const auto reviewed = conflicts::review(copy, [&] { change("printf 'two\\n' > a.md"); });
   ASSERT_FALSE(reviewed.ok());
   EXPECT_TRUE(reviewed.error().is(error::Kind::Conflict));

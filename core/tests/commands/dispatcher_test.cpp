@@ -75,7 +75,8 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
 
 TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {
   // Owned by "main" but not open: only the check can refuse it.
-  ASSERT_TRUE(engine->coordinator.lock()->claim("doc-1", "main", std::nullopt).ok());
+  ASSERT_TRUE(engine->coordinator.with(
+      [&](auto& locked) { return locked.claim("doc-1", "main", std::nullopt).ok(); }));
   const auto refused =
       kinds_where(engine, "window-2", "doc-1", [](const auto& result, const std::string&) {
         if (result.ok() || !result.error().is(error::Kind::OtherWindow)) return false;
@@ -98,7 +99,7 @@ TEST_F(Dispatcher, CheckPassesForTheOwnerAndForDocumentsNobodyOwns) {
   EXPECT_EQ(answer("window-2", edit), R"({"code":"OtherWindow","message":"main"})");
   EXPECT_EQ(reply("main", edit)["revision"], 1);
 
-  engine->coordinator.lock()->release(id);
+  engine->coordinator.with([&](auto& locked) { return locked.release(id); });
   const std::string next = text_of(
       {{"type", "edit"}, {"id", id}, {"revision", 1}, {"changes", nlohmann::json::array()}});
   EXPECT_EQ(reply("window-2", next)["revision"], 2);

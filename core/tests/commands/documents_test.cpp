@@ -71,7 +71,9 @@ TEST_F(DocumentRequests, OpenReplyListsTheInfoKeysInByteOrder) {
 TEST_F(DocumentRequests, OpenIsOwnedByTheCallerAndRefusedToOtherWindows) {
   const auto untitled = reply("window-2", R"({"type":"open","path":null})");
   EXPECT_EQ(untitled["path"], nullptr);
-  EXPECT_EQ(engine->coordinator.lock()->owners.at(untitled["id"].get<std::string>()), "window-2");
+  EXPECT_EQ(engine->coordinator.with(
+                [&](auto& locked) { return locked.owners.at(untitled["id"].get<std::string>()); }),
+            "window-2");
 
   const auto path = file("b.md", "b");
   const auto first = open("main", path);
@@ -220,7 +222,7 @@ TEST_F(DocumentRequests, AuthorshipFollowsEditsAndReportsClearingOnce) {
   reply("main", edit(id, 3, 0, 0, "z"));
   EXPECT_EQ(answer("main", authorship), R"({"cleared":false,"ranges":[]})");
 
-  engine->document(id).value()->lock()->authorship_cleared = true;
+  engine->document(id).value()->with([](auto& open) { open.authorship_cleared = true; });
   EXPECT_EQ(reply("main", authorship)["cleared"], true);
   EXPECT_EQ(reply("main", authorship)["cleared"], false);
 }
@@ -267,7 +269,7 @@ TEST_F(DocumentRequests, CloseKeepsUnsavedWorkUnlessDiscarded) {
   EXPECT_EQ(answer("main", close(true)), "null");
   EXPECT_EQ(answer("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 1}})),
             R"({"code":"Localized","message":{"key":"backend.closed"}})");
-  EXPECT_TRUE(engine->coordinator.lock()->owners.empty());
+  EXPECT_TRUE(engine->coordinator.with([&](auto& locked) { return locked.owners.empty(); }));
   // The discarded text went neither to the file nor to the recovery journal.
   EXPECT_EQ(kimbet::testing::take(path), "e");
   EXPECT_TRUE(document::store::recoveries(engine->database).value().empty());
@@ -288,7 +290,8 @@ TEST_F(DocumentRequests, RecoverBringsBackUnsavedWorkForTheCaller) {
   EXPECT_EQ(info["id"], id);
   EXPECT_EQ(info["dirty"], true);
   EXPECT_EQ(chunk_text("window-3", id), "start and more");
-  EXPECT_EQ(engine->coordinator.lock()->owners.at(id), "window-3");
+  EXPECT_EQ(engine->coordinator.with([&](auto& locked) { return locked.owners.at(id); }),
+            "window-3");
 }
 
 TEST_F(DocumentRequests, ImagesAreDataUrlsBesideTheDocument) {
@@ -346,7 +349,7 @@ TEST_F(NulPaths, SavingToSuchATargetIsAnIoErrorAndTheDocumentKeepsItsFile) {
     EXPECT_EQ(answer("main", text_of({{"type", "save"}, {"id", id}, {"path", target}})),
               R"({"code":"Io","message":"Invalid argument"})");
     EXPECT_EQ(engine->documents.with_file(own)->id, id);
-    EXPECT_EQ((*engine->document(id))->lock()->path, own);
+    EXPECT_EQ((*engine->document(id))->with([&](auto& locked) { return locked.path; }), own);
   }
   EXPECT_EQ(kimbet::testing::names_in(folder), std::vector<std::string>{"a.md"});
   EXPECT_EQ(kimbet::testing::take(folder / "a.md"), "kept");
@@ -381,7 +384,7 @@ TEST_F(NulPaths, EveryOtherRequestNamingAPathTouchesNothing) {
     }
     expect_untouched(request.dump());
   }
-  EXPECT_EQ((*engine->document(id))->lock()->path, std::nullopt);
+  EXPECT_EQ((*engine->document(id))->with([&](auto& locked) { return locked.path; }), std::nullopt);
 }
 
 // Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
@@ -449,7 +452,8 @@ TEST_F(DocumentRequestsConcurrency, ARecoveryAskedBySeveralWindowsAtOnceGoesToOn
       });
     }
     for (auto& page : pages) page.join();
-    const std::string owner = engine->coordinator.lock()->owners.at(id);
+    const std::string owner =
+        engine->coordinator.with([&](auto& locked) { return locked.owners.at(id); });
     int recovered = 0;
     for (int w = 0; w < kWindows; ++w) {
       const std::string window = "window-" + std::to_string(w);

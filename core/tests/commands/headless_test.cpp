@@ -34,10 +34,12 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-// One running driver with pipes to its standard input and output.
+// One running driver with pipes to its standard input and output; its standard error is
+// `error` when given (a descriptor of ours), else the suite's.
 class Driver {
  public:
-  explicit Driver(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+  explicit Driver(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                  int error = -1) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -48,6 +50,7 @@ class Driver {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, 2);
     arguments.insert(arguments.begin(), KIMBET_HEADLESS);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -110,6 +113,11 @@ class Driver {
   nlohmann::json ask(const std::string& line) {
     send(line);
     return nlohmann::json::parse(answer());
+  }
+  // Stops reading the answers: the driver's next one goes to a pipe nobody reads.
+  void close_output() {
+    if (output_) std::fclose(output_);
+    output_ = nullptr;
   }
   // Closes the input; answers the rest of the output lines and the exit status.
   std::vector<std::string> rest() {
@@ -566,6 +574,63 @@ TEST_F(Headless, ResolvesOutsideChanges) {
                    "SELECT group_concat(cause) FROM "
                    "(SELECT cause FROM history_versions ORDER BY id)"),
             "open,external,edit,external,edit");
+}
+
+int full_disk() {
+  return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+}
+
+int pipe_nobody_reads() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  ::close(ends[0]);
+  return ends[1];
+}
+
+// Diagnostic lines the driver cannot write fail nothing: a save that meets a conflict is
+// answered as a conflict, a close whose history seal fails (its lines reporting the
+// failure) as a close, and the driver serves on.
+TEST_F(Headless, DiagnosticsThatCannotBeWrittenFailNothing) {
+  const nlohmann::json conflict_error = {{"err", {{"code", "Conflict"}}}};
+  const nlohmann::json done = {{"ok", nullptr}};
+  using Opening = int (*)();
+  for (const auto& [where, standard_error] :
+       {std::pair<const char*, Opening>{"a full disk", full_disk},
+        {"a pipe nobody reads", pipe_nobody_reads}}) {
+    SCOPED_TRACE(where);
+    const std::filesystem::path folder = scratch / where;
+    const std::filesystem::path path = folder / "a.md";
+    kimbet::testing::put_with_folders(path, "mine\n");
+    const int error = standard_error();
+    ASSERT_GE(error, 0);
+    Driver driver({"--data", (folder / "data").string()}, {}, error);
+    ::close(error);
+    const auto ask = [&](const nlohmann::json& request) {
+      return driver.ask(line("main", request));
+    };
+    const std::string id = ask({{"type", "open"}, {"path", path.string()}})["ok"]["id"];
+    ask({{"type", "edit"},
+         {"id", id},
+         {"revision", 0},
+         {"changes", {{{"from", 0}, {"to", 0}, {"insert", "all "}}}}});
+    kimbet::testing::put(path, "theirs\n");
+    EXPECT_EQ(ask({{"type", "save"}, {"id", id}}), conflict_error);
+
+    stored(folder / "data", "DROP TABLE history_versions");
+    EXPECT_EQ(ask({{"type", "close"}, {"id", id}, {"discard", true}}), done);
+    EXPECT_EQ(ask({{"type", "openedFiles"}}), nlohmann::json::parse(R"({"ok":[]})"));
+    EXPECT_EQ(driver.finish(), 0);
+  }
+}
+
+// An answer nobody can read ends the driver by the failed write, with a status that says so.
+TEST_F(Headless, EndsOnceItsAnswersCannotBeWritten) {
+  Driver driver(data());
+  driver.close_output();
+  // One write, so that the driver cannot have ended before all of it is in the pipe.
+  driver.send(line("main", {{"type", "openedFiles"}}) + "\n" +
+              line("main", {{"type", "openedFiles"}}));
+  EXPECT_EQ(driver.finish(), 1);
 }
 
 TEST_F(Headless, ListsTheExportTemplates) {

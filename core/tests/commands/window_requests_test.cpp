@@ -68,21 +68,21 @@ TEST_F(WindowRequests, OpenedFilesGivesQueuedThenPendingPathsToTheFocusedWindowO
     coordinator->queues["main"] = {"/q/one.md"};
     coordinator->queues[std::string(kSecond)] = {"/q/two.md"};
   }
-  pending->lock()->push_back("/p/three.md");
+  pending->with([&](auto& locked) { return locked.push_back("/p/three.md"); });
   const std::string opened = R"({"type":"openedFiles"})";
   // Not the focused window: only its own queue.
   EXPECT_EQ(answer(kSecond, opened), R"(["/q/two.md"])");
   EXPECT_EQ(answer("main", opened), R"(["/q/one.md","/p/three.md"])");
   EXPECT_EQ(answer("main", opened), "[]");
 
-  engine->coordinator.lock()->focus(kSecond);
-  pending->lock()->push_back("/p/four.md");
+  engine->coordinator.with([&](auto& locked) { return locked.focus(kSecond); });
+  pending->with([&](auto& locked) { return locked.push_back("/p/four.md"); });
   EXPECT_EQ(answer("main", opened), "[]");
   EXPECT_EQ(answer(kSecond, opened), R"(["/p/four.md"])");
 }
 
 TEST_F(WindowRequests, OpenedFilesSkipsOnlyPathsThatAreNotUtf8) {
-  pending->lock()->assign({"/p/a.md", "/p/\xff.md", "/p/b.md"});
+  pending->with([&](auto& locked) { return locked.assign({"/p/a.md", "/p/\xff.md", "/p/b.md"}); });
   EXPECT_EQ(answer("main", R"({"type":"openedFiles"})"), R"(["/p/a.md","/p/b.md"])");
   EXPECT_EQ(answer("main", R"({"type":"openedFiles"})"), "[]");
 }
@@ -142,7 +142,7 @@ TEST_F(WindowRequests, WindowClosedSealsAndReleasesItsDocumentsOnly) {
     EXPECT_EQ(answer("main", text_of({{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 9}})),
               R"({"code":"Localized","message":{"key":"backend.closed"}})");
   }
-  EXPECT_THAT(engine->coordinator.lock()->owners,
+  EXPECT_THAT(engine->coordinator.with([&](auto& locked) { return locked.owners; }),
               ElementsAre(std::pair<const std::string, std::string>(kept, "main")));
   // The draft's unsaved edit can still be recovered; the saved file's version is sealed.
   EXPECT_EQ(document::store::recoveries(engine->database).value(), recoveries);

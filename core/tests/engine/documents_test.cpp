@@ -76,7 +76,8 @@ class Documents : public ::testing::Test {
 
   Result<document::DocumentInfo> edit(const std::string& id, std::uint64_t base, std::vector<Change> changes) {
     auto handle = KIMBET_TRY(engine->document(id));
-    return document::apply(*handle->lock(), engine->database, base, changes);
+    return handle->with(
+        [&](auto& open) { return document::apply(open, engine->database, base, changes); });
   }
 
   std::vector<history::Version> versions(const std::filesystem::path& path) {
@@ -169,12 +170,14 @@ TEST_F(Documents, SavingOntoAnotherOpenDocumentsFileIsRefused) {
   auto unowned = engine::save_document(*engine, b.id, "main", a_path);
   ASSERT_FALSE(unowned);
   EXPECT_EQ(unowned.error(), duplicate);
-  ASSERT_TRUE(engine->coordinator.lock()->claim(a.id, "main", std::nullopt));
+  ASSERT_TRUE(engine->coordinator.with(
+      [&](auto& locked) { return locked.claim(a.id, "main", std::nullopt); }));
   EXPECT_EQ(engine::check_duplicate(*engine, b.id, "main", a_path).error(), duplicate);
 
   // Another window's: that window is named.
-  engine->coordinator.lock()->release(a.id);
-  ASSERT_TRUE(engine->coordinator.lock()->claim(a.id, "window-2", std::nullopt));
+  engine->coordinator.with([&](auto& locked) { return locked.release(a.id); });
+  ASSERT_TRUE(engine->coordinator.with(
+      [&](auto& locked) { return locked.claim(a.id, "window-2", std::nullopt); }));
   auto elsewhere = engine::save_document(*engine, b.id, "main", a_path);
   ASSERT_FALSE(elsewhere);
   EXPECT_EQ(elsewhere.error(), error::Error::other_window("window-2"));
@@ -222,7 +225,9 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   ASSERT_TRUE(edit(first.id, 0, {{0, 0, "hello"}}));
   {
     auto handle = engine->document(first.id).value();
-    document::note_authorship(*handle->lock(), engine->database, std::vector<edits::Span>{{0, 5, 1}});
+    handle->with([&](auto& open) {
+      return document::note_authorship(open, engine->database, std::vector<edits::Span>{{0, 5, 1}});
+    });
   }
   ASSERT_TRUE(edit(first.id, 1, {{5, 5, " world"}}));  // the spans now belong to revision 1 only
 
@@ -235,7 +240,10 @@ TEST_F(Documents, RecoveringReplaysTheJournalAndTakesOnlyCurrentAuthorship) {
   ASSERT_TRUE(edit(second.id, 1, {{1, 1, "x"}}));
   {
     auto handle = engine->document(second.id).value();
-    document::note_authorship(*handle->lock(), engine->database, std::vector<edits::Span>{{0, 3, 9}, {1, 9, 9}});
+    handle->with([&](auto& open) {
+      return document::note_authorship(open, engine->database,
+                                       std::vector<edits::Span>{{0, 3, 9}, {1, 9, 9}});
+    });
   }
   engine->documents.erase(second.id);  // as after a crash: only the journal is left
 
@@ -264,7 +272,9 @@ TEST_F(Documents, RecoveringKeepsTheBaseCopyByteForByte) {
   engine->documents.erase(info.id);
 
   ASSERT_TRUE(engine::recover(*engine, info.id));
-  EXPECT_EQ(engine->document(info.id).value()->lock()->text.to_string(), "a\r\nb!");
+  EXPECT_EQ(engine->document(info.id).value()->with(
+                [&](auto& locked) { return locked.text.to_string(); }),
+            "a\r\nb!");
 }
 
 // Requests of several windows at once, run again under ThreadSanitizer by `make tsan`.
@@ -347,7 +357,10 @@ TEST_F(DocumentsConcurrency, WindowsTypingAtOnceGetEveryAcknowledgedBatchBack) {
     auto recovered = engine::recover(*engine, ids[w]);
     ASSERT_TRUE(recovered) << recovered.error().debug();
     EXPECT_EQ(recovered->revision, static_cast<std::uint64_t>(kBatches)) << w;
-    EXPECT_EQ(engine->document(ids[w]).value()->lock()->text.to_string(), expected) << w;
+    EXPECT_EQ(engine->document(ids[w]).value()->with(
+                  [&](auto& locked) { return locked.text.to_string(); }),
+              expected)
+        << w;
   }
 }
 
@@ -392,7 +405,8 @@ TEST_F(DocumentsConcurrency, AFileGrowingThroughoutItsOpenStillAnswers) {
   writer.join();
   // The three reads were each overtaken by the writer, or one of them saw the file still.
   if (info) {
-    const std::string text = engine->document(info->id).value()->lock()->text.to_string();
+    const std::string text = engine->document(info->id).value()->with(
+        [&](auto& locked) { return locked.text.to_string(); });
     EXPECT_EQ(text.substr(0, first.size()), first);
     EXPECT_EQ(text.find_first_not_of('b', first.size()), std::string::npos);
   } else {
@@ -448,9 +462,15 @@ std::string untitled_text(int n) {
   for (int i = 1;; ++i) {
     const std::string word = std::to_string(i) + " ";
     const auto base = static_cast<std::uint64_t>(i - 1);
-    if (!document::apply(*file_handle->lock(), (*engine)->database, base, {{0, 0, "f" + word}})) _exit(4);
+    if (!file_handle->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, base, {{0, 0, "f" + word}});
+        }))
+      _exit(4);
     const std::uint64_t end = untitled_text(i - 1).size();
-    if (!document::apply(*untitled_handle->lock(), (*engine)->database, base, {{end, end, "u" + word}})) _exit(5);
+    if (!untitled_handle->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, base, {{end, end, "u" + word}});
+        }))
+      _exit(5);
     const std::string ack = "ack " + std::to_string(i) + "\n";
     if (::write(out, ack.data(), ack.size()) < 0) _exit(6);
   }
@@ -527,7 +547,8 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   for (const Expect& expect : {Expect{file_id, file_text}, Expect{untitled_id, untitled_text}}) {
     auto info = engine::recover(after, expect.id);
     ASSERT_TRUE(info) << info.error().debug();
-    const std::string text = after.document(expect.id).value()->lock()->text.to_string();
+    const std::string text = after.document(expect.id).value()->with(
+        [&](auto& locked) { return locked.text.to_string(); });
     // A batch journaled but killed before its acknowledgement may come back too.
     const int revision = static_cast<int>(info->revision);
     EXPECT_TRUE(revision == acknowledged || revision == acknowledged + 1) << revision;
@@ -556,7 +577,11 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   if (!info) _exit(3);
   const auto edit = [&] {
     auto handle = (*engine)->document(info->id).value();
-    return document::apply(*handle->lock(), (*engine)->database, 0, {{0, 0, "more "}}).ok();
+    return handle
+        ->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, 0, {{0, 0, "more "}});
+        })
+        .ok();
   };
   if (at_save && !edit()) _exit(4);
   die();
@@ -605,7 +630,10 @@ const std::string kFirstEditTexts[] = {"start\n", "a start\n", "b a start\n"};
   if (!info) _exit(4);
   const auto edit = [&](std::uint64_t base, const char* word) {
     auto handle = (*engine)->document(info->id).value();
-    if (!document::apply(*handle->lock(), (*engine)->database, base, {{0, 0, word}})) _exit(5);
+    if (!handle->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, base, {{0, 0, word}});
+        }))
+      _exit(5);
     say(fmt::format("ack {}\n", base + 1));
   };
   say(info->id + "\n");
@@ -664,7 +692,10 @@ TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
       ASSERT_EQ(journals.size(), 1u) << at;
       auto recovered = engine::recover(**restarted, id);
       ASSERT_TRUE(recovered) << at << " " << recovered.error().debug();
-      EXPECT_EQ((*restarted)->document(id).value()->lock()->text.to_string(), expected)
+      EXPECT_EQ((*restarted)->document(id).value()->with([&](auto& locked) {
+        return locked.text.to_string();
+      }),
+                expected)
           << "killed at call " << at;
     }
     // Nothing is left in the recovery folder but the copy of a journal.
@@ -712,7 +743,10 @@ struct RefuseOneMove {
   say(info->id + "\n");
   auto handle = (*engine)->document(info->id).value();
   const auto edit = [&](std::uint64_t base, const char* word) {
-    if (!document::apply(*handle->lock(), (*engine)->database, base, {{0, 0, word}})) _exit(5);
+    if (!handle->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, base, {{0, 0, word}});
+        }))
+      _exit(5);
     say(fmt::format("ack {}\n", base + 1));
   };
   edit(0, "a ");
@@ -738,7 +772,9 @@ TEST_F(Documents, AKillAnywhereInARestartOfTheJournalRecoversAWholeJournal) {
     ASSERT_TRUE(restarted) << restarted.error().debug();
     auto recovered = engine::recover(**restarted, id);
     ASSERT_TRUE(recovered) << "killed at call " << at << ": " << recovered.error().debug();
-    const std::string text = (*restarted)->document(id).value()->lock()->text.to_string();
+    const std::string text = (*restarted)->document(id).value()->with([&](auto& locked) {
+      return locked.text.to_string();
+    });
     // The journal before the restart rebuilds the acknowledged text, the new one the text of
     // the batch that restarted it, acknowledged or not yet.
     const std::string& last = kRestartTexts[acknowledged];
@@ -795,12 +831,16 @@ TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
   ASSERT_TRUE(info) << info.error().debug();
   {
     auto handle = (*restarted)->document(info->id).value();
-    ASSERT_TRUE(document::apply(*handle->lock(), (*restarted)->database, 0, {{0, 0, "new "}}));
+    ASSERT_TRUE(handle->with([&](auto& open) {
+      return document::apply(open, (*restarted)->database, 0, {{0, 0, "new "}});
+    }));
   }
   ASSERT_TRUE(engine::save_document(**restarted, info->id, "main", std::nullopt));
   EXPECT_EQ(take(path), "new text");
   // The copy written ahead after the save is done with its own temporary file.
-  const auto ahead = (*restarted)->document(info->id).value()->lock()->base_ahead;
+  const auto ahead = (*restarted)->document(info->id).value()->with([&](auto& locked) {
+    return locked.base_ahead;
+  });
   ASSERT_NE(ahead, nullptr);
   ASSERT_TRUE(ahead->take());
   for (const auto& in : {folder, recovery}) {

@@ -23,7 +23,7 @@ class EngineFolder : public ::testing::Test {
     std::filesystem::create_directories(workspace);
     workspace = std::filesystem::canonical(workspace);
     platform::Services services;
-    services.trash = trash;
+    services.trash = desktop_trash ? desktop_trash : trash;
     auto started = Engine::with_open_requests(
         scratch / "data", std::make_shared<OpenRequests::element_type>(), std::move(services));
     ASSERT_TRUE(started) << started.error().debug();
@@ -57,6 +57,8 @@ class EngineFolder : public ::testing::Test {
   Scratch scratch;
   std::filesystem::path workspace = scratch / "ws";
   std::shared_ptr<platform::FakeTrash> trash = std::make_shared<platform::FakeTrash>();
+  // The engine's Trash in place of `trash`, when a suite sets it before SetUp.
+  std::shared_ptr<platform::Trash> desktop_trash;
   std::shared_ptr<Engine> engine;
 };
 

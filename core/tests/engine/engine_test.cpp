@@ -42,7 +42,7 @@ TEST_F(EngineStart, FirstStartMakesTheFoldersAndNotesAFirstRun) {
   EXPECT_EQ((*engine)->data, data);
   EXPECT_TRUE(std::filesystem::is_directory(data / "themes"));
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "kimbet.sqlite3"));
-  EXPECT_EQ((*engine)->coordinator.lock()->focused, "main");
+  EXPECT_EQ((*engine)->coordinator.with([&](auto& locked) { return locked.focused; }), "main");
   EXPECT_EQ((*engine)->workspaces.events()->queue.last, 0u);
 }
 

@@ -43,8 +43,9 @@ class EngineHistory : public ::testing::Test {
     const auto info = engine::open(*engine, path);
     EXPECT_TRUE(info) << info.error().debug();
     auto handle = engine->document(info->id).value();
-    const auto edited = document::apply(*handle->lock(), engine->database, info->revision,
-                                        {{text.size(), text.size(), typed}});
+    const auto edited = handle->with([&](auto& open) {
+      return document::apply(open, engine->database, info->revision, {{text.size(), text.size(), typed}});
+    });
     EXPECT_TRUE(edited) << edited.error().debug();
     return info->id;
   }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/edit.h"
@@ -38,7 +40,9 @@ class Paths : public testing::EngineFolder {
     return info ? *info : document::DocumentInfo{};
   }
 
-  fs::path path_of(const std::string& id) { return *engine->document(id).value()->lock()->path; }
+  fs::path path_of(const std::string& id) {
+    return *engine->document(id).value()->with([&](auto& locked) { return locked.path; });
+  }
 
   static std::string key_of(const error::Error& error) {
     return error.message() ? error.message()->key() : error.debug();
@@ -120,9 +124,10 @@ TEST_F(Paths, RenameRefusesPathsOutsideAndMissing) {
   const auto refused = rename_path(*engine, "main", outside, "b");
   EXPECT_EQ(key_of(refused.error()), "backend.invalid");
   EXPECT_EQ(refused.error().message()->labels().at("subject"), "ui.workspace");
-  // A link inside that leads outside would rename what it leads to.
-  EXPECT_EQ(key_of(rename_path(*engine, "main", workspace / "link.md", "b").error()),
-            "backend.invalid");
+  // A link inside that leads outside is renamed itself; what it leads to stays.
+  EXPECT_EQ(rename_path(*engine, "main", workspace / "link.md", "b").value(), workspace / "b.md");
+  EXPECT_TRUE(fs::is_symlink(workspace / "b.md"));
+  EXPECT_EQ(take(outside), "x");
   EXPECT_EQ(key_of(rename_path(*engine, "other-window", file("a.md"), "b").error()),
             "backend.invalid");
   const auto missing = rename_path(*engine, "main", workspace / "gone.md", "b");
@@ -143,7 +148,8 @@ TEST_F(Paths, RenamingAFolderCarriesItsOpenDocuments) {
   EXPECT_EQ(path_of(elsewhere.id), workspace / "dirt/c.md");
   EXPECT_EQ(engine->documents.with_file(workspace / "moved/sub/b.md")->id, nested.id);
   EXPECT_FALSE(engine->documents.with_file(workspace / "dir/sub/b.md"));
-  EXPECT_TRUE(engine->document(nested.id).value()->lock()->stamp);
+  EXPECT_TRUE(
+      engine->document(nested.id).value()->with([&](auto& locked) { return locked.stamp; }));
   EXPECT_FALSE(history::list(engine->database, workspace / "moved/sub/b.md").value().empty());
   EXPECT_TRUE(history::list(engine->database, workspace / "dir/sub/b.md").value().empty());
   std::vector<fs::path> recent;
@@ -272,8 +278,9 @@ TEST_F(Paths, BrokenLinksOfAMovedMarkdownFile) {
 
   // An open document's current text decides, not the file's.
   const auto info = opened(workspace / "away/a.md");
-  ASSERT_TRUE(document::apply(*engine->document(info.id).value()->lock(), engine->database, 0,
-                              {{0, linked.size(), "fine\n"}}));
+  ASSERT_TRUE(engine->document(info.id).value()->with([&](auto& open) {
+    return document::apply(open, engine->database, 0, {{0, linked.size(), "fine\n"}});
+  }));
   const auto back = move_path(*engine, "main", workspace / "away/a.md", workspace / "notes", {});
   EXPECT_TRUE(back->broken.empty());
 }
@@ -299,6 +306,91 @@ TEST_F(Paths, TrashTable) {
   EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{first, third, workspace / "link.md",
                                                      workspace / "held/.kimbet-replaced-0/a.md"}));
   EXPECT_TRUE(engine::trash(*engine, "main", {}).empty());
+}
+
+TEST_F(Paths, OnlyItemsStrictlyInsideTheWorkspaceAreActedOn) {
+  file("sub/a.md");
+  file("dest/.keep");
+  // Each names the workspace itself or its parent, whichever way the system would read it.
+  const fs::path forms[] = {workspace,
+                            workspace / ".",
+                            workspace / "..",
+                            workspace / "sub" / "..",
+                            workspace / "sub" / ".." / "..",
+                            workspace / "sub" / ".",
+                            fs::path(workspace.string() + "/")};
+  for (const fs::path& form : forms) {
+    SCOPED_TRACE(form.string());
+    const auto failures = engine::trash(*engine, "main", {form});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error.message()->labels().at("subject"), "ui.workspace");
+    const auto renamed = rename_path(*engine, "main", form, "renamed");
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().message()->labels().at("subject"), "ui.workspace");
+    const auto moved = move_path(*engine, "main", form, workspace / "dest", std::nullopt);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message()->labels().at("subject"), "ui.workspace");
+  }
+  EXPECT_TRUE(trash->trashed().empty());
+  EXPECT_TRUE(fs::exists(workspace / "sub/a.md"));
+  EXPECT_EQ(testing::names_in(workspace), (std::vector<std::string>{"dest", "sub"}));
+}
+
+// A Trash that takes the item away through the folder it was handed, as the desktop's does.
+class TakingTrash final : public platform::Trash {
+ public:
+  Status trash(const platform::TrashItem& item) override {
+    if (::unlinkat(item.folder, item.name.c_str(), 0) != 0)
+      return error::Error::io_at("ui.delete", item.path, "gone");
+    return {};
+  }
+};
+
+class SwappedPaths : public Paths {
+ protected:
+  SwappedPaths() { desktop_trash = std::make_shared<TakingTrash>(); }
+};
+
+TEST_F(SwappedPaths, AFolderSwappedForALinkMeanwhileNeverLeadsOutside) {
+  // Another process keeps swapping the folder "sub" for a link to an outside folder that
+  // holds items of the same names; whichever way each operation falls, the outside stays.
+  const fs::path outside = scratch / "outside";
+  fs::create_directories(outside / "away");
+  for (const char* name : {"a.md", "b.md", "away/.keep"}) testing::put(outside / name, "outside");
+  file("sub/away/.keep");
+  file("dest/.keep");
+  const int real = ::open((workspace / "sub").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real, 0);
+  const auto place = [&](const char* name) {
+    ::close(::openat(real, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  };
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) {
+      fs::rename(workspace / "sub", workspace / "sub-real");
+      fs::create_symlink(outside, workspace / "sub");
+      std::this_thread::yield();
+      fs::remove(workspace / "sub");
+      fs::rename(workspace / "sub-real", workspace / "sub");
+    }
+  });
+  for (int round = 0; round < 1500; ++round) {
+    place("a.md");
+    (void)rename_path(*engine, "main", workspace / "sub/a.md", "b");
+    ::unlinkat(real, "b.md", 0);
+    place("a.md");
+    (void)move_path(*engine, "main", workspace / "sub/a.md", workspace / "sub/away", std::nullopt);
+    ::unlinkat(real, "away/a.md", 0);
+    place("a.md");
+    (void)engine::trash(*engine, "main", {workspace / "sub/a.md"});
+  }
+  done = true;
+  swapper.join();
+  ::close(real);
+  EXPECT_EQ(testing::names_in(outside), (std::vector<std::string>{"a.md", "away", "b.md"}));
+  EXPECT_EQ(testing::names_in(outside / "away"), std::vector<std::string>{".keep"});
+  EXPECT_EQ(take(outside / "a.md"), "outside");
+  EXPECT_EQ(take(outside / "b.md"), "outside");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(RouterTest, RequestWaitsForTheEngineAndThenRunsOnThePool) {
   EXPECT_EQ(call("request", "main", R"({"request":{"type":"openedFiles"}})"),
             R"({"err":"the application state is not ready"})");
   router.attach(engine);
-  pending->lock()->push_back("/a.md");
+  pending->with([&](auto& locked) { return locked.push_back("/a.md"); });
   Answer answer;
   router.route(Invoke{"request", "main",
                       std::move(json::parse(R"({"request":{"type":"openedFiles"}})")).value(),
@@ -136,7 +136,7 @@ TEST_F(RouterTest, ABytesBodyIsNoRequest) {
 
 TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
   router.attach(engine);
-  pending->lock()->push_back("/a.md");
+  pending->with([&](auto& locked) { return locked.push_back("/a.md"); });
   // The bridge found the arguments text past the size bound and never parsed it.
   Answer oversize;
   router.route(Invoke{"request", "main", json::Value{}, oversize.resolver, commands::Oversize{}});

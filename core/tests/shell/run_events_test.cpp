@@ -48,14 +48,15 @@ TEST_F(AppTest, OpenedQueuesPathsInOrderAndFocusesMainOnce) {
   app.host->add("main");
   RunEvents events(app, pending);
   events.opened({"file:///a.md", "file://elsewhere/b.md", "file:///c%20d.md"});
-  EXPECT_EQ(*pending->lock(), (std::vector<std::filesystem::path>{"/a.md", "/c d.md"}));
+  EXPECT_EQ(pending->with([](auto& requests) { return requests; }),
+            (std::vector<std::filesystem::path>{"/a.md", "/c d.md"}));
   EXPECT_EQ(app.host->calls(), std::vector<std::string>{"focus main"});
 }
 
 TEST_F(AppTest, OpenedWithoutMainQueuesAndFocusesNothing) {
   RunEvents events(app, pending);
   events.opened({"file:///a.md"});
-  EXPECT_EQ(pending->lock()->size(), 1u);
+  EXPECT_EQ(pending->with([&](auto& locked) { return locked.size(); }), 1u);
   EXPECT_TRUE(app.host->calls().empty());
 }
 
@@ -63,17 +64,18 @@ TEST_F(AppTest, OpenedBeforeTheEngineIsKeptForIt) {
   RunEvents events(app, pending);
   events.opened({"file:///early.md"});
   events.attach(engine);
-  EXPECT_EQ(*engine->open_requests->lock(), std::vector<std::filesystem::path>{"/early.md"});
+  EXPECT_EQ(engine->open_requests->with([](auto& requests) { return requests; }),
+            std::vector<std::filesystem::path>{"/early.md"});
 }
 
 TEST_F(AppTest, FocusSkipsOverlaysAndNeedsTheEngine) {
   RunEvents events(app, pending);
   events.focused("window-1");  // no Engine yet: ignored
   events.attach(engine);
-  EXPECT_EQ(engine->coordinator.lock()->focused, "main");
+  EXPECT_EQ(engine->coordinator.with([&](auto& locked) { return locked.focused; }), "main");
   events.focused("window-2");
   events.focused("shot-0");
-  EXPECT_EQ(engine->coordinator.lock()->focused, "window-2");
+  EXPECT_EQ(engine->coordinator.with([&](auto& locked) { return locked.focused; }), "window-2");
 }
 
 TEST_F(AppTest, ExitRequestBranches) {

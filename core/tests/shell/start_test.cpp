@@ -20,7 +20,8 @@ class RecordingLaunch final : public Launch {
  public:
   void quiet_text_checking() override { steps.push_back("quiet"); }
   Status build(const Beginning& beginning) override {
-    steps.push_back(beginning.open_requests && beginning.open_requests->lock()->empty()
+    steps.push_back(beginning.open_requests && beginning.open_requests->with(
+                                                   [&](auto& locked) { return locked.empty(); })
                         ? "build"
                         : "build without a list");
     if (failure) return *failure;

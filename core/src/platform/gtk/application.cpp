@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "main/configuration.h"
 #include "main/embedded/policy.h"
 #include "main/events.h"
@@ -21,6 +19,7 @@
 #include "platform/gtk/recent.h"
 #include "platform/gtk/scheme.h"
 #include "platform/keychain/secret_service.h"
+#include "support/diagnostics.h"
 
 // The front end packed into the program (core/src/CMakeLists.txt).
 extern "C" const char kimbet_front_end[];
@@ -128,7 +127,7 @@ void Application::startup() {
 
   // The window first, then the Engine, then the saved sessions.
   if (const Status built = views_->build(main::configuration::main_window()); !built.ok()) {
-    fmt::print(stderr, "Kimbet could not start: {}\n", built.error().display());
+    support::diagnose("Kimbet could not start: {}", built.error().display());
     status_ = main::kStartFailed;
     g_application_quit(G_APPLICATION(application_));
     return;
@@ -144,7 +143,7 @@ void Application::startup() {
   services.keychain = std::make_shared<platform::keychain::SecretService>();
   auto engine = main::setup(*this, open_requests_, std::move(services));
   if (!engine.ok()) {
-    fmt::print(stderr, "Kimbet could not start: {}\n", engine.error().display());
+    support::diagnose("Kimbet could not start: {}", engine.error().display());
     status_ = main::kStartFailed;
     g_application_quit(G_APPLICATION(application_));
     return;
@@ -161,7 +160,7 @@ int Application::run() {
     // The instance has given up its name on the bus, so the new one becomes the first.
     char* again[] = {argv_[0], nullptr};
     execv("/proc/self/exe", again);
-    fmt::print(stderr, "Relaunch: {}\n", std::strerror(errno));
+    support::diagnose("Relaunch: {}", std::strerror(errno));
   }
   return status_ != 0 ? status_ : status;
 }
@@ -196,6 +195,8 @@ namespace kimbet::main {
 
 int run_desktop(int argc, char** argv, const ExtraCommands& extra) {
   const auto started = std::chrono::steady_clock::now();
+  // A write to a pipe nobody reads, standard error's among them, fails that write alone.
+  support::survive_broken_pipes();
   platform::gtk::Options options;
   options.extra = extra;
   std::vector<char*> rest;
