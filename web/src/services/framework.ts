@@ -29,10 +29,23 @@ export interface FileFilter {
 export const searchWorkspace = (id: string, query: Query, events: Channel) =>
   call<null>("search", { id, query, channel: events.arg });
 
-/** The chosen path, or null when the writer cancelled. */
-export const saveDialog = (options: { defaultPath?: string; filters?: FileFilter[] }) =>
-  call<string | null>("plugin:dialog|save", { options });
-export const openDialog = (options: { multiple?: boolean; directory?: boolean; filters?: FileFilter[] }) =>
+/** What the desktop's file dialog shows, sent as the call's one argument "options". */
+export interface DialogOptions {
+  title?: string;
+  /** A folder to start in, or a file: save suggests its folder and name, open selects it. */
+  defaultPath?: string;
+  /** The first is the one in force. */
+  filters?: FileFilter[];
+  canCreateDirectories?: boolean;
+}
+
+/** The chosen path, or null when the writer cancelled; the dialog asks before replacing a file. */
+export const saveDialog = (options: DialogOptions) => call<string | null>("plugin:dialog|save", { options });
+/**
+ * The chosen file, or folder with `directory`; a list of them with `multiple`; null when the
+ * writer cancelled.
+ */
+export const openDialog = (options: DialogOptions & { multiple?: boolean; directory?: boolean }) =>
   call<string | string[] | null>("plugin:dialog|open", { options });
 
 export const setTitle = (value: string) => call<null>("plugin:window|set_title", { label: bridge().label, value });

@@ -4,13 +4,11 @@ import { ask } from "../components/dialog";
 import { t } from "../i18n";
 import { carryPictures } from "../images/save";
 import { CoreError } from "../services/errors";
-import { openDialog, saveDialog } from "../services/framework";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { settings } from "../stores/settings";
-
-const MARKDOWN = [{ name: "Markdown", extensions: ["md", "markdown", "txt"] }];
+import { chooseDocuments, chooseSavePath } from "./file-dialogs";
 
 /** A tab for an open document, or the tab that already shows it. */
 export function showDocument(doc: docs.OpenDocument, fields: Partial<tabs.Tab> = {}): void {
@@ -52,8 +50,7 @@ export async function openPaths(paths: readonly string[]): Promise<void> {
 
 export async function openFile(): Promise<void> {
   try {
-    const chosen = await openDialog({ multiple: true, filters: MARKDOWN });
-    if (chosen !== null) await openPaths(Array.isArray(chosen) ? chosen : [chosen]);
+    await openPaths(await chooseDocuments());
   } catch (error) {
     notifyError(error);
   }
@@ -75,7 +72,7 @@ export async function saveDocument(doc: docs.OpenDocument, as = false): Promise<
   let path: string | null = null;
   const current = doc.info.value;
   if (as || current.path === null) {
-    path = await saveDialog({ defaultPath: current.path ?? `${current.name}.md`, filters: MARKDOWN });
+    path = await chooseSavePath(current);
     if (path === null) return false;
     // Pictures linked relative to the document go with it to another folder.
     if (folderOf(path) !== folderOf(current.path)) await carryPictures(doc, path);

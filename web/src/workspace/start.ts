@@ -2,8 +2,8 @@
 // the events poll, names sorted in the interface language, and drops from outside.
 import { effect } from "@preact/signals";
 import { catalogue } from "../i18n";
-import { openDialog } from "../services/framework";
 import { register } from "../shell/commands";
+import { chooseFolder } from "../shell/file-dialogs";
 import { show } from "../shell/panels";
 import { notifyError } from "../stores/notices";
 import { droppedFiles, openDropped } from "./drops";
@@ -19,9 +19,8 @@ export const FILES_PANEL = "files";
 /** Asks for a folder in the system's chooser and makes it the workspace. */
 export async function chooseWorkspace(): Promise<void> {
   try {
-    const chosen = await openDialog({ directory: true });
-    const path = Array.isArray(chosen) ? chosen[0] : chosen;
-    if (path) await useWorkspace(path);
+    const path = await chooseFolder();
+    if (path !== null) await useWorkspace(path);
   } catch (error) {
     notifyError(error);
   }
