@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <vector>
 
@@ -60,6 +61,19 @@ Status sync(int fd) {
   while (write_ops().fsync(fd) != 0)
     if (errno != EINTR) return last_error();
   return {};
+}
+
+// The mode open(2) gives a new file: 0666 less the process's umask. The umask is read from
+// the process's status, since setting it to learn it would change it for every other
+// thread meanwhile; without that line, the owner alone may read and write.
+mode_t new_file_mode() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("Umask:")) continue;
+    const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+    return 0666 & ~static_cast<mode_t>(mask);
+  }
+  return 0600;
 }
 
 Status change_mode(int fd, mode_t mode) {
@@ -313,7 +327,7 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
   KIMBET_TRY(passable(path));
   KIMBET_TRY(verify(path, expected, "before writing"));
 
-  mode_t mode = 0600;
+  mode_t mode = new_file_mode();
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode))
@@ -370,7 +384,7 @@ Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes
   const std::filesystem::path folder = path.parent_path();
   Temporary temporary = KIMBET_TRY(Temporary::create(folder));
   KIMBET_TRY(write_fully(temporary.fd(), bytes));
-  KIMBET_TRY(change_mode(temporary.fd(), 0644));
+  KIMBET_TRY(change_mode(temporary.fd(), new_file_mode()));
   KIMBET_TRY(sync(temporary.fd()));
   if (!KIMBET_TRY(temporary.place_new(path))) return false;
   KIMBET_TRY(flush_folder(folder));

@@ -41,16 +41,17 @@ using Pieces = std::span<const std::string_view>;
 // Replaces `path` with `text`: checks the disk against `expected` ("before writing"),
 // refuses a target that is not a regular file ("backend.invalid", subject
 // "backend.path") or has no write permission bit ("backend.readonlyFile"), writes a
-// temporary file of ours beside it (temporary.h; the target's permission bits, 0600 for a
-// new file), with U+FEFF first when `bom`, every LF as CR LF when eol is
-// "CRLF", in the encoding `encoding_label` names (UTF-8 for a label the WHATWG standard
-// does not define); flushes it, checks the disk again ("before replacing"), renames it
-// over the target and flushes the folder. A changed disk fails with Conflict after one
-// "Save conflict ..." line on standard error and in the log; a character the encoding
-// cannot hold fails with "backend.unencodable"; system failures with Io. On failure the
-// target is untouched and no temporary file stays behind (one that a killed process left
-// is removed by the next sweep_temporaries of its folder). A failed flush of the folder
-// after the rename is reported on standard error only: the file is already replaced.
+// temporary file of ours beside it (temporary.h; the target's permission bits, and for a
+// new file those open(2) would give it: 0666 less the umask), with U+FEFF first when
+// `bom`, every LF as CR LF when eol is "CRLF", in the encoding `encoding_label` names
+// (UTF-8 for a label the WHATWG standard does not define); flushes it, checks the disk
+// again ("before replacing"), renames it over the target and flushes the folder. A changed
+// disk fails with Conflict after one "Save conflict ..." line on standard error and in the
+// log; a character the encoding cannot hold fails with "backend.unencodable"; system
+// failures with Io. On failure the target is untouched and no temporary file stays behind
+// (one that a killed process left is removed by the next sweep_temporaries of its folder).
+// A failed flush of the folder after the rename is reported on standard error only: the
+// file is already replaced.
 Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bool bom,
                               std::string_view eol, std::string_view encoding_label,
                               const Expected& expected);
@@ -69,11 +70,11 @@ Status atomic_write(const std::filesystem::path& path, std::string_view text, bo
 Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out);
 
 // Writes `bytes` as the new file `path`, never replacing anything: a temporary file of ours
-// in the same folder (temporary.h) is written, flushed, given the mode 0644 and moved to
-// `path` only if nothing is there (renameat2 without replacing, else a link and an
-// unlink), then the folder is flushed. Answers false, leaving nothing behind, when `path`
-// exists; fails with Io for any other failure, the temporary file removed. A failed flush
-// of the folder after the move fails too, the new file staying in place.
+// in the same folder (temporary.h) is written, flushed, given the mode 0666 less the umask
+// and moved to `path` only if nothing is there (renameat2 without replacing, else a link
+// and an unlink), then the folder is flushed. Answers false, leaving nothing behind, when
+// `path` exists; fails with Io for any other failure, the temporary file removed. A failed
+// flush of the folder after the move fails too, the new file staying in place.
 Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` over `to` (through the write path's call table of write_ops.h), then

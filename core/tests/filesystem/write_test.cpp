@@ -138,10 +138,40 @@ TEST_F(Writing, LineEndsMarksAndEncodingsAreWrittenByteExact) {
   }
 }
 
-TEST_F(Writing, NewFilesGetOwnerOnlyModeAndReplacedOnesKeepTheirs) {
-  ::umask(022);
+// Sets the process's umask for one test and puts the one before back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+  ~Umask() { ::umask(before_); }
+
+ private:
+  mode_t before_;
+};
+
+TEST_F(Writing, NewFilesGetTheModeTheUmaskLeaves) {
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("umask {:03o}", c.umask));
+    const Umask mask(c.umask);
+    ASSERT_TRUE(atomic_write(doc, "new", false).ok());
+    EXPECT_EQ(mode_of(doc), c.mode);
+    const auto picture = scratch / "new.png";
+    ASSERT_TRUE(*write_new(picture, "png"));
+    EXPECT_EQ(mode_of(picture), c.mode);
+    std::filesystem::remove(doc);
+    std::filesystem::remove(picture);
+  }
+}
+
+TEST_F(Writing, ReplacedFilesKeepTheirModeWhateverTheUmask) {
+  const Umask mask(077);
+  put(doc, "old");
+  ASSERT_EQ(::chmod(doc.c_str(), 0664), 0);
   ASSERT_TRUE(atomic_write(doc, "new", false).ok());
-  EXPECT_EQ(mode_of(doc), 0600u);
+  EXPECT_EQ(mode_of(doc), 0664u);
   ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
   ASSERT_TRUE(atomic_write(doc, "again", false).ok());
   EXPECT_EQ(mode_of(doc), 0640u);
@@ -253,7 +283,6 @@ TEST_F(Writing, WriteNewNeverReplacesAndLeavesNoTemporaryFile) {
   const auto picture = scratch / "a.png";
   ASSERT_TRUE(*write_new(picture, "first"));
   EXPECT_EQ(take(picture), "first");
-  EXPECT_EQ(mode_of(picture), 0644u);
   ASSERT_FALSE(*write_new(picture, "second"));
   EXPECT_EQ(take(picture), "first");
   EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"a.png"});
