@@ -44,7 +44,11 @@ void RunEvents::opened(const std::vector<std::string>& urls) {
   {
     auto pending = open_requests_->lock();
     for (const std::string& url : urls) {
-      if (auto path = opened_path(url)) pending->push_back(std::move(*path));
+      auto path = opened_path(url);
+      if (!path) continue;
+      std::error_code unknown;
+      if (std::filesystem::is_directory(*path, unknown)) *path /= "";
+      pending->push_back(std::move(*path));
     }
   }
   if (app_.windows().has("main")) app_.windows().focus("main");

@@ -38,8 +38,9 @@ class RunEvents {
   // The loop is ready: re-applies the saved window sessions; a failure is the line
   // "Session restore: {}" on standard error.
   void ready();
-  // The desktop opened files (in its order): their paths join the files to open and the
-  // "main" window takes the focus, when it exists.
+  // The desktop opened files or folders (in its order): their paths join the files to
+  // open, a folder's ending in "/" so that the window makes it its workspace instead, and
+  // the "main" window takes the focus, when it exists.
   void opened(const std::vector<std::string>& urls);
   // A window took the focus; overlays ("shot-...") never become the focused window.
   void focused(std::string_view label);

@@ -53,6 +53,18 @@ TEST_F(AppTest, OpenedQueuesPathsInOrderAndFocusesMainOnce) {
   EXPECT_EQ(app.host->calls(), std::vector<std::string>{"focus main"});
 }
 
+TEST_F(AppTest, OpenedFoldersAreQueuedEndingInASlash) {
+  kimbet::testing::Scratch scratch;
+  std::filesystem::create_directory(scratch / "notes");
+  kimbet::testing::put(scratch / "plan.md", "# Plan\n");
+  const std::string root = "file://" + scratch.root().string();
+  RunEvents events(app, pending);
+  events.opened({root + "/notes", root + "/plan.md", root + "/notes/", root + "/gone"});
+  EXPECT_EQ(pending->with([](auto& requests) { return requests; }),
+            (std::vector<std::filesystem::path>{scratch.root() / "notes/", scratch / "plan.md",
+                                                scratch.root() / "notes/", scratch / "gone"}));
+}
+
 TEST_F(AppTest, OpenedWithoutMainQueuesAndFocusesNothing) {
   RunEvents events(app, pending);
   events.opened({"file:///a.md"});
