@@ -5,31 +5,34 @@
 #   make tsan  builds a debug build with ThreadSanitizer and runs the concurrency tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test tsan bootstrap bench bench-report clean
+.PHONY: run test tsan bootstrap-run bootstrap-test bench bench-report clean
 
-bootstrap:
-	@bash scripts/bootstrap
+# What building and running need; the test part adds the tools of the tests and benchmarks.
+bootstrap-run:
+	@bash scripts/bootstrap run
+bootstrap-test:
+	@bash scripts/bootstrap test
 
 build/release/build.ninja:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF
 
-run: bootstrap build/release/build.ninja
+run: bootstrap-run build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target kimbet
 	./build/release/core/src/kimbet
 
 # The test builds are configured on every run, so that a build folder made before warnings
 # became errors there is brought to the same options.
-test: bootstrap
+test: bootstrap-test
 	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_SANITIZE=ON -DKIMBET_WERROR=ON
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
 
-tsan: bootstrap
+tsan: bootstrap-test
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON -DKIMBET_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
 
-bench: bootstrap
+bench: bootstrap-test
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
 
