@@ -311,9 +311,15 @@ class Builder {
   private list(node: SyntaxNode): Node | null {
     const items: Node[] = [];
     for (const item of children(node)) {
+      // In a quote the marks of the lines stand between the items.
+      if (item.name === "QuoteMark") continue;
       const first = item.firstChild;
       const content = first?.nextSibling;
-      if (!first || first.name !== "ListMark" || !content) return null;
+      if (!first || first.name !== "ListMark") return null;
+      if (!content) {
+        items.push(schema.node("list_item", { marker: this.text.slice(item.from, item.to) }, [schema.node("paragraph")]));
+        continue;
+      }
       const marker = this.text.slice(item.from, content.from);
       if (marker.includes("\n") || marker.length > first.to - item.from + 4) return null;
       const built = this.container(item, "list_item", marker);
@@ -408,7 +414,11 @@ class Builder {
   private plain(out: Node[], from: number, to: number, marks: readonly Mark[], code = false): void {
     if (to <= from) return;
     let text = this.text.slice(from, to);
-    if (!code) text = text.replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n");
+    if (!code) {
+      // Text after a hard break starts with its line's prefix too.
+      const lineStart = this.text[from - 1] === "\n";
+      text = (lineStart ? `\n${text}` : text).replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n").slice(lineStart ? 1 : 0);
+    }
     if (text) out.push(schema.text(text, marks));
   }
 }
