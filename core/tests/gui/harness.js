@@ -104,18 +104,14 @@ export function homes() {
   return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
-// Starts the program `binary` (the placeholder build unless told) with `args` under a
-// driver of its own; `name` is the name the program gives itself to the driver.
-export async function launch({ args = [], env = {}, binary = KIMBET, name = "kimbet" } = {}) {
+// A driver of its own on a free port, with a session of `capabilities`: the session, the
+// page's calls through the bridge (answered as their envelope) and how to stop both.
+async function drive(capabilities, env = {}) {
   const port = await freePort();
   const driverProcess = spawn(DRIVER, [`--port=${port}`], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "inherit", "inherit"],
   });
-  const capabilities = {
-    browserName: name,
-    "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
-  };
   const url = `http://127.0.0.1:${port}`;
   await until(async () => {
     try {
@@ -126,11 +122,6 @@ export async function launch({ args = [], env = {}, binary = KIMBET, name = "kim
     }
   }, "the driver");
   const driver = await new Builder().usingServer(url).withCapabilities(capabilities).build();
-  const app = await until(
-    () => children(driverProcess.pid).find((pid) => command(pid).startsWith(name)),
-    "the application process",
-  );
-  // A call through the page's bridge, answered as its envelope.
   const call = (cmd, args) =>
     driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
@@ -145,7 +136,37 @@ export async function launch({ args = [], env = {}, binary = KIMBET, name = "kim
     }
     driverProcess.kill("SIGTERM");
   };
-  return { driver, app, call, stop, driverProcess };
+  return { driver, call, stop, driverProcess };
+}
+
+// Starts the program `binary` (the placeholder build unless told) with `args` under a
+// driver of its own; `name` is the name the program gives itself to the driver.
+export async function launch({ args = [], env = {}, binary = KIMBET, name = "kimbet" } = {}) {
+  const driven = await drive(
+    { browserName: name, "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } },
+    env,
+  );
+  const app = await until(
+    () => children(driven.driverProcess.pid).find((pid) => command(pid).startsWith(name)),
+    "the application process",
+  );
+  return { ...driven, app };
+}
+
+// A new session with the program of `run` (launch's answer) once its page's web process
+// ended, which ends the page's session too: a driver of its own reaches the program at the
+// inspector address the first driver gave it. Stopping it stops the first driver too.
+export async function attach(run, name = "kimbet") {
+  const variable = readFileSync(`/proc/${run.app}/environ`, "utf8")
+    .split("\0")
+    .find((entry) => entry.startsWith("WEBKIT_INSPECTOR_SERVER="));
+  const targetAddress = variable.slice(variable.indexOf("=") + 1);
+  const driven = await drive({ browserName: name, "webkitgtk:browserOptions": { targetAddress } });
+  const stop = async () => {
+    await driven.stop();
+    await run.stop();
+  };
+  return { ...driven, stop, app: run.app };
 }
 
 // Runs the program once more, as a desktop's second launch would.

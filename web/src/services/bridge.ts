@@ -1,17 +1,27 @@
 // The one door to the shell. Calls go to the script message handler "kimbet" as
 // {cmd, args} or {cmd, body} and come back as an envelope {"ok": v} or {"err": v}, as an
 // object or its JSON text. The shell's document-start script leaves the window's label in
-// `window.__KIMBET__.label`. Every event reaches every page as a DOM "kimbet-event"
-// ({event, payload}); the page hands it to the receivers that listen to that event name.
+// `window.__KIMBET__.label` and how the page came to start in `.start`. Every event reaches
+// every page as a DOM "kimbet-event" ({event, payload}); the page hands it to the receivers
+// that listen to that event name.
 // A channel's messages arrive as DOM "kimbet-channel" ({id, message}, the message a JSON
 // text) and go to the receiver of that id.
 
 /** A call's arguments: named JSON values, or raw bytes as the whole body. */
 export type Payload = { args: Record<string, unknown> } | { body: Uint8Array };
 
+/**
+ * How the page came to start in its window: the first time, again after its web process
+ * ended, or again after it ended quickly several times in a row, when the window's tabs
+ * are better left closed (one of them may be what ends it).
+ */
+export type PageStart = "first" | "again" | "safely";
+
 /** What the page needs from the shell; tests put a fake core in its place. */
 export interface Bridge {
   readonly label: string;
+  /** "first" when the shell does not say. */
+  readonly start?: PageStart;
   /** Resolves with the reply of an "ok" envelope; rejects with the "err" value. */
   invoke(cmd: string, payload: Payload): Promise<unknown>;
 }
@@ -29,6 +39,7 @@ interface ScriptHandler {
 
 interface ShellHooks {
   label?: string;
+  start?: string;
 }
 
 declare global {
@@ -105,6 +116,7 @@ export function shellBridge(target: Window): Bridge | null {
   target.addEventListener("kimbet-channel", (e) => deliverMessage((e as CustomEvent).detail));
   return {
     label: hooks.label,
+    start: hooks.start === "again" || hooks.start === "safely" ? hooks.start : "first",
     async invoke(cmd, payload) {
       const reply = await handler.postMessage({ cmd, ...payload });
       const opened = openEnvelope(reply);

@@ -64,7 +64,8 @@ export function writingSheet(scope: string, tag: string, step: number): string {
     if (found.headingLeading !== undefined) {
       add(`${scope} :is(h1,h2,h3,h4,h5,h6)`, [`line-height:${number(found.headingLeading)}`]);
     }
-    if (found.prettyWrap) out.push(`@supports (text-wrap:pretty){${scope}{text-wrap:pretty}}`);
+    // The table's prettier wrapping is left out: the engine's line breaker for it ends the
+    // page's process on some lines of inline code (a README's list of links, for one).
     if (found.autospace && found.autospace.space === undefined) {
       out.push(`@supports (text-autospace:normal){${scope}{text-autospace:normal}}`);
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "commands/request_task.h"
 #include "main/configuration.h"
 #include "platform/gtk/drops.h"
@@ -12,6 +14,44 @@ namespace kimbet::platform::gtk {
 namespace {
 
 constexpr char kHandler[] = "kimbet";
+
+// A page whose web process ends within kShortLife of its start ends quickly; after
+// kShortLivesBeforeSafe quick ends in a row the next page starts without the window's tabs.
+constexpr std::chrono::seconds kShortLife{60};
+constexpr int kShortLivesBeforeSafe = 3;
+
+// What a window shows once its pages kept ending as they started: plain text, no script,
+// since the page of the app is what ends.
+constexpr char kStoppedPage[] = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Kimbet</title></head>
+<body style="font: 15px/1.5 system-ui, sans-serif; max-width: 34em; margin: 15vh auto; padding: 0 24px">
+<h1 style="font-size: 20px">This window stopped working</h1>
+<p>Its page ended again and again as it started, so it is not loaded any more. The text you
+typed is kept: close this window, and Kimbet offers it again the next time it starts.</p>
+</body></html>)";
+
+// The name of `start` in the label script's hooks.
+std::string_view start_name(PageStart start) {
+  switch (start) {
+    case PageStart::Again:
+      return "again";
+    case PageStart::Safely:
+      return "safely";
+    case PageStart::First:
+      break;
+  }
+  return "first";
+}
+
+// Makes `script` the one script the pages of `content` start with.
+void start_with(WebKitUserContentManager* content, const std::string& script) {
+  webkit_user_content_manager_remove_all_scripts(content);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+}
 
 // A page is the app's own when its address is under the app's origin.
 bool own_address(const char* uri) {
@@ -143,11 +183,12 @@ void connect(gpointer instance, const char* signal, Callback callback, WebViews*
 
 }  // namespace
 
-std::string label_script(std::string_view label) {
+std::string label_script(std::string_view label, PageStart start) {
   return fmt::format(
       R"((() => {{
   const hooks = Object.freeze({{
     label: {},
+    start: "{}",
     event(event, payload) {{
       window.dispatchEvent(new CustomEvent("kimbet-event", {{ detail: {{ event, payload }} }}));
     }},
@@ -157,7 +198,7 @@ std::string label_script(std::string_view label) {
   }});
   Object.defineProperty(window, "__KIMBET__", {{ value: hooks }});
 }})();)",
-      support::json::compact(nlohmann::json(label)));
+      support::json::compact(nlohmann::json(label)), start_name(start));
 }
 
 // The signal handlers, which reach the views' private parts.
@@ -181,8 +222,10 @@ struct Signals {
       page->failed = false;
       page->life->store(false);
       page->life = std::make_shared<std::atomic<bool>>(true);
+      page->started = std::chrono::steady_clock::now();
     }
-    page->loaded = event == WEBKIT_LOAD_FINISHED && !page->failed;
+    // The plain page cannot answer: the window closes without it.
+    page->loaded = event == WEBKIT_LOAD_FINISHED && !page->failed && !page->stopped;
   }
   static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Target* target) {
     if (auto* page = target->views->page_of(target->label)) page->failed = true;
@@ -191,7 +234,11 @@ struct Signals {
   }
   static void process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                  Target* target) {
+    // A quit closes the window as its page is reported gone; no page is loaded again then.
+    WebViews* views = target->views;
+    const std::string label = target->label;
     gone(target);
+    views->revive(label);
   }
   static void gone(Target* target) {
     if (auto* page = target->views->page_of(target->label)) {
@@ -251,6 +298,24 @@ WebViews::Page* WebViews::page_of(const std::string& label) {
   return found == pages_.end() ? nullptr : &found->second;
 }
 
+void WebViews::revive(const std::string& label) {
+  Page* page = page_of(label);
+  if (!page || page->stopped) return;
+  const bool quick = std::chrono::steady_clock::now() - page->started < kShortLife;
+  page->short_lives = quick ? page->short_lives + 1 : 0;
+  if (quick && page->start == PageStart::Safely) {
+    page->stopped = true;
+    // Its menu's items went to the page that ended.
+    if (page->bar) gtk_widget_destroy(std::exchange(page->bar, nullptr));
+    webkit_web_view_load_alternate_html(page->view, kStoppedPage, "about:blank", nullptr);
+    return;
+  }
+  page->start = page->short_lives >= kShortLivesBeforeSafe ? PageStart::Safely : PageStart::Again;
+  start_with(webkit_web_view_get_user_content_manager(page->view),
+             label_script(label, page->start));
+  webkit_web_view_load_uri(page->view, page->address.c_str());
+}
+
 bool WebViews::has(std::string_view label) {
   bool found = false;
   on_main([&] { found = pages_.contains(label); });
@@ -291,12 +356,7 @@ Status WebViews::build_here(const WindowPlan& plan) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script = label_script(plan.label);
-  WebKitUserScript* labelled =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, labelled);
-  webkit_user_script_unref(labelled);
+  start_with(content, label_script(plan.label, PageStart::First));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
                                                                          nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
@@ -332,8 +392,8 @@ Status WebViews::build_here(const WindowPlan& plan) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  pages_[plan.label] = Page{window, view, box};
   const std::string page = fmt::format("{}/{}", main::configuration::kOrigin, plan.page);
+  pages_[plan.label] = Page{.window = window, .view = view, .box = box, .address = page};
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);
   return {};

@@ -7,12 +7,19 @@
 // calls from another origin are refused, navigation away from the app is refused and no
 // page opens a window.
 //
+// A page whose web process ends (a crash, the system's memory limit) is loaded again, told
+// so by its label script, and restores the window's tabs from the core. After three such
+// ends in a row, each within a minute of its page's start, it starts without them (one of
+// them may be what ends it); should that page end as quickly too, the window shows a plain
+// page that says the window stopped, and is loaded no more.
+//
 // WindowHost calls may come from any thread; they run on the main thread (waited for
 // unless best effort). Everything else is main-thread only.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,10 +45,15 @@ class PageEvents {
   virtual void focused(std::string_view label) = 0;
 };
 
-// The page-side hooks of the label script: `window.__KIMBET__.label`, the DOM events
-// "kimbet-event" ({event, payload}) that every event sent to the page becomes, and
-// "kimbet-channel" ({id, message}) that every channel message becomes.
-std::string label_script(std::string_view label);
+// How a page comes to start in its window: the first time, again after its web process
+// ended, or again without the window's tabs after it ended quickly several times in a row.
+enum class PageStart { First, Again, Safely };
+
+// The page-side hooks of the label script: `window.__KIMBET__.label`, `.start` ("first",
+// "again" or "safely", as `start`), the DOM events "kimbet-event" ({event, payload}) that
+// every event sent to the page becomes, and "kimbet-channel" ({id, message}) that every
+// channel message becomes.
+std::string label_script(std::string_view label, PageStart start);
 
 class WebViews final : public WindowHost, public std::enable_shared_from_this<WebViews> {
  public:
@@ -82,10 +94,15 @@ class WebViews final : public WindowHost, public std::enable_shared_from_this<We
     WebKitWebView* view = nullptr;
     GtkWidget* box = nullptr;  // the menu bar, when the page gave one, above the view
     GtkWidget* bar = nullptr;
-    bool loaded = false;  // the page finished loading and its web process runs
-    bool failed = false;  // the load under way failed
+    std::string address;   // the app's page the window shows
+    bool loaded = false;   // the page finished loading and its web process runs
+    bool failed = false;   // the load under way failed
+    bool stopped = false;  // the plain page that says the window stopped is shown instead
     // The life of the page now loaded, which its channels hold; each new load replaces it.
     PageLife life = std::make_shared<std::atomic<bool>>(true);
+    PageStart start = PageStart::First;
+    std::chrono::steady_clock::time_point started{};  // when the page now shown began to load
+    int short_lives = 0;  // the pages in a row whose web process ended soon after their start
   };
   friend struct Signals;
 
@@ -97,6 +114,10 @@ class WebViews final : public WindowHost, public std::enable_shared_from_this<We
   void answer(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
   // The page of a signal's view, or null once its window is gone.
   Page* page_of(const std::string& label);
+  // After the web process of `label`'s page ended: loads the page again, or shows the plain
+  // page once the pages before ended quickly too often (see above); nothing once the
+  // window is gone.
+  void revive(const std::string& label);
 
   GtkApplication* application_;
   WebKitWebContext* context_;

@@ -163,7 +163,8 @@ export const schema = new Schema({
       inline: true,
       atom: true,
       attrs: { source: { default: "" }, kind: { default: "" } },
-      toDOM: (node) => ["span", { class: `kb-raw-inline kb-raw-${node.attrs["kind"]}` }, node.attrs["source"]],
+      // A hard break shows as the line break it makes; its mark (a backslash or spaces) stays hidden.
+      toDOM: (node) => ["span", { class: `kb-raw-inline kb-raw-${node.attrs["kind"]}` }, node.attrs["kind"] === "HardBreak" ? "\n" : node.attrs["source"]],
     },
   },
   marks: {
