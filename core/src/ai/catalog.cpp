@@ -55,7 +55,6 @@ constexpr Field kCatalogFields[] = {
     field<&Catalog::updated, String>("updated"),
     field<&Catalog::providers, Map<Nested<Models, kModels>>>("providers"),
 };
-constexpr Shape kCatalog = level("struct Catalog", kCatalogFields);
 
 // A name or a date of the document: not blank, within its bound, no control character.
 bool fair_text(std::string_view text, std::size_t bound) {
@@ -89,6 +88,8 @@ std::int64_t now(platform::Clock& clock) {
 }
 
 }  // namespace
+
+const Shape kCatalogShape = level("struct Catalog", kCatalogFields);
 
 error::Error invalid() {
   return error::Error::invalid("AI model catalogue");
@@ -129,13 +130,13 @@ error::Error invalid() {
 }
 
 nlohmann::json Catalog::to_value() const {
-  return record_value(kCatalog, this);
+  return record_value(kCatalogShape, this);
 }
 
 Result<Catalog> parse(std::string_view text) {
   auto value = json::parse(text);
   if (!value.ok()) return invalid();
-  auto catalog = read<Catalog>(kStored, kCatalog, value.value());
+  auto catalog = read<Catalog>(kStored, kCatalogShape, value.value());
   if (!catalog.ok()) return invalid();
   KIMBET_TRY(catalog.value().validate());
   return catalog;

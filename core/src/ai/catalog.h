@@ -22,6 +22,10 @@
 #include "platform/keychain.h"
 #include "support/url.h"
 
+namespace kimbet::json {
+struct Shape;
+}
+
 namespace kimbet::ai::catalog {
 
 enum class Status : std::uint8_t { Ok, Deprecated, Disabled };  // "ok", "deprecated", "disabled"
@@ -69,6 +73,10 @@ struct Catalog {
 
   bool operator==(const Catalog&) const = default;
 };
+
+// The field table of Catalog (json/record.h), which reads a catalogue document and writes the
+// reply form.
+extern const json::Shape kCatalogShape;
 
 // The one error of every catalogue that does not read, does not validate or cannot be
 // downloaded: Invalid "AI model catalogue".

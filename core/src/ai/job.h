@@ -29,6 +29,10 @@ struct Job {
 
   // Raises the cancel signal; a worker that has ended no longer looks at it.
   void cancel() { signal->raise(); }
+  // Whether the worker has not ended yet.
+  bool running() {
+    return output.with([](const Output& now) { return now.state; }) == JobState::Running;
+  }
 
   const std::string window;  // the window that started the job
   const std::shared_ptr<Signal> signal = std::make_shared<Signal>();

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ai/endpoints.h"
@@ -27,6 +26,7 @@
 #include "engine/workspaces.h"
 #include "error/result.h"
 #include "history/operations.h"
+#include "job_table/table.h"
 #include "platform/services.h"
 #include "session/coordinator.h"
 #include "support/ranked_mutex.h"
@@ -80,8 +80,7 @@ class Engine {
   // read to its write, so that they never interleave.
   support::RankedMutex ai_settings_lock{support::Rank::kAiSettings};
   // The AI jobs by id, until released or their window closes.
-  support::Locked<std::unordered_map<std::string, std::shared_ptr<ai::Job>>, support::Rank::kAiJobs>
-      ai_jobs;
+  job_table::Table<ai::Job, support::Rank::kAiJobs> ai_jobs;
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
   const bool first_run;                 // no settings row existed at start
 

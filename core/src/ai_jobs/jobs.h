@@ -1,15 +1,13 @@
 #pragma once
-// The AI jobs of the windows: the checks that guard a start, the prompt, and the requests
-// that poll, cancel and release a job. Each job streams on a worker thread of its own
-// (ai/stream.h); the table in the engine keeps it until it is released, or until its window
-// closes or the window's page starts again.
+// The AI jobs of the windows: the checks that guard a start, the prompt, and the polls. Each
+// job streams on a worker thread of its own (ai/stream.h); the engine's job table keeps it,
+// and answers its cancel and release, until it is released, or until its window closes or
+// the window's page starts again.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "ai/inputs.h"
 #include "ai/job.h"
@@ -40,22 +38,10 @@ Result<std::string> start(Engine& engine, std::string_view window, const Input& 
 // instruction, a blank line, "---" and the text; "backend.aiInput" past 2,097,152 bytes.
 Result<std::string> user_message(std::string_view instruction, std::string_view text);
 
-// The job of that id if the calling window started it, else "backend.taskMissing".
-Result<std::shared_ptr<Job>> find_job(Engine& engine, std::string_view window, std::string_view id);
-
-// The job's text from byte `offset` on; "backend.invalid" (subject "backend.editRange") for an
-// offset past the end or inside a character.
+// The job's text from byte `offset` on; "backend.taskMissing" unless the calling window
+// started a job of that id, "backend.invalid" (subject "backend.editRange") for an offset
+// past the end or inside a character.
 Result<Update> update(Engine& engine, std::string_view window, std::string_view id,
                       std::uint64_t offset);
-// Raises the job's cancel signal; it stays in the table.
-Status cancel(Engine& engine, std::string_view window, std::string_view id);
-// Cancels the job and takes it out of the table.
-Status release(Engine& engine, std::string_view window, std::string_view id);
-// Cancels and removes every job of the window: at its close, and when its page starts again
-// (a reload, a crashed web process), since the page before took the job ids along.
-void release_window(Engine& engine, std::string_view window);
-// Raises the cancel signal of every job of every window (the assistant was switched off);
-// the jobs stay in the table until they are released.
-void cancel_all(Engine& engine);
 
 }  // namespace kimbet::ai::jobs

@@ -1,5 +1,6 @@
-#include "ai/jobs/jobs.h"
+#include "ai_jobs/jobs.h"
 
+#include <memory>
 #include <thread>
 
 #include "ai/catalog.h"
@@ -7,7 +8,6 @@
 #include "ai/store.h"
 #include "ai/stream.h"
 #include "support/unicode.h"
-#include "support/uuid.h"
 
 namespace kimbet::ai::jobs {
 namespace {
@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kTextLimit = 1024 * 1024;
 constexpr std::size_t kInstructionLimit = 32768;
 constexpr std::size_t kMessageLimit = 2 * 1024 * 1024;
-constexpr std::size_t kTableLimit = 20;
 constexpr std::string_view kPlaceholder = "{selected_text}";
 
 error::Error bad_input() {
@@ -69,41 +68,24 @@ Result<std::string> start(Engine& engine, std::string_view window, const Input& 
   auto work = std::make_unique<Work>();
   work->user = KIMBET_TRY(user_message(input.instruction, input.text));
 
-  auto table = engine.ai_jobs.lock();
-  if (table->size() >= kTableLimit) return messages::Message("backend.taskBusy");
-  for (const auto& [id, job] : *table)
-    if (job->window == window &&
-        job->output.with([](const auto& output) { return output.state; }) == JobState::Running)
-      return messages::Message("backend.taskBusy");
-  // Read under the table's lock, which the keychain never holds up with an unlock prompt.
-  work->secrets = KIMBET_TRY(config::secrets(settings, *engine.services.keychain));
-  work->config = std::move(config);
-  work->endpoints = engine.ai_endpoints;
-
   auto job = std::make_shared<Job>(std::string(window));
-  std::string id = support::uuid_v4();
-  table->insert_or_assign(id, job);
-  try {
-    std::thread(run_job, std::move(work), std::move(job)).detach();
-  } catch (const std::system_error& failure) {
-    table->erase(id);
-    return error::Error::from_io_error(failure.code());
-  }
-  return id;
-}
-
-Result<std::shared_ptr<Job>> find_job(Engine& engine, std::string_view window,
-                                      std::string_view id) {
-  auto table = engine.ai_jobs.lock();
-  const auto found = table->find(std::string(id));
-  if (found == table->end() || found->second->window != window)
-    return messages::Message("backend.taskMissing");
-  return found->second;
+  return engine.ai_jobs.add(job, [&]() -> Status {
+    // Read under the table's lock, which the keychain never holds up with an unlock prompt.
+    work->secrets = KIMBET_TRY(config::secrets(settings, *engine.services.keychain));
+    work->config = std::move(config);
+    work->endpoints = engine.ai_endpoints;
+    try {
+      std::thread(run_job, std::move(work), std::move(job)).detach();
+    } catch (const std::system_error& failure) {
+      return error::Error::from_io_error(failure.code());
+    }
+    return {};
+  });
 }
 
 Result<Update> update(Engine& engine, std::string_view window, std::string_view id,
                       std::uint64_t offset) {
-  const std::shared_ptr<Job> job = KIMBET_TRY(find_job(engine, window, id));
+  const std::shared_ptr<Job> job = KIMBET_TRY(engine.ai_jobs.find(window, id));
   auto output = job->output.lock();
   const std::string& text = output->text;
   if (offset != 0 &&
@@ -111,31 +93,6 @@ Result<Update> update(Engine& engine, std::string_view window, std::string_view 
        (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)))
     return messages::Message("backend.invalid").label("subject", "backend.editRange");
   return Update{output->state, text.substr(offset), text.size(), output->error};
-}
-
-Status cancel(Engine& engine, std::string_view window, std::string_view id) {
-  KIMBET_TRY(find_job(engine, window, id))->cancel();
-  return {};
-}
-
-Status release(Engine& engine, std::string_view window, std::string_view id) {
-  KIMBET_TRY(find_job(engine, window, id))->cancel();
-  engine.ai_jobs.with([&](auto& table) { table.erase(std::string(id)); });
-  return {};
-}
-
-void release_window(Engine& engine, std::string_view window) {
-  auto table = engine.ai_jobs.lock();
-  std::erase_if(*table, [window](const auto& entry) {
-    if (entry.second->window != window) return false;
-    entry.second->cancel();
-    return true;
-  });
-}
-
-void cancel_all(Engine& engine) {
-  const auto table = engine.ai_jobs.lock();
-  for (const auto& [id, job] : *table) job->cancel();
 }
 
 }  // namespace kimbet::ai::jobs
