@@ -24,13 +24,13 @@
 #include "conversion/html/language_sheet.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
-#include "conversion/html/runs.h"
 #include "conversion/html/typography.h"
 #include "conversion/hyphenation/hyphenator.h"
 #include "conversion/hyphenation/soft_hyphens.h"
 #include "conversion/jobs/typeset.h"
 #include "conversion/languages/stylesheet.h"
 #include "conversion/parse/parse.h"
+#include "conversion/text/runs.h"
 #include "conversion/thai/thai.h"
 
 // The built-in German pattern set, as the hyphenation module embeds it.
@@ -129,7 +129,7 @@ void soft_hyphens(benchmark::State& state) {
   const auto* hyphenator = conversion::hyphenation::hyphenator("de");
   bench::check(hyphenator != nullptr, "the German hyphenator");
   run_pass(state, [hyphenator](auto& nodes) {
-    conversion::html::edit_runs(
+    conversion::text::edit_runs(
         nodes,
         [hyphenator](std::u32string_view run) {
           return conversion::hyphenation::soft_hyphen_edits(run, *hyphenator);
@@ -143,9 +143,9 @@ void typography(benchmark::State& state, const char* language) {
   const auto marks = conversion::html::quote_marks(language);
   bench::check(marks.has_value(), "quotation marks of the language");
   run_pass(state, [&marks](auto& nodes) {
-    conversion::html::edit_runs(
+    conversion::text::edit_runs(
         nodes, [&marks](std::u32string_view run) { return conversion::html::typeset(run, *marks); },
-        conversion::html::always);
+        conversion::text::always);
   });
 }
 BENCHMARK_CAPTURE(typography, en, "en")->Unit(benchmark::kMillisecond);
@@ -159,7 +159,7 @@ BENCHMARK(autospace)->Unit(benchmark::kMillisecond);
 
 void thai_breaks(benchmark::State& state) {
   run_pass(state, [](auto& nodes) {
-    conversion::html::edit_runs(nodes, conversion::thai::break_edits, conversion::html::always);
+    conversion::text::edit_runs(nodes, conversion::thai::break_edits, conversion::text::always);
   });
 }
 BENCHMARK(thai_breaks)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 // Golden files in the CommonMark example format, one per feature, in
 // fixtures/render/*.txt. An example's opening fence line names its options after "example":
-//   passes=highlight,math,alerts,footnotes   the passes to run, in the given order; also
-//          typography,autospace,thai,emphasis,tcy  the text passes, for the language of lang=
-//          hyphens,ruby,superscripts               soft hyphens, ruby and raised letters
+//   passes=NAME,...                          the pipeline's passes to run, in the given
+//                                            order, named as its table names them
+//                                            (conversion/jobs/typeset.h): highlight, math,
+//                                            alerts, footnotes; typography, autospace, thai,
+//                                            emphasis, tcy, hyphens, ruby, superscripts,
+//                                            for the language of lang=
 //   records=NAME                             the records beside, fixtures/render/NAME.json:
 //                                            {"highlighted": [[[class, text], ...], ...],
 //                                             "formulas": [{"tex", "display", "html"}],
@@ -24,19 +27,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "conversion/html/autospace.h"
 #include "conversion/html/body.h"
-#include "conversion/html/emphasis.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
-#include "conversion/html/runs.h"
-#include "conversion/html/typography.h"
-#include "conversion/hyphenation/soft_hyphens.h"
 #include "conversion/jobs/typeset.h"
-#include "conversion/languages/languages.h"
 #include "conversion/model/headings.h"
-#include "conversion/superscript/superscript.h"
-#include "conversion/thai/thai.h"
 #include "html/document.h"
 
 namespace kimbet::conversion::html {
@@ -105,67 +100,49 @@ Golden read_golden(const fs::path& path) {
   return golden;
 }
 
-struct Records {
-  std::vector<Highlighted> highlighted;
-  std::vector<Formula> formulas;
-  AlertLabels alerts;
-  std::string footnotes;
-};
-
-Records read_records(const fs::path& path) {
-  Records records;
+// The pieces an example's page is finished with, from the records beside it.
+jobs::PagePieces read_records(const fs::path& path) {
+  jobs::PagePieces records;
   const auto json = nlohmann::json::parse(read(path));
   for (const auto& block : json.value("highlighted", nlohmann::json::array())) {
     Highlighted record;
     for (const auto& part : block) record.parts.emplace_back(part[0], part[1]);
-    records.highlighted.push_back(std::move(record));
+    records.highlight.push_back(std::move(record));
   }
   for (const auto& formula : json.value("formulas", nlohmann::json::array())) {
-    records.formulas.push_back({formula["tex"], formula["display"], formula["html"]});
+    records.math.push_back({formula["tex"], formula["display"], formula["html"]});
   }
   records.alerts = json.value("alerts", AlertLabels());
-  records.footnotes = json.value("footnotes", std::string("Footnotes"));
+  records.notes = json.value("footnotes", std::string("Footnotes"));
   return records;
 }
 
-std::string output(const Example& example, const Records& records) {
+// The example's document with the named passes of the pipeline applied in the given order,
+// each as the pipeline applies it, whatever its options would say.
+std::string output(const Example& example, const jobs::PagePieces& records) {
   auto nodes = testing::document(example.markdown);
   model::toc(nodes, true);
   const auto option = [&](const char* name, const char* fallback) {
     return example.options.count(name) ? example.options.at(name) : std::string(fallback);
   };
-  const auto language = option("lang", "en");
+  jobs::TypesetOptions options;
+  options.language = option("lang", "en");
+  options.inverted_marks = true;
+  options.page = records;
+  const jobs::ThaiSegmentation on = [] { return Result<bool>(true); };
+  const jobs::Typesetting typesetting{options, on};
   std::istringstream names(option("passes", ""));
-  for (std::string pass; std::getline(names, pass, ',');) {
-    if (pass == "highlight") apply_highlight(nodes, records.highlighted);
-    if (pass == "math") apply_math(nodes, records.formulas);
-    if (pass == "alerts") apply_alerts(nodes, records.alerts);
-    if (pass == "footnotes") apply_footnotes(nodes, records.footnotes);
-    if (const auto marks = quote_marks(language); pass == "typography" && marks) {
-      edit_runs(
-          nodes, [&](std::u32string_view run) { return typeset(run, *marks); }, always);
+  for (std::string name; std::getline(names, name, ',');) {
+    const jobs::Pass* pass = jobs::pass(name);
+    if (!pass) {
+      ADD_FAILURE() << "no pass " << name << " (line " << example.line << ")";
+      continue;
     }
-    if (pass == "autospace") apply_autospace(nodes, language);
-    if (pass == "thai") edit_runs(nodes, thai::break_edits, always);
-    if (pass == "emphasis") apply_emphasis(nodes, language);
-    if (pass == "tcy") nodes = apply_tcy(std::move(nodes));
-    if (const auto* hyphenator = hyphenation::hyphenator(language);
-        pass == "hyphens" && hyphenator) {
-      edit_runs(
-          nodes,
-          [hyphenator](std::u32string_view run) {
-            return hyphenation::soft_hyphen_edits(run, *hyphenator);
-          },
-          hyphenation::hyphenates_inside);
-    }
-    if (const auto rules = languages::rules(language); pass == "ruby" && rules && rules->ruby) {
-      nodes = jobs::apply_ruby(std::move(nodes), true);
-    }
-    if (pass == "superscripts") superscript::apply(nodes, language);
+    pass->apply(nodes, typesetting);
   }
   if (!example.options.count("page")) return body(nodes);
   return page_with(nodes, {}, static_cast<std::uint8_t>(std::stoi(option("step", "2"))),
-                   option("rules", "on") != "off", "", language) +
+                   option("rules", "on") != "off", "", options.language) +
          "\n";
 }
 
@@ -184,7 +161,10 @@ TEST(Golden, EveryExampleRendersAsWritten) {
       const auto records_name = example.options.count("records") ? example.options.at("records")
                                                                  : entry.path().stem().string();
       const auto records_path = folder / (records_name + ".json");
-      const auto records = fs::exists(records_path) ? read_records(records_path) : Records();
+      // Without records, the footnotes section has no label.
+      jobs::PagePieces records;
+      records.notes.clear();
+      if (fs::exists(records_path)) records = read_records(records_path);
       const auto html = output(example, records);
       EXPECT_EQ(html, example.html) << entry.path().filename().string() << ":" << example.line;
       rewritten += golden.prose[i] + kFence + " example" + example.header + "\n" +

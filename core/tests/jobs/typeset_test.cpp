@@ -8,6 +8,7 @@
 
 #include "config/store.h"
 #include "conversion/html/body.h"
+#include "conversion/html/passes.h"
 #include "conversion/html/render.h"
 #include "database/fixture.h"
 #include "html/markup_check.h"
@@ -147,6 +148,93 @@ TEST(TypesetProperty, RandomDocumentsThroughEveryPassGiveOnlyOurMarkup) {
     }
     if (::testing::Test::HasFailure()) break;
   }
+}
+
+TEST(Pipeline, PassesRunInTheirFixedOrder) {
+  std::vector<std::string_view> names;
+  for (const Pass& each : passes()) names.push_back(each.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{
+                       "hyphens", "typography", "autospace", "ruby", "diagrams", "toc",
+                       "superscripts", "thai", "emphasis", "tcy", "highlight", "math", "alerts",
+                       "footnotes"}));
+  ASSERT_NE(pass("superscripts"), nullptr);
+  EXPECT_EQ(pass("superscripts")->name, "superscripts");
+  EXPECT_EQ(pass("soft hyphens"), nullptr);
+}
+
+// A page's finishing passes run after the text passes, as a page maker ran them by hand
+// after typesetting; without the pieces they do not run.
+TEST(Pipeline, ThePagePiecesFinishThePageLast) {
+  const std::string markdown =
+      "> [!TIP]\n> \"Ja\"[^1]\n\n```js\nlet a\n```\n\n$x$\n\n[^1]: The note.";
+  PagePieces pieces;
+  pieces.highlight = {{{{"kw", "let"}, {"", " a"}}}};
+  pieces.math = {{"x", false, "<i>x</i>"}};
+  pieces.alerts = {{"tip", "Astuce"}};
+  pieces.notes = "Anmerkungen";
+
+  std::vector<messages::Message> notices;
+  auto by_hand = typeset_model(kOn, markdown, page("de"), notices);
+  ASSERT_TRUE(by_hand);
+  html::apply_highlight(by_hand.value(), pieces.highlight);
+  html::apply_math(by_hand.value(), pieces.math);
+  html::apply_alerts(by_hand.value(), pieces.alerts);
+  html::apply_footnotes(by_hand.value(), pieces.notes);
+
+  auto options = page("de");
+  options.page = pieces;
+  const auto finished = typeset_html(markdown, options);
+  EXPECT_EQ(finished, html::render(by_hand.value()));
+  for (const char* part : {"Astuce", "„Ja“", "<span class=\"kw\">let</span>", "<i>x</i>",
+                           "aria-label=\"Anmerkungen\""})
+    EXPECT_TRUE(holds(finished, part)) << part << "\n" << finished;
+
+  const auto unfinished = typeset_html(markdown, page("de"));
+  for (const char* part : {"Astuce", "kw", "<i>x</i>", "Anmerkungen"})
+    EXPECT_FALSE(holds(unfinished, part)) << part << "\n" << unfinished;
+}
+
+TEST(Pipeline, EachExportFormatAsksForItsPasses) {
+  ExportOptions request;
+  request.lang = "ja";
+  request.inverted_marks = true;
+  request.vertical = true;
+  request.diagrams = {{"graph A", "<svg>A</svg>", ""}};
+  request.highlight = {{{{"", "a"}}}};
+  request.math = {{"x", true, "<b>x</b>"}};
+  request.alerts = {{"note", "Nota"}};
+  request.notes = "Notas";
+  struct Case {
+    ExportFormat format;
+    bool page;  // a page format, else a Word-processor one
+  };
+  const Case cases[] = {{ExportFormat::Html, true}, {ExportFormat::Docx, false},
+                        {ExportFormat::Hwpx, false}, {ExportFormat::Pdf, true},
+                        {ExportFormat::Png, true},  {ExportFormat::Print, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    request.format = c.format;
+    for (const bool vertical : {true, false}) {
+      request.vertical = vertical;
+      const TypesetOptions options = export_typesetting(request);
+      EXPECT_EQ(options.language, "ja");
+      EXPECT_EQ(options.diagrams, request.diagrams);
+      EXPECT_TRUE(options.inverted_marks);
+      EXPECT_EQ(options.plain, !c.page);
+      EXPECT_EQ(options.hyphenate, c.page);
+      EXPECT_EQ(options.autospace, c.page);
+      EXPECT_EQ(options.emphasis, c.page);
+      EXPECT_EQ(options.tcy, c.page && vertical);
+      ASSERT_EQ(options.page.has_value(), c.page);
+      if (!c.page) continue;
+      EXPECT_EQ(options.page->highlight, request.highlight);
+      EXPECT_EQ(options.page->math, request.math);
+      EXPECT_EQ(options.page->alerts, request.alerts);
+      EXPECT_EQ(options.page->notes, "Notas");
+    }
+  }
+  request.inverted_marks = false;
+  EXPECT_FALSE(export_typesetting(request).inverted_marks);
 }
 
 using ThaiSetting = database::testing::DataFolder;

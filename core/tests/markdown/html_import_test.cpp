@@ -7,7 +7,6 @@
 
 #include "conversion/html/import.h"
 #include "conversion/html/markup.h"
-#include "conversion/html/url.h"
 #include "describe.h"
 
 namespace kimbet::conversion::html {
@@ -142,17 +141,6 @@ TEST(Import, LoneTagsImportAsTheyWouldThroughTheParser) {
   }
   EXPECT_EQ(imported("<hr>"), "Rule");
   EXPECT_EQ(imported("<image alt=b>"), "Paragraph[Image()[Text\"b\"]]");
-}
-
-TEST(Urls, SchemesAsBrowsersReadThem) {
-  EXPECT_EQ(url_scheme("HTTPS://x"), "https");
-  EXPECT_EQ(url_scheme(" \x01java\tscr\nipt:alert(1)"), "javascript");
-  EXPECT_EQ(url_scheme("relative/path:x"), std::nullopt);
-  EXPECT_EQ(url_scheme("./a:b"), std::nullopt);
-  EXPECT_EQ(url_scheme("#frag"), std::nullopt);
-  EXPECT_EQ(url_scheme("c:\\x"), "c");
-  EXPECT_TRUE(is_script_url("vbscript:x"));
-  EXPECT_FALSE(is_script_url("javascript"));
 }
 
 }  // namespace

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "conversion/html/runs.h"
 #include "conversion/languages/cjk.h"
 #include "conversion/languages/languages.h"
+#include "conversion/text/runs.h"
 
 namespace kimbet::conversion::html {
 namespace {
 
 void space_out(std::vector<model::Node>& nodes, const std::string& separator) {
-  edit_runs(
+  text::edit_runs(
       nodes,
       [&separator](std::u32string_view characters) {
         return languages::autospace(characters, separator);
       },
-      always);
+      text::always);
 }
 
 bool chinese(std::string_view tag) {

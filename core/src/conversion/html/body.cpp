@@ -7,13 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/html/escape.h"
 #include "conversion/html/render.h"
+#include "conversion/text/escape.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace kimbet::conversion::html {
 namespace {
+
+using text::Direction;
+using text::direction;
 
 constexpr std::string_view kAuto = "auto";
 constexpr std::string_view kDirAuto = " dir=\"auto\"";

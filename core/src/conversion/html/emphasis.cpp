@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "conversion/html/escape.h"
 #include "conversion/languages/cjk.h"
 #include "conversion/languages/languages.h"
+#include "conversion/text/escape.h"
 #include "support/utf8.h"
 
 namespace kimbet::conversion::html {
@@ -34,9 +34,9 @@ void emphasis_text(const std::string& text, std::string_view style, std::vector<
     std::string span = "<span class=\"emph\" data-mark=\"";
     span += style;
     span += "\" data-char=\"";
-    escape(character, span);
+    text::escape(character, span);
     span += "\">";
-    escape(character, span);
+    text::escape(character, span);
     span += "</span>";
     out.push_back(Node::leaf(Kind::InlineHtml, std::move(span)));
   }

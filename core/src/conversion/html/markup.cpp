@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "conversion/html/url.h"
+#include "conversion/text/url.h"
 
 namespace kimbet::conversion::html::detail {
 
@@ -80,7 +80,7 @@ bool attribute_kept(std::string_view element, std::string_view name, std::string
   if (!kept) return false;
   if (name == "href" || name == "src") {
     // Relative URLs stay; absolute ones only with a scheme of the list.
-    std::optional<std::string> scheme = url_scheme(value);
+    std::optional<std::string> scheme = text::url_scheme(value);
     return !scheme || one_of(*scheme, kUrlSchemes);
   }
   return true;

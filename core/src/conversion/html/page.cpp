@@ -1,8 +1,8 @@
 #include "conversion/html/page.h"
 
 #include "conversion/html/body.h"
-#include "conversion/html/escape.h"
 #include "conversion/languages/languages.h"
+#include "conversion/text/escape.h"
 
 namespace kimbet::conversion::html {
 
@@ -11,7 +11,7 @@ std::string page_with(std::span<const model::Node> nodes, const Palette& colours
   // Extra style that could close the style element is dropped whole.
   if (extra.find("</") != std::string_view::npos) extra = {};
   std::string page = "<!doctype html><html lang=\"";
-  escape(language, page);
+  text::escape(language, page);
   page += '"';
   if (const auto rules = languages::rules(language); rules && rules->digits != "latn") {
     page += " data-digits=\"" + rules->digits + "\"";

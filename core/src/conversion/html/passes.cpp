@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "conversion/html/escape.h"
 #include "conversion/html/render.h"
 #include "conversion/model/footnotes.h"
+#include "conversion/text/escape.h"
 #include "json/built_in.h"
 #include "support/fatal.h"
 #include "support/unicode.h"
@@ -41,19 +41,19 @@ std::string highlighted_markup(const Node& block, const Highlighted& record) {
   std::string out = "<pre><code";
   if (data.fenced && acceptable_class(data.info)) {
     out += " class=\"language-";
-    escape(data.info, out);
+    text::escape(data.info, out);
     out += '"';
   }
   out += '>';
   for (const auto& [classes, text] : record.parts) {
     if (acceptable_class(classes)) {
       out += "<span class=\"";
-      escape(classes, out);
+      text::escape(classes, out);
       out += "\">";
-      escape(text, out);
+      text::escape(text, out);
       out += "</span>";
     } else {
-      escape(text, out);
+      text::escape(text, out);
     }
   }
   out += "\n</code></pre>\n";
@@ -64,10 +64,10 @@ std::string title_leaf(model::Alert kind, const AlertLabels& labels) {
   std::string out(kTitleOpening);
   const auto& icons = alert_icons();
   if (const auto icon = icons.find(std::string(alert_name(kind))); icon != icons.end()) {
-    escape(icon->second, out);
+    text::escape(icon->second, out);
   }
   out += "\"/></svg>";
-  escape(alert_title(kind, labels), out);
+  text::escape(alert_title(kind, labels), out);
   out += "</p>\n";
   return out;
 }
@@ -206,7 +206,7 @@ void apply_footnotes(std::vector<Node>& nodes, std::string_view label) {
   for (auto& note : notes) link_references(note.content, linked);
   if (notes.empty()) return;
   std::string section = "<section class=\"footnotes\" aria-label=\"";
-  escape(label, section);
+  text::escape(label, section);
   section += "\"><ol>\n";
   for (const auto& note : notes) section += note_item(note, linked);
   section += "</ol></section>\n";

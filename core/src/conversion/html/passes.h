@@ -2,8 +2,8 @@
 // The passes that rewrite the document model just before it becomes HTML, each replacing
 // nodes by raw HTML leaves that render() writes verbatim: highlighted code and rendered
 // formulas from the front end's records, alert titles with their icons, and footnotes as
-// numbered links with one section of notes at the end. Routes that make a page run them in
-// the order highlight, math, alerts, footnotes (footnotes last: it renders the notes).
+// numbered links with one section of notes at the end. The typesetting pipeline's table
+// (conversion/jobs/typeset.h) runs them last, in the order highlight, math, alerts, footnotes.
 // None of them fails: a block, formula or kind without a match is left as it is.
 
 #include <map>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/html/escape.h"
+#include "conversion/text/escape.h"
 
 namespace kimbet::conversion::html {
 namespace {
@@ -80,7 +80,7 @@ class Writer {
         out_ += "<pre><code";
         if (!word.empty()) {
           out_ += " class=\"language-";
-          escape(word, out_);
+          text::escape(word, out_);
           out_ += '"';
         }
         out_ += '>';
@@ -102,7 +102,7 @@ class Writer {
         out_ += "<div class=\"footnote-definition\"";
         attribute("id", node.text());
         out_ += "><sup class=\"footnote-definition-label\">";
-        escape(node.text(), out_);
+        text::escape(node.text(), out_);
         out_ += "</sup>\n";
         break;
       case Kind::Table:
@@ -213,11 +213,11 @@ class Writer {
   void leaf(const model::Node& node) {
     switch (node.kind()) {
       case Kind::Text:
-        escape(node.text(), out_);
+        text::escape(node.text(), out_);
         break;
       case Kind::Code:
         out_ += "<code>";
-        escape(node.text(), out_);
+        text::escape(node.text(), out_);
         out_ += "</code>";
         break;
       case Kind::InlineMath:
@@ -234,7 +234,7 @@ class Writer {
         out_ += "<sup class=\"footnote-reference\"><a";
         attribute("href", "#" + node.text());
         out_ += '>';
-        escape(node.text(), out_);
+        text::escape(node.text(), out_);
         out_ += "</a></sup>";
         break;
       case Kind::SoftBreak:
@@ -289,7 +289,7 @@ class Writer {
     out_ += "<span class=\"";
     out_ += classes;
     out_ += "\">";
-    escape(tex, out_);
+    text::escape(tex, out_);
     out_ += "</span>";
   }
 
@@ -297,7 +297,7 @@ class Writer {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    escape(value, out_);
+    text::escape(value, out_);
     out_ += '"';
   }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/html/address.h"
+#include "conversion/text/address.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -10,6 +10,7 @@ namespace kimbet::conversion::html {
 namespace {
 
 using runs::RunEdit;
+using text::address;
 
 // The character of an offset outside the run: every test is false for it.
 constexpr char32_t kNone = 0x110000;

@@ -3,7 +3,7 @@
 // and apostrophes, en and em dashes, the ellipsis, the spaces before punctuation, the narrow
 // space inside abbreviations, no-break spaces after short words and inside figures,
 // dialogue dashes, Spanish's opening ¿ and ¡, Hebrew's geresh and gershayim. Web addresses
-// (conversion/html/address.h) keep what was typed. Each rule reads a run's characters alone,
+// (conversion/text/address.h) keep what was typed. Each rule reads a run's characters alone,
 // a character or two either side, and none fails: characters the rules do not name pass
 // unchanged.
 

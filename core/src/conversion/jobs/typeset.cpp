@@ -1,10 +1,11 @@
 #include "conversion/jobs/typeset.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "conversion/html/autospace.h"
 #include "conversion/html/emphasis.h"
-#include "conversion/html/runs.h"
 #include "conversion/html/typography.h"
 #include "conversion/hyphenation/soft_hyphens.h"
 #include "conversion/languages/languages.h"
@@ -12,50 +13,179 @@
 #include "conversion/parse/parse.h"
 #include "conversion/ruby/ruby.h"
 #include "conversion/superscript/superscript.h"
+#include "conversion/text/runs.h"
 #include "conversion/thai/thai.h"
 
 namespace kimbet::conversion::jobs {
+namespace {
 
 using model::Kind;
 using model::Node;
 
+// When a pass runs.
+bool always(const Typesetting&) {
+  return true;
+}
+
+template <bool TypesetOptions::*kSwitch>
+bool switched_on(const Typesetting& typesetting) {
+  return typesetting.options.*kSwitch;
+}
+
+bool thai_setting_on(const Typesetting& typesetting) {
+  const Result<bool> segmentation = typesetting.thai_segmentation();
+  return !segmentation || segmentation.value();
+}
+
+bool page(const Typesetting& typesetting) {
+  return typesetting.options.page.has_value();
+}
+
+// What the passes do.
+void soft_hyphens(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  const auto* hyphenator = hyphenation::hyphenator(typesetting.options.language);
+  if (!hyphenator) return;
+  text::edit_runs(
+      nodes,
+      [hyphenator](std::u32string_view characters) {
+        return hyphenation::soft_hyphen_edits(characters, *hyphenator);
+      },
+      hyphenation::hyphenates_inside);
+}
+
+void typography(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  auto marks = html::quote_marks(typesetting.options.language);
+  if (!marks) return;
+  marks->inverted = marks->inverted && typesetting.options.inverted_marks;
+  text::edit_runs(
+      nodes,
+      [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
+      text::always);
+}
+
+void autospace(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_autospace(nodes, typesetting.options.language);
+}
+
+void ruby_readings(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  const auto rules = languages::rules(typesetting.options.language);
+  if (rules && rules->ruby) nodes = apply_ruby(std::move(nodes), !typesetting.options.plain);
+}
+
+void diagrams(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  model::diagrams(nodes, typesetting.options.diagrams);
+}
+
+void contents(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  model::toc(nodes, !typesetting.options.plain);
+}
+
+void superscripts(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  superscript::apply(nodes, typesetting.options.language);
+}
+
+void thai_breaks(std::vector<Node>& nodes, const Typesetting&) {
+  text::edit_runs(nodes, thai::break_edits, text::always);
+}
+
+void emphasis_marks(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_emphasis(nodes, typesetting.options.language);
+}
+
+void upright_figures(std::vector<Node>& nodes, const Typesetting&) {
+  nodes = html::apply_tcy(std::move(nodes));
+}
+
+void highlight(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_highlight(nodes, typesetting.options.page->highlight);
+}
+
+void math(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_math(nodes, typesetting.options.page->math);
+}
+
+void alerts(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_alerts(nodes, typesetting.options.page->alerts);
+}
+
+void footnotes(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  html::apply_footnotes(nodes, typesetting.options.page->notes);
+}
+
+constexpr std::array kPasses = {
+    Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, soft_hyphens},
+    Pass{"typography", always, typography},
+    Pass{"autospace", switched_on<&TypesetOptions::autospace>, autospace},
+    Pass{"ruby", always, ruby_readings},
+    Pass{"diagrams", always, diagrams},
+    Pass{"toc", always, contents},
+    Pass{"superscripts", always, superscripts},
+    Pass{"thai", thai_setting_on, thai_breaks},
+    Pass{"emphasis", switched_on<&TypesetOptions::emphasis>, emphasis_marks},
+    Pass{"tcy", switched_on<&TypesetOptions::tcy>, upright_figures},
+    Pass{"highlight", page, highlight},
+    Pass{"math", page, math},
+    Pass{"alerts", page, alerts},
+    Pass{"footnotes", page, footnotes},
+};
+
+// What each export format asks of the pipeline, one row per format in the order of
+// ExportFormat, so that a format's value is its row.
+struct FormatPasses {
+  ExportFormat format;
+  bool plain;        // the plain ruby and table of contents
+  bool text_passes;  // soft hyphens, autospace and emphasis marks
+  bool vertical;     // upright figures when the page is set vertically
+  bool page;         // the finishing passes with the request's pieces
+};
+
+constexpr std::array<FormatPasses, 6> kFormats = {{
+    {ExportFormat::Html, false, true, true, true},
+    {ExportFormat::Docx, true, false, false, false},
+    {ExportFormat::Hwpx, true, false, false, false},
+    {ExportFormat::Pdf, false, true, true, true},
+    {ExportFormat::Png, false, true, true, true},
+    {ExportFormat::Print, false, true, true, true},
+}};
+static_assert(std::ranges::all_of(kFormats, [](const FormatPasses& row) {
+  return &row - kFormats.data() == static_cast<std::ptrdiff_t>(row.format);
+}));
+
+}  // namespace
+
+std::span<const Pass> passes() {
+  return kPasses;
+}
+
+const Pass* pass(std::string_view name) {
+  const auto found = std::find_if(kPasses.begin(), kPasses.end(),
+                                  [name](const Pass& candidate) { return candidate.name == name; });
+  return found == kPasses.end() ? nullptr : &*found;
+}
+
 Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segmentation,
                                                std::string_view text, const TypesetOptions& options,
                                                std::vector<messages::Message>& notices) {
-  auto parsed = model::parse(text, notices);
-  if (!parsed) return std::move(parsed).error();
-  std::vector<model::Node> nodes = std::move(parsed).value();
-  const std::string_view language = options.language;
-
-  if (const auto* hyphenator = options.hyphenate ? hyphenation::hyphenator(language) : nullptr) {
-    html::edit_runs(
-        nodes,
-        [hyphenator](std::u32string_view characters) {
-          return hyphenation::soft_hyphen_edits(characters, *hyphenator);
-        },
-        hyphenation::hyphenates_inside);
+  std::vector<model::Node> nodes = KIMBET_TRY(model::parse(text, notices));
+  const Typesetting typesetting{options, thai_segmentation};
+  for (const Pass& each : kPasses) {
+    if (each.runs(typesetting)) each.apply(nodes, typesetting);
   }
-  if (auto marks = html::quote_marks(language)) {
-    marks->inverted = marks->inverted && options.inverted_marks;
-    html::edit_runs(
-        nodes,
-        [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
-        html::always);
-  }
-  if (options.autospace) html::apply_autospace(nodes, language);
-  if (const auto rules = languages::rules(language); rules && rules->ruby) {
-    nodes = apply_ruby(std::move(nodes), !options.plain);
-  }
-  model::diagrams(nodes, options.diagrams);
-  model::toc(nodes, !options.plain);
-  superscript::apply(nodes, language);
-  const Result<bool> segmentation = thai_segmentation();
-  if (!segmentation || segmentation.value()) {
-    html::edit_runs(nodes, thai::break_edits, html::always);
-  }
-  if (options.emphasis) html::apply_emphasis(nodes, language);
-  if (options.tcy) nodes = html::apply_tcy(std::move(nodes));
   return nodes;
+}
+
+TypesetOptions export_typesetting(const ExportOptions& options) {
+  const FormatPasses& format = kFormats[static_cast<std::size_t>(options.format)];
+  TypesetOptions typeset;
+  typeset.language = options.lang;
+  typeset.diagrams = options.diagrams;
+  typeset.inverted_marks = options.inverted_marks;
+  typeset.plain = format.plain;
+  typeset.tcy = format.vertical && options.vertical;
+  typeset.hyphenate = typeset.autospace = typeset.emphasis = format.text_passes;
+  if (format.page)
+    typeset.page = PagePieces{options.highlight, options.math, options.alerts, options.notes};
+  return typeset;
 }
 
 std::vector<Node> apply_ruby(std::vector<Node> nodes, bool html) {

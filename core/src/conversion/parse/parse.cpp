@@ -9,8 +9,8 @@
 #include <unicode/utf8.h>
 
 #include "conversion/html/import.h"
-#include "conversion/html/url.h"
 #include "conversion/model/headings.h"
+#include "conversion/text/url.h"
 #include "markdown/parser.h"
 #include "support/arena.h"
 #include "support/unicode.h"
@@ -121,7 +121,7 @@ Node container(const markdown::Event& e) {
     case TagKind::Link:
     case TagKind::Image: {
       // A script URL would run when followed; the link keeps its text but goes nowhere.
-      std::string destination = html::is_script_url(e.text) ? std::string() : std::string(e.text);
+      std::string destination = text::is_script_url(e.text) ? std::string() : std::string(e.text);
       return Node::link(e.tag == TagKind::Link ? Kind::Link : Kind::Image,
                         LinkData{e.link_type, std::move(destination), std::string(e.title()),
                                  std::string(e.reference())});

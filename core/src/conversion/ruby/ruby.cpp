@@ -3,14 +3,17 @@
 #include <optional>
 #include <utility>
 
-#include "conversion/html/address.h"
-#include "conversion/html/escape.h"
 #include "conversion/runs/run_edit.h"
+#include "conversion/text/address.h"
+#include "conversion/text/escape.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
 namespace kimbet::conversion::ruby {
 namespace {
+
+using text::address;
+using text::escape;
 
 constexpr char32_t kFullBar = U'\uFF5C';
 constexpr char32_t kOpen = U'\u300A';   // 《
@@ -54,7 +57,7 @@ std::u32string hide_addresses(std::u32string_view text) {
   std::u32string out(text);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length =
-        i == 0 || !support::unicode::is_alphanumeric(text[i - 1]) ? html::address(text, i) : 0;
+        i == 0 || !support::unicode::is_alphanumeric(text[i - 1]) ? address(text, i) : 0;
     if (length == 0) {
       ++i;
       continue;
@@ -178,7 +181,7 @@ std::vector<model::Node> ruby_nodes(model::Node node, Form form) {
   const auto reading = [&](std::u32string_view base, const std::string& text) {
     out.push_back(model::Node::text(utf8(base)));
     std::string markup = "<rp>\uFF08</rp><rt>";
-    html::escape(text, markup);
+    escape(text, markup);
     markup += "</rt><rp>\uFF09</rp>";
     out.push_back(model::Node::leaf(model::Kind::InlineHtml, std::move(markup)));
   };

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "conversion/html/address.h"
 #include "conversion/runs/run_edit.h"
+#include "conversion/text/address.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -14,6 +14,7 @@ namespace {
 
 using model::Kind;
 using model::Node;
+using text::address;
 namespace unicode = support::unicode;
 
 std::string utf8(std::u32string_view text) {
@@ -201,7 +202,7 @@ std::vector<Raise> find(std::u32string_view text, const languages::Superscripts&
       ++i;
       continue;
     }
-    if (const auto length = html::address(text, i); length > 0) {
+    if (const auto length = address(text, i); length > 0) {
       i += length;
       continue;
     }

@@ -1,10 +1,10 @@
-#include "conversion/html/address.h"
+#include "conversion/text/address.h"
 
 #include <algorithm>
 
 #include "support/unicode.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 std::size_t address(std::u32string_view characters, std::size_t offset) {
   if (offset >= characters.size()) return 0;
@@ -36,4 +36,4 @@ std::size_t address(std::u32string_view characters, std::size_t offset) {
   return e;
 }
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

@@ -1,8 +1,8 @@
-#include "conversion/html/address.h"
+#include "conversion/text/address.h"
 
 #include <gtest/gtest.h>
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 namespace {
 
 TEST(Address, MeasuresTheWebAddressStartingAtAnOffset) {
@@ -50,4 +50,4 @@ TEST(Address, MeasuresTheWebAddressStartingAtAnOffset) {
 }
 
 }  // namespace
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

@@ -1,11 +1,11 @@
-#include "conversion/html/escape.h"
+#include "conversion/text/escape.h"
 
 #include <cstddef>
 
 #include "support/unicode.h"
 #include "support/utf8.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 namespace {
 
 bool right_to_left(char32_t c) {
@@ -64,4 +64,4 @@ Direction direction(std::string_view text) {
   return Direction::None;
 }
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

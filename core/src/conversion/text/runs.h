@@ -13,7 +13,7 @@
 #include "conversion/model/node.h"
 #include "conversion/runs/run_edit.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 using runs::EditFunction;
 using runs::RunEdit;
@@ -49,4 +49,4 @@ struct Slots {
 void gather_run(std::span<model::Node> run, std::u32string& characters, const Slots* slots,
                 const ContainerFilter& filter);
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 // The length in characters of the web address that starts at `offset` ("https://",
 // "http://", "ftp://", "mailto:" or "www." and what follows up to white space, "<", ">",
@@ -12,4 +12,4 @@ namespace kimbet::conversion::html {
 // starts there, also at or past the end. A bare scheme is an address of its own length.
 std::size_t address(std::u32string_view characters, std::size_t offset);
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

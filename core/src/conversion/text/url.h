@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 // The URL's scheme in lower case, after removing leading and trailing C0 controls and
 // spaces and every tab, line feed and carriage return ("java&#9;script:" arrives here as
@@ -16,4 +16,4 @@ std::optional<std::string> url_scheme(std::string_view url);
 // True for a "javascript:" or "vbscript:" URL.
 bool is_script_url(std::string_view url);
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

@@ -1,4 +1,4 @@
-#include "conversion/html/runs.h"
+#include "conversion/text/runs.h"
 
 #include <random>
 #include <string>
@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/html/autospace.h"
 #include "conversion/html/render.h"
 #include "html/document.h"
 #include "support/utf8.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 namespace {
 
 using model::Kind;
 using model::Node;
-using testing::characters;
-using testing::document;
+using html::render;
+using html::testing::characters;
+using html::testing::document;
 
 std::string utf8(std::u32string_view text) {
   std::string out;
@@ -157,32 +157,5 @@ TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
   }
 }
 
-TEST(Autospace, OnlyANamedSpaceIsWrittenAndTypedTextGetsPlainSpacesInChinese) {
-  struct Case {
-    std::string tag;
-    std::string markdown;
-    std::string page;   // after apply_autospace
-    std::string typed;  // after apply_autospace_typed
-  };
-  const Case cases[] = {
-      {"ja", "ひらがなEnglish", "ひらがな\u2005English", "ひらがなEnglish"},
-      {"zh", "中文English", "中文English", "中文 English"},
-      {"zh-Hant-TW", "中文*English*", "中文<em>English</em>", "中文 <em>English</em>"},
-      {"ZH", "中文1", "中文1", "中文 1"},
-      {"zho", "中文English", "中文English", "中文English"},
-      {"z", "中文English", "中文English", "中文English"},
-      {"ko", "한국어English", "한국어English", "한국어English"},
-      {"xx", "中文English", "中文English", "中文English"},
-  };
-  for (const auto& c : cases) {
-    auto page = document(c.markdown);
-    apply_autospace(page, c.tag);
-    EXPECT_EQ(render(page), "<p>" + c.page + "</p>\n") << c.tag;
-    auto typed = document(c.markdown);
-    apply_autospace_typed(typed, c.tag);
-    EXPECT_EQ(render(typed), "<p>" + c.typed + "</p>\n") << c.tag;
-  }
-}
-
 }  // namespace
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

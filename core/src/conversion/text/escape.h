@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 // Appends the text to `out` with "&", "<", ">" and the double quote written as "&amp;",
 // "&lt;", "&gt;" and "&quot;"; everything else, the apostrophe included, as it stands.
@@ -19,4 +19,4 @@ enum class Direction { None, LeftToRight, RightToLeft };
 // UTF-8; reading stops at a sequence cut short by the end.
 Direction direction(std::string_view text);
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

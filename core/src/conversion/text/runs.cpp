@@ -1,10 +1,10 @@
-#include "conversion/html/runs.h"
+#include "conversion/text/runs.h"
 
 #include <string_view>
 
 #include "support/utf8.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 namespace {
 
 using model::Kind;
@@ -157,4 +157,4 @@ void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const Contain
   edit_level(nodes, edit, filter, scratch);
 }
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text

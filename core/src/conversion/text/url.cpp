@@ -1,6 +1,6 @@
-#include "conversion/html/url.h"
+#include "conversion/text/url.h"
 
-namespace kimbet::conversion::html {
+namespace kimbet::conversion::text {
 
 std::optional<std::string> url_scheme(std::string_view url) {
   auto c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
@@ -27,4 +27,4 @@ bool is_script_url(std::string_view url) {
   return scheme && (*scheme == "javascript" || *scheme == "vbscript");
 }
 
-}  // namespace kimbet::conversion::html
+}  // namespace kimbet::conversion::text
