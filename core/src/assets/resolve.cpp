@@ -1,12 +1,11 @@
 #include "assets/resolve.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "assets/store.h"
 #include "document/store.h"
 #include "filesystem/read.h"
+#include "filesystem/status.h"
 #include "support/percent.h"
 #include "support/utf8.h"
 
@@ -14,8 +13,7 @@ namespace kimbet::assets {
 namespace {
 
 bool regular_file(const std::filesystem::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return filesystem::regular_status_of(path).ok();
 }
 
 void add_parent(std::vector<std::filesystem::path>& folders,

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "document/save.h"
 #include "filesystem/names.h"
 #include "filesystem/stamp.h"
+#include "filesystem/status.h"
 #include "support/ranked_mutex.h"
 
 namespace kimbet::conflicts {
@@ -86,10 +86,10 @@ nlohmann::json to_json(const FileStatus& status) {
 FileStatus status(document::Document& document) {
   if (!document.path) return FileStatus{false, "ready", "unsaved", std::nullopt, std::nullopt};
   const std::filesystem::path path = *document.path;
-  struct stat examined {};
-  if (::stat(path.c_str(), &examined) != 0) {
-    const int failure = errno;
-    if (failure == ENOENT) {
+  const auto examined = filesystem::status_if_any(path);
+  if (!examined || !examined.value()) {
+    const bool nothing_there = examined.ok();
+    if (nothing_there) {
       if (auto moved = renamed(document)) {
         // The stamp stays what the document read: reconciling it with the file under its
         // new name tells a plain move ("ready") from a move and a change ("changed").
@@ -101,12 +101,12 @@ FileStatus status(document::Document& document) {
       }
     }
     document.missing = true;
-    return unavailable_file(failure == ENOENT ? "missing" : "unavailable", path);
+    return unavailable_file(nothing_there ? "missing" : "unavailable", path);
   }
   document.missing = false;
   const bool same = document::reconcile(document, path);
   auto stamp = filesystem::stamp(path);
-  const bool writable = (examined.st_mode & kAnyoneWrites) != 0;
+  const bool writable = (examined.value()->st_mode & kAnyoneWrites) != 0;
   return FileStatus{!same,
                     !writable ? "readonly"
                     : same    ? "ready"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "error/result.h"
@@ -20,6 +21,13 @@ Result<struct stat> status_of(const std::filesystem::path& path);
 // The same, refusing anything but a regular file ("backend.invalid", subject
 // "backend.path"): opening a FIFO would block and a device would never end.
 Result<struct stat> regular_status_of(const std::filesystem::path& path);
+
+// The status of `path`, links followed; none when nothing is there. Fails with Io for any
+// other failure, a folder on the way that cannot be searched among them.
+Result<std::optional<struct stat>> status_if_any(const std::filesystem::path& path);
+
+// The status of `path` itself, a final link not followed. Fails with Io.
+Result<struct stat> link_status_of(const std::filesystem::path& path);
 
 // The stamp that a status describes.
 Stamp stamp_of(const struct stat& status);

@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string_view>
 #include <utility>
 
+#include "filesystem/status.h"
+#include "platform/environment.h"
 #include "search/ignore.h"
 
 namespace kimbet::search {
@@ -109,15 +110,14 @@ Rules read_rules(int folder, const std::string& folder_text, const char* name,
 }
 
 std::string home_folder(std::string_view below) {
-  const char* home = std::getenv("HOME");
-  return home == nullptr ? std::string() : std::string(home) + std::string(below);
+  const auto home = platform::SystemEnvironment().get("HOME");
+  return home ? *home + std::string(below) : std::string();
 }
 
 // "$XDG_CONFIG_HOME/git/<name>", else "~/.config/git/<name>".
 std::string git_config_folder_file(std::string_view name) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config != '\0')
-    return std::string(config) + "/git/" + std::string(name);
+  const auto config = platform::SystemEnvironment().get("XDG_CONFIG_HOME");
+  if (config && !config->empty()) return *config + "/git/" + std::string(name);
   return home_folder("/.config/git/" + std::string(name));
 }
 
@@ -253,9 +253,8 @@ void Walker::State::read_above() {
   // The nearest folder above the root that holds a repository.
   std::optional<std::size_t> repository_at;
   for (std::size_t i = folders.size(); i-- > 0;) {
-    struct stat status {};
-    if (::lstat((folders[i] / ".git").c_str(), &status) == 0 ||
-        ::lstat((folders[i] / ".jj").c_str(), &status) == 0) {
+    if (filesystem::link_status_of(folders[i] / ".git") ||
+        filesystem::link_status_of(folders[i] / ".jj")) {
       repository_at = i;
       break;
     }

@@ -1,10 +1,10 @@
 #include "telemetry/endpoint.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include <curl/curl.h>
 
+#include "platform/environment.h"
 #include "support/utf8.h"
 
 namespace kimbet::telemetry {
@@ -44,9 +44,9 @@ std::string endpoint(std::optional<std::string_view> override) {
 }
 
 std::string endpoint_from_environment() {
-  const char* value = std::getenv("KIMBET_TELEMETRY_URL");
-  if (value == nullptr || !support::utf8::valid(value)) return endpoint(std::nullopt);
-  return endpoint(std::string_view(value));
+  const auto value = platform::SystemEnvironment().get("KIMBET_TELEMETRY_URL");
+  if (!value || !support::utf8::valid(*value)) return endpoint(std::nullopt);
+  return endpoint(*value);
 }
 
 }  // namespace kimbet::telemetry

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "platform/environment.h"
 #include "support/utf8.h"
 
 namespace kimbet::telemetry {
@@ -84,11 +84,7 @@ std::string os_version(std::string_view text) {
 }
 
 Getenv process_environment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+  return [](const char* name) { return platform::SystemEnvironment().get(name); };
 }
 
 std::vector<std::string> language_candidates(const Getenv& getenv) {

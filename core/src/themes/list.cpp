@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "filesystem/read_bytes.h"
+#include "filesystem/status.h"
 #include "json/reader.h"
 #include "json/record.h"
 #include "support/base64.h"
@@ -236,8 +237,8 @@ std::vector<Theme> list(const std::filesystem::path& data) {
   std::size_t examined = 0;
   for_each_entry(folder, [&](std::string_view name) {
     const std::filesystem::path path = folder / name;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return true;
+    const auto status = filesystem::status_of(path);
+    if (!status || !S_ISDIR(status.value().st_mode)) return true;
     ++examined;
     if (std::optional<Theme> theme = load(path, budget)) themes.push_back(std::move(*theme));
     return examined < kFolderLimit;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filesystem/status.h"
 #include "filesystem/temporary.h"
 #include "support/base64.h"
 #include "updater/http.h"
@@ -154,8 +155,8 @@ Status install(const Config& config, const Update& update, const std::filesystem
                const Progress& progress) {
   std::error_code failure;
   const auto real = std::filesystem::canonical(target, failure);
-  struct stat status {};
-  if (failure || ::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+  const auto status = filesystem::regular_status_of(real);
+  if (failure || !status)
     return error::Error::invalid("update target " + target.string() +
                                  " is not a file that can be replaced");
   const auto key_text = support::base64_decode(config.public_key);
@@ -182,7 +183,7 @@ Status install(const Config& config, const Update& update, const std::filesystem
   if (!downloaded.ok()) return downloaded;
   auto verified = minisign::verify(*key, *signature, prehash.finish());
   if (!verified.ok()) return verified;
-  return staged.replace(real, status.st_mode & 07777);
+  return staged.replace(real, status.value().st_mode & 07777);
 }
 
 Status download_and_install(const Config& config, const std::filesystem::path& target,
