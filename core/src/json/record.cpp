@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -199,12 +200,23 @@ void value_fields(const Shape& shape, const void* record, nlohmann::json& out) {
   if (shape.flattened) value_fields(*shape.flattened, shape.flattened_member_const(record), out);
 }
 
+// Whether a name needs no escaping in a JSON text: ASCII without quotes, backslashes and
+// control characters.
+[[maybe_unused]] bool plain(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
 void write_member(const Field& field, const void* record, Writer& out, bool& first) {
   if (omitted(field, record, out.form)) return;
   if (!first) out.text += ',';
   first = false;
-  support::json::append_string(out.text, field.name);
-  out.text += ':';
+  // A field's name is a word of its table, copied as it is: records written by the
+  // thousand (an outline's headings) spend most of their time on their names otherwise.
+  assert(plain(field.name));
+  out.text += '"';
+  out.text += field.name;
+  out.text += "\":";
   field.write(record, out);
 }
 
@@ -399,11 +411,14 @@ Result<std::int64_t> read_signed(const Reader& reader, const Value& value, std::
   return reader.fail(fmt::format("invalid value: {}, expected {}", describe(value), word), value);
 }
 
+// Digits straight into the text: long lists of records (an outline's headings) write many.
 void write_unsigned(std::uint64_t value, Writer& out) {
-  fmt::format_to(std::back_inserter(out.text), "{}", value);
+  char digits[20];
+  out.text.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 void write_signed(std::int64_t value, Writer& out) {
-  fmt::format_to(std::back_inserter(out.text), "{}", value);
+  char digits[20];
+  out.text.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 
 nlohmann::json String::value(const type& value) {
@@ -417,6 +432,28 @@ nlohmann::json Boolean::value(const type& value) {
 }
 nlohmann::json Float::value(const type& value) {
   return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
+}
+
+void Flags::write(const type& value, Writer& out) {
+  out.text += '{';
+  for (const std::string& name : value) {
+    if (out.text.back() != '{') out.text += ',';
+    support::json::append_string(out.text, name);
+    out.text += ":true";
+  }
+  out.text += '}';
+}
+nlohmann::json Flags::value(const type& value) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const std::string& name : value) out[name] = true;
+  return out;
+}
+
+void ErrorValue::write(const type& value, Writer& out) {
+  out.text += support::json::compact(value.to_value());
+}
+void MessageValue::write(const type& value, Writer& out) {
+  out.text += support::json::compact(value.serialize());
 }
 
 Status String::read(const Reader& reader, const Value& value, type& out) {

@@ -16,7 +16,8 @@
 // value is "invalid type: {found}, expected {shape}". Refusals are `Invalid`, worded as "invalid type: ...", "invalid value: ...",
 // "invalid length ...", "missing field ...", "unknown variant ...".
 //
-// The same tables write a record in its object form, fields in declaration order.
+// The same tables write a record in its object form, fields in declaration order, and the
+// replies of requests, whose fields may be written only: their codecs have no `read`.
 
 #include <array>
 #include <concepts>
@@ -26,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,7 +97,10 @@ struct Tagged;
 class Describer {
  public:
   using Describe = void (*)(Describer&);
-  virtual void word(std::string_view type) = 0;  // a type of its own: "string", "number"...
+  // A type of its own: "string", "number", "boolean", "null", "true" (that value alone),
+  // "error" (an error's value, error::Error::to_value), "message" (a message's value,
+  // messages::Message::serialize) or "json" (any value).
+  virtual void word(std::string_view type) = 0;
   virtual void optional(Describe inner) = 0;     // inner, or null
   virtual void list(Describe item) = 0;
   virtual void map(Describe item) = 0;  // an object of any keys to items
@@ -214,8 +219,15 @@ error::Error invalid_length(const Reader& reader, std::size_t given, std::string
 // "one of `a`, `b`, `c`".
 std::string expected_names(std::span<const std::string_view> names);
 
-// ---- Codecs: each has `type`, `read(reader, value, member)`, `write(member, out)` and
-// `value(member)`, the member as a value tree. ----
+// ---- Codecs: each has `type`, `describe(out)`, `read(reader, value, member)`,
+// `write(member, out)` and `value(member)`, the member as a value tree. A codec of values
+// that the core writes and never reads (errors in replies) has no `read`. ----
+
+// A codec that reads its values as well as writing them.
+template <class C>
+concept Readable = requires(const Reader& reader, const Value& value, typename C::type& out) {
+  { C::read(reader, value, out) } -> std::same_as<Status>;
+};
 
 struct String {
   using type = std::string;
@@ -306,7 +318,7 @@ template <class C>
 struct Optional {
   using type = std::optional<typename C::type>;
   static void describe(Describer& out) { out.optional(&C::describe); }
-  static Status read(const Reader& reader, const Value& value, type& out) {
+  static Status read(const Reader& reader, const Value& value, type& out) requires Readable<C> {
     if (value.is_null()) {
       out.reset();
       return {};
@@ -329,7 +341,7 @@ template <class C>
 struct List {
   using type = std::vector<typename C::type>;
   static void describe(Describer& out) { out.list(&C::describe); }
-  static Status read(const Reader& reader, const Value& value, type& out) {
+  static Status read(const Reader& reader, const Value& value, type& out) requires Readable<C> {
     if (!value.is_array()) return reader.invalid_type(value, "a sequence");
     out.clear();
     out.reserve(value.items().size());
@@ -359,7 +371,7 @@ template <class C, Repeats repeats = Repeats::LastWins>
 struct Map {
   using type = std::map<std::string, typename C::type>;
   static void describe(Describer& out) { out.map(&C::describe); }
-  static Status read(const Reader& reader, const Value& value, type& out) {
+  static Status read(const Reader& reader, const Value& value, type& out) requires Readable<C> {
     if (!value.is_object()) return reader.invalid_type(value, "a map");
     out.clear();
     for (const Value::Member* member : reader.members(value)) {
@@ -395,7 +407,8 @@ template <class A, class B>
 struct Pair {
   using type = std::pair<typename A::type, typename B::type>;
   static void describe(Describer& out) { out.pair(&A::describe, &B::describe); }
-  static Status read(const Reader& reader, const Value& value, type& out) {
+  static Status read(const Reader& reader, const Value& value,
+                     type& out) requires Readable<A> && Readable<B> {
     static constexpr std::string_view kExpected = "a tuple of size 2";
     if (!value.is_array()) return reader.invalid_type(value, kExpected);
     const auto& items = value.items();
@@ -435,6 +448,72 @@ struct Named {
   static nlohmann::json value(const type& value) {
     return std::string(names[static_cast<std::size_t>(value)]);
   }
+};
+
+// A string that only ever holds one of `names`, kept as the string itself: read as
+// `Reader::name` reads a name, written as it is.
+template <const auto& names>
+struct OneOf {
+  using type = std::string;
+  static void describe(Describer& out) { out.names(names); }
+  static Status read(const Reader& reader, const Value& value, type& out) {
+    out = names[KIMBET_TRY(reader.name(value, names))];
+    return {};
+  }
+  static void write(const type& value, Writer& out) { String::write(value, out); }
+  static nlohmann::json value(const type& value) { return String::value(value); }
+};
+
+// Two values of C as a JSON array of exactly two elements, as a pair of them is (a range).
+template <class C>
+struct Couple {
+  using type = std::array<typename C::type, 2>;
+  using Both = Pair<C, C>;
+  static void describe(Describer& out) { Both::describe(out); }
+  static Status read(const Reader& reader, const Value& value, type& out) requires Readable<C> {
+    typename Both::type both;
+    KIMBET_TRY(Both::read(reader, value, both));
+    out = {std::move(both.first), std::move(both.second)};
+    return {};
+  }
+  static void write(const type& value, Writer& out) { Both::write({value[0], value[1]}, out); }
+  static nlohmann::json value(const type& value) { return Both::value({value[0], value[1]}); }
+};
+
+// A set of names as an object whose every member is true: {"openai":true}. Written only.
+struct Flags {
+  using type = std::set<std::string>;
+  static void describe(Describer& out) {
+    out.map([](Describer& item) { item.word("true"); });
+  }
+  static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value);
+};
+
+// A text that outlives the record (a built-in table's), held as a view. Written only.
+struct View {
+  using type = std::string_view;
+  static void describe(Describer& out) { out.word("string"); }
+  static void write(const type& value, Writer& out) {
+    support::json::append_string(out.text, value);
+  }
+  static nlohmann::json value(const type& value) { return std::string(value); }
+};
+
+// An error as the value the page receives (error::Error::to_value). Written only.
+struct ErrorValue {
+  using type = error::Error;
+  static void describe(Describer& out) { out.word("error"); }
+  static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value) { return value.to_value(); }
+};
+
+// A message as the value the page receives (messages::Message::serialize). Written only.
+struct MessageValue {
+  using type = messages::Message;
+  static void describe(Describer& out) { out.word("message"); }
+  static void write(const type& value, Writer& out);
+  static nlohmann::json value(const type& value) { return value.serialize(); }
 };
 
 // A record of its own shape.
@@ -478,7 +557,9 @@ struct MemberOf<M R::*> {
   using type = M;
 };
 
-// The field of `member`, read and written by codec C.
+// The field of `member`, read and written by codec C. The field of a codec without `read`
+// is written only: reading it refuses any value ("invalid type: {found}, expected nothing,
+// the field is written only").
 template <auto member, class C>
 constexpr Field field(std::string_view name, Presence presence = Presence::Required,
                       Written written = Written::Always) {
@@ -488,15 +569,18 @@ constexpr Field field(std::string_view name, Presence presence = Presence::Requi
   return {name,
           presence,
           written,
-          [](const Reader& reader, const Value& value, void* record) {
-            return C::read(reader, value, static_cast<R*>(record)->*member);
+          [](const Reader& reader, const Value& value, void* record) -> Status {
+            if constexpr (Readable<C>)
+              return C::read(reader, value, static_cast<R*>(record)->*member);
+            else
+              return reader.invalid_type(value, "nothing, the field is written only");
           },
           [](const void* record, Writer& out) {
             C::write(static_cast<const R*>(record)->*member, out);
           },
           [](const void* record) { return C::value(static_cast<const R*>(record)->*member); },
           [](const void* record) {
-            if constexpr (std::equality_comparable<M>)
+            if constexpr (std::equality_comparable<M> && std::default_initializable<M>)
               return static_cast<const R*>(record)->*member == M{};
             else
               return false;
