@@ -1,32 +1,24 @@
 // The AI job arms.
 
-#include "ai/jobs/jobs.h"
+#include "ai_jobs/jobs.h"
 #include "commands/arms.h"
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::StartAi request) {
-  return KIMBET_TRY(ai::jobs::start(*call.engine, call.window, request.input));
+Reply<Request::StartAi> run(const Call& call, Request::StartAi request) {
+  return ai::jobs::start(*call.engine, call.window, request.input);
 }
 
-// Keys in byte order: "delta", "error", "offset", "state".
-Reply run(const Call& call, Request::AiUpdate request) {
-  const ai::jobs::Update update =
-      KIMBET_TRY(ai::jobs::update(*call.engine, call.window, request.id, request.offset));
-  return nlohmann::json{{"delta", update.delta},
-                        {"error", update.error ? update.error->to_value() : nlohmann::json()},
-                        {"offset", update.offset},
-                        {"state", ai::state_name(update.state)}};
+Reply<Request::AiUpdate> run(const Call& call, Request::AiUpdate request) {
+  return ai::jobs::update(*call.engine, call.window, request.id, request.offset);
 }
 
-Reply run(const Call& call, Request::CancelAi request) {
-  KIMBET_TRY(ai::jobs::cancel(*call.engine, call.window, request.id));
-  return nullptr;
+Reply<Request::CancelAi> run(const Call& call, Request::CancelAi request) {
+  return call.engine->ai_jobs.cancel(call.window, request.id);
 }
 
-Reply run(const Call& call, Request::ReleaseAi request) {
-  KIMBET_TRY(ai::jobs::release(*call.engine, call.window, request.id));
-  return nullptr;
+Reply<Request::ReleaseAi> run(const Call& call, Request::ReleaseAi request) {
+  return call.engine->ai_jobs.release(call.window, request.id);
 }
 
 }  // namespace kimbet::commands::arms

@@ -5,17 +5,15 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::AiTestKey) {
+Reply<Request::AiTestKey> run(const Call& call, Request::AiTestKey) {
   Engine& engine = *call.engine;
   KIMBET_TRY(ai::test_key(engine.database, *engine.services.keychain, engine.ai_endpoints));
-  return nlohmann::json{{"ok", true}};
+  return replies::KeyTest{};
 }
 
-Reply run(const Call& call, Request::AiTestProxy) {
+Reply<Request::AiTestProxy> run(const Call& call, Request::AiTestProxy) {
   Engine& engine = *call.engine;
-  const ai::proxy::Tested tested =
-      KIMBET_TRY(ai::test_proxy(engine.database, *engine.services.keychain, engine.ai_endpoints));
-  return nlohmann::json{{"millis", tested.millis}, {"ok", tested.ok}};
+  return ai::test_proxy(engine.database, *engine.services.keychain, engine.ai_endpoints);
 }
 
 }  // namespace kimbet::commands::arms

@@ -9,7 +9,6 @@
 
 #include "ai/catalog.h"
 #include "ai/client.h"
-#include "ai/jobs/jobs.h"
 #include "ai/public.h"
 #include "ai/settings.h"
 #include "ai/store.h"
@@ -31,44 +30,41 @@ Result<ai::catalog::Catalog> refresh_catalog(Engine& engine, bool force) {
 
 }  // namespace
 
-Reply run(const Call& call, Request::AiSettings) {
+Reply<Request::AiSettings> run(const Call& call, Request::AiSettings) {
   const auto stored = KIMBET_TRY(ai::store::ai_settings(call.engine->database));
-  return ai::config::Public::from_stored(stored).to_value();
+  return ai::config::Public::from_stored(stored);
 }
 
-Reply run(const Call& call, Request::ConfigureAi request) {
+Reply<Request::ConfigureAi> run(const Call& call, Request::ConfigureAi request) {
   Engine& engine = *call.engine;
   std::optional<platform::Secret> key;
   if (request.key) key.emplace(std::move(*request.key));
   std::lock_guard held(engine.ai_settings_lock);
-  const auto reply =
-      KIMBET_TRY(ai::config::configure(engine.database, *engine.services.keychain,
-                                       std::move(request.config), key ? &*key : nullptr));
+  auto reply = KIMBET_TRY(ai::config::configure(engine.database, *engine.services.keychain,
+                                                std::move(request.config), key ? &*key : nullptr));
   // Switched off, or kept off: nothing may go on streaming.
-  if (!reply.config.enabled) ai::jobs::cancel_all(engine);
-  return reply.to_value();
+  if (!reply.config.enabled) engine.ai_jobs.cancel_all();
+  return reply;
 }
 
-Reply run(const Call& call, Request::AiProxyPassword request) {
+Reply<Request::AiProxyPassword> run(const Call& call, Request::AiProxyPassword request) {
   Engine& engine = *call.engine;
   const platform::Secret password(std::move(request.password));
   std::lock_guard held(engine.ai_settings_lock);
-  const auto reply = KIMBET_TRY(
-      ai::config::set_proxy_password(engine.database, *engine.services.keychain, password.view()));
-  return reply.to_value();
+  return ai::config::set_proxy_password(engine.database, *engine.services.keychain,
+                                        password.view());
 }
 
-Reply run(const Call& call, Request::ConfigureAiActions request) {
+Reply<Request::ConfigureAiActions> run(const Call& call, Request::ConfigureAiActions request) {
   Engine& engine = *call.engine;
   std::lock_guard held(engine.ai_settings_lock);
-  const auto reply = KIMBET_TRY(ai::config::set_actions(engine.database, *engine.services.keychain,
-                                                        std::move(request.actions)));
-  return reply.to_value();
+  return ai::config::set_actions(engine.database, *engine.services.keychain,
+                                 std::move(request.actions));
 }
 
 // Never waits for the network: a due catalogue is refreshed in the background, on a thread
 // that keeps the engine alive until it ends; the reply is the catalogue in use now.
-Reply run(const Call& call, Request::AiCatalog) {
+Reply<Request::AiCatalog> run(const Call& call, Request::AiCatalog) {
   Engine& engine = *call.engine;
   if (ai::catalog::due(engine.database, *engine.services.clock)) {
     try {
@@ -77,11 +73,11 @@ Reply run(const Call& call, Request::AiCatalog) {
       // No thread to be had: the next request finds the catalogue still due.
     }
   }
-  return ai::catalog::current(engine.database).to_value();
+  return ai::catalog::current(engine.database);
 }
 
-Reply run(const Call& call, Request::AiCatalogRefresh) {
-  return KIMBET_TRY(refresh_catalog(*call.engine, true)).to_value();
+Reply<Request::AiCatalogRefresh> run(const Call& call, Request::AiCatalogRefresh) {
+  return refresh_catalog(*call.engine, true);
 }
 
 }  // namespace kimbet::commands::arms

@@ -2,15 +2,14 @@
 // The arms of commands::execute, one overload of `run` per request kind that this build
 // answers, grouped by family in their own files. The dispatcher (execute.cpp) calls the
 // overload for the request's kind; a kind without one answers "backend.unavailable". An
-// arm takes its request by value, uses what it needs and answers the reply value or the
-// error of the operation it called, unchanged.
+// arm takes its request by value, uses what it needs and answers its kind's reply record,
+// which the dispatcher writes, or the error of the operation it called, unchanged.
 
 #include <memory>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/decode/request.h"
+#include "commands/replies.h"
 #include "engine/engine.h"
 #include "error/result.h"
 
@@ -22,7 +21,9 @@ struct Call {
   std::string_view window;  // the label of the calling window
 };
 
-using Reply = Result<nlohmann::json>;
+// The answer of the arm of `Kind`: its reply (commands/replies.h), or the error.
+template <Replied Kind>
+using Reply = Result<typename ReplyOf<Kind>::type>;
 
 // Ends a document's stay in the engine after its history was dealt with: drops its prepared
 // disk version, drops it from the open documents, then releases its owner, each under its
@@ -30,116 +31,116 @@ using Reply = Result<nlohmann::json>;
 void forget_document(Engine& engine, const std::string& id);
 
 // Document requests (documents.cpp).
-Reply run(const Call& call, Request::Statuses request);
-Reply run(const Call& call, Request::Status request);
-Reply run(const Call& call, Request::Outline request);
-Reply run(const Call& call, Request::Locate request);
-Reply run(const Call& call, Request::Open request);
-Reply run(const Call& call, Request::OpenUntitled request);
-Reply run(const Call& call, Request::Recover request);
-Reply run(const Call& call, Request::Chunk request);
-Reply run(const Call& call, Request::Edit request);
-Reply run(const Call& call, Request::Authorship request);
-Reply run(const Call& call, Request::Save request);
-Reply run(const Call& call, Request::Rename request);
-Reply run(const Call& call, Request::Close request);
-Reply run(const Call& call, Request::MarkdownAst request);
-Reply run(const Call& call, Request::Image request);
+Reply<Request::Statuses> run(const Call& call, Request::Statuses request);
+Reply<Request::Status> run(const Call& call, Request::Status request);
+Reply<Request::Outline> run(const Call& call, Request::Outline request);
+Reply<Request::Locate> run(const Call& call, Request::Locate request);
+Reply<Request::Open> run(const Call& call, Request::Open request);
+Reply<Request::OpenUntitled> run(const Call& call, Request::OpenUntitled request);
+Reply<Request::Recover> run(const Call& call, Request::Recover request);
+Reply<Request::Chunk> run(const Call& call, Request::Chunk request);
+Reply<Request::Edit> run(const Call& call, Request::Edit request);
+Reply<Request::Authorship> run(const Call& call, Request::Authorship request);
+Reply<Request::Save> run(const Call& call, Request::Save request);
+Reply<Request::Rename> run(const Call& call, Request::Rename request);
+Reply<Request::Close> run(const Call& call, Request::Close request);
+Reply<Request::MarkdownAst> run(const Call& call, Request::MarkdownAst request);
+Reply<Request::Image> run(const Call& call, Request::Image request);
 
 // Workspace and file requests: the window's folder, its listing, index and changes, paths
 // renamed, moved and trashed, the desktop's views of them and dropped files (workspace.cpp).
-Reply run(const Call& call, Request::Workspace request);
-Reply run(const Call& call, Request::Directory request);
-Reply run(const Call& call, Request::Files request);
-Reply run(const Call& call, Request::Events request);
-Reply run(const Call& call, Request::RenamePath request);
-Reply run(const Call& call, Request::CreateDirectory request);
-Reply run(const Call& call, Request::RemoveDirectory request);
-Reply run(const Call& call, Request::MovePath request);
-Reply run(const Call& call, Request::Trash request);
-Reply run(const Call& call, Request::RevealDocument request);
-Reply run(const Call& call, Request::RevealPath request);
-Reply run(const Call& call, Request::OpenExternal request);
-Reply run(const Call& call, Request::ReadText request);
-Reply run(const Call& call, Request::LocateDropped request);
+Reply<Request::Workspace> run(const Call& call, Request::Workspace request);
+Reply<Request::Directory> run(const Call& call, Request::Directory request);
+Reply<Request::Files> run(const Call& call, Request::Files request);
+Reply<Request::Events> run(const Call& call, Request::Events request);
+Reply<Request::RenamePath> run(const Call& call, Request::RenamePath request);
+Reply<Request::CreateDirectory> run(const Call& call, Request::CreateDirectory request);
+Reply<Request::RemoveDirectory> run(const Call& call, Request::RemoveDirectory request);
+Reply<Request::MovePath> run(const Call& call, Request::MovePath request);
+Reply<Request::Trash> run(const Call& call, Request::Trash request);
+Reply<Request::RevealDocument> run(const Call& call, Request::RevealDocument request);
+Reply<Request::RevealPath> run(const Call& call, Request::RevealPath request);
+Reply<Request::OpenExternal> run(const Call& call, Request::OpenExternal request);
+Reply<Request::ReadText> run(const Call& call, Request::ReadText request);
+Reply<Request::LocateDropped> run(const Call& call, Request::LocateDropped request);
 
 // Outside changes: the two reviews and the ways out (conflicts.cpp).
-Reply run(const Call& call, Request::ReviewConflict request);
-Reply run(const Call& call, Request::GitReview request);
-Reply run(const Call& call, Request::PrepareDisk request);
-Reply run(const Call& call, Request::DiskChunk request);
-Reply run(const Call& call, Request::AdoptDisk request);
-Reply run(const Call& call, Request::KeepMine request);
+Reply<Request::ReviewConflict> run(const Call& call, Request::ReviewConflict request);
+Reply<Request::GitReview> run(const Call& call, Request::GitReview request);
+Reply<Request::PrepareDisk> run(const Call& call, Request::PrepareDisk request);
+Reply<Request::DiskChunk> run(const Call& call, Request::DiskChunk request);
+Reply<Request::AdoptDisk> run(const Call& call, Request::AdoptDisk request);
+Reply<Request::KeepMine> run(const Call& call, Request::KeepMine request);
 
 // Picture requests: import, carrying on save-as, reveal (assets.cpp).
-Reply run(const Call& call, Request::AssetImport request);
-Reply run(const Call& call, Request::PrepareAssets request);
-Reply run(const Call& call, Request::RevealAsset request);
+Reply<Request::AssetImport> run(const Call& call, Request::AssetImport request);
+Reply<Request::PrepareAssets> run(const Call& call, Request::PrepareAssets request);
+Reply<Request::RevealAsset> run(const Call& call, Request::RevealAsset request);
 
 // Window session and readiness requests (windows.cpp).
-Reply run(const Call& call, Request::WindowSession request);
-Reply run(const Call& call, Request::SaveWindow request);
-Reply run(const Call& call, Request::OpenedFiles request);
-Reply run(const Call& call, Request::Ready request);
-Reply run(const Call& call, Request::WindowClosed request);
+Reply<Request::WindowSession> run(const Call& call, Request::WindowSession request);
+Reply<Request::SaveWindow> run(const Call& call, Request::SaveWindow request);
+Reply<Request::OpenedFiles> run(const Call& call, Request::OpenedFiles request);
+Reply<Request::Ready> run(const Call& call, Request::Ready request);
+Reply<Request::WindowClosed> run(const Call& call, Request::WindowClosed request);
 
 // Settings requests (settings.cpp).
-Reply run(const Call& call, Request::Settings request);
-Reply run(const Call& call, Request::Configure request);
-Reply run(const Call& call, Request::FirstRun request);
+Reply<Request::Settings> run(const Call& call, Request::Settings request);
+Reply<Request::Configure> run(const Call& call, Request::Configure request);
+Reply<Request::FirstRun> run(const Call& call, Request::FirstRun request);
 
 // The AI assistant's settings: reading them, the configuration and its key, the proxy
 // password, the action list, and the model catalogue (ai_settings.cpp).
-Reply run(const Call& call, Request::AiSettings request);
-Reply run(const Call& call, Request::ConfigureAi request);
-Reply run(const Call& call, Request::AiProxyPassword request);
-Reply run(const Call& call, Request::ConfigureAiActions request);
-Reply run(const Call& call, Request::AiCatalog request);
-Reply run(const Call& call, Request::AiCatalogRefresh request);
+Reply<Request::AiSettings> run(const Call& call, Request::AiSettings request);
+Reply<Request::ConfigureAi> run(const Call& call, Request::ConfigureAi request);
+Reply<Request::AiProxyPassword> run(const Call& call, Request::AiProxyPassword request);
+Reply<Request::ConfigureAiActions> run(const Call& call, Request::ConfigureAiActions request);
+Reply<Request::AiCatalog> run(const Call& call, Request::AiCatalog request);
+Reply<Request::AiCatalogRefresh> run(const Call& call, Request::AiCatalogRefresh request);
 // The key test and the proxy test of the stored AI settings (ai_probes.cpp).
-Reply run(const Call& call, Request::AiTestKey request);
-Reply run(const Call& call, Request::AiTestProxy request);
+Reply<Request::AiTestKey> run(const Call& call, Request::AiTestKey request);
+Reply<Request::AiTestProxy> run(const Call& call, Request::AiTestProxy request);
 
 // User theme requests (themes.cpp).
-Reply run(const Call& call, Request::Themes request);
-Reply run(const Call& call, Request::DuplicateTheme request);
+Reply<Request::Themes> run(const Call& call, Request::Themes request);
+Reply<Request::DuplicateTheme> run(const Call& call, Request::DuplicateTheme request);
 
 // The start screen's lists: recent files and documents waiting for recovery (recent.cpp).
-Reply run(const Call& call, Request::Recent request);
-Reply run(const Call& call, Request::ClearRecent request);
-Reply run(const Call& call, Request::ForgetRecent request);
-Reply run(const Call& call, Request::Recoveries request);
+Reply<Request::Recent> run(const Call& call, Request::Recent request);
+Reply<Request::ClearRecent> run(const Call& call, Request::ClearRecent request);
+Reply<Request::ForgetRecent> run(const Call& call, Request::ForgetRecent request);
+Reply<Request::Recoveries> run(const Call& call, Request::Recoveries request);
 
 // The desktop's side: the themes folder shown, the default application (desktop.cpp).
-Reply run(const Call& call, Request::RevealThemes request);
-Reply run(const Call& call, Request::DefaultApp request);
-Reply run(const Call& call, Request::SetDefaultApp request);
-Reply run(const Call& call, Request::SetTextDefaultApp request);
+Reply<Request::RevealThemes> run(const Call& call, Request::RevealThemes request);
+Reply<Request::DefaultApp> run(const Call& call, Request::DefaultApp request);
+Reply<Request::SetDefaultApp> run(const Call& call, Request::SetDefaultApp request);
+Reply<Request::SetTextDefaultApp> run(const Call& call, Request::SetTextDefaultApp request);
 
 // Find and replace in a document, and stopping a workspace search (search.cpp).
-Reply run(const Call& call, Request::TextSearch request);
-Reply run(const Call& call, Request::FileSearch request);
-Reply run(const Call& call, Request::CancelSearch request);
+Reply<Request::TextSearch> run(const Call& call, Request::TextSearch request);
+Reply<Request::FileSearch> run(const Call& call, Request::FileSearch request);
+Reply<Request::CancelSearch> run(const Call& call, Request::CancelSearch request);
 
 // The version history of documents: list, read, compare, restore, name, forget, clear,
 // statistics and seal (history.cpp).
-Reply run(const Call& call, Request::HistoryList request);
-Reply run(const Call& call, Request::HistoryText request);
-Reply run(const Call& call, Request::HistoryCompare request);
-Reply run(const Call& call, Request::HistoryRestore request);
-Reply run(const Call& call, Request::HistoryRestoreBlock request);
-Reply run(const Call& call, Request::HistoryName request);
-Reply run(const Call& call, Request::HistoryForget request);
-Reply run(const Call& call, Request::HistoryClear request);
-Reply run(const Call& call, Request::HistoryStats request);
-Reply run(const Call& call, Request::HistorySeal request);
+Reply<Request::HistoryList> run(const Call& call, Request::HistoryList request);
+Reply<Request::HistoryText> run(const Call& call, Request::HistoryText request);
+Reply<Request::HistoryCompare> run(const Call& call, Request::HistoryCompare request);
+Reply<Request::HistoryRestore> run(const Call& call, Request::HistoryRestore request);
+Reply<Request::HistoryRestoreBlock> run(const Call& call, Request::HistoryRestoreBlock request);
+Reply<Request::HistoryName> run(const Call& call, Request::HistoryName request);
+Reply<Request::HistoryForget> run(const Call& call, Request::HistoryForget request);
+Reply<Request::HistoryClear> run(const Call& call, Request::HistoryClear request);
+Reply<Request::HistoryStats> run(const Call& call, Request::HistoryStats request);
+Reply<Request::HistorySeal> run(const Call& call, Request::HistorySeal request);
 
 // The built-in export templates offered for Word and HWPX exports (templates.cpp).
-Reply run(const Call& call, Request::ExportTemplates request);
+Reply<Request::ExportTemplates> run(const Call& call, Request::ExportTemplates request);
 // The AI jobs: start, poll, cancel and release (ai_jobs.cpp).
-Reply run(const Call& call, Request::StartAi request);
-Reply run(const Call& call, Request::AiUpdate request);
-Reply run(const Call& call, Request::CancelAi request);
-Reply run(const Call& call, Request::ReleaseAi request);
+Reply<Request::StartAi> run(const Call& call, Request::StartAi request);
+Reply<Request::AiUpdate> run(const Call& call, Request::AiUpdate request);
+Reply<Request::CancelAi> run(const Call& call, Request::CancelAi request);
+Reply<Request::ReleaseAi> run(const Call& call, Request::ReleaseAi request);
 
 }  // namespace kimbet::commands::arms

@@ -10,27 +10,25 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::AssetImport request) {
+Reply<Request::AssetImport> run(const Call& call, Request::AssetImport request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   const auto locked = document->lock();
-  const auto asset = KIMBET_TRY(assets::import(*call.engine, *locked, request.input));
-  return nlohmann::json{{"name", asset.name}, {"src", asset.src}};
+  return assets::import(*call.engine, *locked, request.input);
 }
 
-Reply run(const Call& call, Request::PrepareAssets request) {
+Reply<Request::PrepareAssets> run(const Call& call, Request::PrepareAssets request) {
   KIMBET_TRY(engine::check_duplicate(*call.engine, request.id, call.window, request.path));
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   const auto locked = document->lock();
   if (locked->revision != request.revision) return error::Error::revision();
-  return assets::to_json(KIMBET_TRY(assets::prepare_save(*call.engine, *locked, request.path)));
+  return assets::prepare_save(*call.engine, *locked, request.path);
 }
 
-Reply run(const Call& call, Request::RevealAsset request) {
+Reply<Request::RevealAsset> run(const Call& call, Request::RevealAsset request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   const auto path = KIMBET_TRY(document->with(
       [&](const auto& open) { return assets::resolve(*call.engine, open, request.src); }));
-  KIMBET_TRY(call.engine->services.opener->reveal_file(path));
-  return nullptr;
+  return call.engine->services.opener->reveal_file(path);
 }
 
 }  // namespace kimbet::commands::arms

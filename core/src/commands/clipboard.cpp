@@ -1,6 +1,7 @@
 #include "commands/clipboard.h"
 
 #include "assets/import.h"
+#include "commands/replies.h"
 #include "png/png.h"
 #include "support/base64.h"
 
@@ -39,7 +40,7 @@ Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
   const auto document = KIMBET_TRY(engine.document(id));
   const auto asset = KIMBET_TRY(
       document->with([&](const auto& open) { return assets::import(engine, open, input); }));
-  return nlohmann::json{{"name", asset.name}, {"src", asset.src}};
+  return replies::Asset::value(asset);
 }
 
 Result<nlohmann::json> clipboard_write_png(Engine& engine, std::optional<std::string_view> png) {

@@ -19,8 +19,8 @@ namespace kimbet::commands {
 // The most pixels (width × height) a clipboard picture may have: 8192 × 4096.
 inline constexpr std::uint64_t kMostClipboardPixels = 33'554'432;
 
-// The clipboard's picture as a new asset of the open document `id`, named from "截图.png":
-// {"name", "src"} as assets::import answers them, or null when the clipboard holds no
+// The clipboard's picture as a new asset of the open document `id`, named from "截图.png",
+// written as the reply of "assetImport" (commands/replies.h), or null when the clipboard holds no
 // picture. In order: the calling window must be allowed the document (OtherWindow, before
 // the clipboard is read); a picture over the bound is "backend.limit" (subject
 // "backend.imagePixels", limit "33,554,432"); pixels that do not cover it are

@@ -16,36 +16,34 @@ Result<document::Document> copy_of(Engine& engine, std::string_view id) {
 
 }  // namespace
 
-Reply run(const Call& call, Request::ReviewConflict request) {
+Reply<Request::ReviewConflict> run(const Call& call, Request::ReviewConflict request) {
   document::Document copy = KIMBET_TRY(copy_of(*call.engine, request.id));
-  return conflicts::to_json(KIMBET_TRY(conflicts::review(std::move(copy))));
+  return conflicts::review(std::move(copy));
 }
 
-Reply run(const Call& call, Request::GitReview request) {
+Reply<Request::GitReview> run(const Call& call, Request::GitReview request) {
   const document::Document copy = KIMBET_TRY(copy_of(*call.engine, request.id));
-  return git::to_json(KIMBET_TRY(git::review(copy)));
+  return git::review(copy);
 }
 
-Reply run(const Call& call, Request::PrepareDisk request) {
-  return conflicts::to_json(
-      KIMBET_TRY(conflicts::prepare(*call.engine, request.id, request.revision, request.expected)));
+Reply<Request::PrepareDisk> run(const Call& call, Request::PrepareDisk request) {
+  return conflicts::prepare(*call.engine, request.id, request.revision, request.expected);
 }
 
-Reply run(const Call& call, Request::DiskChunk request) {
+Reply<Request::DiskChunk> run(const Call& call, Request::DiskChunk request) {
   auto snapshots = call.engine->disk_snapshots.lock();
   const auto found = snapshots->find(request.id);
   if (found == snapshots->end() || found->second.token != request.token)
     return error::Error::revision();
-  return document::to_json(found->second.document.chunk(request.from, document::kChunkUnits));
+  return found->second.document.chunk(request.from, document::kChunkUnits);
 }
 
-Reply run(const Call& call, Request::AdoptDisk request) {
-  return document::to_json(KIMBET_TRY(conflicts::adopt(*call.engine, request.id, request.token)));
+Reply<Request::AdoptDisk> run(const Call& call, Request::AdoptDisk request) {
+  return conflicts::adopt(*call.engine, request.id, request.token);
 }
 
-Reply run(const Call& call, Request::KeepMine request) {
-  return conflicts::to_json(KIMBET_TRY(
-      conflicts::keep_mine(*call.engine, request.id, request.revision, request.expected)));
+Reply<Request::KeepMine> run(const Call& call, Request::KeepMine request) {
+  return conflicts::keep_mine(*call.engine, request.id, request.revision, request.expected);
 }
 
 }  // namespace kimbet::commands::arms

@@ -1,10 +1,12 @@
 // The document arms: open, read, edit, save, close and inspect the open documents. Each
-// looks its document up, holds the document's lock for one operation and writes its reply
-// while the lock is held where the reply describes the document; long reads work on a copy
+// looks its document up, holds the document's lock for one operation and takes what its
+// reply describes of the document while the lock is held; long reads work on a copy
 // of the text taken under the lock (the copy shares the rope). The coordinator lock is
 // never taken while a document is locked.
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "assets/resolve.h"
@@ -22,7 +24,6 @@
 #include "markdown/outline.h"
 #include "markdown/semantic.h"
 #include "recent/recent.h"
-#include "support/json_text.h"
 
 namespace kimbet::commands::arms {
 namespace {
@@ -39,11 +40,11 @@ std::optional<std::filesystem::path> path_of(Engine& engine, const std::string& 
 
 // Claims a document just opened, made or recovered for the calling window; another
 // window's document stays open and answers OtherWindow (its path queued for that window).
-Reply claimed(const Call& call, const document::DocumentInfo& info,
-              const std::optional<std::filesystem::path>& path) {
+Result<document::DocumentInfo> claimed(const Call& call, document::DocumentInfo info,
+                                       const std::optional<std::filesystem::path>& path) {
   KIMBET_TRY(call.engine->coordinator.with(
       [&](auto& coordinator) { return coordinator.claim(info.id, call.window, path); }));
-  return document::to_json(info);
+  return info;
 }
 
 // The file status of one document, and the path it has after the check.
@@ -79,36 +80,35 @@ void forget_document(Engine& engine, const std::string& id) {
   engine.coordinator.with([&](auto& coordinator) { coordinator.release(id); });
 }
 
-Reply run(const Call& call, Request::Statuses request) {
+Reply<Request::Statuses> run(const Call& call, Request::Statuses request) {
   if (request.ids.size() > kMostStatuses) {
     return messages::Message("backend.limit")
         .label("subject", "ui.newTab")
         .value("limit", std::to_string(kMostStatuses));
   }
   Engine& engine = *call.engine;
-  nlohmann::json reply = nlohmann::json::object();
+  std::map<std::string, conflicts::FileStatus> reply;
   bool followed = false;
   for (const std::string& id : request.ids) {
-    const auto checked = checked_status(engine, id);
+    auto checked = checked_status(engine, id);
     if (!checked) continue;  // closed meanwhile: no member
     if (checked->status.info) {
       followed = true;
       // Advisory like the recent list itself: the document follows its file either way.
       (void)recent::remember(engine.database, *engine.services.recent, *checked->path, "file");
     }
-    reply[id] = conflicts::to_json(checked->status);
+    reply[id] = std::move(checked->status);
   }
   // A followed file may now lie in a folder nobody watches yet.
   if (followed) engine::refresh_watches(engine);
   return reply;
 }
 
-Reply run(const Call& call, Request::Status request) {
-  const auto checked = KIMBET_TRY(checked_status(*call.engine, request.id));
-  return conflicts::to_json(checked.status);
+Reply<Request::Status> run(const Call& call, Request::Status request) {
+  return KIMBET_TRY(checked_status(*call.engine, request.id)).status;
 }
 
-Reply run(const Call& call, Request::Outline request) {
+Reply<Request::Outline> run(const Call& call, Request::Outline request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   std::uint64_t revision = 0;
   support::Rope text;  // shares the document's text
@@ -118,42 +118,40 @@ Reply run(const Call& call, Request::Outline request) {
     text = locked->text;
   }
   if (revision != request.revision) return error::Error::revision();
-  // Written as text once: a tree of millions of headings would cost gigabytes.
-  const std::string headings = markdown::to_json(KIMBET_TRY(markdown::outline(text.to_string())));
-  return nlohmann::json{{"headings", support::json::written(headings)}, {"revision", revision}};
+  return replies::Outline{KIMBET_TRY(markdown::outline(text.to_string())), revision};
 }
 
-Reply run(const Call& call, Request::Locate request) {
+Reply<Request::Locate> run(const Call& call, Request::Locate request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   auto locked = document->lock();
   const support::Rope& text = locked->text;
   const std::size_t line = request.line == 0 ? 0 : request.line - 1;
   // Rope::line_start bounds the line by the last one.
-  return nlohmann::json{{"from", text.utf16_of_char(text.line_start(line))}};
+  return replies::Located{text.utf16_of_char(text.line_start(line))};
 }
 
-Reply run(const Call& call, Request::Open request) {
+Reply<Request::Open> run(const Call& call, Request::Open request) {
   const auto info = KIMBET_TRY(engine::open(*call.engine, request.path));
   return claimed(call, info, path_of(*call.engine, info.id));
 }
 
-Reply run(const Call& call, Request::OpenUntitled request) {
+Reply<Request::OpenUntitled> run(const Call& call, Request::OpenUntitled request) {
   const auto info = KIMBET_TRY(engine::open_untitled(*call.engine, request.text));
   return claimed(call, info, std::nullopt);
 }
 
-Reply run(const Call& call, Request::Recover request) {
+Reply<Request::Recover> run(const Call& call, Request::Recover request) {
   const auto info = KIMBET_TRY(engine::recover(*call.engine, request.id));
   return claimed(call, info, path_of(*call.engine, info.id));
 }
 
-Reply run(const Call& call, Request::Chunk request) {
+Reply<Request::Chunk> run(const Call& call, Request::Chunk request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   auto locked = document->lock();
-  return document::to_json(locked->chunk(request.from, request.length));
+  return locked->chunk(request.from, request.length);
 }
 
-Reply run(const Call& call, Request::Edit request) {
+Reply<Request::Edit> run(const Call& call, Request::Edit request) {
   Engine& engine = *call.engine;
   const auto document = KIMBET_TRY(engine.document(request.id));
   auto locked = document->lock();
@@ -161,10 +159,10 @@ Reply run(const Call& call, Request::Edit request) {
       KIMBET_TRY(document::apply(*locked, engine.database, request.revision, request.changes));
   if (request.authorship) document::note_authorship(*locked, engine.database, *request.authorship);
   engine.usage.edited->store(true, std::memory_order_relaxed);
-  return document::to_json(info);
+  return info;
 }
 
-Reply run(const Call& call, Request::Authorship request) {
+Reply<Request::Authorship> run(const Call& call, Request::Authorship request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   auto locked = document->lock();
   std::vector<edits::Span> ranges;
@@ -172,21 +170,18 @@ Reply run(const Call& call, Request::Authorship request) {
     ranges = locked->authorship->spans;
   }
   const bool cleared = std::exchange(locked->authorship_cleared, false);
-  return nlohmann::json{{"cleared", cleared}, {"ranges", document::to_json(ranges)}};
+  return replies::Authorship{cleared, std::move(ranges)};
 }
 
-Reply run(const Call& call, Request::Save request) {
-  const auto info =
-      KIMBET_TRY(engine::save_document(*call.engine, request.id, call.window, request.path));
-  return document::to_json(info);
+Reply<Request::Save> run(const Call& call, Request::Save request) {
+  return KIMBET_TRY(engine::save_document(*call.engine, request.id, call.window, request.path));
 }
 
-Reply run(const Call& call, Request::Rename request) {
-  return document::to_json(
-      KIMBET_TRY(kimbet::engine::rename_document(*call.engine, request.id, request.name)));
+Reply<Request::Rename> run(const Call& call, Request::Rename request) {
+  return KIMBET_TRY(kimbet::engine::rename_document(*call.engine, request.id, request.name));
 }
 
-Reply run(const Call& call, Request::Close request) {
+Reply<Request::Close> run(const Call& call, Request::Close request) {
   Engine& engine = *call.engine;
   const auto document = KIMBET_TRY(engine.document(request.id));
   {
@@ -200,10 +195,10 @@ Reply run(const Call& call, Request::Close request) {
   }
   forget_document(engine, request.id);
   kimbet::engine::refresh_watches(engine);
-  return nlohmann::json(nullptr);
+  return {};
 }
 
-Reply run(const Call& call, Request::MarkdownAst request) {
+Reply<Request::MarkdownAst> run(const Call& call, Request::MarkdownAst request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   const support::Rope text = document->with([](const auto& open) { return open.text; });
   if (text.bytes() > kMostAstBytes) {
@@ -211,13 +206,13 @@ Reply run(const Call& call, Request::MarkdownAst request) {
         .value("subject", "Markdown AST")
         .value("limit", "1 MiB");
   }
-  return support::json::written(KIMBET_TRY(markdown::semantic(text.to_string())));
+  return KIMBET_TRY(markdown::semantic(text.to_string()));
 }
 
-Reply run(const Call& call, Request::Image request) {
+Reply<Request::Image> run(const Call& call, Request::Image request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
-  return nlohmann::json(KIMBET_TRY(document->with(
-      [&](const auto& open) { return assets::data_url(*call.engine, open, request.src); })));
+  return document->with(
+      [&](const auto& open) { return assets::data_url(*call.engine, open, request.src); });
 }
 
 }  // namespace kimbet::commands::arms

@@ -3,7 +3,8 @@
 // For the sixteen kinds that act on a window's document (edit, authorship, save, rename,
 // close, the disk-conflict steps, the asset imports and the history operations) it first
 // checks that no other window owns the document named by "id"; then it runs the one arm
-// of the request's kind and answers its JSON value or its error unchanged.
+// of the request's kind and answers its reply, written through the kind's reply codec
+// (commands/replies.h), or its error unchanged.
 //
 // It blocks (files, database, parsing) and may run for seconds, so it is called from a
 // thread of the request pool, never with the coordinator lock held (the check takes it

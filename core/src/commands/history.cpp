@@ -4,72 +4,49 @@
 
 #include "engine/history.h"
 #include "commands/arms.h"
-#include "edits/change.h"
-#include "history/diff.h"
 #include "history/operations.h"
 #include "history/store.h"
 
 namespace kimbet::commands::arms {
-namespace {
 
-// {"authorship", "change" (null for none), "revision"}.
-nlohmann::json to_json(const history::Restored& restored) {
-  return nlohmann::json{
-      {"authorship", edits::to_json(restored.authorship)},
-      {"change", restored.change ? edits::to_json(*restored.change) : nlohmann::json(nullptr)},
-      {"revision", restored.revision}};
+Reply<Request::HistoryList> run(const Call& call, Request::HistoryList request) {
+  return engine::history_list(*call.engine, request.id);
 }
 
-}  // namespace
-
-Reply run(const Call& call, Request::HistoryList request) {
-  const auto versions = KIMBET_TRY(engine::history_list(*call.engine, request.id));
-  nlohmann::json reply = nlohmann::json::array();
-  for (const history::Version& version : versions) reply.push_back(history::to_json(version));
-  return reply;
+Reply<Request::HistoryText> run(const Call& call, Request::HistoryText request) {
+  return history::text(call.engine->database, request.version);
 }
 
-Reply run(const Call& call, Request::HistoryText request) {
-  return nlohmann::json(KIMBET_TRY(history::text(call.engine->database, request.version)));
+Reply<Request::HistoryCompare> run(const Call& call, Request::HistoryCompare request) {
+  return engine::history_compare(*call.engine, request.id, request.version);
 }
 
-Reply run(const Call& call, Request::HistoryCompare request) {
-  const auto comparison =
-      KIMBET_TRY(engine::history_compare(*call.engine, request.id, request.version));
-  return history::diff::to_json(*comparison);
+Reply<Request::HistoryRestore> run(const Call& call, Request::HistoryRestore request) {
+  return engine::history_restore(*call.engine, request.id, request.version);
 }
 
-Reply run(const Call& call, Request::HistoryRestore request) {
-  return to_json(KIMBET_TRY(engine::history_restore(*call.engine, request.id, request.version)));
+Reply<Request::HistoryRestoreBlock> run(const Call& call, Request::HistoryRestoreBlock request) {
+  return engine::history_restore_block(*call.engine, request.id, request.version, request.block);
 }
 
-Reply run(const Call& call, Request::HistoryRestoreBlock request) {
-  return to_json(KIMBET_TRY(
-      engine::history_restore_block(*call.engine, request.id, request.version, request.block)));
+Reply<Request::HistoryName> run(const Call& call, Request::HistoryName request) {
+  return history::name(call.engine->database, request.version, request.name);
 }
 
-Reply run(const Call& call, Request::HistoryName request) {
-  return history::to_json(
-      KIMBET_TRY(history::name(call.engine->database, request.version, request.name)));
+Reply<Request::HistoryForget> run(const Call& call, Request::HistoryForget request) {
+  return engine::history_forget(*call.engine, request.id);
 }
 
-Reply run(const Call& call, Request::HistoryForget request) {
-  KIMBET_TRY(engine::history_forget(*call.engine, request.id));
-  return nlohmann::json(nullptr);
+Reply<Request::HistoryClear> run(const Call& call, Request::HistoryClear) {
+  return engine::history_clear(*call.engine);
 }
 
-Reply run(const Call& call, Request::HistoryClear) {
-  KIMBET_TRY(engine::history_clear(*call.engine));
-  return nlohmann::json(nullptr);
+Reply<Request::HistoryStats> run(const Call& call, Request::HistoryStats) {
+  return history::store::stats(call.engine->database);
 }
 
-Reply run(const Call& call, Request::HistoryStats) {
-  return history::store::to_json(KIMBET_TRY(history::store::stats(call.engine->database)));
-}
-
-Reply run(const Call& call, Request::HistorySeal request) {
-  KIMBET_TRY(engine::history_seal(*call.engine, request.id, request.cause));
-  return nlohmann::json(nullptr);
+Reply<Request::HistorySeal> run(const Call& call, Request::HistorySeal request) {
+  return engine::history_seal(*call.engine, request.id, request.cause);
 }
 
 }  // namespace kimbet::commands::arms

@@ -1,7 +1,5 @@
 // The arms of the start screen's lists: recent files and documents waiting for recovery.
 
-#include <vector>
-
 #include "commands/arms.h"
 #include "document/store.h"
 #include "filesystem/paths.h"
@@ -9,34 +7,23 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::Recent) {
-  const std::vector<recent::Entry> entries = KIMBET_TRY(recent::list(call.engine->database));
-  nlohmann::json reply = nlohmann::json::array();
-  for (const recent::Entry& entry : entries)
-    reply.push_back({{"path", entry.path}, {"kind", entry.kind}, {"missing", entry.missing}});
-  return reply;
+Reply<Request::Recent> run(const Call& call, Request::Recent) {
+  return recent::list(call.engine->database);
 }
 
-Reply run(const Call& call, Request::ClearRecent) {
-  KIMBET_TRY(recent::clear(call.engine->database, *call.engine->services.recent));
-  return nullptr;
+Reply<Request::ClearRecent> run(const Call& call, Request::ClearRecent) {
+  return recent::clear(call.engine->database, *call.engine->services.recent);
 }
 
 // A path that is not on the list is no error; one holding a NUL names no file, as everywhere
 // a request names a path, and is refused before the system's recent list is asked.
-Reply run(const Call& call, Request::ForgetRecent request) {
+Reply<Request::ForgetRecent> run(const Call& call, Request::ForgetRecent request) {
   KIMBET_TRY(filesystem::passable(request.path));
-  KIMBET_TRY(recent::forget(call.engine->database, *call.engine->services.recent, request.path));
-  return nullptr;
+  return recent::forget(call.engine->database, *call.engine->services.recent, request.path);
 }
 
-Reply run(const Call& call, Request::Recoveries) {
-  const std::vector<document::Recovery> recoveries =
-      KIMBET_TRY(document::store::recoveries(call.engine->database));
-  nlohmann::json reply = nlohmann::json::array();
-  for (const document::Recovery& recovery : recoveries)
-    reply.push_back(nlohmann::json::parse(KIMBET_TRY(recovery.to_json())));
-  return reply;
+Reply<Request::Recoveries> run(const Call& call, Request::Recoveries) {
+  return document::store::recoveries(call.engine->database);
 }
 
 }  // namespace kimbet::commands::arms

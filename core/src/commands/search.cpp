@@ -7,16 +7,15 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::TextSearch request) {
+Reply<Request::TextSearch> run(const Call& call, Request::TextSearch request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   const std::uint64_t revision = document->with([](const auto& open) { return open.revision; });
   if (revision != request.revision) return error::Error::revision();
-  const auto plan = KIMBET_TRY(search::document::plan_segments(revision, request.segments,
-                                                               request.query, request.replacement));
-  return search::document::to_json(plan);
+  return search::document::plan_segments(revision, request.segments, request.query,
+                                         request.replacement);
 }
 
-Reply run(const Call& call, Request::FileSearch request) {
+Reply<Request::FileSearch> run(const Call& call, Request::FileSearch request) {
   const auto document = KIMBET_TRY(call.engine->document(request.id));
   std::uint64_t revision = 0;
   support::Rope text;
@@ -25,14 +24,13 @@ Reply run(const Call& call, Request::FileSearch request) {
     revision = locked->revision;
     text = locked->text;
   }
-  const auto plan = KIMBET_TRY(search::document::plan(text, revision, request.query, request.from,
-                                                      request.to, request.replacement));
-  return search::document::to_json(plan);
+  return search::document::plan(text, revision, request.query, request.from, request.to,
+                                request.replacement);
 }
 
-Reply run(const Call& call, Request::CancelSearch request) {
+Reply<Request::CancelSearch> run(const Call& call, Request::CancelSearch request) {
   call.engine->searches.cancel(request.id);
-  return nullptr;
+  return {};
 }
 
 }  // namespace kimbet::commands::arms

@@ -6,21 +6,20 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call& call, Request::Settings) {
-  const config::Settings settings = KIMBET_TRY(config::store::settings(call.engine->database));
-  return settings.to_value();
+Reply<Request::Settings> run(const Call& call, Request::Settings) {
+  return config::store::settings(call.engine->database);
 }
 
 // The request carries the whole record; nothing is merged with the stored one.
-Reply run(const Call& call, Request::Configure request) {
+Reply<Request::Configure> run(const Call& call, Request::Configure request) {
   KIMBET_TRY(config::store::set_settings(call.engine->database, request.settings));
   if (const auto telemetry = call.engine->telemetry.get())
     telemetry->set_enabled(request.settings.telemetry);
-  return nullptr;
+  return {};
 }
 
 // Fixed at start: every window of the process gets the same answer.
-Reply run(const Call& call, Request::FirstRun) {
+Reply<Request::FirstRun> run(const Call& call, Request::FirstRun) {
   return call.engine->first_run;
 }
 

@@ -5,15 +5,8 @@
 
 namespace kimbet::commands::arms {
 
-Reply run(const Call&, Request::ExportTemplates) {
-  nlohmann::json reply = nlohmann::json::array();
-  for (const auto& summary : conversion::templates::list()) {
-    reply.push_back({{"id", summary.id},
-                     {"lang", summary.lang},
-                     {"name", summary.name},
-                     {"standard", summary.standard}});
-  }
-  return reply;
+Reply<Request::ExportTemplates> run(const Call&, Request::ExportTemplates) {
+  return conversion::templates::list();
 }
 
 }  // namespace kimbet::commands::arms

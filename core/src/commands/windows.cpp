@@ -3,7 +3,6 @@
 
 #include "commands/windows.h"
 
-#include "ai/jobs/jobs.h"
 #include "commands/arms.h"
 #include "commands/execute.h"
 #include "config/store.h"
@@ -40,28 +39,27 @@ Status restore_windows(Engine& engine) {
 
 namespace arms {
 
-Reply run(const Call& call, Request::WindowSession) {
+Reply<Request::WindowSession> run(const Call& call, Request::WindowSession) {
   // A page asks this once, first of all as it starts: the jobs left by the window's page
   // before it (reloaded, or its web process gone) are nobody's now. The readiness request
   // comes too late for this, after the page has reopened its tabs and may have started jobs.
-  ai::jobs::release_window(*call.engine, call.window);
+  call.engine->ai_jobs.release_window(call.window);
   const auto sessions = KIMBET_TRY(session::store::window_sessions(call.engine->database));
   for (const session::WindowSnapshot& snapshot : sessions) {
-    if (snapshot.id == call.window) return snapshot.to_value();
+    if (snapshot.id == call.window) return snapshot;
   }
-  return nlohmann::json(nullptr);
+  return std::nullopt;
 }
 
-Reply run(const Call& call, Request::SaveWindow request) {
+Reply<Request::SaveWindow> run(const Call& call, Request::SaveWindow request) {
   // A window stores only its own session, whatever id the page sent.
   request.snapshot.id = std::string(call.window);
-  KIMBET_TRY(session::store::save_window(call.engine->database, request.snapshot));
-  return nlohmann::json(nullptr);
+  return session::store::save_window(call.engine->database, request.snapshot);
 }
 
-Reply run(const Call& call, Request::OpenedFiles) {
+Reply<Request::OpenedFiles> run(const Call& call, Request::OpenedFiles) {
   Engine& engine = *call.engine;
-  nlohmann::json paths = nlohmann::json::array();
+  std::vector<std::string> paths;
   // The coordinator lock is held throughout and taken before the pending-open lock.
   auto coordinator = engine.coordinator.lock();
   std::vector<std::filesystem::path> taken = coordinator->drain(call.window);
@@ -83,20 +81,20 @@ Reply run(const Call& call, Request::OpenedFiles) {
   return paths;
 }
 
-Reply run(const Call& call, Request::Ready) {
+Reply<Request::Ready> run(const Call& call, Request::Ready) {
   const platform::Services& services = call.engine->services;
-  const std::optional<double> ms = services.clock->since_start_ms();
-  nlohmann::json reply = {{"readyMs", ms ? nlohmann::json(*ms) : nlohmann::json(nullptr)}};
+  const replies::Readiness reply{services.clock->since_start_ms()};
   if (const auto metrics = services.environment->get("KIMBET_STARTUP_METRICS");
       metrics && !metrics->empty()) {
-    KIMBET_TRY(filesystem::atomic_write(*metrics, support::json::compact(reply), false));
+    const std::string text = support::json::compact(replies::ReadinessReply::value(reply));
+    KIMBET_TRY(filesystem::atomic_write(*metrics, text, false));
   }
   return reply;
 }
 
-Reply run(const Call& call, Request::WindowClosed) {
+Reply<Request::WindowClosed> run(const Call& call, Request::WindowClosed) {
   Engine& engine = *call.engine;
-  ai::jobs::release_window(engine, call.window);
+  engine.ai_jobs.release_window(call.window);
   // The window's conversion jobs would end here; none exist in this build.
   const std::vector<std::string> owned = engine.coordinator.with(
       [&](const auto& coordinator) { return coordinator.documents(call.window); });
@@ -111,7 +109,7 @@ Reply run(const Call& call, Request::WindowClosed) {
   }
   kimbet::engine::close_workspace(engine, call.window);
   kimbet::engine::refresh_watches(engine);
-  return nlohmann::json(nullptr);
+  return {};
 }
 
 }  // namespace arms

@@ -42,10 +42,10 @@ std::string text(const fs::path& path) {
 }
 
 // A path the reply must carry exactly: one that is not valid UTF-8 fails the reply.
-Result<std::string> exact_text(const fs::path& path) {
+Status exact(const fs::path& path) {
   if (!support::utf8::valid(path.native()))
     return error::Error::invalid("path contains invalid UTF-8 characters");
-  return path.native();
+  return {};
 }
 
 Result<bool> text_files_shown(Engine& engine) {
@@ -99,99 +99,77 @@ void update_index(Engine& engine, std::string_view window,
   if (!batch.empty()) (void)search::store::index_batch(engine.database, key, batch);
 }
 
-nlohmann::json event_json(const watcher::ChangeEvent& event) {
-  return {{"sequence", event.sequence},
-          {"paths", event.paths},
-          {"error", event.error ? nlohmann::json(*event.error) : nlohmann::json(nullptr)}};
-}
-
-Reply page_json(const filesystem::Page& page) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const filesystem::Entry& entry : page.entries) {
-    entries.push_back({{"path", KIMBET_TRY(exact_text(entry.path))},
-                       {"name", entry.name},
-                       {"directory", entry.directory}});
-  }
-  return nlohmann::json{{"entries", std::move(entries)},
-                        {"next", page.next ? nlohmann::json(*page.next) : nlohmann::json(nullptr)}};
-}
-
 error::Error path_missing(const fs::path& path) {
   return messages::Message("backend.pathMissing").value("path", text(path));
 }
 
 }  // namespace
 
-Reply run(const Call& call, Request::Workspace request) {
-  return text(KIMBET_TRY(engine::set_workspace(call.engine, call.window, request.path)));
+Reply<Request::Workspace> run(const Call& call, Request::Workspace request) {
+  return engine::set_workspace(call.engine, call.window, request.path);
 }
 
-Reply run(const Call& call, Request::Directory request) {
+Reply<Request::Directory> run(const Call& call, Request::Directory request) {
   const auto folder = call.engine->workspaces.folder(call.window);
   if (!folder) return messages::Message("ui.searchNeedsWorkspace");
   const bool text_shown = KIMBET_TRY(text_files_shown(*call.engine));
-  return page_json(KIMBET_TRY(filesystem::list(*folder, request.path, request.offset, text_shown)));
+  filesystem::Page page =
+      KIMBET_TRY(filesystem::list(*folder, request.path, request.offset, text_shown));
+  for (const filesystem::Entry& entry : page.entries) KIMBET_TRY(exact(entry.path));
+  return page;
 }
 
-Reply run(const Call& call, Request::Files) {
+Reply<Request::Files> run(const Call& call, Request::Files) {
   const auto folder = call.engine->workspaces.folder(call.window);
-  if (!folder) return nlohmann::json::array();
+  if (!folder) return std::vector<std::string>();
   const bool text_shown = KIMBET_TRY(text_files_shown(*call.engine));
-  return KIMBET_TRY(indexed_files(call.engine->database, text(*folder), text_shown));
+  return indexed_files(call.engine->database, text(*folder), text_shown);
 }
 
-Reply run(const Call& call, Request::Events request) {
-  const auto events = events_after(*call.engine, request.after);
+Reply<Request::Events> run(const Call& call, Request::Events request) {
+  auto events = events_after(*call.engine, request.after);
   update_index(*call.engine, call.window, events);
-  nlohmann::json reply = nlohmann::json::array();
-  for (const auto& event : events) reply.push_back(event_json(event));
-  return reply;
+  return events;
 }
 
-Reply run(const Call& call, Request::RenamePath request) {
-  return text(
-      KIMBET_TRY(engine::rename_path(*call.engine, call.window, request.path, request.name)));
+Reply<Request::RenamePath> run(const Call& call, Request::RenamePath request) {
+  return engine::rename_path(*call.engine, call.window, request.path, request.name);
 }
 
-Reply run(const Call&, Request::CreateDirectory request) {
-  return text(KIMBET_TRY(filesystem::create_directory(request.path)));
+Reply<Request::CreateDirectory> run(const Call&, Request::CreateDirectory request) {
+  return filesystem::create_directory(request.path);
 }
 
-Reply run(const Call&, Request::RemoveDirectory request) {
+Reply<Request::RemoveDirectory> run(const Call&, Request::RemoveDirectory request) {
   KIMBET_TRY(filesystem::passable(request.path));
   if (::rmdir(request.path.c_str()) != 0)
     return error::Error::io_at("ui.delete", text(request.path), std::strerror(errno));
-  return nlohmann::json(nullptr);
+  return {};
 }
 
-Reply run(const Call& call, Request::MovePath request) {
-  const engine::Moved moved = KIMBET_TRY(
+Reply<Request::MovePath> run(const Call& call, Request::MovePath request) {
+  engine::Moved moved = KIMBET_TRY(
       engine::move_path(*call.engine, call.window, request.from, request.to, request.collision));
-  nlohmann::json replaced = nullptr;
-  if (moved.replaced) replaced = KIMBET_TRY(exact_text(*moved.replaced));
-  return nlohmann::json{{"path", KIMBET_TRY(exact_text(moved.path))},
-                        {"replaced", replaced},
-                        {"broken", moved.broken}};
+  if (moved.replaced) KIMBET_TRY(exact(*moved.replaced));
+  KIMBET_TRY(exact(moved.path));
+  return moved;
 }
 
-Reply run(const Call& call, Request::Trash request) {
-  nlohmann::json failures = nlohmann::json::array();
-  for (const auto& failure : engine::trash(*call.engine, call.window, request.paths))
-    failures.push_back({{"path", text(failure.path)}, {"error", failure.error.to_value()}});
-  return failures;
+Reply<Request::Trash> run(const Call& call, Request::Trash request) {
+  return engine::trash(*call.engine, call.window, request.paths);
 }
 
-Reply run(const Call& call, Request::RevealDocument request) {
+Reply<Request::RevealDocument> run(const Call& call, Request::RevealDocument request) {
   std::optional<fs::path> path =
       KIMBET_TRY(call.engine->document(request.id))->with([](const auto& document) {
         return document.path;
       });
   // Showing a file is a courtesy: a desktop that cannot answers null all the same.
   if (path) (void)call.engine->services.opener->reveal_file(*path);
-  return nlohmann::json(nullptr);
+  return {};
 }
 
-Reply run(const Call& call, Request::RevealPath request) {
+Reply<Request::RevealPath> run(const Call& call, Request::RevealPath request) {
   auto path = filesystem::canonical(request.path);
   if (!path) return path_missing(request.path);
   std::error_code failed;
@@ -199,20 +177,19 @@ Reply run(const Call& call, Request::RevealPath request) {
     call.engine->services.opener->reveal(*path);
   else
     (void)call.engine->services.opener->reveal_file(*path);
-  return nlohmann::json(nullptr);
+  return {};
 }
 
-Reply run(const Call& call, Request::OpenExternal request) {
+Reply<Request::OpenExternal> run(const Call& call, Request::OpenExternal request) {
   const std::string url = KIMBET_TRY(platform::external_url(request.url));
-  KIMBET_TRY(call.engine->services.opener->open_external(url));
-  return nlohmann::json(nullptr);
+  return call.engine->services.opener->open_external(url);
 }
 
-Reply run(const Call&, Request::ReadText request) {
-  return KIMBET_TRY(filesystem::read_text(request.path));
+Reply<Request::ReadText> run(const Call&, Request::ReadText request) {
+  return filesystem::read_text(request.path);
 }
 
-Reply run(const Call& call, Request::LocateDropped request) {
+Reply<Request::LocateDropped> run(const Call& call, Request::LocateDropped request) {
   std::vector<fs::path> folders = call.engine->workspaces.folders();
   for (const recent::Entry& entry : KIMBET_TRY(recent::list(call.engine->database))) {
     if (entry.missing) continue;
@@ -223,9 +200,7 @@ Reply run(const Call& call, Request::LocateDropped request) {
       folders.push_back(path.parent_path());
   }
   const dropped::Target target{request.name, request.size, request.modified_ms};
-  const auto found = dropped::locate(folders, target, kDropEntries, kDropBudget);
-  if (!found) return nlohmann::json(nullptr);
-  return text(*found);
+  return dropped::locate(folders, target, kDropEntries, kDropBudget);
 }
 
 }  // namespace kimbet::commands::arms

@@ -49,7 +49,6 @@ constexpr Field kRecoveryFields[] = {
     field<&Recovery::encoding, String>("encoding", Presence::Defaulted),
     field<&Recovery::edited, Optional<I64>>("edited", Presence::Defaulted),
 };
-constexpr Shape kRecovery = {"struct Recovery", kRecoveryFields};
 
 constexpr Field kKeptFields[] = {
     field<&Kept::ranges, SortedSpans>("ranges"),
@@ -60,16 +59,18 @@ constexpr Shape kKept = {
 
 }  // namespace
 
+const Shape kRecoveryShape = {"struct Recovery", kRecoveryFields};
+
 Result<std::string> Recovery::to_json() const {
   if (path && !support::utf8::valid(path->native())) {
     return error::Error::from_json_error("path contains invalid UTF-8 characters", 0, 0);
   }
-  return write(kRecovery, *this, Form::Stored);
+  return write(kRecoveryShape, *this, Form::Stored);
 }
 
 Result<Recovery> Recovery::from_json(std::string_view text) {
   const Value value = KIMBET_TRY(parse(text));
-  return read<Recovery>(kStored, kRecovery, value);
+  return read<Recovery>(kStored, kRecoveryShape, value);
 }
 
 std::string Kept::to_json() const {

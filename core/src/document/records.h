@@ -15,6 +15,10 @@
 #include "edits/change.h"
 #include "error/result.h"
 
+namespace kimbet::json {
+struct Shape;
+}
+
 namespace kimbet::document {
 
 // "UTF-8": the encoding of a recovery record that names none.
@@ -45,6 +49,10 @@ struct Recovery {
 
   bool operator==(const Recovery&) const = default;
 };
+
+// The field table of Recovery (json/record.h): the stored form, and the reply listing the
+// recoveries.
+extern const json::Shape kRecoveryShape;
 
 // The AI authorship saved with a recovery journal (its `authorship` column).
 struct Kept {

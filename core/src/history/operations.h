@@ -82,8 +82,8 @@ Result<std::shared_ptr<const diff::Comparison>> compare(database::Database& data
 
 // A restore: the change to make against `revision` (none when there is nothing to change)
 // and the authorship spans the text carries once it is made. Its reply is {"authorship",
-// "change" (null for none), "revision"}, written with edits::to_json by the dispatcher
-// (the document module stands on this one).
+// "change" (null for none), "revision"}, declared with the other replies in
+// commands/replies.h (the document module stands on this one).
 struct Restored {
   std::uint64_t revision = 0;
   std::optional<edits::Change> change;

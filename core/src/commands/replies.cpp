@@ -1,0 +1,370 @@
+// The field tables of the replies: every record in the byte order of its names, as the
+// reply text carries them.
+
+#include "commands/replies.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace kimbet::commands::replies {
+namespace {
+
+using namespace json;
+using edits::ChangeRecord;
+using edits::SpanRecord;
+
+constexpr std::array<std::string_view, 2> kLineEnds = {"LF", "CRLF"};
+constexpr std::array<std::string_view, 2> kDocumentKinds = {"markdown", "text"};
+constexpr std::array<std::string_view, 5> kFileStates = {"ready", "changed", "readonly", "missing",
+                                                         "unavailable"};
+constexpr std::array<std::string_view, 2> kRecentKinds = {"file", "workspace"};
+// In the order of ai::JobState and history::diff::Status.
+constexpr std::array<std::string_view, 4> kJobStates = {"running", "done", "cancelled", "failed"};
+constexpr std::array<std::string_view, 4> kBlockStatuses = {"same", "removed", "changed", "added"};
+
+using document::DocumentInfo;
+constexpr Field kDocumentInfoFields[] = {
+    field<&DocumentInfo::bytes, U64>("bytes"),
+    field<&DocumentInfo::chars, U64>("chars"),
+    field<&DocumentInfo::dirty, Boolean>("dirty"),
+    field<&DocumentInfo::encoding, String>("encoding"),
+    field<&DocumentInfo::eol, OneOf<kLineEnds>>("eol"),
+    field<&DocumentInfo::id, String>("id"),
+    field<&DocumentInfo::kind, OneOf<kDocumentKinds>>("kind"),
+    field<&DocumentInfo::language, Optional<String>>("language"),
+    field<&DocumentInfo::lines, U64>("lines"),
+    field<&DocumentInfo::name, String>("name"),
+    field<&DocumentInfo::paged, Boolean>("paged"),
+    field<&DocumentInfo::path, Optional<String>>("path"),
+    field<&DocumentInfo::reading_minutes, U64>("readingMinutes"),
+    field<&DocumentInfo::revision, U64>("revision"),
+    field<&DocumentInfo::saved_revision, U64>("savedRevision"),
+    field<&DocumentInfo::words, U64>("words"),
+};
+
+constexpr Field kChunkFields[] = {
+    field<&document::Chunk::from, U64>("from"),
+    field<&document::Chunk::revision, U64>("revision"),
+    field<&document::Chunk::start_line, U64>("startLine"),
+    field<&document::Chunk::text, String>("text"),
+    field<&document::Chunk::to, U64>("to"),
+    field<&document::Chunk::total, U64>("total"),
+};
+
+constexpr Field kFileStatusFields[] = {
+    field<&conflicts::FileStatus::external, Boolean>("external"),
+    field<&conflicts::FileStatus::info, Optional<Info>>("info", Presence::Optional,
+                                                        Written::UnlessEmpty),
+    field<&conflicts::FileStatus::message, Optional<ErrorValue>>("message"),
+    field<&conflicts::FileStatus::state, OneOf<kFileStates>>("state"),
+    field<&conflicts::FileStatus::token, String>("token"),
+};
+
+// One heading of an outline, made for the moment it is written: its text is a view of the
+// outline's texts.
+struct Heading {
+  std::uint32_t from = 0;
+  std::uint8_t level = 0;
+  std::uint32_t line = 0;
+  std::string_view text;
+};
+constexpr Field kHeadingFields[] = {
+    field<&Heading::from, U32>("from"),
+    field<&Heading::level, U8>("level"),
+    field<&Heading::line, U32>("line"),
+    field<&Heading::text, View>("text"),
+};
+constexpr Shape kHeading = {"struct Heading", kHeadingFields};
+
+// An outline's headings as a list of Heading records, written as text straight from the
+// outline (a value tree of millions of headings would cost gigabytes). Written only.
+struct Headings {
+  using type = markdown::Outline;
+  static void describe(Describer& out) { out.list(&Nested<Heading, kHeading>::describe); }
+  static void write(const type& outline, Writer& out) {
+    out.text += '[';
+    for (const markdown::OutlineHeading& at : outline.headings) {
+      if (out.text.back() != '[') out.text += ',';
+      const Heading heading{at.from, at.level, at.line, outline.text(at)};
+      write_record(kHeading, &heading, out);
+    }
+    out.text += ']';
+  }
+  static nlohmann::json value(const type& outline) {
+    // Room for the usual reply at once: 37 bytes of names and punctuation a heading, up to
+    // 8 digits for its offset and its line, and its text unescaped.
+    Writer out{Form::Request, {}};
+    out.text.reserve(2 + outline.headings.size() * 54 + outline.texts.size());
+    write(outline, out);
+    return support::json::written(out.text);
+  }
+};
+
+constexpr Field kOutlineFields[] = {
+    field<&Outline::headings, Headings>("headings"),
+    field<&Outline::revision, U64>("revision"),
+};
+
+constexpr Field kLocatedFields[] = {field<&Located::from, U64>("from")};
+
+constexpr Field kAuthorshipFields[] = {
+    field<&Authorship::cleared, Boolean>("cleared"),
+    field<&Authorship::ranges, List<SpanRecord>>("ranges"),
+};
+
+constexpr Field kReviewFields[] = {
+    field<&conflicts::Review::diff, String>("diff"),
+    field<&conflicts::Review::revision, U64>("revision"),
+    field<&conflicts::Review::token, String>("token"),
+    field<&conflicts::Review::truncated, Boolean>("truncated"),
+};
+
+constexpr Field kGitReviewFields[] = {
+    field<&git::Review::available, Boolean>("available"),
+    field<&git::Review::diff, String>("diff"),
+    field<&git::Review::message, Optional<MessageValue>>("message"),
+    field<&git::Review::revision, U64>("revision"),
+    field<&git::Review::status, String>("status"),
+    field<&git::Review::truncated, Boolean>("truncated"),
+};
+
+constexpr Field kPreparedFields[] = {
+    field<&conflicts::Prepared::backup, Optional<Path>>("backup"),
+    field<&conflicts::Prepared::info, Info>("info"),
+    field<&conflicts::Prepared::token, String>("token"),
+};
+
+constexpr Field kKeptFields[] = {
+    field<&conflicts::Kept::backup, Optional<Path>>("backup"),
+    field<&conflicts::Kept::info, Info>("info"),
+};
+
+using assets::ImageAsset;
+constexpr Field kImageAssetFields[] = {
+    field<&ImageAsset::name, String>("name"),
+    field<&ImageAsset::src, String>("src"),
+};
+
+constexpr Field kSavePlanFields[] = {
+    field<&assets::SavePlan::changes, List<ChangeRecord>>("changes"),
+    field<&assets::SavePlan::revision, U64>("revision"),
+    field<&assets::SavePlan::warnings, List<ErrorValue>>("warnings"),
+};
+
+using search::document::Match;
+constexpr Field kMatchFields[] = {
+    field<&Match::from, U64>("from"),
+    field<&Match::to, U64>("to"),
+};
+constexpr Shape kMatch = {"struct Match", kMatchFields};
+
+constexpr Field kPlanFields[] = {
+    field<&search::document::Plan::changes, List<ChangeRecord>>("changes"),
+    field<&search::document::Plan::matches, List<Nested<Match, kMatch>>>("matches"),
+    field<&search::document::Plan::revision, U64>("revision"),
+    field<&search::document::Plan::truncated, Boolean>("truncated"),
+};
+
+constexpr Field kReadinessFields[] = {
+    field<&Readiness::ready_ms, Optional<Float>>("readyMs"),
+};
+
+// The configuration's members come in with the record's own.
+using ai::config::Public;
+constexpr Field kAiSettingsFields[] = {
+    field<&Public::actions, List<Nested<ai::actions::Action, ai::config::kActionShape>>>("actions"),
+    field<&Public::has_key, Flags>("hasKey"),
+    field<&Public::has_proxy_password, Boolean>("hasProxyPassword"),
+};
+
+constexpr Field kKeyTestFields[] = {field<&KeyTest::ok, Boolean>("ok")};
+
+constexpr Field kProxyTestFields[] = {
+    field<&ai::proxy::Tested::millis, U64>("millis"),
+    field<&ai::proxy::Tested::ok, Boolean>("ok"),
+};
+
+using ai::jobs::Update;
+constexpr Field kAiUpdateFields[] = {
+    field<&Update::delta, String>("delta"),
+    field<&Update::error, Optional<ErrorValue>>("error"),
+    field<&Update::offset, U64>("offset"),
+    field<&Update::state, Named<ai::JobState, kJobStates>>("state"),
+};
+
+using filesystem::Entry;
+constexpr Field kEntryFields[] = {
+    field<&Entry::directory, Boolean>("directory"),
+    field<&Entry::name, String>("name"),
+    field<&Entry::path, Path>("path"),
+};
+constexpr Shape kEntry = {"struct Entry", kEntryFields};
+
+constexpr Field kDirectoryPageFields[] = {
+    field<&filesystem::Page::entries, List<Nested<Entry, kEntry>>>("entries"),
+    field<&filesystem::Page::next, Optional<U64>>("next"),
+};
+
+using watcher::ChangeEvent;
+constexpr Field kChangeEventFields[] = {
+    field<&ChangeEvent::error, Optional<String>>("error"),
+    field<&ChangeEvent::paths, List<String>>("paths"),
+    field<&ChangeEvent::sequence, U64>("sequence"),
+};
+
+constexpr Field kMovedFields[] = {
+    field<&engine::Moved::broken, List<U64>>("broken"),
+    field<&engine::Moved::path, Path>("path"),
+    field<&engine::Moved::replaced, Optional<Path>>("replaced"),
+};
+
+constexpr Field kTrashFailureFields[] = {
+    field<&engine::TrashFailure::error, ErrorValue>("error"),
+    field<&engine::TrashFailure::path, Path>("path"),
+};
+
+using themes::Fonts;
+constexpr Field kThemeFontsFields[] = {
+    field<&Fonts::code, String>("code"),
+    field<&Fonts::interface, String>("interface"),
+    field<&Fonts::writing, String>("writing"),
+};
+constexpr Shape kThemeFonts = {"struct ThemeFonts", kThemeFontsFields};
+
+using themes::Theme;
+constexpr Field kThemeFields[] = {
+    field<&Theme::css, String>("css"),
+    field<&Theme::dark, Boolean>("dark"),
+    field<&Theme::faces, List<Pair<String, String>>>("faces"),
+    field<&Theme::fonts, Nested<Fonts, kThemeFonts>>("fonts"),
+    field<&Theme::id, String>("id"),
+    field<&Theme::name, String>("name"),
+    field<&Theme::problem, Optional<MessageValue>>("problem"),
+    field<&Theme::tokens, Map<String>>("tokens"),
+};
+
+using platform::default_app::State;
+constexpr Field kDefaultAppStatusFields[] = {
+    field<&State::is_default, Boolean>("isDefault"),
+    field<&State::refused, Boolean>("refused"),
+    field<&State::supported, Boolean>("supported"),
+    field<&State::text_default, Boolean>("textDefault"),
+};
+
+constexpr Field kRecentEntryFields[] = {
+    field<&recent::Entry::kind, OneOf<kRecentKinds>>("kind"),
+    field<&recent::Entry::missing, Boolean>("missing"),
+    field<&recent::Entry::path, String>("path"),
+};
+
+constexpr Field kTemplateSummaryFields[] = {
+    field<&conversion::templates::Summary::id, View>("id"),
+    field<&conversion::templates::Summary::lang, View>("lang"),
+    field<&conversion::templates::Summary::name, View>("name"),
+    field<&conversion::templates::Summary::standard, View>("standard"),
+};
+
+constexpr Field kVersionFields[] = {
+    field<&history::Version::added, I64>("added"),
+    field<&history::Version::at, I64>("at"),
+    field<&history::Version::cause, String>("cause"),
+    field<&history::Version::chars, I64>("chars"),
+    field<&history::Version::first_at, I64>("firstAt"),
+    field<&history::Version::id, I64>("id"),
+    field<&history::Version::name, Optional<String>>("name"),
+    field<&history::Version::removed, I64>("removed"),
+    field<&history::Version::sealed, Boolean>("sealed"),
+};
+
+using history::diff::Block;
+using Bounds = Couple<U64>;
+constexpr Field kBlockFields[] = {
+    field<&Block::new_range, Optional<Bounds>>("newRange"),
+    field<&Block::old_range, Optional<Bounds>>("oldRange"),
+    field<&Block::removed_chars, List<Bounds>>("removedChars"),
+    field<&Block::status, Named<history::diff::Status, kBlockStatuses>>("status"),
+    field<&Block::text, String>("text"),
+};
+constexpr Shape kBlock = {"struct Block", kBlockFields};
+
+constexpr Field kBlockSummaryFields[] = {
+    field<&history::diff::Summary::added, U64>("added"),
+    field<&history::diff::Summary::changed, U64>("changed"),
+    field<&history::diff::Summary::removed, U64>("removed"),
+    field<&history::diff::Summary::same, U64>("same"),
+};
+constexpr Shape kBlockSummary = {"struct BlockSummary", kBlockSummaryFields};
+
+constexpr Field kComparisonFields[] = {
+    field<&history::diff::Comparison::blocks, List<Nested<Block, kBlock>>>("blocks"),
+    field<&history::diff::Comparison::summary, Nested<history::diff::Summary, kBlockSummary>>(
+        "summary"),
+};
+
+constexpr Field kRestoredFields[] = {
+    field<&history::Restored::authorship, List<SpanRecord>>("authorship"),
+    field<&history::Restored::change, Optional<ChangeRecord>>("change"),
+    field<&history::Restored::revision, U64>("revision"),
+};
+
+using history::store::Stats;
+constexpr Field kHistoryStatsFields[] = {
+    field<&Stats::bytes, I64>("bytes"),
+    field<&Stats::files, I64>("files"),
+    field<&Stats::versions, I64>("versions"),
+};
+
+// The declarations in the order of Request::Kinds, the kinds without one passed over.
+template <std::size_t... I>
+std::vector<Declaration> declared(std::index_sequence<I...>) {
+  std::vector<Declaration> out;
+  const auto add = [&]<class Kind>(std::type_identity<Kind>) {
+    if constexpr (Replied<Kind>) out.push_back({Kind::kName, &ReplyOf<Kind>::describe});
+  };
+  (add(std::type_identity<std::variant_alternative_t<I, Request::Kinds>>()), ...);
+  return out;
+}
+
+}  // namespace
+
+const Shape kDocumentInfo = {"struct DocumentInfo", kDocumentInfoFields};
+const Shape kChunk = {"struct Chunk", kChunkFields};
+const Shape kFileStatus = {"struct FileStatus", kFileStatusFields};
+const Shape kOutline = {"struct Outline", kOutlineFields};
+const Shape kLocated = {"struct Located", kLocatedFields};
+const Shape kAuthorship = {"struct Authorship", kAuthorshipFields};
+const Shape kReview = {"struct Review", kReviewFields};
+const Shape kGitReview = {"struct GitReview", kGitReviewFields};
+const Shape kPrepared = {"struct Prepared", kPreparedFields};
+const Shape kKept = {"struct Kept", kKeptFields};
+const Shape kImageAsset = {"struct ImageAsset", kImageAssetFields};
+const Shape kSavePlan = {"struct SavePlan", kSavePlanFields};
+const Shape kPlan = {"struct Plan", kPlanFields};
+const Shape kReadiness = {"struct Readiness", kReadinessFields};
+const Shape kAiSettings =
+    flattening<&Public::config>("struct AiSettings", kAiSettingsFields, ai::config::kConfigShape);
+const Shape kKeyTest = {"struct KeyTest", kKeyTestFields};
+const Shape kProxyTest = {"struct ProxyTest", kProxyTestFields};
+const Shape kAiUpdate = {"struct AiUpdate", kAiUpdateFields};
+const Shape kDirectoryPage = {"struct DirectoryPage", kDirectoryPageFields};
+const Shape kChangeEvent = {"struct ChangeEvent", kChangeEventFields};
+const Shape kMoved = {"struct Moved", kMovedFields};
+const Shape kTrashFailure = {"struct TrashFailure", kTrashFailureFields};
+const Shape kTheme = {"struct Theme", kThemeFields};
+const Shape kDefaultAppStatus = {"struct DefaultAppStatus", kDefaultAppStatusFields};
+const Shape kRecentEntry = {"struct RecentEntry", kRecentEntryFields};
+const Shape kTemplateSummary = {"struct TemplateSummary", kTemplateSummaryFields};
+const Shape kVersion = {"struct Version", kVersionFields};
+const Shape kComparison = {"struct Comparison", kComparisonFields};
+const Shape kRestored = {"struct Restored", kRestoredFields};
+const Shape kHistoryStats = {"struct HistoryStats", kHistoryStatsFields};
+
+std::span<const Declaration> declarations() {
+  static const std::vector<Declaration> all =
+      declared(std::make_index_sequence<std::variant_size_v<Request::Kinds>>());
+  return all;
+}
+
+}  // namespace kimbet::commands::replies
