@@ -3,7 +3,7 @@
 // through one queue in order: a test asked for after a change tests the change. Keys and
 // the proxy password only ever go to the core; what comes back says whether one is stored.
 import { signal } from "@preact/signals";
-import type { AiCatalog, AiModel, AiSettings } from "../services/replies";
+import type { AiSettings, Catalog as AiCatalog, Model as AiModel } from "../services/replies";
 import { request } from "../services/request";
 import type { Action, Config } from "../services/requests.gen";
 

@@ -1,10 +1,62 @@
-// The replies of the request kinds the page reads, as the core writes them. Kinds not
-// listed here answer `unknown` until a panel that sends them types their reply.
-import type { Action, Change, Proxy, Settings, Span, WindowSnapshot } from "./requests.gen";
-import type { Message } from "./errors";
-import type { CoreErrorValue } from "./errors";
+// Written by tools/request_types from the core's reply declarations; the replies of the
+// request kinds the core answers, as it writes them. A build test fails when this file
+// and the declarations differ. Write it again, never by hand.
+import type { CoreErrorValue, Message } from "./errors";
+import type { Change, Config, ModelChoice, Settings, Span, WindowSnapshot } from "./requests.gen";
 
-export interface DocumentInfo {
+export type AiSettings = {
+  actions: Array<{
+    id: string;
+    builtin: boolean;
+    name?: string | null;
+    icon?: string | null;
+    prompt?: string | null;
+    model?: ModelChoice | null;
+    output?: "replace" | "show" | null;
+    showInBar?: boolean | null;
+    order?: number | null;
+  }>;
+  hasKey: Record<string, true>;
+  hasProxyPassword: boolean;
+} & Config;
+
+export type Model = {
+  id: string;
+  name: string;
+  recommended: boolean;
+  status: "ok" | "deprecated" | "disabled";
+  replacement?: string | null;
+  context: number;
+};
+
+export type Models = {
+  models: Array<Model>;
+};
+
+export type Catalog = {
+  note?: string | null;
+  version: number;
+  updated: string;
+  providers: Record<string, Models>;
+};
+
+export type KeyTest = {
+  ok: boolean;
+};
+
+export type ProxyTest = {
+  millis: number;
+  ok: boolean;
+};
+
+export type AiUpdate = {
+  delta: string;
+  error: CoreErrorValue | null;
+  offset: number;
+  state: "running" | "done" | "cancelled" | "failed";
+};
+
+export type DocumentInfo = {
   bytes: number;
   chars: number;
   dirty: boolean;
@@ -21,120 +73,177 @@ export interface DocumentInfo {
   revision: number;
   savedRevision: number;
   words: number;
-}
+};
 
-/** A stored picture: the link to write and the file name chosen. */
-export interface ImageAsset {
-  src: string;
-  name: string;
-}
-
-/** The edits that carry a document's pictures to a new folder, and the pictures left behind. */
-export interface SavePlan {
-  revision: number;
-  changes: Change[];
-  warnings: CoreErrorValue[];
-}
-
-export type FileState = "ready" | "changed" | "readonly" | "missing" | "unavailable";
-
-export interface FileStatus {
+export type FileStatus = {
   external: boolean;
-  info?: DocumentInfo;
+  info?: DocumentInfo | null;
   message: CoreErrorValue | null;
-  state: FileState;
+  state: "ready" | "changed" | "readonly" | "missing" | "unavailable";
   token: string;
-}
+};
 
-export interface Chunk {
-  from: number;
-  revision: number;
-  startLine: number;
-  text: string;
-  to: number;
-  total: number;
-}
-
-export interface Heading {
-  from: number;
-  level: number;
-  line: number;
-  text: string;
-}
-
-export interface Outline {
-  headings: Heading[];
-  revision: number;
-}
-
-export interface RecentEntry {
-  kind: "file" | "workspace";
-  missing: boolean;
-  path: string;
-}
-
-export interface Recovery {
-  bom: boolean;
-  edited: number | null;
-  encoding: string;
-  eol: "LF" | "CRLF";
-  id: string;
-  kind: "markdown" | "text";
-  name: string;
-  path: string | null;
-}
-
-export interface Theme {
-  css: string;
-  dark: boolean;
-  faces: Array<[string, string]>;
-  fonts: { code: string; interface: string; writing: string };
-  id: string;
-  name: string;
-  problem: Message | null;
-  tokens: Record<string, string>;
-}
-
-export interface DefaultAppStatus {
-  isDefault: boolean;
-  refused: boolean;
-  supported: boolean;
-  textDefault: boolean;
-}
-
-/** The difference between the file on disk and the editor's text. */
-export interface Review {
+export type Review = {
   diff: string;
   revision: number;
   token: string;
   truncated: boolean;
-}
+};
 
-/** The difference between the file's last commit and the editor's text, or why there is none. */
-export interface GitReview {
+export type GitReview = {
   available: boolean;
   diff: string;
   message: Message | null;
   revision: number;
   status: string;
   truncated: boolean;
-}
+};
 
-/** The disk version, ready to be read in chunks under `token`. */
-export interface Prepared {
+export type Prepared = {
   backup: string | null;
   info: DocumentInfo;
   token: string;
-}
+};
 
-/** The editor's text saved over the file, the disk version kept in `backup`. */
-export interface Kept {
+export type Chunk = {
+  from: number;
+  revision: number;
+  startLine: number;
+  text: string;
+  to: number;
+  total: number;
+};
+
+export type Kept = {
   backup: string | null;
   info: DocumentInfo;
-}
+};
 
-/** One stored version of a document's file. */
-export interface Version {
+export type Heading = {
+  from: number;
+  level: number;
+  line: number;
+  text: string;
+};
+
+export type Outline = {
+  headings: Array<Heading>;
+  revision: number;
+};
+
+export type ImageAsset = {
+  name: string;
+  src: string;
+};
+
+export type SavePlan = {
+  changes: Array<Change>;
+  revision: number;
+  warnings: Array<CoreErrorValue>;
+};
+
+export type Match = {
+  from: number;
+  to: number;
+};
+
+export type Plan = {
+  changes: Array<Change>;
+  matches: Array<Match>;
+  revision: number;
+  truncated: boolean;
+};
+
+export type Readiness = {
+  readyMs: number | null;
+};
+
+export type Located = {
+  from: number;
+};
+
+export type Authorship = {
+  cleared: boolean;
+  ranges: Array<Span>;
+};
+
+export type Moved = {
+  broken: Array<number>;
+  path: string;
+  replaced: string | null;
+};
+
+export type TrashFailure = {
+  error: CoreErrorValue;
+  path: string;
+};
+
+export type Entry = {
+  directory: boolean;
+  name: string;
+  path: string;
+};
+
+export type DirectoryPage = {
+  entries: Array<Entry>;
+  next: number | null;
+};
+
+export type ThemeFonts = {
+  code: string;
+  interface: string;
+  writing: string;
+};
+
+export type Theme = {
+  css: string;
+  dark: boolean;
+  faces: Array<[string, string]>;
+  fonts: ThemeFonts;
+  id: string;
+  name: string;
+  problem: Message | null;
+  tokens: Record<string, string>;
+};
+
+export type DefaultAppStatus = {
+  isDefault: boolean;
+  refused: boolean;
+  supported: boolean;
+  textDefault: boolean;
+};
+
+export type RecentEntry = {
+  kind: "file" | "workspace";
+  missing: boolean;
+  path: string;
+};
+
+export type Recovery = {
+  id: string;
+  path: string | null;
+  name: string;
+  bom: boolean;
+  eol: string;
+  kind: "markdown" | "text";
+  encoding: string;
+  edited: number | null;
+};
+
+export type ChangeEvent = {
+  error: string | null;
+  paths: Array<string>;
+  sequence: number;
+};
+
+export type TemplateSummary = {
+  id: string;
+  lang: string;
+  name: string;
+  standard: string;
+};
+
+export type Version = {
   added: number;
   at: number;
   cause: string;
@@ -144,166 +253,114 @@ export interface Version {
   name: string | null;
   removed: number;
   sealed: boolean;
-}
+};
 
-export type BlockStatus = "same" | "removed" | "changed" | "added";
-
-export interface Block {
+export type Block = {
   newRange: [number, number] | null;
   oldRange: [number, number] | null;
   removedChars: Array<[number, number]>;
-  status: BlockStatus;
+  status: "same" | "removed" | "changed" | "added";
   text: string;
-}
+};
 
-/** A version (old) against the current text (new), block by block. */
-export interface Comparison {
-  blocks: Block[];
-  summary: Record<BlockStatus, number>;
-}
+export type BlockSummary = {
+  added: number;
+  changed: number;
+  removed: number;
+  same: number;
+};
 
-/** A restore as the core prepares it: one change against `revision`, the spans after it. */
-export interface Restored {
-  authorship: Span[];
+export type Comparison = {
+  blocks: Array<Block>;
+  summary: BlockSummary;
+};
+
+export type Restored = {
+  authorship: Array<Span>;
   change: Change | null;
   revision: number;
-}
+};
 
-export interface HistoryStats {
+export type HistoryStats = {
   bytes: number;
   files: number;
   versions: number;
-}
-
-
-/** The workspace's files and folders, and their changes. */
-export interface Entry {
-  directory: boolean;
-  name: string;
-  path: string;
-}
-
-export interface DirectoryPage {
-  entries: Entry[];
-  next: number | null;
-}
-
-export interface ChangeEvent {
-  error: string | null;
-  paths: string[];
-  sequence: number;
-}
-
-export interface Moved {
-  broken: number[];
-  path: string;
-  replaced: string | null;
-}
-
-export interface TrashFailure {
-  error: CoreErrorValue;
-  path: string;
-}
-
-/** The matches of a search in one document, and the changes that replace them. */
-export interface Plan {
-  changes: Array<{ from: number; insert: string; to: number }>;
-  matches: Array<{ from: number; to: number }>;
-  revision: number;
-  truncated: boolean;
-}
-
-/** The assistant's settings as the core shows them: flags in place of keys and passwords. */
-export interface AiSettings {
-  actions: Array<Partial<Action> & Pick<Action, "id" | "builtin">>;
-  barLimit: number;
-  customBaseUrl: string;
-  enabled: boolean;
-  hasKey: Record<string, true>;
-  hasProxyPassword: boolean;
-  model: string;
-  provider: string;
-  proxy: Proxy;
-  showAuthorship: boolean;
-}
-
-export interface AiModel {
-  context: number;
-  id: string;
-  name: string;
-  recommended: boolean;
-  replacement?: string;
-  status: "ok" | "deprecated" | "disabled";
-}
-
-/** The model list in use. */
-export interface AiCatalog {
-  note?: string;
-  providers: Record<string, { models: AiModel[] }>;
-  updated: string;
-  version: number;
-}
-
-/** One poll of a job: the answer from the offset asked for, and where it now ends. */
-export interface AiUpdate {
-  delta: string;
-  error: CoreErrorValue | null;
-  offset: number;
-  state: "running" | "done" | "cancelled" | "failed";
-}
+};
 
 export interface Replies {
+  aiSettings: AiSettings;
+  configureAi: AiSettings;
+  aiProxyPassword: AiSettings;
+  configureAiActions: AiSettings;
+  aiCatalog: Catalog;
+  aiCatalogRefresh: Catalog;
+  aiTestKey: KeyTest;
+  aiTestProxy: ProxyTest;
+  startAi: string;
+  aiUpdate: AiUpdate;
+  cancelAi: null;
+  releaseAi: null;
   statuses: Record<string, FileStatus>;
-  status: FileStatus;
-  outline: Outline;
-  locate: { from: number };
-  open: DocumentInfo;
-  openUntitled: DocumentInfo;
-  recover: DocumentInfo;
-  chunk: Chunk;
-  edit: DocumentInfo;
-  save: DocumentInfo;
-  rename: DocumentInfo;
-  close: null;
-  image: string;
-  settings: Settings;
-  configure: null;
-  firstRun: boolean;
-  themes: Theme[];
-  duplicateTheme: string;
-  revealThemes: string;
-  clearRecent: null;
-  forgetRecent: null;
-  defaultApp: DefaultAppStatus;
-  setDefaultApp: DefaultAppStatus;
-  setTextDefaultApp: DefaultAppStatus;
-  recent: RecentEntry[];
-  recoveries: Recovery[];
-  windowSession: WindowSnapshot | null;
-  saveWindow: null;
-  openedFiles: string[];
-  workspace: string;
-  directory: DirectoryPage;
-  files: string[];
-  events: ChangeEvent[];
-  renamePath: string;
-  createDirectory: string;
-  removeDirectory: null;
-  movePath: Moved;
-  trash: TrashFailure[];
-  readText: string;
-  locateDropped: string | null;
-  cancelSearch: null;
-  textSearch: Plan;
-  fileSearch: Plan;
-  ready: { readyMs: number | null };
   reviewConflict: Review;
   gitReview: GitReview;
   prepareDisk: Prepared;
   diskChunk: Chunk;
   adoptDisk: DocumentInfo;
   keepMine: Kept;
-  historyList: Version[];
+  outline: Outline;
+  windowSession: WindowSnapshot | null;
+  saveWindow: null;
+  windowClosed: null;
+  assetImport: ImageAsset;
+  prepareAssets: SavePlan;
+  revealAsset: null;
+  openedFiles: Array<string>;
+  textSearch: Plan;
+  fileSearch: Plan;
+  ready: Readiness;
+  locate: Located;
+  open: DocumentInfo;
+  openUntitled: DocumentInfo;
+  chunk: Chunk;
+  edit: DocumentInfo;
+  authorship: Authorship;
+  save: DocumentInfo;
+  rename: DocumentInfo;
+  renamePath: string;
+  createDirectory: string;
+  removeDirectory: null;
+  movePath: Moved;
+  trash: Array<TrashFailure>;
+  clearRecent: null;
+  revealDocument: null;
+  revealPath: null;
+  openExternal: null;
+  readText: string;
+  locateDropped: string | null;
+  forgetRecent: null;
+  close: null;
+  markdownAst: unknown;
+  image: string;
+  workspace: string;
+  directory: DirectoryPage;
+  files: Array<string>;
+  themes: Array<Theme>;
+  defaultApp: DefaultAppStatus;
+  setDefaultApp: DefaultAppStatus;
+  setTextDefaultApp: DefaultAppStatus;
+  duplicateTheme: string;
+  revealThemes: string;
+  recent: Array<RecentEntry>;
+  settings: Settings;
+  firstRun: boolean;
+  configure: null;
+  recoveries: Array<Recovery>;
+  recover: DocumentInfo;
+  events: Array<ChangeEvent>;
+  status: FileStatus;
+  cancelSearch: null;
+  exportTemplates: Array<TemplateSummary>;
+  historyList: Array<Version>;
   historyText: string;
   historyCompare: Comparison;
   historyRestore: Restored;
@@ -313,20 +370,4 @@ export interface Replies {
   historyClear: null;
   historyStats: HistoryStats;
   historySeal: null;
-  assetImport: ImageAsset;
-  prepareAssets: SavePlan;
-  revealAsset: null;
-  authorship: { cleared: boolean; ranges: Span[] };
-  aiSettings: AiSettings;
-  configureAi: AiSettings;
-  aiProxyPassword: AiSettings;
-  configureAiActions: AiSettings;
-  aiCatalog: AiCatalog;
-  aiCatalogRefresh: AiCatalog;
-  aiTestKey: { ok: true };
-  aiTestProxy: { millis: number; ok: true };
-  startAi: string;
-  aiUpdate: AiUpdate;
-  cancelAi: null;
-  releaseAi: null;
 }

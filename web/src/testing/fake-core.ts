@@ -1,22 +1,42 @@
 // A fake core behind the bridge for tests: documents as plain texts with revisions, edit
 // batches checked as the core checks them, and every call logged. `hold` makes calls of a
-// kind wait until the test lets them go, to see what the page does meanwhile.
+// kind wait until the test lets them go, to see what the page does meanwhile. It answers
+// through the types the core's declarations give (requests.gen.ts, replies.ts).
 import { deliver, type Bridge, type Payload } from "../services/bridge";
+import type { CoreErrorValue, Message } from "../services/errors";
 import type {
-  AiCatalog,
   AiSettings,
   AiUpdate,
+  Block,
+  Catalog,
   Chunk,
+  Comparison,
   DefaultAppStatus,
   DocumentInfo,
   Entry,
   FileStatus,
+  ImageAsset,
   Plan,
   RecentEntry,
+  Replies,
   Theme,
   Version,
 } from "../services/replies";
-import type { Action, Change, Config, Input, Query, Settings, Span, TextSegment } from "../services/requests.gen";
+import type {
+  Action,
+  Change,
+  Config,
+  Input,
+  Query,
+  RequestKind,
+  Requests,
+  Settings,
+  Span,
+  TextSegment,
+} from "../services/requests.gen";
+
+/** The fake's answer to each kind of request it knows: the core's reply to it. */
+type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };
 
 interface FakeDocument {
   id: string;
@@ -32,9 +52,9 @@ export interface Call {
   args?: Record<string, unknown>;
 }
 
-const localized = (key: string, labels?: Record<string, string>, values?: Record<string, string>) => ({
+const localized = (key: string, labels?: Record<string, string>, values?: Record<string, string>): CoreErrorValue => ({
   code: "Localized",
-  message: { key, ...(labels ? { labels } : {}), ...(values ? { values } : {}) },
+  message: { key, ...(labels ? { labels } : {}), ...(values ? { values } : {}) } satisfies Message,
 });
 
 /** The core's default settings record, field by field. */
@@ -165,7 +185,7 @@ export class FakeCore implements Bridge {
   ai: AiSettings = structuredClone(DEFAULT_AI);
   readonly keys = new Map<string, string>();
   proxyPassword = "";
-  aiCatalog: AiCatalog = { version: 1, updated: "2026-01-01", providers: {} };
+  aiCatalog: Catalog = { version: 1, updated: "2026-01-01", providers: {} };
   /** Every job started, by id; a released one leaves the map. */
   readonly jobs = new Map<string, FakeJob>();
   private held = new Map<string, Array<() => void>>();
@@ -375,7 +395,7 @@ export class FakeCore implements Bridge {
   }
 
   // A picture stored beside the document under a free name made from `name`, shown from then on.
-  private store(doc: FakeDocument, name: string, url: string): { name: string; src: string } {
+  private store(doc: FakeDocument, name: string, url: string): ImageAsset {
     const stem = name.replace(/^.*\//, "").replace(/\.[^.]*$/, "") || "image";
     let stored = `${stem}.png`;
     for (let n = 2; this.images.has(`assets/${stored}`); n++) stored = `${stem}-${n}.png`;
@@ -395,7 +415,7 @@ export class FakeCore implements Bridge {
   private prepareAssets(doc: FakeDocument, r: Record<string, unknown>) {
     if (r["revision"] !== doc.revision) throw { code: "Revision" };
     const changes: Change[] = [];
-    const warnings: unknown[] = [];
+    const warnings: CoreErrorValue[] = [];
     for (const link of doc.text.matchAll(/!\[[^\]]*\]\(([^)\s]+)\)/g)) {
       const src = (link[1] as string).replace(/^<(.*)>$/, "$1");
       if (!this.images.has(src)) {
@@ -409,371 +429,370 @@ export class FakeCore implements Bridge {
     return { revision: doc.revision, changes, warnings };
   }
 
+  // What the fake answers each kind of request it knows, typed by the core's own declarations
+  // of requests and replies, so that a member the core does not write fails the type check.
+  private readonly arms: Arms = {
+    open: (r) => {
+      const path = r["path"] as string | null;
+      if (path !== null && this.elsewhere.has(path)) throw { code: "OtherWindow", message: this.elsewhere.get(path) };
+      const known = [...this.docs.values()].find((d) => path !== null && d.path === path);
+      return this.info(known ?? this.create(path, path === null ? "" : (this.disk.get(path) ?? "")));
+    },
+    recover: (r) => {
+      const kept = this.recoveries.get(r["id"] as string);
+      if (kept === undefined) throw localized("backend.recoveryMissing");
+      this.recoveries.delete(r["id"] as string);
+      const doc = this.create(kept.path, kept.text);
+      doc.revision = 1;
+      return this.info(doc);
+    },
+    openUntitled: (r) => this.info(this.create(null, r["text"] as string)),
+    chunk: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const from = Math.min(r["from"] as number, doc.text.length);
+      const to = Math.min(doc.text.length, from + Math.min(r["length"] as number, 262_144));
+      const chunk: Chunk = { from, to, revision: doc.revision, startLine: 1, text: doc.text.slice(from, to), total: doc.text.length };
+      return chunk;
+    },
+    edit: (r) => {
+      const doc = this.doc(r["id"] as string);
+      if (r["revision"] !== doc.revision) throw { code: "Revision" };
+      let bound = 0;
+      for (const c of r["changes"] as Change[]) {
+        if (c.from < bound || c.to < c.from || c.to > doc.text.length) {
+          throw localized("backend.invalid", { subject: "backend.editRange" });
+        }
+        bound = c.to;
+      }
+      for (const c of [...(r["changes"] as Change[])].reverse()) {
+        doc.text = doc.text.slice(0, c.from) + c.insert + doc.text.slice(c.to);
+      }
+      doc.revision++;
+      if (r["authorship"] !== undefined) this.authorship.set(doc.id, r["authorship"] as Span[]);
+      return this.info(doc);
+    },
+    save: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const path = (r["path"] as string | null) ?? doc.path;
+      if (path === null) throw localized("backend.saveFirst");
+      doc.path = path;
+      this.disk.set(path, doc.text);
+      doc.savedRevision = doc.revision;
+      return this.info(doc);
+    },
+    close: (r) => {
+      const doc = this.doc(r["id"] as string);
+      if (!r["discard"] && doc.revision !== doc.savedRevision) throw localized("backend.documentSaved");
+      this.docs.delete(doc.id);
+      return null;
+    },
+    statuses: (r) => {
+      const ids = r["ids"] as string[];
+      if (ids.length > 1000) throw localized("backend.limit", { subject: "ui.newTab" }, { limit: "1000" });
+      const out: Record<string, FileStatus> = {};
+      for (const id of ids) {
+        const doc = this.docs.get(id);
+        if (doc) out[id] = this.status(doc);
+      }
+      return out;
+    },
+    status: (r) => this.status(this.doc(r["id"] as string)),
+    reviewConflict: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const disk = doc.path === null ? "" : (this.disk.get(doc.path) ?? "");
+      const diff = disk === doc.text ? "" : `--- disk / HEAD\n+++ Kimbet\n@@ -1 +1 @@\n-${disk}\n+${doc.text}`;
+      return { revision: doc.revision, token: this.status(doc).token, diff, truncated: false };
+    },
+    gitReview: (r) => {
+      const doc = this.doc(r["id"] as string);
+      return { available: false, status: "", message: { key: "backend.gitNotRepo" }, diff: "", revision: doc.revision, truncated: false };
+    },
+    prepareDisk: (r) => {
+      const doc = this.doc(r["id"] as string);
+      this.expect(doc, r);
+      const token = `snapshot-${this.nextId++}`;
+      const text = this.disk.get(doc.path as string) ?? "";
+      this.snapshots.set(doc.id, { token, text, revision: doc.revision });
+      const backup = doc.revision !== doc.savedRevision ? `${doc.path}.conflict-mine` : null;
+      const info = { ...this.info({ ...doc, text }), revision: doc.revision + 1, savedRevision: doc.revision + 1, dirty: false };
+      return { token, info, backup };
+    },
+    diskChunk: (r) => {
+      const snapshot = this.snapshot(r);
+      const from = Math.min(r["from"] as number, snapshot.text.length, this.diskEndsAt);
+      const to = Math.min(snapshot.text.length, from + this.diskChunkUnits, Math.max(from, this.diskEndsAt));
+      const chunk: Chunk = { from, to, revision: snapshot.revision + 1, startLine: 1, text: snapshot.text.slice(from, to), total: snapshot.text.length };
+      return chunk;
+    },
+    adoptDisk: (r) => {
+      const snapshot = this.snapshot(r);
+      const doc = this.doc(r["id"] as string);
+      if (doc.revision !== snapshot.revision) throw { code: "Revision" };
+      this.snapshots.delete(doc.id);
+      doc.text = snapshot.text;
+      doc.revision = doc.savedRevision = snapshot.revision + 1;
+      this.statuses.delete(doc.id);
+      return this.info(doc);
+    },
+    keepMine: (r) => {
+      const doc = this.doc(r["id"] as string);
+      this.expect(doc, r);
+      const backup = this.disk.has(doc.path as string) ? `${doc.path}.conflict-disk` : null;
+      this.disk.set(doc.path as string, doc.text);
+      doc.savedRevision = doc.revision;
+      this.statuses.delete(doc.id);
+      return { info: this.info(doc), backup };
+    },
+    historyList: (r) => {
+      const doc = this.doc(r["id"] as string);
+      return this.versions.filter((v) => v.path === doc.path).reverse().map(({ path: _path, text: _text, spans: _spans, ...v }) => v);
+    },
+    historyText: (r) => this.version(r["version"]).text,
+    historyCompare: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const version = this.version(r["version"]);
+      return compareTexts(version.text, doc.text);
+    },
+    historyRestore: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const version = this.version(r["version"]);
+      const change = version.text === doc.text ? null : { from: 0, to: doc.text.length, insert: version.text };
+      return this.restoreOf(doc, version, change, version.spans);
+    },
+    historyRestoreBlock: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const version = this.version(r["version"]);
+      const block = compareTexts(version.text, doc.text).blocks[r["block"] as number];
+      if (!block || block.status !== "changed" || !block.newRange) throw localized("backend.invalid", { subject: "backend.editRange" });
+      return this.restoreOf(doc, version, { from: block.newRange[0], to: block.newRange[1], insert: block.text }, []);
+    },
+    historyName: (r) => {
+      const version = this.version(r["version"]);
+      const name = ((r["name"] as string | null) ?? "").trim();
+      if (name.length > 100 || /[\u0000-\u001f\u007f-\u009f]/.test(name)) throw { code: "Invalid", message: "version name" };
+      version.name = name === "" ? null : name;
+      const { path: _path, text: _text, spans: _spans, ...shown } = version;
+      return shown;
+    },
+    historyForget: (r) => {
+      const doc = this.doc(r["id"] as string);
+      this.versions.splice(0, this.versions.length, ...this.versions.filter((v) => v.path !== doc.path));
+      return null;
+    },
+    historyClear: () => {
+      this.versions.length = 0;
+      return null;
+    },
+    historyStats: () => ({ files: new Set(this.versions.map((v) => v.path)).size, versions: this.versions.length, bytes: this.versions.reduce((n, v) => n + v.text.length, 0) }),
+    historySeal: (r) => {
+      this.doc(r["id"] as string);
+      return null;
+    },
+    authorship: (r) => {
+      this.doc(r["id"] as string);
+      return { cleared: this.cleared.delete(r["id"] as string), ranges: this.authorship.get(r["id"] as string) ?? [] };
+    },
+    aiSettings: () => structuredClone(this.ai),
+    configureAi: (r) => {
+      const key = r["key"] as string | undefined;
+      if (key !== undefined && key.length > 8192) throw localized("backend.invalid", { subject: "ui.apiKey" });
+      if (!(r["config"] as Config).enabled) for (const job of this.jobs.values()) if (job.state === "running") job.state = "cancelled";
+      this.ai = { ...this.ai, ...(r["config"] as Config) };
+      if (key !== undefined) {
+        if (key === "") this.keys.delete(this.ai.provider);
+        else this.keys.set(this.ai.provider, key);
+      }
+      this.ai.hasKey = Object.fromEntries([...this.keys.keys()].map((provider) => [provider, true as const]));
+      return structuredClone(this.ai);
+    },
+    aiProxyPassword: (r) => {
+      this.proxyPassword = r["password"] as string;
+      this.ai.hasProxyPassword = this.proxyPassword !== "";
+      return structuredClone(this.ai);
+    },
+    configureAiActions: (r) => {
+      const actions = r["actions"] as Action[];
+      const own = actions.find((a) => !a.builtin && (a.name ?? "").trim() === "");
+      if (own) throw localized("backend.required", { subject: "ui.aiActionName" });
+      // Unset members are left out of the stored entries, as the core writes them.
+      this.ai.actions = actions.map((a) => Object.fromEntries(Object.entries(a).filter(([, v]) => v !== null)) as AiSettings["actions"][number]);
+      return structuredClone(this.ai);
+    },
+    aiCatalog: () => structuredClone(this.aiCatalog),
+    aiCatalogRefresh: () => structuredClone(this.aiCatalog),
+    aiTestKey: () => {
+      if (!this.keys.has(this.ai.provider) && this.ai.provider !== "custom") throw localized("backend.aiKeyMissing");
+      return { ok: true };
+    },
+    aiTestProxy: () => ({ ok: true, millis: 12 }),
+    startAi: (r) => {
+      const input = r["input"] as Input;
+      if (!this.ai.enabled) throw localized("backend.aiDisabled");
+      if (input.revision !== this.doc(input.id).revision) throw { code: "Revision" };
+      if ([...this.jobs.values()].some((job) => job.state === "running")) throw localized("backend.taskBusy");
+      const job: FakeJob = { id: `job-${this.nextId++}`, input, answer: "", state: "running", error: null };
+      this.jobs.set(job.id, job);
+      return job.id;
+    },
+    aiUpdate: (r) => {
+      const job = this.job(r["id"]);
+      const bytes = new TextEncoder().encode(job.answer);
+      const offset = r["offset"] as number;
+      if (offset > bytes.length || ((bytes[offset] ?? 0) & 0xc0) === 0x80) throw localized("backend.invalid", { subject: "backend.editRange" });
+      return { state: job.state, delta: new TextDecoder().decode(bytes.slice(offset)), offset: bytes.length, error: job.error };
+    },
+    cancelAi: (r) => {
+      const job = this.job(r["id"]);
+      if (job.state === "running") job.state = "cancelled";
+      return null;
+    },
+    releaseAi: (r) => {
+      const job = this.job(r["id"]);
+      if (job.state === "running") job.state = "cancelled";
+      this.jobs.delete(job.id);
+      return null;
+    },
+    outline: (r) => {
+      const doc = this.doc(r["id"] as string);
+      if (r["revision"] !== doc.revision) throw { code: "Revision" };
+      return { headings: [], revision: doc.revision };
+    },
+    image: (r) => {
+      this.doc(r["id"] as string);
+      const url = this.images.get(r["src"] as string);
+      if (url === undefined) throw localized("backend.imageMissing");
+      return url;
+    },
+    assetImport: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const input = r["input"] as { kind: string; name?: string; base64?: string; path?: string; src?: string };
+      if (input.kind === "file") return this.store(doc, input.path as string, "data:image/png;base64,RklMRQ==");
+      if (input.kind === "rename") {
+        const url = this.images.get(input.src as string);
+        if (url === undefined) throw localized("backend.imageMissing", undefined, { path: input.src as string });
+        return this.store(doc, input.name as string, url);
+      }
+      return this.store(doc, input.name as string, `data:image/png;base64,${input.base64 as string}`);
+    },
+    prepareAssets: (r) => this.prepareAssets(this.doc(r["id"] as string), r),
+    revealAsset: (r) => {
+      this.doc(r["id"] as string);
+      if (!this.images.has(r["src"] as string)) throw localized("backend.imageMissing", undefined, { path: r["src"] as string });
+      return null;
+    },
+    events: (r) => this.events.filter((event) => event.sequence > (r["after"] as number)),
+    workspace: (r) => {
+      const path = r["path"] as string;
+      if (!this.folders.has(path)) throw localized("backend.invalid", { subject: "backend.path" });
+      this.workspace = path;
+      return path;
+    },
+    directory: (r) => {
+      if (this.workspace === null) throw localized("ui.searchNeedsWorkspace");
+      const entries = this.folders.get(r["path"] as string);
+      if (!entries) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
+      return listPage(entries, r["offset"] as number);
+    },
+    files: () => {
+      return [...this.folders.values()].flat().filter((e) => !e.directory && !e.name.startsWith(".")).map((e) => e.path)
+        .sort((a, b) => a.length - b.length || (a < b ? -1 : 1));
+    },
+    createDirectory: (r) => {
+      let path = r["path"] as string;
+      for (let n = 2; this.exists(path); n++) path = `${r["path"] as string} ${n}`;
+      this.add(path, true);
+      return path;
+    },
+    removeDirectory: (r) => {
+      const path = r["path"] as string;
+      if ((this.folders.get(path) ?? [undefined]).length > 0) throw localized("backend.ioFailure", { operation: "ui.delete" }, { path });
+      this.drop(path);
+      return null;
+    },
+    renamePath: (r) => {
+      const path = r["path"] as string;
+      const target = `${parentOf(path)}/${r["name"] as string}`;
+      if (this.exists(target)) throw localized("backend.nameTaken", undefined, { name: r["name"] as string });
+      this.relocate(path, target);
+      return target;
+    },
+    movePath: (r) => this.move(r["from"] as string, r["to"] as string, (r["collision"] as string | undefined) ?? null),
+    trash: (r) => {
+      const failures = [];
+      for (const path of r["paths"] as string[]) {
+        if (this.exists(path)) this.drop(path);
+        else failures.push({ path, error: localized("backend.pathMissing", undefined, { path }) });
+      }
+      return failures;
+    },
+    readText: (r) => {
+      const text = this.disk.get(r["path"] as string);
+      if (text === undefined) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
+      return text;
+    },
+    locateDropped: (r) => {
+      const name = r["name"] as string;
+      const found = [...this.folders.values()].flat().filter((e) => e.name === name);
+      return found.length === 1 ? (found[0] as Entry).path : null;
+    },
+    cancelSearch: (r) => {
+      this.cancelled.push(r["id"] as string);
+      return null;
+    },
+    fileSearch: (r) => {
+      const doc = this.doc(r["id"] as string);
+      const from = r["from"] as number;
+      const to = r["to"] as number;
+      if (from > to || to > doc.text.length) throw localized("backend.invalid", { subject: "backend.editRange" });
+      const plan = planOf([{ text: doc.text.slice(from, to), from }], r["query"] as Query, r["replacement"] ?? null);
+      return { ...plan, revision: doc.revision };
+    },
+    textSearch: (r) => {
+      const doc = this.doc(r["id"] as string);
+      if (r["revision"] !== doc.revision) throw { code: "Revision" };
+      return { ...planOf(r["segments"] as TextSegment[], r["query"] as Query, r["replacement"] ?? null), revision: doc.revision };
+    },
+    settings: () => this.settings ?? DEFAULT_SETTINGS,
+    configure: (r) => {
+      const refused = refusal(r["settings"] as Settings);
+      if (refused) throw refused;
+      this.settings = r["settings"] as Settings;
+      return null;
+    },
+    recent: () => this.recent.map((entry) => ({ ...entry })),
+    forgetRecent: (r) => {
+      const at = this.recent.findIndex((entry) => entry.path === r["path"]);
+      if (at >= 0) this.recent.splice(at, 1);
+      return null;
+    },
+    clearRecent: () => {
+      this.recent.length = 0;
+      return null;
+    },
+    recoveries: () => {
+      return [...this.recoveries].map(([id, kept]) => ({
+        id, path: kept.path, name: kept.path?.split("/").pop() ?? "Untitled", bom: false, eol: "LF", kind: "markdown", encoding: "UTF-8", edited: null,
+      }));
+    },
+    themes: () => this.themes,
+    duplicateTheme: (r) => {
+      const base = (r["name"] as string).replace(/[^\p{L}\p{N}]/gu, "-").replace(/^-+|-+$/g, "") || "theme";
+      let id = base;
+      for (let n = 2; this.themes.some((theme) => theme.id === id); n++) id = `${base}-${n}`;
+      const tokens = r["tokens"] as Record<string, string>;
+      this.themes.push({ id, name: r["name"] as string, dark: false, tokens, fonts: { interface: "", writing: "", code: "" }, faces: [], css: "", problem: null });
+      return id;
+    },
+    revealThemes: () => "/data/themes",
+    defaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
+    setDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
+    setTextDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
+  };
+
   private answer(r: Record<string, unknown> & { type: string }): unknown {
-    switch (r.type) {
-      case "open": {
-        const path = r["path"] as string | null;
-        if (path !== null && this.elsewhere.has(path)) throw { code: "OtherWindow", message: this.elsewhere.get(path) };
-        const known = [...this.docs.values()].find((d) => path !== null && d.path === path);
-        return this.info(known ?? this.create(path, path === null ? "" : (this.disk.get(path) ?? "")));
-      }
-      case "recover": {
-        const kept = this.recoveries.get(r["id"] as string);
-        if (kept === undefined) throw localized("backend.recoveryMissing");
-        this.recoveries.delete(r["id"] as string);
-        const doc = this.create(kept.path, kept.text);
-        doc.revision = 1;
-        return this.info(doc);
-      }
-      case "openUntitled":
-        return this.info(this.create(null, r["text"] as string));
-      case "chunk": {
-        const doc = this.doc(r["id"] as string);
-        const from = Math.min(r["from"] as number, doc.text.length);
-        const to = Math.min(doc.text.length, from + Math.min(r["length"] as number, 262_144));
-        const chunk: Chunk = { from, to, revision: doc.revision, startLine: 1, text: doc.text.slice(from, to), total: doc.text.length };
-        return chunk;
-      }
-      case "edit": {
-        const doc = this.doc(r["id"] as string);
-        if (r["revision"] !== doc.revision) throw { code: "Revision" };
-        let bound = 0;
-        for (const c of r["changes"] as Change[]) {
-          if (c.from < bound || c.to < c.from || c.to > doc.text.length) {
-            throw localized("backend.invalid", { subject: "backend.editRange" });
-          }
-          bound = c.to;
-        }
-        for (const c of [...(r["changes"] as Change[])].reverse()) {
-          doc.text = doc.text.slice(0, c.from) + c.insert + doc.text.slice(c.to);
-        }
-        doc.revision++;
-        if (r["authorship"] !== undefined) this.authorship.set(doc.id, r["authorship"] as Span[]);
-        return this.info(doc);
-      }
-      case "save": {
-        const doc = this.doc(r["id"] as string);
-        const path = (r["path"] as string | null) ?? doc.path;
-        if (path === null) throw localized("backend.saveFirst");
-        doc.path = path;
-        this.disk.set(path, doc.text);
-        doc.savedRevision = doc.revision;
-        return this.info(doc);
-      }
-      case "close": {
-        const doc = this.doc(r["id"] as string);
-        if (!r["discard"] && doc.revision !== doc.savedRevision) throw localized("backend.documentSaved");
-        this.docs.delete(doc.id);
-        return null;
-      }
-      case "statuses": {
-        const ids = r["ids"] as string[];
-        if (ids.length > 1000) throw localized("backend.limit", { subject: "ui.newTab" }, { limit: "1000" });
-        const out: Record<string, unknown> = {};
-        for (const id of ids) {
-          const doc = this.docs.get(id);
-          if (doc) out[id] = this.status(doc);
-        }
-        return out;
-      }
-      case "status":
-        return this.status(this.doc(r["id"] as string));
-      case "reviewConflict": {
-        const doc = this.doc(r["id"] as string);
-        const disk = doc.path === null ? "" : (this.disk.get(doc.path) ?? "");
-        const diff = disk === doc.text ? "" : `--- disk / HEAD\n+++ Kimbet\n@@ -1 +1 @@\n-${disk}\n+${doc.text}`;
-        return { revision: doc.revision, token: this.status(doc).token, diff, truncated: false };
-      }
-      case "gitReview": {
-        const doc = this.doc(r["id"] as string);
-        return { available: false, status: "", message: { key: "backend.gitNotRepo" }, diff: "", revision: doc.revision, truncated: false };
-      }
-      case "prepareDisk": {
-        const doc = this.doc(r["id"] as string);
-        this.expect(doc, r);
-        const token = `snapshot-${this.nextId++}`;
-        const text = this.disk.get(doc.path as string) ?? "";
-        this.snapshots.set(doc.id, { token, text, revision: doc.revision });
-        const backup = doc.revision !== doc.savedRevision ? `${doc.path}.conflict-mine` : null;
-        const info = { ...this.info({ ...doc, text }), revision: doc.revision + 1, savedRevision: doc.revision + 1, dirty: false };
-        return { token, info, backup };
-      }
-      case "diskChunk": {
-        const snapshot = this.snapshot(r);
-        const from = Math.min(r["from"] as number, snapshot.text.length, this.diskEndsAt);
-        const to = Math.min(snapshot.text.length, from + this.diskChunkUnits, Math.max(from, this.diskEndsAt));
-        const chunk: Chunk = { from, to, revision: snapshot.revision + 1, startLine: 1, text: snapshot.text.slice(from, to), total: snapshot.text.length };
-        return chunk;
-      }
-      case "adoptDisk": {
-        const snapshot = this.snapshot(r);
-        const doc = this.doc(r["id"] as string);
-        if (doc.revision !== snapshot.revision) throw { code: "Revision" };
-        this.snapshots.delete(doc.id);
-        doc.text = snapshot.text;
-        doc.revision = doc.savedRevision = snapshot.revision + 1;
-        this.statuses.delete(doc.id);
-        return this.info(doc);
-      }
-      case "keepMine": {
-        const doc = this.doc(r["id"] as string);
-        this.expect(doc, r);
-        const backup = this.disk.has(doc.path as string) ? `${doc.path}.conflict-disk` : null;
-        this.disk.set(doc.path as string, doc.text);
-        doc.savedRevision = doc.revision;
-        this.statuses.delete(doc.id);
-        return { info: this.info(doc), backup };
-      }
-      case "historyList": {
-        const doc = this.doc(r["id"] as string);
-        return this.versions.filter((v) => v.path === doc.path).reverse().map(({ path: _path, text: _text, spans: _spans, ...v }) => v);
-      }
-      case "historyText":
-        return this.version(r["version"]).text;
-      case "historyCompare": {
-        const doc = this.doc(r["id"] as string);
-        const version = this.version(r["version"]);
-        return compareTexts(version.text, doc.text);
-      }
-      case "historyRestore": {
-        const doc = this.doc(r["id"] as string);
-        const version = this.version(r["version"]);
-        const change = version.text === doc.text ? null : { from: 0, to: doc.text.length, insert: version.text };
-        return this.restoreOf(doc, version, change, version.spans);
-      }
-      case "historyRestoreBlock": {
-        const doc = this.doc(r["id"] as string);
-        const version = this.version(r["version"]);
-        const block = compareTexts(version.text, doc.text).blocks[r["block"] as number];
-        if (!block || block.status !== "changed" || !block.newRange) throw localized("backend.invalid", { subject: "backend.editRange" });
-        return this.restoreOf(doc, version, { from: block.newRange[0], to: block.newRange[1], insert: block.text }, []);
-      }
-      case "historyName": {
-        const version = this.version(r["version"]);
-        const name = ((r["name"] as string | null) ?? "").trim();
-        if (name.length > 100 || /[\u0000-\u001f\u007f-\u009f]/.test(name)) throw { code: "Invalid", message: "version name" };
-        version.name = name === "" ? null : name;
-        const { path: _path, text: _text, spans: _spans, ...shown } = version;
-        return shown;
-      }
-      case "historyForget": {
-        const doc = this.doc(r["id"] as string);
-        this.versions.splice(0, this.versions.length, ...this.versions.filter((v) => v.path !== doc.path));
-        return null;
-      }
-      case "historyClear":
-        this.versions.length = 0;
-        return null;
-      case "historyStats":
-        return { files: new Set(this.versions.map((v) => v.path)).size, versions: this.versions.length, bytes: this.versions.reduce((n, v) => n + v.text.length, 0) };
-      case "historySeal":
-        this.doc(r["id"] as string);
-        return null;
-      case "authorship":
-        this.doc(r["id"] as string);
-        return { cleared: this.cleared.delete(r["id"] as string), ranges: this.authorship.get(r["id"] as string) ?? [] };
-      case "aiSettings":
-        return structuredClone(this.ai);
-      case "configureAi": {
-        const key = r["key"] as string | undefined;
-        if (key !== undefined && key.length > 8192) throw localized("backend.invalid", { subject: "ui.apiKey" });
-        if (!(r["config"] as Config).enabled) for (const job of this.jobs.values()) if (job.state === "running") job.state = "cancelled";
-        this.ai = { ...this.ai, ...(r["config"] as Config) };
-        if (key !== undefined) {
-          if (key === "") this.keys.delete(this.ai.provider);
-          else this.keys.set(this.ai.provider, key);
-        }
-        this.ai.hasKey = Object.fromEntries([...this.keys.keys()].map((provider) => [provider, true as const]));
-        return structuredClone(this.ai);
-      }
-      case "aiProxyPassword":
-        this.proxyPassword = r["password"] as string;
-        this.ai.hasProxyPassword = this.proxyPassword !== "";
-        return structuredClone(this.ai);
-      case "configureAiActions": {
-        const actions = r["actions"] as Action[];
-        const own = actions.find((a) => !a.builtin && (a.name ?? "").trim() === "");
-        if (own) throw localized("backend.required", { subject: "ui.aiActionName" });
-        // Unset members are left out of the stored entries, as the core writes them.
-        this.ai.actions = actions.map((a) => Object.fromEntries(Object.entries(a).filter(([, v]) => v !== null)) as AiSettings["actions"][number]);
-        return structuredClone(this.ai);
-      }
-      case "aiCatalog":
-      case "aiCatalogRefresh":
-        return structuredClone(this.aiCatalog);
-      case "aiTestKey":
-        if (!this.keys.has(this.ai.provider) && this.ai.provider !== "custom") throw localized("backend.aiKeyMissing");
-        return { ok: true };
-      case "aiTestProxy":
-        return { ok: true, millis: 12 };
-      case "startAi": {
-        const input = r["input"] as Input;
-        if (!this.ai.enabled) throw localized("backend.aiDisabled");
-        if (input.revision !== this.doc(input.id).revision) throw { code: "Revision" };
-        if ([...this.jobs.values()].some((job) => job.state === "running")) throw localized("backend.taskBusy");
-        const job: FakeJob = { id: `job-${this.nextId++}`, input, answer: "", state: "running", error: null };
-        this.jobs.set(job.id, job);
-        return job.id;
-      }
-      case "aiUpdate": {
-        const job = this.job(r["id"]);
-        const bytes = new TextEncoder().encode(job.answer);
-        const offset = r["offset"] as number;
-        if (offset > bytes.length || ((bytes[offset] ?? 0) & 0xc0) === 0x80) throw localized("backend.invalid", { subject: "backend.editRange" });
-        return { state: job.state, delta: new TextDecoder().decode(bytes.slice(offset)), offset: bytes.length, error: job.error };
-      }
-      case "cancelAi": {
-        const job = this.job(r["id"]);
-        if (job.state === "running") job.state = "cancelled";
-        return null;
-      }
-      case "releaseAi": {
-        const job = this.job(r["id"]);
-        if (job.state === "running") job.state = "cancelled";
-        this.jobs.delete(job.id);
-        return null;
-      }
-      case "outline": {
-        const doc = this.doc(r["id"] as string);
-        if (r["revision"] !== doc.revision) throw { code: "Revision" };
-        return { headings: [], revision: doc.revision };
-      }
-      case "image": {
-        this.doc(r["id"] as string);
-        const url = this.images.get(r["src"] as string);
-        if (url === undefined) throw localized("backend.imageMissing");
-        return url;
-      }
-      case "assetImport": {
-        const doc = this.doc(r["id"] as string);
-        const input = r["input"] as { kind: string; name?: string; base64?: string; path?: string; src?: string };
-        if (input.kind === "file") return this.store(doc, input.path as string, "data:image/png;base64,RklMRQ==");
-        if (input.kind === "rename") {
-          const url = this.images.get(input.src as string);
-          if (url === undefined) throw localized("backend.imageMissing", undefined, { path: input.src as string });
-          return this.store(doc, input.name as string, url);
-        }
-        return this.store(doc, input.name as string, `data:image/png;base64,${input.base64 as string}`);
-      }
-      case "prepareAssets":
-        return this.prepareAssets(this.doc(r["id"] as string), r);
-      case "revealAsset":
-        this.doc(r["id"] as string);
-        if (!this.images.has(r["src"] as string)) throw localized("backend.imageMissing", undefined, { path: r["src"] as string });
-        return null;
-      case "events":
-        return this.events.filter((event) => event.sequence > (r["after"] as number));
-      case "workspace": {
-        const path = r["path"] as string;
-        if (!this.folders.has(path)) throw localized("backend.invalid", { subject: "backend.path" });
-        this.workspace = path;
-        return path;
-      }
-      case "directory": {
-        if (this.workspace === null) throw localized("ui.searchNeedsWorkspace");
-        const entries = this.folders.get(r["path"] as string);
-        if (!entries) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
-        return listPage(entries, r["offset"] as number);
-      }
-      case "files":
-        return [...this.folders.values()].flat().filter((e) => !e.directory && !e.name.startsWith(".")).map((e) => e.path)
-          .sort((a, b) => a.length - b.length || (a < b ? -1 : 1));
-      case "createDirectory": {
-        let path = r["path"] as string;
-        for (let n = 2; this.exists(path); n++) path = `${r["path"] as string} ${n}`;
-        this.add(path, true);
-        return path;
-      }
-      case "removeDirectory": {
-        const path = r["path"] as string;
-        if ((this.folders.get(path) ?? [undefined]).length > 0) throw localized("backend.ioFailure", { operation: "ui.delete" }, { path });
-        this.drop(path);
-        return null;
-      }
-      case "renamePath": {
-        const path = r["path"] as string;
-        const target = `${parentOf(path)}/${r["name"] as string}`;
-        if (this.exists(target)) throw localized("backend.nameTaken", undefined, { name: r["name"] as string });
-        this.relocate(path, target);
-        return target;
-      }
-      case "movePath":
-        return this.move(r["from"] as string, r["to"] as string, (r["collision"] as string | undefined) ?? null);
-      case "trash": {
-        const failures = [];
-        for (const path of r["paths"] as string[]) {
-          if (this.exists(path)) this.drop(path);
-          else failures.push({ path, error: localized("backend.pathMissing", undefined, { path }) });
-        }
-        return failures;
-      }
-      case "readText": {
-        const text = this.disk.get(r["path"] as string);
-        if (text === undefined) throw localized("backend.pathMissing", undefined, { path: r["path"] as string });
-        return text;
-      }
-      case "locateDropped": {
-        const name = r["name"] as string;
-        const found = [...this.folders.values()].flat().filter((e) => e.name === name);
-        return found.length === 1 ? (found[0] as Entry).path : null;
-      }
-      case "cancelSearch":
-        this.cancelled.push(r["id"] as string);
-        return null;
-      case "fileSearch": {
-        const doc = this.doc(r["id"] as string);
-        const from = r["from"] as number;
-        const to = r["to"] as number;
-        if (from > to || to > doc.text.length) throw localized("backend.invalid", { subject: "backend.editRange" });
-        const plan = planOf([{ text: doc.text.slice(from, to), from }], r["query"] as Query, r["replacement"] as string | null);
-        return { ...plan, revision: doc.revision };
-      }
-      case "textSearch": {
-        const doc = this.doc(r["id"] as string);
-        if (r["revision"] !== doc.revision) throw { code: "Revision" };
-        return { ...planOf(r["segments"] as TextSegment[], r["query"] as Query, r["replacement"] as string | null), revision: doc.revision };
-      }
-      case "settings":
-        return this.settings ?? DEFAULT_SETTINGS;
-      case "configure": {
-        const refused = refusal(r["settings"] as Settings);
-        if (refused) throw refused;
-        this.settings = r["settings"] as Settings;
-        return null;
-      }
-      case "recent":
-        return this.recent.map((entry) => ({ ...entry }));
-      case "forgetRecent": {
-        const at = this.recent.findIndex((entry) => entry.path === r["path"]);
-        if (at >= 0) this.recent.splice(at, 1);
-        return null;
-      }
-      case "clearRecent":
-        this.recent.length = 0;
-        return null;
-      case "recoveries":
-        return [...this.recoveries].map(([id, kept]) => ({
-          id, path: kept.path, name: kept.path?.split("/").pop() ?? "Untitled", bom: false, eol: "LF", kind: "markdown", encoding: "UTF-8", edited: null,
-        }));
-      case "themes":
-        return this.themes;
-      case "duplicateTheme": {
-        const base = (r["name"] as string).replace(/[^\p{L}\p{N}]/gu, "-").replace(/^-+|-+$/g, "") || "theme";
-        let id = base;
-        for (let n = 2; this.themes.some((theme) => theme.id === id); n++) id = `${base}-${n}`;
-        const tokens = r["tokens"] as Record<string, string>;
-        this.themes.push({ id, name: r["name"] as string, dark: false, tokens, fonts: { interface: "", writing: "", code: "" }, faces: [], css: "", problem: null });
-        return id;
-      }
-      case "revealThemes":
-        return "/data/themes";
-      case "defaultApp":
-      case "setDefaultApp":
-      case "setTextDefaultApp":
-        return (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus;
-      default:
-        throw `unknown variant \`${r.type}\``;
-    }
+    const arm = this.arms[r.type as keyof Arms] as ((request: unknown) => unknown) | undefined;
+    if (!arm) throw `unknown variant \`${r.type}\``;
+    return arm(r);
   }
 }
 
@@ -781,7 +800,7 @@ type FakeVersion = FakeCore["versions"][number];
 
 // Paragraphs compared in place, enough to show each kind of block: a version's paragraph
 // against the current one at the same index.
-function compareTexts(old: string, current: string) {
+function compareTexts(old: string, current: string): Comparison {
   const ranges = (text: string) => {
     const out: Array<[number, number]> = [];
     let at = 0;
@@ -793,7 +812,7 @@ function compareTexts(old: string, current: string) {
   };
   const a = ranges(old);
   const b = ranges(current);
-  const blocks = [];
+  const blocks: Block[] = [];
   for (let i = 0; i < Math.max(a.length, b.length); i++) {
     const oldRange = a[i] ?? null;
     const newRange = b[i] ?? null;
