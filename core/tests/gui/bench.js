@@ -1,10 +1,11 @@
 // The front end's speed in the real application, printed as a table (core/bench/frontend.sh
 // runs it; it is no test): typing latency from the key event to the DOM updated on 1 MiB in
 // each view, in the middle of the text and at its end, beside the same typing in a plain
-// editable element (the floor); opening 10 MiB to its first paint beside the bare transfer
-// of its chunks; showing 1 MiB and 10 MiB in the writing view; and the memory of the
-// application and of its page, idle and with both documents open. KEYS keys are typed in
-// each of ROUNDS rounds; each figure is the median of the rounds' ones.
+// editable element (the floor); a paragraph of 200 words typed with Markdown formatting in
+// the writing view, beside the same words typed bare; opening 10 MiB to its first paint
+// beside the bare transfer of its chunks; showing 1 MiB and 10 MiB in the writing view; and
+// the memory of the application and of its page, idle and with both documents open. KEYS
+// keys are typed in each of ROUNDS rounds; each figure is the median of the rounds' ones.
 import { Key } from "selenium-webdriver";
 import { readFileSync } from "node:fs";
 import { command, descendants, launchAgain } from "./harness.js";
@@ -63,10 +64,11 @@ async function place(session, view, where) {
 }
 
 // Milliseconds from each key event to the first change of the DOM under `css` after it,
-// for KEYS keys typed where the caret stands. A key event's time stamp is when the window
-// got it, so the time it waited for the page to be free counts too; a view updates its DOM
-// in the same task as its own observers see the typed character, before this observer.
-async function keyLatencies(session, css) {
+// for the `keys` typed where the caret stands (KEYS of "x" unless told). A key event's time
+// stamp is when the window got it, so the time it waited for the page to be free counts
+// too; a view updates its DOM in the same task as its own observers see the typed
+// character, before this observer.
+async function keyLatencies(session, css, keys = Array.from({ length: KEYS }, () => "x")) {
   await session.script(
     `const target = document.querySelector(arguments[0]);
      window.latencies = [];
@@ -88,8 +90,37 @@ async function keyLatencies(session, css) {
      };`,
     css,
   );
-  for (let i = 0; i < KEYS; i++) await session.driver.actions().sendKeys("x").perform();
+  for (const key of keys) await session.driver.actions().sendKeys(key).perform();
   return session.script("window.stopLatencies(); return window.latencies");
+}
+
+// A paragraph of 200 words with Markdown in it, which the writing view's input rules turn
+// into bold, italic, code, struck and highlighted words and links as it is typed; and the
+// same words bare.
+function paragraph() {
+  const words = "the writer types a long paragraph of plain words with some formatting in between them".split(" ");
+  const marked = [];
+  const plain = [];
+  for (let i = 0; i < 200; i++) {
+    const word = words[i % words.length];
+    plain.push(word);
+    if (i % 23 === 22) marked.push(`[${word}](https://example.org)`);
+    else if (i % 19 === 18) marked.push(`==${word}==`);
+    else if (i % 17 === 16) marked.push(`~~${word}~~`);
+    else if (i % 13 === 12) marked.push(`\`${word}\``);
+    else if (i % 7 === 6) marked.push(`*${word}*`);
+    else if (i % 5 === 4) marked.push(`**${word}**`);
+    else marked.push(word);
+  }
+  return { marked: `${marked.join(" ")}.`, plain: `${plain.join(" ")}.` };
+}
+
+// The keys of `text` typed in a new paragraph at the end of the writing view's document.
+async function paragraphLatency(session, text) {
+  await place(session, "writing", "end");
+  await session.driver.actions().sendKeys(Key.ENTER, Key.ENTER).perform();
+  await settle(300);
+  return keyLatencies(session, EDITABLE.writing, [...text]);
 }
 
 async function typingLatency(session, view, where) {
@@ -229,6 +260,15 @@ try {
       rows.push([`${name}: p99`, p99, "ms", `(goal < ${GOAL_MS}; ${(p99 / floor.p99).toFixed(2)}x the floor)`]);
     }
   }
+  // Typing with formatting beside the same words typed bare, both in the writing view.
+  const { marked, plain } = paragraph();
+  const bare = await rounds("typing 200 words, writing view", () => paragraphLatency(session, plain));
+  const formatted = await rounds("typing 200 words with formatting, writing view", () => paragraphLatency(session, marked));
+  const name = "typing 200 words on 1 MiB, writing view";
+  rows.push([`${name}, plain: p50`, bare.p50, "ms", ""]);
+  rows.push([`${name}, plain: p99`, bare.p99, "ms", ""]);
+  rows.push([`${name}, formatting: p50`, formatted.p50, "ms", `(goal within 1 ms of plain; ${(formatted.p50 - bare.p50).toFixed(2)} ms)`]);
+  rows.push([`${name}, formatting: p99`, formatted.p99, "ms", `(${(formatted.p99 - bare.p99).toFixed(2)} ms beside plain)`]);
   rows.push(["showing 1 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
   // A new tab opens in the view the settings name.
   await session.configure({ mode: "source" });

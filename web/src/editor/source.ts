@@ -1,7 +1,7 @@
 // The source view: CodeMirror over one document's text. The editor's text equals the
 // core's unit for unit: lines split at LF only, so a lone CR stays a character. Its own
 // edits go to the document road; changes from elsewhere come in outside its undo history.
-import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
 import { Language, LanguageSupport, syntaxHighlighting } from "@codemirror/language";
 import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
@@ -12,13 +12,16 @@ import { sourcePictures } from "../images/source";
 import type { Span } from "../services/requests.gen";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
+import { sourceDefaults, sourceFormat } from "./format/source";
 import { markdownExtensions } from "./markdown";
 import { SectionedParser } from "./sections";
+import { sourceStructure } from "./structure/source";
 import { sourceStyle } from "./syntax/style";
 
 /** The dialect with its editing commands, parsed in sections so that a key costs no parse of the whole text. */
 const sourceMarkdown = (() => {
-  const support = markdown({ extensions: markdownExtensions });
+  // The structure keys are this view's own (see structure/source.ts).
+  const support = markdown({ extensions: markdownExtensions, addKeymap: false });
   const { data, parser } = support.language;
   return new LanguageSupport(new Language(data, new SectionedParser(parser), [], "markdown"), support.support);
 })();
@@ -52,7 +55,9 @@ export class SourceView {
           options.pictures ? sourcePictures(options.pictures) : [],
           lineNumbers(),
           history(),
-          keymap.of([...defaultKeymap, ...historyKeymap]),
+          sourceStructure,
+          keymap.of([...sourceDefaults, ...historyKeymap]),
+          sourceFormat,
           sourceMarkdown,
           syntaxHighlighting(sourceStyle),
           sourceAuthorship,

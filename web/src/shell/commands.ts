@@ -7,6 +7,10 @@ export interface Command {
   titleKey: string;
   binding: string | null;
   run(): void | Promise<void>;
+  /** Whether the command applies now (it may read signals); always, without one. */
+  enabled?(): boolean;
+  /** The submenu of its group's menu it stands in, by title. */
+  submenuKey?: string;
 }
 
 const registry = new Map<string, Command>();
@@ -28,21 +32,25 @@ export function bindingOf(command: Command, shortcuts: Readonly<Record<string, s
   return Object.hasOwn(shortcuts, command.id) ? (shortcuts[command.id] as string | null) : command.binding;
 }
 
-/** The binding a key event makes, in the same form. */
-export function bindingOfEvent(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">): string {
+type KeyEvent = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey"> & { code?: string };
+
+/**
+ * The binding a key event makes, in the same form. A digit held with Ctrl or Alt is named
+ * by its key's place, whatever the layout and Shift make of it ("mod+shift+8", not "mod+*").
+ */
+export function bindingOfEvent(event: KeyEvent): string {
   const parts: string[] = [];
-  if (event.ctrlKey || event.metaKey) parts.push("mod");
+  const mod = event.ctrlKey || event.metaKey;
+  if (mod) parts.push("mod");
   if (event.altKey) parts.push("alt");
   if (event.shiftKey) parts.push("shift");
-  parts.push(event.key.toLowerCase());
+  const digit = (mod || event.altKey) && /^Digit[0-9]$/.test(event.code ?? "") ? event.code!.slice(5) : null;
+  parts.push(digit ?? event.key.toLowerCase());
   return parts.join("+");
 }
 
-/** The command a key event runs, if any. */
-export function commandForEvent(
-  event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">,
-  shortcuts: Readonly<Record<string, string | null>>,
-): Command | undefined {
+/** The command a key event runs, if any; a command that does not apply now runs none. */
+export function commandForEvent(event: KeyEvent, shortcuts: Readonly<Record<string, string | null>>): Command | undefined {
   const pressed = bindingOfEvent(event);
-  return commands().find((c) => bindingOf(c, shortcuts) === pressed);
+  return commands().find((c) => bindingOf(c, shortcuts) === pressed && (c.enabled?.() ?? true));
 }

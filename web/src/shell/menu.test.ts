@@ -1,7 +1,8 @@
+import { signal } from "@preact/signals";
 import { describe, expect, it } from "vitest";
 import { deliver, useBridge, type Bridge, type Payload } from "../services/bridge";
 import { register, type Command } from "./commands";
-import { accelerator, menuEntries, showMenu } from "./menu";
+import { accelerator, type MenuEntry, menuEntries, showMenu } from "./menu";
 
 const made = (id: string, binding: string | null, run: () => void = () => undefined): Command => ({
   id,
@@ -39,6 +40,33 @@ describe("the menu bar", () => {
     ]);
   });
 
+  it("stands commands of a submenu together in it, and greys those that do not apply", () => {
+    const list: Command[] = [
+      { id: "format.bold", titleKey: "ui.formatBold", binding: "mod+b", run: () => undefined },
+      { id: "format.heading1", titleKey: "ui.formatHeading1", binding: "mod+shift+1", submenuKey: "ui.formatHeadings", run: () => undefined },
+      { id: "format.quote", titleKey: "ui.formatQuote", binding: null, enabled: () => false, run: () => undefined },
+      { id: "format.heading2", titleKey: "ui.formatHeading2", binding: null, submenuKey: "ui.formatHeadings", run: () => undefined },
+    ];
+    expect(menuEntries(list, {})).toEqual([
+      {
+        kind: "Submenu",
+        text: "Format",
+        items: [
+          { kind: "MenuItem", id: "format.bold", text: "Bold", accelerator: "CmdOrCtrl+B" },
+          {
+            kind: "Submenu",
+            text: "Heading",
+            items: [
+              { kind: "MenuItem", id: "format.heading1", text: "Heading 1", accelerator: "CmdOrCtrl+Shift+1" },
+              { kind: "MenuItem", id: "format.heading2", text: "Heading 2", accelerator: undefined },
+            ],
+          },
+          { kind: "MenuItem", id: "format.quote", text: "Quote", accelerator: undefined, enabled: false },
+        ],
+      },
+    ]);
+  });
+
   it("hands the shell its menu and runs the command of the chosen item", async () => {
     const calls: Array<[string, Payload]> = [];
     const bridge: Bridge = {
@@ -61,5 +89,32 @@ describe("the menu bar", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(ran).toEqual(["save"]);
     expect(failures).toEqual([new Error("no dialog")]);
+  });
+
+  it("describes the menu anew when a command comes to apply, and runs no greyed item", async () => {
+    const made: unknown[] = [];
+    useBridge({
+      label: "window-1",
+      async invoke(cmd, payload) {
+        if (cmd === "plugin:menu|new") made.push(payload);
+        return cmd === "plugin:menu|new" ? [made.length, ""] : null;
+      },
+    });
+    const applies = signal(false);
+    const ran: string[] = [];
+    register({ id: "format.italic", titleKey: "ui.formatItalic", binding: "mod+i", enabled: () => applies.value, run: () => void ran.push("italic") });
+    await showMenu({}, () => undefined);
+    const italic = (index: number) =>
+      (made[index] as { args: { options: { items: MenuEntry[] } } }).args.options.items
+        .flatMap((entry) => entry.items ?? [])
+        .find((item) => item.id === "format.italic");
+    expect(italic(0)?.enabled).toBe(false);
+    const handler = (made[0] as { args: { handler: { __CHANNEL__: number } } }).args.handler.__CHANNEL__;
+    deliver(handler, '"format.italic"');
+    applies.value = true;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(made).toHaveLength(2);
+    expect(italic(1)?.enabled).toBeUndefined();
+    expect(ran).toEqual([]);
   });
 });

@@ -2,11 +2,13 @@
 import { effect } from "@preact/signals";
 import { render } from "preact";
 import { startAi } from "../ai/start";
+import { startFormat } from "../editor/format/start";
 import { pollStatuses } from "../conflicts/store";
 import { sealWhenLeaving } from "../history/store";
 import { resolveLanguage, useLanguage } from "../i18n";
 import { startSearch } from "../search/start";
 import { listen } from "../services/events";
+import { bridge, type PageStart } from "../services/bridge";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
@@ -19,10 +21,11 @@ import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
 import { startWorkspace, useWorkspace } from "../workspace/start";
-import { closeTab, newDocument, openFile, openPaths, saveActive, setMode, showDocument } from "./actions";
+import { closeTab, newDocument, openFile, saveActive, setMode, showDocument } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { Frame } from "./frame";
 import { showMenu } from "./menu";
+import { openRequested } from "./opened";
 import { registerPanels } from "./panels";
 import { startUpdate } from "./update";
 
@@ -61,18 +64,24 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   startWorkspace();
   startSearch();
   startAi();
+  startFormat();
   void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
+  const start = bridge().start ?? "first";
+  tellRestart(start);
   document.addEventListener("keydown", onKey);
   addEventListener("resize", () => tabs.moved({ ...tabs.geometry.value, width: innerWidth, height: innerHeight }));
 
-  // Without the session switched on, the unsaved texts wait on the start screen instead.
-  const reopened = session && record.restoreSession ? await reopen(session) : new Set<string>();
+  // Without the session switched on, the unsaved texts wait on the start screen instead; a
+  // page started again after its web process ended brings its window's tabs back all the
+  // same, unless it keeps ending.
+  const restore = start === "again" || (start === "first" && record.restoreSession);
+  const reopened = session && restore ? await reopen(session) : new Set<string>();
   void startPanels(record, recent, recoveries.filter((r) => !reopened.has(r.id)));
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
-  poll(OPENED_FILES_MS, async () => openPaths(await request("openedFiles", {})));
+  poll(OPENED_FILES_MS, async () => openRequested(await request("openedFiles", {})));
   poll(STATUSES_MS, pollStatuses);
   void offerUpdate();
 }
@@ -100,6 +109,12 @@ async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   }
   if (tabs.tabs.value.some((tab) => tab.key === session.active)) tabs.activate(session.active);
   return used;
+}
+
+// A page that started again after its web process ended says so, once.
+function tellRestart(start: PageStart): void {
+  if (start === "again") notify("info", { kind: "text", key: "ui.pageRestarted" });
+  if (start === "safely") notify("error", { kind: "text", key: "ui.pageRestartedSafely" });
 }
 
 async function offerUpdate(): Promise<void> {
@@ -142,7 +157,7 @@ function registerCommands(): void {
   register({ id: "file.new", titleKey: "ui.newDocument", binding: "mod+n", run: newDocument });
   register({ id: "file.open", titleKey: "ui.open", binding: "mod+o", run: openFile });
   register({ id: "file.save", titleKey: "ui.save", binding: "mod+s", run: () => saveActive() });
-  register({ id: "file.saveAs", titleKey: "ui.save", binding: "mod+shift+s", run: () => saveActive(true) });
+  register({ id: "file.saveAs", titleKey: "ui.saveAs", binding: "mod+shift+s", run: () => saveActive(true) });
   register({ id: "file.close", titleKey: "ui.close", binding: "mod+w", run: () => closeTab(tabs.active.value) });
   register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing") });
   register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split") });

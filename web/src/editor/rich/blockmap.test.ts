@@ -15,7 +15,7 @@ describe("the block map", () => {
   it.each([
     ["typing in the second paragraph", "one *a*\n\ntwo _b_\n\nthree", 11, "X", "one *a*\n\ntwXo _b_\n\nthree"],
     ["typing into a list item", "- a\n- b\n\nend", 10, "!", "- a\n- b!\n\nend"],
-    ["typing markup characters as text", "plain", 7, "*", "plain\\*"],
+    ["typing markup characters as text", "plain", 7, "[", "plain\\["],
     ["typing into a quote", "> said\n> more\n\nx", 4, "Q", "> sQaid\n> more\n\nx"],
   ])("%s changes that block's bytes only", (_name, text, pos, insert, after) => {
     const map = BlockMap.of(text);

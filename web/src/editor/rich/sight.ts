@@ -225,7 +225,10 @@ export const sight = new Plugin<Sight>({
       const selected = selectedChunks(state.doc, state.selection);
       const sameChunks = !tr.docChanged || tr.before.childCount === state.doc.childCount;
       if (sameChunks && sameEnds(selected, sight.selected)) {
-        return tr.docChanged ? { ...sight, near, marks: sight.marks.map(tr.mapping, tr.doc) } : sight;
+        if (!tr.docChanged) return sight;
+        // A drawn chunk replaced whole (all selected and deleted) loses its mark in the mapping.
+        const marks = sight.marks.map(tr.mapping, tr.doc);
+        if (marks.find().length === sight.marks.find().length) return { ...sight, near, marks };
       }
       return sightOf(state, near);
     },

@@ -4,7 +4,7 @@ import type { Node, ResolvedPos } from "prosemirror-model";
 import { type Command, type EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { schema } from "./schema";
 
-interface CellPlace {
+export interface CellPlace {
   table: Node;
   /** The position just before the table. */
   tableAt: number;
@@ -12,7 +12,7 @@ interface CellPlace {
   column: number;
 }
 
-function cellPlace($pos: ResolvedPos): CellPlace | null {
+export function cellPlace($pos: ResolvedPos): CellPlace | null {
   for (let depth = $pos.depth; depth >= 2; depth--) {
     if ($pos.node(depth).type !== schema.nodes["table_cell"]) continue;
     return { table: $pos.node(depth - 2), tableAt: $pos.before(depth - 2), row: $pos.index(depth - 2), column: $pos.index(depth - 1) };

@@ -12,16 +12,21 @@ import type { Span } from "../../services/requests.gen";
 import { writingPictures } from "../../images/writing";
 import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
+import { writingClipboard } from "../clipboard/writing";
 import { CompositionHold } from "../composition";
+import { writingFormat } from "../format/writing-view";
+import { structureKeys } from "../structure/writing";
 import { BlockMap } from "./blockmap";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
+import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
 import { links, type LinkTexts } from "./links";
 import { ImageView, type PictureSource, TaskView } from "./pictures";
 import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
 import { tableKeys } from "./tables";
+import { selectionToolbar } from "./toolbar";
 import { type Typesetting, typesetting } from "./typography";
 import "./writing.css";
 
@@ -88,9 +93,15 @@ export class WritingView {
         doc: this.map.doc,
         schema,
         plugins: [
+          // The input rules and their keys come first: Backspace takes a rule back, and
+          // Enter after a fence's line opens the block, before any other key acts.
+          writingRules,
+          keymap(ruleKeys),
+          pastedUrl,
           history(),
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
+          keymap(structureKeys),
           keymap(chunkKeys),
           keymap(edgeKeys),
           chunkSizes,
@@ -98,8 +109,11 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           writingAuthorship,
+          writingFormat,
+          selectionToolbar,
           this.typeset.plugin,
           ...(options.input ? [writingPictures(options.input)] : []),
+          writingClipboard(),
         ],
       }),
       nodeViews: {
