@@ -36,29 +36,38 @@ Result<Paragraph> heading(Context& context, const Node& node) {
   return out;
 }
 
+// The code's lines, separated by breaks: the line feed that ends the last line is no line of
+// its own.
 Result<Paragraph> code_block(Context& context, const Node& node) {
-  Paragraph out = KIMBET_TRY(paragraph(context, node.children()));
+  std::vector<Node> lines = node.children();
+  if (!lines.empty() && lines.back().kind() == Kind::Text && lines.back().text().ends_with('\n'))
+    lines.back().text().pop_back();
+  Paragraph out = KIMBET_TRY(paragraph(context, lines));
   out.style = "KimbetCode";
   out.mark_fonts = context.code_fonts;
+  if (context.look.rtl) out.bidi = false;  // code reads left to right in any document
   return out;
 }
 
 Paragraph rule(const Context& context) {
   Paragraph out;
   out.style = "KimbetRule";
-  out.bidi = context.look.rtl;
+  if (context.look.rtl) out.bidi = true;
   out.content = run({}, {}, {}, text_content("────────────────"));
   return out;
 }
 
 // The level of a list's own numbering: digits of the look's system for an ordered list,
-// a bullet otherwise, indented by its depth.
+// a bullet otherwise, indented by its depth. The number hangs by one em of the body (at least
+// 240 twips), so that "1." fits before the text at any size.
 std::string abstract_numbering(std::uint32_t id, std::uint32_t depth, const model::ListData& list,
                                const templates::Look& look) {
   std::string_view format = "bullet";
   std::string text = "•";
   if (list.start) {
-    format = look.digits == "latn" ? "decimal" : look.digits == "thai" ? "thaiNumbers" : "hindiNumbers";
+    format = look.digits == "latn"   ? "decimal"
+             : look.digits == "thai" ? "thaiNumbers"
+                                     : "hindiNumbers";
     text = "%" + std::to_string(depth + 1) + ".";
   }
   Xml xml;
@@ -69,7 +78,8 @@ std::string abstract_numbering(std::uint32_t id, std::uint32_t depth, const mode
       .leaf("w:lvlText", {{"w:val", text}})
       .leaf("w:lvlJc", {{"w:val", "left"}})
       .open("w:pPr")
-      .leaf("w:ind", {{"w:left", kListIndent * (depth + 1)}, {"w:hanging", 240}})
+      .leaf("w:ind", {{"w:left", kListIndent * (depth + 1)},
+                      {"w:hanging", std::max<std::uint64_t>(240, look.half_points * 10)}})
       .close()
       .close();
   return xml.finish();
@@ -112,11 +122,34 @@ Status list(Context& context, const Node& node, const Place& place, std::vector<
   return {};
 }
 
+// Whether the inline nodes are formulas alone (with white space and breaks), which read left
+// to right in any document.
+bool formulas_only(std::span<const Node> nodes) {
+  bool formula = false;
+  for (const Node& node : nodes) {
+    switch (node.kind()) {
+      case Kind::InlineMath:
+      case Kind::DisplayMath:
+        formula = true;
+        break;
+      case Kind::SoftBreak:
+      case Kind::HardBreak:
+        break;
+      case Kind::Text:
+        if (node.text().find_first_not_of(" \t\n") != std::string::npos) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return formula;
+}
+
 // A paragraph of one leaf met at block level; a lone break leaves it empty.
 Result<Paragraph> loose_leaf(Context& context, const Node& node) {
   if (node.kind() == Kind::HardBreak || node.kind() == Kind::SoftBreak) {
     Paragraph out;
-    out.bidi = context.look.rtl;
+    if (context.look.rtl) out.bidi = true;
     return out;
   }
   return paragraph(context, std::span(&node, 1));
@@ -190,9 +223,17 @@ Status blocks(Context& context, std::span<const Node> nodes, const Place& place,
 
 Result<Paragraph> paragraph(Context& context, std::span<const Node> nodes) {
   Paragraph out;
+  const std::uint32_t pictures = context.parts.drawings;
   out.content = KIMBET_TRY(runs(context, nodes, {}));
-  out.bidi = context.look.rtl ||
-             text::direction(model::plain(nodes)) == text::Direction::RightToLeft;
+  if (text::direction(model::plain(nodes)) == text::Direction::RightToLeft ||
+      (context.look.rtl && !formulas_only(nodes))) {
+    out.bidi = true;
+  } else if (context.look.rtl) {
+    out.bidi = false;
+  }
+  // An exact line height would cut a picture down to one line of text.
+  if (context.look.exact_line && context.parts.drawings != pictures)
+    out.spacing = Paragraph::Spacing{std::nullopt, 240};
   return out;
 }
 

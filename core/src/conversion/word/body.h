@@ -25,11 +25,11 @@ struct Relationship {
 
 // What the package gains beside the body while the body is written.
 struct Parts {
-  std::vector<std::string> abstract_numbering;  // w:abstractNum elements
-  std::vector<std::string> numbering;           // w:num elements
-  std::vector<Relationship> relationships;      // of the main part
+  std::vector<std::string> abstract_numbering;             // w:abstractNum elements
+  std::vector<std::string> numbering;                      // w:num elements
+  std::vector<Relationship> relationships;                 // of the main part
   std::vector<std::pair<std::string, std::string>> media;  // part name, bytes
-  std::uint32_t drawings = 0;                   // pictures so far, which number their frames
+  std::uint32_t drawings = 0;  // pictures so far, which number their frames
 };
 
 struct Context {
@@ -38,11 +38,11 @@ struct Context {
   const templates::Look& look;
   const Images& images;
   Parts& parts;
-  bool heading_numbering;       // the look numbers headings, as numbering 2
-  std::uint32_t next_list;      // the numbering id of the next list
-  std::string code_fonts;       // run fonts of the code font set
-  std::int64_t text_width;      // twips between the margins, at least 1440
-  bool title_mode;              // the one top-level level-1 heading is the title
+  bool heading_numbering;   // the look numbers headings, as numbering 2
+  std::uint32_t next_list;  // the numbering id of the next list
+  std::string code_fonts;   // run fonts of the code font set
+  std::int64_t text_width;  // twips between the margins, at least 1440
+  bool title_mode;          // the one top-level level-1 heading is the title
 };
 
 // Where blocks are written.
@@ -66,8 +66,10 @@ bool title_mode(std::span<const model::Node> nodes, const templates::Look& look)
 Status blocks(Context& context, std::span<const model::Node> nodes, const Place& place,
               std::vector<Block>& out);
 
-// One paragraph holding the runs of the inline nodes, right to left (w:bidi) when the look
-// is or when the nodes' first letter is.
+// One paragraph holding the runs of the inline nodes, right to left (w:bidi) when the
+// nodes' first letter is, or when the look is and the nodes are more than formulas. A paragraph
+// with a picture in a look of exact line heights takes single automatic spacing, so that the
+// picture shows whole.
 Result<Paragraph> paragraph(Context& context, std::span<const model::Node> nodes);
 
 // A plain body paragraph aligned as the look's body and indented on its first line as the

@@ -44,10 +44,12 @@ std::string Paragraph::xml() const {
           .leaf("w:numId", {{"w:val", number->id}})
           .close();
     }
-    if (bidi) xml.leaf("w:bidi");
+    if (bidi == true) xml.leaf("w:bidi");
+    if (bidi == false) xml.leaf("w:bidi", {{"w:val", 0}});
     if (spacing) {
-      xml.leaf("w:spacing",
-               {{"w:after", spacing->after}, {"w:line", spacing->line}, {"w:lineRule", "auto"}});
+      xml.open("w:spacing");
+      if (spacing->after) xml.attribute({"w:after", *spacing->after});
+      xml.attribute({"w:line", spacing->line}).attribute({"w:lineRule", "auto"}).close();
     }
     if (left || first_line) {
       xml.open("w:ind");

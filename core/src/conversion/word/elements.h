@@ -28,14 +28,16 @@ struct Paragraph {
     std::uint32_t level = 0;  // w:ilvl
   };
   struct Spacing {
-    std::uint32_t after = 0;
-    std::uint32_t line = 0;  // 240ths of a line, rule auto
+    std::optional<std::uint32_t> after;  // twips; none keeps the style's
+    std::uint32_t line = 0;              // 240ths of a line, rule auto
   };
 
   std::string style;  // w:pStyle; none when empty
   bool keep_next = false;
   std::optional<Number> number;
-  bool bidi = false;
+  // w:bidi: none leaves the direction to the section; false writes left to right out, so
+  // that it holds in a right-to-left section too.
+  std::optional<bool> bidi;
   std::optional<Spacing> spacing;
   std::optional<std::int64_t> left;        // w:ind w:left, twips
   std::optional<std::int64_t> first_line;  // w:ind w:firstLine, twips

@@ -19,7 +19,7 @@ constexpr std::string_view kMainType =
 
 Paragraph date_line(const templates::Look& look) {
   Paragraph out;
-  out.bidi = look.rtl;
+  if (look.rtl) out.bidi = true;
   out.jc = justification(look.date_align);
   out.content = run({.italic = look.date_italic}, {}, {}, text_content(*look.date));
   return out;
@@ -65,7 +65,8 @@ std::string numbering_part(const templates::Look& look, const Parts& parts) {
   const std::string headings = heading_numbering(look);
   xml.markup(headings);
   for (const std::string& abstract : parts.abstract_numbering) xml.markup(abstract);
-  if (!headings.empty()) xml.open("w:num", {{"w:numId", 2}}).leaf("w:abstractNumId", {{"w:val", 2}}).close();
+  if (!headings.empty())
+    xml.open("w:num", {{"w:numId", 2}}).leaf("w:abstractNumId", {{"w:val", 2}}).close();
   for (const std::string& instance : parts.numbering) xml.markup(instance);
   return xml.finish();
 }
@@ -74,8 +75,10 @@ std::string settings_part(bool even_pages) {
   Xml xml;
   xml.markup(Xml::kDeclaration).open("w:settings", {{"xmlns:w", kWordNamespace}});
   if (even_pages) xml.leaf("w:evenAndOddHeaders");
-  // Current layout rules rather than those of an older version.
+  // Lines ending in a line break keep their spacing in justified text; current layout rules
+  // rather than those of an older version.
   xml.open("w:compat")
+      .leaf("w:doNotExpandShiftReturn")
       .leaf("w:compatSetting", {{"w:name", "compatibilityMode"},
                                 {"w:uri", "http://schemas.microsoft.com/office/word"},
                                 {"w:val", 15}});
@@ -98,9 +101,9 @@ std::string relationships_part(const std::vector<Relationship>& relationships) {
   Xml xml;
   xml.markup(Xml::kDeclaration).open("Relationships", {{"xmlns", kPackageRelationships}});
   for (const Relationship& relationship : relationships) {
-    xml.open("Relationship", {{"Id", relationship.id},
-                              {"Type", relationship.type},
-                              {"Target", relationship.target}});
+    xml.open(
+        "Relationship",
+        {{"Id", relationship.id}, {"Type", relationship.type}, {"Target", relationship.target}});
     if (relationship.external) xml.attribute({"TargetMode", "External"});
     xml.close();
   }
@@ -115,33 +118,38 @@ std::string content_types_part(const std::vector<PagePart>& pages) {
   Xml xml;
   xml.markup(Xml::kDeclaration)
       .open("Types", {{"xmlns", "http://schemas.openxmlformats.org/package/2006/content-types"}})
-      .leaf("Default", {{"Extension", "rels"},
-                        {"ContentType", "application/vnd.openxmlformats-package.relationships+xml"}})
+      .leaf("Default",
+            {{"Extension", "rels"},
+             {"ContentType", "application/vnd.openxmlformats-package.relationships+xml"}})
       .leaf("Default", {{"Extension", "xml"}, {"ContentType", "application/xml"}})
       .leaf("Default", {{"Extension", "png"}, {"ContentType", "image/png"}});
-  const auto main = [&](std::string part, std::string_view type) {
-    xml.leaf("Override", {{"PartName", part}, {"ContentType", std::string(kMainType) + std::string(type)}});
+  const auto main_part = [&](std::string part, std::string_view type) {
+    xml.leaf("Override",
+             {{"PartName", part}, {"ContentType", std::string(kMainType) + std::string(type)}});
   };
-  main("/word/document.xml", "document.main+xml");
-  main("/word/styles.xml", "styles+xml");
-  main("/word/settings.xml", "settings+xml");
-  main("/word/fontTable.xml", "fontTable+xml");
-  main("/word/numbering.xml", "numbering+xml");
+  main_part("/word/document.xml", "document.main+xml");
+  main_part("/word/styles.xml", "styles+xml");
+  main_part("/word/settings.xml", "settings+xml");
+  main_part("/word/fontTable.xml", "fontTable+xml");
+  main_part("/word/numbering.xml", "numbering+xml");
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    main("/word/" + page_part_name(pages[i], i), pages[i].header ? "header+xml" : "footer+xml");
+    main_part("/word/" + page_part_name(pages[i], i),
+              pages[i].header ? "header+xml" : "footer+xml");
   }
-  xml.leaf("Override", {{"PartName", "/docProps/core.xml"},
-                        {"ContentType", "application/vnd.openxmlformats-package.core-properties+xml"}});
   xml.leaf("Override",
-           {{"PartName", "/docProps/app.xml"},
-            {"ContentType", "application/vnd.openxmlformats-officedocument.extended-properties+xml"}});
+           {{"PartName", "/docProps/core.xml"},
+            {"ContentType", "application/vnd.openxmlformats-package.core-properties+xml"}});
+  xml.leaf("Override", {{"PartName", "/docProps/app.xml"},
+                        {"ContentType",
+                         "application/vnd.openxmlformats-officedocument.extended-properties+xml"}});
   return xml.finish();
 }
 
 std::string package_relationships() {
   return relationships_part({
       {"rId1", office_type("officeDocument"), "word/document.xml", false},
-      {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+      {"rId2",
+       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
        "docProps/core.xml", false},
       {"rId3", office_type("extended-properties"), "docProps/app.xml", false},
   });
@@ -151,19 +159,21 @@ std::string package_relationships() {
 std::string core_properties() {
   Xml xml;
   xml.markup(Xml::kDeclaration)
-      .leaf("cp:coreProperties",
-            {{"xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
-             {"xmlns:dc", "http://purl.org/dc/elements/1.1/"},
-             {"xmlns:dcterms", "http://purl.org/dc/terms/"},
-             {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"}});
+      .leaf(
+          "cp:coreProperties",
+          {{"xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
+           {"xmlns:dc", "http://purl.org/dc/elements/1.1/"},
+           {"xmlns:dcterms", "http://purl.org/dc/terms/"},
+           {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"}});
   return xml.finish();
 }
 
 std::string app_properties() {
   Xml xml;
   xml.markup(Xml::kDeclaration)
-      .open("Properties",
-            {{"xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"}})
+      .open(
+          "Properties",
+          {{"xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"}})
       .open("Application")
       .text("Kimbet");
   return xml.finish();
@@ -172,7 +182,9 @@ std::string app_properties() {
 }  // namespace
 
 error::Error failed(std::string detail) {
-  return messages::Message("backend.failed").value("subject", "DOCX").value("detail", std::move(detail));
+  return messages::Message("backend.failed")
+      .value("subject", "DOCX")
+      .value("detail", std::move(detail));
 }
 
 Result<std::string> write(std::span<const model::Node> nodes, const Images& images,

@@ -19,7 +19,7 @@ std::string part(bool header, const Paragraph& paragraph) {
 
 Paragraph page_number_paragraph(std::string_view text, templates::Align align, bool rtl) {
   Paragraph out;
-  out.bidi = rtl;
+  if (rtl) out.bidi = true;
   out.jc = justification(align);
   constexpr std::string_view kPage = "{page}";
   constexpr std::string_view kTotal = "{total}";
@@ -51,9 +51,9 @@ std::vector<PagePart> page_number_parts(const templates::Look& look) {
                                     look.rtl))});
   // Odd pages show the number at the end of the line, even ones at its start.
   if (outside) {
-    parts.push_back({header, "even",
-                     part(header, page_number_paragraph(numbers.format, templates::Align::Start,
-                                                        look.rtl))});
+    parts.push_back(
+        {header, "even",
+         part(header, page_number_paragraph(numbers.format, templates::Align::Start, look.rtl))});
   }
   // The first page shows none; it still counts as page 1.
   if (numbers.from > 1) parts.push_back({header, "first", part(header, Paragraph{})});

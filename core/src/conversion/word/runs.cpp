@@ -7,6 +7,7 @@
 #include "conversion/word/xml.h"
 #include "pictures/pictures.h"
 #include "support/percent.h"
+#include "support/unicode.h"
 
 namespace kimbet::conversion::word {
 namespace {
@@ -21,13 +22,6 @@ std::atomic<std::uint64_t> next_hyperlink{0};
 
 constexpr std::uint64_t kMaxPixels = 40'000'000;
 constexpr std::uint64_t kEmuPerPixel = 9525;  // one pixel at 96 dots per inch
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const std::size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
 
 Result<std::string> hyperlink(Context& context, const Node& link, const RunFormat& format) {
   std::string content = KIMBET_TRY(runs(context, link.children(), format));
@@ -82,7 +76,8 @@ std::string drawing(std::uint32_t frame, std::string_view id, std::string_view a
 Result<std::string> picture(Context& context, const Node& image, const RunFormat& format) {
   const std::string alt = model::plain(image.children());
   const auto found = context.images.find(image.link().destination);
-  if (found == context.images.end()) return run(format, {}, {}, text_content("[图片：" + alt + "]"));
+  if (found == context.images.end())
+    return run(format, {}, {}, text_content("[图片：" + alt + "]"));
   const auto size = pictures::dimensions(found->second);
   if (!size.ok()) return failed(size.error().display());
   const std::uint64_t width = size->width;
@@ -131,7 +126,8 @@ Result<std::string> runs(Context& context, std::span<const Node> nodes, RunForma
         break;
       case Kind::InlineMath:
       case Kind::DisplayMath:
-        out += run(format, {}, context.code_fonts, text_content(trimmed(node.text())));
+        out +=
+            run(format, {}, context.code_fonts, text_content(support::unicode::trim(node.text())));
         break;
       case Kind::FootnoteReference:
         inner.superscript = true;

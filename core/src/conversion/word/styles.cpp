@@ -33,7 +33,8 @@ void size(Xml& xml, std::uint64_t half_points) {
 
 std::string paragraph_style(std::string_view id, std::string_view name, std::string_view rpr = {}) {
   Xml xml;
-  xml.open("w:style", {{"w:type", "paragraph"}, {"w:styleId", id}}).leaf("w:name", {{"w:val", name}});
+  xml.open("w:style", {{"w:type", "paragraph"}, {"w:styleId", id}})
+      .leaf("w:name", {{"w:val", name}});
   if (!rpr.empty()) xml.open("w:rPr").markup(rpr).close();
   return xml.finish();
 }
@@ -50,11 +51,17 @@ std::string document_defaults(const Look& look) {
     if (tags.complex) xml.attribute({"w:bidi", *tags.complex});
     xml.close();
   }
-  xml.close().close().open("w:pPrDefault").open("w:pPr").open("w:spacing", {{"w:after", look.after}});
+  xml.close()
+      .close()
+      .open("w:pPrDefault")
+      .open("w:pPr")
+      .open("w:spacing", {{"w:after", look.after}});
   if (look.exact_line) {
     xml.attribute({"w:line", rounded(look.line * 20)}).attribute({"w:lineRule", "exact"});
   } else {
-    xml.attribute({"w:line", rounded(look.line * 240)});
+    // The rule stated, though it is the default: some readers take a line without one as
+    // exact and cut pictures to it.
+    xml.attribute({"w:line", rounded(look.line * 240)}).attribute({"w:lineRule", "auto"});
   }
   return xml.finish();
 }
@@ -65,7 +72,8 @@ std::string heading_style(std::string_view id, std::string_view name, const Look
                           const std::optional<Heading>& format, std::uint32_t level,
                           const templates::Fonts& base) {
   Xml xml;
-  xml.open("w:style", {{"w:type", "paragraph"}, {"w:styleId", id}}).leaf("w:name", {{"w:val", name}});
+  xml.open("w:style", {{"w:type", "paragraph"}, {"w:styleId", id}})
+      .leaf("w:name", {{"w:val", name}});
   xml.open("w:pPr");
   if (look.heading_space) {
     xml.leaf("w:spacing",
@@ -102,7 +110,8 @@ std::string styles_part(const Look& look, bool title_mode) {
       .close();
   xml.markup(paragraph_style("KimbetQuote", "Quote"));
   xml.markup(paragraph_style("ListParagraph", "List Paragraph"));
-  if (title_mode) xml.markup(heading_style("Title", "Title", look, look.title, 1, look.fonts.title));
+  if (title_mode)
+    xml.markup(heading_style("Title", "Title", look, look.title, 1, look.fonts.title));
   return xml.finish();
 }
 

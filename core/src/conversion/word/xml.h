@@ -19,8 +19,9 @@ struct Attribute {
   Attribute(std::string_view name, std::string_view value) : name(name), value(value) {}
   Attribute(std::string_view name, const char* value) : name(name), value(value) {}
   template <std::integral N>
-    requires(!std::same_as<N, bool> && !std::same_as<N, char>)
-  Attribute(std::string_view name, N value) : name(name), value(std::to_string(value)) {}
+  requires(!std::same_as<N, bool> && !std::same_as<N, char>)
+      Attribute(std::string_view name, N value)
+      : name(name), value(std::to_string(value)) {}
 };
 
 class Xml {
