@@ -129,10 +129,6 @@ error::Error invalid() {
       .value("replacement", suggested == models.end() ? std::string() : suggested->name);
 }
 
-nlohmann::json Catalog::to_value() const {
-  return record_value(kCatalogShape, this);
-}
-
 Result<Catalog> parse(std::string_view text) {
   auto value = json::parse(text);
   if (!value.ok()) return invalid();

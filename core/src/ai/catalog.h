@@ -67,10 +67,6 @@ struct Catalog {
   // A provider or a model that the catalogue does not list is usable.
   ::kimbet::Status check_usable(std::string_view provider, std::string_view model) const;
 
-  // The reply form: every object's keys in byte order, "note" and "replacement" only when
-  // there is one, the status as its text.
-  nlohmann::json to_value() const;
-
   bool operator==(const Catalog&) const = default;
 };
 

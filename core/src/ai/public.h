@@ -21,10 +21,6 @@ struct Public {
   std::vector<actions::Action> actions;
 
   static Public from_stored(const Stored& stored);
-
-  // The reply: the configuration's members, "hasKey" (each provider true), "hasProxyPassword"
-  // and "actions" (each with only the members it has).
-  nlohmann::json to_value() const;
 };
 
 }  // namespace kimbet::ai::config

@@ -41,16 +41,6 @@ Status place_untitled_copy(const std::filesystem::path& untitled, const std::str
 
 }  // namespace
 
-nlohmann::json to_json(const SavePlan& plan) {
-  nlohmann::json changes = nlohmann::json::array();
-  for (const auto& change : plan.changes) changes.push_back(edits::to_json(change));
-  nlohmann::json warnings = nlohmann::json::array();
-  for (const auto& warning : plan.warnings) warnings.push_back(warning.to_value());
-  return {{"changes", std::move(changes)},
-          {"revision", plan.revision},
-          {"warnings", std::move(warnings)}};
-}
-
 Result<SavePlan> prepare_save(Engine& engine, const document::Document& document,
                               const std::filesystem::path& path) {
   if (!path.has_parent_path())

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "document/document.h"
 #include "edits/change.h"
 #include "engine/engine.h"
@@ -23,9 +21,6 @@ struct SavePlan {
   std::vector<edits::Change> changes;  // ascending; UTF-16 offsets into the whole text
   std::vector<error::Error> warnings;  // the links that did not resolve, in text order
 };
-
-// {"changes", "revision", "warnings"}.
-nlohmann::json to_json(const SavePlan& plan);
 
 // Plans the save of `document` as `path`. Nothing when the new folder (the parent of
 // `path`, made canonical) is the document's own. Otherwise each local picture the text

@@ -62,8 +62,8 @@ constexpr Field kFileStatusFields[] = {
     field<&conflicts::FileStatus::token, String>("token"),
 };
 
-// One heading of an outline, made for the moment it is written: its text is a view of the
-// outline's texts.
+// One heading of an outline as the page reads it: declared for its type, written by
+// Headings below from the outline itself.
 struct Heading {
   std::uint32_t from = 0;
   std::uint8_t level = 0;
@@ -78,17 +78,27 @@ constexpr Field kHeadingFields[] = {
 };
 constexpr Shape kHeading = {"struct Heading", kHeadingFields};
 
-// An outline's headings as a list of Heading records, written as text straight from the
-// outline (a value tree of millions of headings would cost gigabytes). Written only.
+// An outline's headings as a list of Heading records (kHeading declares them for the page's
+// types), written as compact text straight from the outline, member by member: the outline
+// is the largest reply there is, millions of headings, too many for a value tree or for a
+// walk through the field table per heading. Written only.
 struct Headings {
   using type = markdown::Outline;
   static void describe(Describer& out) { out.list(&Nested<Heading, kHeading>::describe); }
   static void write(const type& outline, Writer& out) {
     out.text += '[';
-    for (const markdown::OutlineHeading& at : outline.headings) {
-      if (out.text.back() != '[') out.text += ',';
-      const Heading heading{at.from, at.level, at.line, outline.text(at)};
-      write_record(kHeading, &heading, out);
+    bool first = true;
+    for (const markdown::OutlineHeading& heading : outline.headings) {
+      out.text += first ? "{\"from\":" : ",{\"from\":";
+      first = false;
+      write_unsigned(heading.from, out);
+      out.text += ",\"level\":";
+      write_unsigned(heading.level, out);
+      out.text += ",\"line\":";
+      write_unsigned(heading.line, out);
+      out.text += ",\"text\":";
+      support::json::append_string(out.text, outline.text(heading));
+      out.text += '}';
     }
     out.text += ']';
   }

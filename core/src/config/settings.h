@@ -77,8 +77,6 @@ struct Settings {
 
   // The stored text: compact JSON, every member in field order, maps in key order.
   std::string to_json() const;
-  // The value answered to the front end: the same 42 members and encodings.
-  nlohmann::json to_value() const;
 
   // Succeeds, or answers Localized "backend.invalid" with the label "subject" set to
   // "ui.language" (an unsupported interface language) or "backend.settings" (any other

@@ -88,8 +88,4 @@ std::string Settings::to_json() const {
   return write(kSettingsShape, *this, Form::Stored);
 }
 
-nlohmann::json Settings::to_value() const {
-  return record_value(kSettingsShape, this);
-}
-
 }  // namespace kimbet::config

@@ -15,10 +15,6 @@
 namespace kimbet::conflicts {
 namespace {
 
-nlohmann::json backup_json(const std::optional<std::filesystem::path>& backup) {
-  return backup ? nlohmann::json(backup->string()) : nlohmann::json(nullptr);
-}
-
 // Writes the editor's text beside its file, in the document's encoding, or in UTF-8 when that
 // encoding cannot hold some character: the copy must never stand in the way of adoption.
 Result<std::filesystem::path> write_mine(const document::Document& copy) {
@@ -73,16 +69,6 @@ Result<Kept> keep(Engine& engine, document::Document& document, std::uint64_t re
 }
 
 }  // namespace
-
-nlohmann::json to_json(const Prepared& prepared) {
-  return {{"backup", backup_json(prepared.backup)},
-          {"info", document::to_json(prepared.info)},
-          {"token", prepared.token}};
-}
-
-nlohmann::json to_json(const Kept& kept) {
-  return {{"backup", backup_json(kept.backup)}, {"info", document::to_json(kept.info)}};
-}
 
 Result<Prepared> prepare(Engine& engine, std::string_view id, std::uint64_t revision,
                          const std::optional<std::string>& expected) {

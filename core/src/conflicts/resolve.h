@@ -16,8 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "document/info.h"
 #include "engine/engine.h"
 #include "error/result.h"
@@ -34,10 +32,6 @@ struct Kept {
   document::DocumentInfo info;                  // after the save
   std::optional<std::filesystem::path> backup;  // side copy of the file as it was
 };
-
-// The reply values: "backup" (text or null), "info", and for Prepared "token".
-nlohmann::json to_json(const Prepared& prepared);
-nlohmann::json to_json(const Kept& kept);
 
 // Reads the file of document `id` as its disk version and stores it as the document's
 // snapshot (replacing an earlier one), at revision `revision` + 1. A document with unsaved

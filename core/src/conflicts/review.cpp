@@ -22,13 +22,6 @@ Result<std::string> disk_text(const document::Document& copy, const FileStatus& 
 
 }  // namespace
 
-nlohmann::json to_json(const Review& review) {
-  return {{"diff", review.diff},
-          {"revision", review.revision},
-          {"token", review.token},
-          {"truncated", review.truncated}};
-}
-
 Result<Review> review(document::Document copy, const std::function<void()>& after_read) {
   const FileStatus first = status(copy);
   if (first.state == "unavailable")

@@ -7,8 +7,6 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "document/document.h"
 #include "error/result.h"
 
@@ -23,9 +21,6 @@ struct Review {
   std::string diff;            // from the disk text to the editor's text
   bool truncated = false;
 };
-
-// The reply value, keys "diff", "revision", "token", "truncated".
-nlohmann::json to_json(const Review& review);
 
 // Compares a copy of an open document with its file: an untitled document or a vanished
 // file against empty text. `after_read`, when given, runs between reading the file and the

@@ -73,16 +73,6 @@ std::optional<std::filesystem::path> renamed(const document::Document& document)
 
 }  // namespace
 
-nlohmann::json to_json(const FileStatus& status) {
-  nlohmann::json out = {
-      {"external", status.external},
-      {"message", status.message ? status.message->to_value() : nlohmann::json(nullptr)},
-      {"state", status.state},
-      {"token", status.token}};
-  if (status.info) out["info"] = document::to_json(*status.info);
-  return out;
-}
-
 FileStatus status(document::Document& document) {
   if (!document.path) return FileStatus{false, "ready", "unsaved", std::nullopt, std::nullopt};
   const std::filesystem::path path = *document.path;

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "document/document.h"
 #include "document/info.h"
 #include "error/error.h"
@@ -27,10 +25,6 @@ struct FileStatus {
   // The document's description, only when it has just followed its file to a new name.
   std::optional<document::DocumentInfo> info;
 };
-
-// The reply value: "external", "info" (only when set), "message" (the error object, or
-// null), "state", "token".
-nlohmann::json to_json(const FileStatus& status);
 
 // Examines the file of a locked document (or of the caller's own copy). Never fails: every
 // problem is a state. Notes in the document whether its file could not be examined at this

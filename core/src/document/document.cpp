@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "filesystem/names.h"
 #include "filesystem/read.h"
 #include "script/statistics.h"
@@ -33,15 +31,6 @@ std::string display_name(const std::optional<std::filesystem::path>& path) {
 
 std::string_view kind_name(Kind kind) {
   return kind == Kind::Markdown ? "markdown" : "text";
-}
-
-nlohmann::json to_json(const Chunk& chunk) {
-  return {{"text", chunk.text},
-          {"from", chunk.from},
-          {"to", chunk.to},
-          {"total", chunk.total},
-          {"startLine", chunk.start_line},
-          {"revision", chunk.revision}};
 }
 
 Result<Document> Document::create(const std::optional<std::filesystem::path>& path) {

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "document/base_copy.h"
 #include "document/info.h"
 #include "edits/change.h"
@@ -29,7 +27,6 @@ namespace kimbet::document {
 // The edit vocabulary, named as document code has always named it.
 using edits::Change;
 using edits::Span;
-using edits::to_json;
 
 enum class Kind { Markdown, Text };
 
@@ -63,9 +60,6 @@ struct Chunk {
 
   bool operator==(const Chunk&) const = default;
 };
-
-// The reply value, keys "from", "revision", "startLine", "text", "to", "total".
-nlohmann::json to_json(const Chunk& chunk);
 
 struct Document {
   std::string id;      // random UUID (version 4), the key in the Engine and the recovery tables

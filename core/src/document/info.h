@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace kimbet::document {
 
 // Texts above this many UTF-8 bytes are paged: the front end loads and edits them in
@@ -37,11 +35,6 @@ struct DocumentInfo {
 
   bool operator==(const DocumentInfo&) const = default;
 };
-
-// The reply value: the 16 keys "bytes", "chars", "dirty", "encoding", "eol", "id", "kind",
-// "language", "lines", "name", "paged", "path", "readingMinutes", "revision",
-// "savedRevision", "words" (in that byte order); "path" and "language" null when absent.
-nlohmann::json to_json(const DocumentInfo& info);
 
 // 0 for an empty text; otherwise at least 1: the ceiling of cjk / 400 + other / 230.
 std::uint64_t reading_minutes(std::uint64_t bytes, std::uint64_t cjk, std::uint64_t other);

@@ -1,13 +1,12 @@
 #pragma once
 // The two small records an edit carries: one replacement of a range of the text
 // (`Change`) and one stretch of AI-written text (`Span`). Offsets count UTF-16 code units
-// from the start of the document's whole Markdown text.
+// from the start of the document's whole Markdown text. Their field tables are in
+// edits/shapes.h, their stored lists in edits/stored.h.
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace kimbet::edits {
 
@@ -29,13 +28,5 @@ struct Span {
 
   bool operator==(const Span&) const = default;
 };
-
-// The JSON values of replies: {"from","to","insert"} and {"from","to","at"} (members in
-// byte order of their keys, like every reply). Their field tables are in edits/shapes.h,
-// their stored lists in edits/stored.h.
-nlohmann::json to_json(const Change& change);
-nlohmann::json to_json(const Span& span);
-// A JSON array of span objects.
-nlohmann::json to_json(const std::vector<Span>& spans);
 
 }  // namespace kimbet::edits

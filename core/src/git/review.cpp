@@ -79,15 +79,6 @@ Result<std::vector<std::string>> without_filters(const std::filesystem::path& ro
 
 }  // namespace
 
-nlohmann::json to_json(const Review& review) {
-  return {{"available", review.available},
-          {"diff", review.diff},
-          {"message", review.message ? review.message->serialize() : nlohmann::json(nullptr)},
-          {"revision", review.revision},
-          {"status", review.status},
-          {"truncated", review.truncated}};
-}
-
 std::optional<Repository> root_and_prefix(std::string_view printed) {
   const std::size_t end = printed.find('\n');
   const std::string_view first = trimmed(printed.substr(0, end));

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "document/document.h"
 #include "error/result.h"
 
@@ -26,10 +24,6 @@ struct Review {
   std::uint64_t revision = 0;
   bool truncated = false;
 };
-
-// The reply value, keys "available", "diff", "message" (the message object or null),
-// "revision", "status", "truncated".
-nlohmann::json to_json(const Review& review);
 
 struct Repository {
   std::filesystem::path root;  // the top-level folder

@@ -4,8 +4,6 @@
 
 #include <unicode/uchar.h>
 
-#include <nlohmann/json.hpp>
-
 #include "support/utf8.h"
 
 namespace kimbet::history::diff {
@@ -122,20 +120,6 @@ std::size_t byte_at(std::string_view text, std::uint64_t units) {
     while (i < text.size() && continuation(text[i])) ++i;
   }
   return i;
-}
-
-const char* status_name(Status status) {
-  switch (status) {
-    case Status::Same: return "same";
-    case Status::Removed: return "removed";
-    case Status::Changed: return "changed";
-    case Status::Added: return "added";
-  }
-  return "same";
-}
-
-nlohmann::json range_json(const std::optional<Range>& range) {
-  return range ? nlohmann::json::array({(*range)[0], (*range)[1]}) : nlohmann::json(nullptr);
 }
 
 }  // namespace
@@ -278,26 +262,6 @@ Comparison compare(std::string_view old_text, std::string_view new_text, const B
     }
   }
   return comparison;
-}
-
-nlohmann::json to_json(const Comparison& comparison) {
-  nlohmann::json blocks = nlohmann::json::array();
-  for (const auto& block : comparison.blocks) {
-    nlohmann::json removed = nlohmann::json::array();
-    for (const auto& range : block.removed_chars) removed.push_back({range[0], range[1]});
-    blocks.push_back({{"status", status_name(block.status)},
-                      {"oldRange", range_json(block.old_range)},
-                      {"newRange", range_json(block.new_range)},
-                      {"text", block.text},
-                      {"removedChars", std::move(removed)}});
-  }
-  const Summary& summary = comparison.summary;
-  return {{"blocks", std::move(blocks)},
-          {"summary",
-           {{"removed", summary.removed},
-            {"changed", summary.changed},
-            {"added", summary.added},
-            {"same", summary.same}}}};
 }
 
 std::optional<std::string_view> separator(std::string_view old_text, std::uint64_t from,

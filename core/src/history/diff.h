@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "support/diff.h"
 
 namespace kimbet::history::diff {
@@ -81,10 +79,6 @@ struct Comparison {
   std::vector<Block> blocks;
   Summary summary;
 };
-
-// The reply form: {"blocks": [{"newRange", "oldRange", "removedChars", "status", "text"}],
-// "summary": {"added", "changed", "removed", "same"}}, an absent range as null.
-nlohmann::json to_json(const Comparison& comparison);
 
 // The time budgets of a comparison: the block level as a whole, each changed pair's
 // character level, and the character level of all pairs together (so that many long

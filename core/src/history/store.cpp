@@ -6,26 +6,9 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "database/paths.h"
 #include "edits/stored.h"
-
-namespace kimbet::history {
-
-nlohmann::json to_json(const Version& version) {
-  return {{"id", version.id},
-          {"at", version.at},
-          {"firstAt", version.first_at},
-          {"cause", version.cause},
-          {"name", version.name ? nlohmann::json(*version.name) : nlohmann::json(nullptr)},
-          {"chars", version.chars},
-          {"added", version.added},
-          {"removed", version.removed},
-          {"sealed", version.sealed}};
-}
-
-}  // namespace kimbet::history
 
 namespace kimbet::history::store {
 namespace {
@@ -207,10 +190,6 @@ Result<Stats> stats(Database& database) {
     if (KIMBET_TRY(bytes.step())) stats.bytes = KIMBET_TRY(bytes.integer(0));
     return stats;
   });
-}
-
-nlohmann::json to_json(const Stats& stats) {
-  return {{"files", stats.files}, {"versions", stats.versions}, {"bytes", stats.bytes}};
 }
 
 Status forget(Database& database, const std::filesystem::path& path) {

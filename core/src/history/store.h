@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "database/database.h"
 #include "database/schema.h"
 #include "edits/change.h"
@@ -42,10 +40,6 @@ struct Version {
 
   bool operator==(const Version&) const = default;
 };
-
-// {"added", "at", "cause", "chars", "firstAt", "id", "name" (string or null), "removed",
-// "sealed"}.
-nlohmann::json to_json(const Version& version);
 
 }  // namespace kimbet::history
 
@@ -79,8 +73,6 @@ struct Stats {
   std::int64_t bytes = 0;     // compressed size of all texts
 };
 Result<Stats> stats(database::Database& database);
-// The historyStats reply: {"bytes", "files", "versions"}.
-nlohmann::json to_json(const Stats& stats);
 
 // Deletes the path's versions and the texts only they used.
 Status forget(database::Database& database, const std::filesystem::path& path);

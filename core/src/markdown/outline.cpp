@@ -1,21 +1,9 @@
 #include "markdown/outline.h"
 
-#include <charconv>
-
 #include "markdown/parser.h"
-#include "support/json_text.h"
 #include "support/utf8.h"
 
 namespace kimbet::markdown {
-namespace {
-
-void append_number(std::string& out, std::uint32_t number) {
-  char digits[10];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
-}
-
-}  // namespace
 
 Result<Outline> outline(std::string_view text) {
   if (text.size() > kOutlineLimit) {
@@ -68,28 +56,6 @@ Result<Outline> outline(std::string_view text) {
       }
     }
   }
-  return out;
-}
-
-std::string to_json(const Outline& outline) {
-  // Room for the usual reply at once: 37 bytes of names and punctuation a heading, up to 8
-  // digits for its offset and its line, and its text unescaped.
-  std::string out;
-  out.reserve(2 + outline.headings.size() * 54 + outline.texts.size());
-  out += '[';
-  for (const OutlineHeading& heading : outline.headings) {
-    if (out.size() > 1) out += ',';
-    out += "{\"from\":";
-    append_number(out, heading.from);
-    out += ",\"level\":";
-    append_number(out, heading.level);
-    out += ",\"line\":";
-    append_number(out, heading.line);
-    out += ",\"text\":";
-    support::json::append_string(out, outline.text(heading));
-    out += '}';
-  }
-  out += ']';
   return out;
 }
 

@@ -40,9 +40,4 @@ struct Outline {
 // (subject "ui.outline", limit "10 MiB") above kOutlineLimit bytes.
 Result<Outline> outline(std::string_view text);
 
-// The headings as the compact JSON text of a list of objects {"from","level","line","text"}
-// (members in byte order of their keys and invalid UTF-8 as U+FFFD, as every reply), written
-// straight from the outline: no value tree is built.
-std::string to_json(const Outline& outline);
-
 }  // namespace kimbet::markdown

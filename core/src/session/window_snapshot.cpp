@@ -106,10 +106,6 @@ Result<std::string> WindowSnapshot::to_json() const {
   return write(kWindowSnapshotShape, *this, Form::Stored);
 }
 
-nlohmann::json WindowSnapshot::to_value() const {
-  return record_value(kWindowSnapshotShape, this);
-}
-
 Status WindowSnapshot::validate() const {
   if ((x && !std::isfinite(*x)) || (y && !std::isfinite(*y))) return invalid("backend.window");
   // Comparisons written so that NaN fails them.

@@ -85,9 +85,6 @@ struct WindowSnapshot {
   // "path contains invalid UTF-8 characters" for a path that is not valid UTF-8.
   Result<std::string> to_json() const;
 
-  // The same keys as a JSON value (for the windowSession answer); paths lossy as UTF-8.
-  nlohmann::json to_value() const;
-
   // Checks the limits before a snapshot is stored or shown, stopping at the first failure:
   // a present x or y that is not finite ("backend.invalid", subject "backend.window"); more
   // than 1,000 tabs, a height outside 320..20000 or a width outside 420..20000 (NaN fails),

@@ -1,13 +1,11 @@
 #pragma once
-// themes::Theme: one user theme as the front end receives it, and its JSON object.
+// themes::Theme: one user theme as the front end receives it.
 
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "error/messages.h"
 
@@ -31,10 +29,6 @@ struct Theme {
   std::vector<std::pair<std::string, std::string>> faces;
   std::string css;                           // the cleaned style sheet
   std::optional<messages::Message> problem;  // what was refused or did not read
-
-  // The object "css", "dark", "faces" (two-text arrays), "fonts" ("code", "interface",
-  // "writing"), "id", "name", "problem" (the message object, or null), "tokens".
-  nlohmann::json to_value() const;
 
   bool operator==(const Theme&) const = default;
 };

@@ -12,6 +12,7 @@
 #include "ai/catalog.h"
 #include "ai/store.h"
 #include "database/fixture.h"
+#include "json/record.h"
 #include "platform/clock.h"
 #include "platform/keychain.h"
 
@@ -19,6 +20,11 @@ namespace kimbet::ai::catalog {
 namespace {
 
 using AiCatalog = database::testing::DataFolder;
+
+// The catalogue as the page receives it, written through its field table.
+nlohmann::json reply_of(const Catalog& catalog) {
+  return json::record_value(kCatalogShape, &catalog);
+}
 
 // A valid document: every built-in provider with one recommended model in service.
 nlohmann::json document(std::uint32_t version = 4) {
@@ -43,7 +49,7 @@ TEST(AiCatalogReading, TheSnapshotIsVersionThreeWithTheBuiltInProviders) {
   ASSERT_TRUE(snapshot_catalog.ok());
   EXPECT_EQ(snapshot_catalog.value().version, 3u);
   EXPECT_EQ(snapshot_catalog.value().updated, "2026-10-10");
-  const nlohmann::json reply = snapshot_catalog.value().to_value();
+  const nlohmann::json reply = reply_of(snapshot_catalog.value());
   std::vector<std::string> providers;
   for (const auto& [provider, entry] : reply["providers"].items()) providers.push_back(provider);
   EXPECT_EQ(providers,
@@ -62,9 +68,9 @@ TEST(AiCatalogReading, BothFormsAndTheStatusForms) {
   doc["providers"]["openai"]["models"][0]["future"] = "kept out";
   const auto read = parse(doc.dump());
   ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.value().to_value()["providers"]["openai"]["models"][0].dump(),
+  EXPECT_EQ(reply_of(read.value())["providers"]["openai"]["models"][0].dump(),
             R"({"context":1000,"id":"openai-1","name":"One","recommended":true,"status":"ok"})");
-  EXPECT_FALSE(read.value().to_value().contains("note"));
+  EXPECT_FALSE(reply_of(read.value()).contains("note"));
 
   // Arrays at every level, fields in order, null for no note and no replacement.
   nlohmann::json arrays =
@@ -103,7 +109,7 @@ TEST(AiCatalogReading, BothFormsAndTheStatusForms) {
   auto& models = disabled["providers"]["openai"]["models"];
   models.push_back(
       {{"id", "old"}, {"name", "Old"}, {"status", {{"disabled", nullptr}}}, {"context", 1}});
-  EXPECT_EQ(parse(disabled.dump()).value().to_value()["providers"]["openai"]["models"][1]["status"],
+  EXPECT_EQ(reply_of(parse(disabled.dump()).value())["providers"]["openai"]["models"][1]["status"],
             "disabled");
 
   EXPECT_FALSE(reads(R"({"version":4,"version":5,"updated":"x","providers":{}})"));

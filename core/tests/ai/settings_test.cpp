@@ -2,6 +2,7 @@
 // brought in line with what was written, on the suite's real Secret Service.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ai/settings.h"
 #include "ai/store.h"
 #include "database/fixture.h"
+#include "json/record.h"
 #include "platform/keychain/secret_service.h"
 
 namespace kimbet::ai::config {
@@ -111,6 +113,9 @@ TEST_F(AiSettingsChanges, AFailedWriteRemovesTheNewSecretAndKeepsTheOld) {
   EXPECT_EQ(read_secret(keychain, *before.proxy_credential).value().view(), "kept");
 }
 
+// The actions as the reply writes them, through their field table.
+using Actions = json::List<json::Nested<actions::Action, kActionShape>>;
+
 TEST_F(AiSettingsChanges, ActionsAreStoredAsSentOrNotAtAll) {
   actions::Action mine;
   mine.id = "mine";
@@ -121,7 +126,7 @@ TEST_F(AiSettingsChanges, ActionsAreStoredAsSentOrNotAtAll) {
   auto reply = set_actions(db(), keychain, {mine});
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(
-      reply.value().to_value()["actions"].dump(),
+      Actions::value(reply.value().actions).dump(),
       R"([{"builtin":false,"id":"mine","name":" Mine ","order":-3,"output":"show","prompt":"Do it"}])");
   EXPECT_EQ(stored().actions, std::vector<actions::Action>{mine});
 
@@ -131,17 +136,13 @@ TEST_F(AiSettingsChanges, ActionsAreStoredAsSentOrNotAtAll) {
   EXPECT_EQ(stored().actions, std::vector<actions::Action>{mine});
 }
 
-TEST(AiPublic, TheReplyNamesProvidersWithKeysAndNoIds) {
+TEST(AiPublic, NamesProvidersWithKeysAndNoIds) {
   Stored stored;
   stored.credentials = {{"openai", "id-openai"}, {"custom", "id-custom"}};
-  const nlohmann::json reply = Public::from_stored(stored).to_value();
-  EXPECT_EQ(reply.dump(),
-            R"({"actions":[],"barLimit":4,"customBaseUrl":"","enabled":false,)"
-            R"("hasKey":{"custom":true,"openai":true},"hasProxyPassword":false,"model":"",)"
-            R"("provider":"openai","proxy":{"host":"","mode":"system","port":0,"scheme":"http",)"
-            R"("username":""},"showAuthorship":true})");
+  EXPECT_EQ(Public::from_stored(stored).has_key, (std::set<std::string>{"custom", "openai"}));
+  EXPECT_FALSE(Public::from_stored(stored).has_proxy_password);
   stored.proxy_credential = "id-proxy";
-  EXPECT_TRUE(Public::from_stored(stored).to_value()["hasProxyPassword"]);
+  EXPECT_TRUE(Public::from_stored(stored).has_proxy_password);
   EXPECT_EQ(stored.credential_ids(),
             (std::vector<std::string>{"id-custom", "id-openai", "id-proxy"}));
 }

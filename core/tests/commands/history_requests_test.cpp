@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/fixture.h"
+#include "commands/replies.h"
 #include "engine/history.h"
 #include "filesystem/scratch.h"
 #include "history/diff.h"
@@ -250,7 +251,7 @@ TEST_F(HistoryRequests, ComparesOnceUntilTheTextTheVersionOrTheHistoryChanges) {
   };
   const auto once = compared(1);
   EXPECT_EQ(compared(1), once) << "no edit between: the same comparison";
-  EXPECT_EQ(compare(doc, 1), history::diff::to_json(*once));
+  EXPECT_EQ(compare(doc, 1), replies::Comparison::value(once));
 
   type(doc, "Alpha\n\nBeta three\n");
   const auto edited = compared(1);

@@ -6,6 +6,7 @@
 
 #include "config/enums.h"
 #include "config/settings.h"
+#include "json/record.h"
 
 namespace kimbet::config {
 namespace {
@@ -303,8 +304,11 @@ TEST(SettingsRequestValue, ArrayForm) {
 }
 
 TEST(SettingsReplyValue, SameMembersAndEncodings) {
-  EXPECT_EQ(Settings::defaults().to_value(), nlohmann::json::parse(kDefaultText));
-  const nlohmann::json value = sample().to_value();
+  const auto reply_of = [](const Settings& settings) {
+    return json::record_value(kSettingsShape, &settings);
+  };
+  EXPECT_EQ(reply_of(Settings::defaults()), nlohmann::json::parse(kDefaultText));
+  const nlohmann::json value = reply_of(sample());
   EXPECT_EQ(value, nlohmann::json::parse(sample().to_json()));
   EXPECT_EQ(value.size(), 42u);
   EXPECT_TRUE(value["shortcuts"]["app.find"].is_null());

@@ -28,10 +28,11 @@ class Status : public ::testing::Test {
 TEST_F(Status, AnUntitledDocumentIsReadyAndUnsaved) {
   document::Document untitled;
   const FileStatus status = conflicts::status(untitled);
-  EXPECT_EQ(
-      to_json(status),
-      (nlohmann::json{
-          {"external", false}, {"message", nullptr}, {"state", "ready"}, {"token", "unsaved"}}));
+  EXPECT_FALSE(status.external);
+  EXPECT_EQ(status.state, "ready");
+  EXPECT_EQ(status.token, "unsaved");
+  EXPECT_FALSE(status.message);
+  EXPECT_FALSE(status.info);
 }
 
 TEST_F(Status, SaysWhatAnotherProgramDidToTheFile) {

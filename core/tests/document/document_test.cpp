@@ -8,10 +8,7 @@
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "filesystem/scratch.h"
-#include "support/json_text.h"
 #include "support/sha256.h"
 #include "support/uuid.h"
 
@@ -38,12 +35,6 @@ TEST(DocumentInfo, UntitledDocument) {
   EXPECT_TRUE(support::is_uuid(document.id));
   EXPECT_EQ(document.id[14], '4');
   EXPECT_NE(document.id, Document::create(std::nullopt).value().id);
-  const nlohmann::json info = to_json(document.info());
-  EXPECT_EQ(
-      support::json::compact(info),
-      R"({"bytes":0,"chars":0,"dirty":false,"encoding":"UTF-8","eol":"LF","id":")" + document.id +
-          R"(","kind":"markdown","language":null,"lines":1,"name":"未命名.md","paged":false,"path":null,)"
-          R"("readingMinutes":0,"revision":0,"savedRevision":0,"words":0})");
 }
 
 TEST(DocumentInfo, CountsAndReadingTime) {
@@ -202,9 +193,7 @@ TEST(Chunk, PiecesOfALongText) {
   const Chunk saturated = document.chunk(599990, UINT64_MAX);
   EXPECT_EQ(saturated.to, 600000u);
   EXPECT_EQ(document.chunk(std::numeric_limits<std::uint64_t>::max(), 5).from, 600000u);
-
-  EXPECT_EQ(support::json::compact(to_json(document.chunk(10, 3))),
-            R"({"from":10,"revision":7,"startLine":2,"text":"abc","to":13,"total":600000})");
+  EXPECT_EQ(document.chunk(10, 3), (Chunk{"abc", 10, 13, 600000, 2, 7}));
 }
 
 TEST(Chunk, CopiesShareTheText) {

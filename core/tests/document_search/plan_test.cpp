@@ -206,9 +206,8 @@ TEST(PlanSegments, EachSegmentByItself) {
   EXPECT_EQ(ranges(*made), (Ranges{{10, 12}, {22, 24}}));
   EXPECT_EQ(made->changes[1].insert, "[cd]");
   EXPECT_EQ(made->revision, 3u);
-  EXPECT_EQ(
-      to_json(*made).dump(),
-      R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],"matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
+  EXPECT_EQ(made->changes, (std::vector<edits::Change>{{10, 12, "[cd]"}, {22, 24, "[cd]"}}));
+  EXPECT_FALSE(made->truncated);
 }
 
 TEST(PlanSegments, TruncatedAcrossSegments) {

@@ -75,13 +75,13 @@ class GitReview : public ::testing::Test {
 TEST_F(GitReview, AnswersWhyThereIsNoComparison) {
   document::Document untitled;
   untitled.revision = 2;
-  EXPECT_EQ(to_json(reviewed(untitled)),
-            (nlohmann::json{{"available", false},
-                            {"diff", ""},
-                            {"message", {{"key", "backend.saveFirst"}}},
-                            {"revision", 2},
-                            {"status", ""},
-                            {"truncated", false}}));
+  const Review unsaved = reviewed(untitled);
+  EXPECT_FALSE(unsaved.available);
+  EXPECT_EQ(unsaved.message, messages::Message("backend.saveFirst"));
+  EXPECT_EQ(unsaved.revision, 2u);
+  EXPECT_EQ(unsaved.diff, "");
+  EXPECT_EQ(unsaved.status, "");
+  EXPECT_FALSE(unsaved.truncated);
 
   kimbet::testing::Scratch outside;
   document::Document elsewhere;

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "history/diff.h"
 
 namespace kimbet::history::diff {
@@ -82,18 +80,6 @@ TEST(HistoryDiff, BlockRangesCountUtf16) {
   EXPECT_EQ(pieces[1].start, 6u);
   EXPECT_EQ(pieces[1].end, 11u);
   EXPECT_EQ(pieces[1].text, "\xc3\xa9t\xc3\xa9\nx");
-}
-
-TEST(HistoryDiff, ComparisonJsonOfARemovedParagraph) {
-  const auto json = to_json(compare("A\n\nB\n\nC", "A\n\nC"));
-  EXPECT_EQ(json, nlohmann::json::parse(R"({
-    "blocks": [
-      {"status": "same", "oldRange": [0, 1], "newRange": [0, 1], "text": "", "removedChars": []},
-      {"status": "removed", "oldRange": [3, 4], "newRange": null, "text": "B", "removedChars": []},
-      {"status": "same", "oldRange": [6, 7], "newRange": [3, 4], "text": "", "removedChars": []}
-    ],
-    "summary": {"removed": 1, "changed": 0, "added": 0, "same": 2}
-  })"));
 }
 
 TEST(HistoryDiff, ChangedBlocksAndUnequalReplacements) {

@@ -1,7 +1,5 @@
 #include <zstd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "history/fixture.h"
 #include "support/utf8.h"
 
@@ -27,9 +25,6 @@ TEST_F(Store, ReadingAndNamingVersions) {
   auto found = store::version(*database, id);
   ASSERT_TRUE(found.ok() && *found);
   EXPECT_EQ(**found, (Version{id, 5, 5, "edit", std::nullopt, 4, 0, 0, false}));
-  EXPECT_EQ(to_json(**found), nlohmann::json::parse(R"({"id": )" + std::to_string(id) +
-                                                     R"(, "at": 5, "firstAt": 5, "cause": "edit",
-      "name": null, "chars": 4, "added": 0, "removed": 0, "sealed": false})"));
   EXPECT_EQ(*store::owner(*database, id), support::utf8::path_text(doc));
   EXPECT_FALSE(*store::version(*database, id + 1));
   EXPECT_FALSE(*store::text(*database, id + 1));
@@ -75,8 +70,8 @@ TEST_F(Store, StatsAndClearing) {
   at(0, "one");
   const auto last = at(1000, "two").version;
   stats = store::stats(*database);
-  EXPECT_EQ(to_json(*stats), nlohmann::json::parse(R"({"files": 1, "versions": 2, "bytes": )" +
-                                                    std::to_string(stats->bytes) + "}"));
+  EXPECT_EQ(stats->files, 1);
+  EXPECT_EQ(stats->versions, 2);
   EXPECT_GT(stats->bytes, 0);
   ASSERT_TRUE(store::clear_all(*database).ok());
   EXPECT_TRUE(versions().empty());

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "markdown/outline.h"
 #include "markdown/parser.h"
@@ -44,26 +43,6 @@ TEST(Outline, HeadingsWithOffsetsAndLines) {
   EXPECT_EQ(headings_of("\xF0\x9F\x98\x80\n# H"), (std::vector<Heading>{{1, "H", 3, 2}}));
   EXPECT_EQ(headings_of("> # Q\n- ## L\n```\n# no\n```\n").size(), 2u);
   EXPECT_EQ(headings_of("| a |\n|---|\n# after")[0].line, 3u);
-}
-
-// The reply's text is written by hand: it must be what the value tree of the same headings
-// dumps to, escapes and all.
-TEST(Outline, JsonTextIsTheTreesText) {
-  const std::string texts[] = {
-      "",
-      "# One\n\ntext\n\n## Two *words*\n",
-      "# a \"q\" \\\\ b `c\\d`\n#\n###### \x01\t\x7F &amp; &#0; \xC3\xA9\n",
-      "Set\xFF\nline\n===\n\n" + std::string(200, 'x') + "\n# \xF0\x9F\x98\x80",
-  };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    nlohmann::json tree = nlohmann::json::array();
-    for (const Heading& h : headings_of(text))
-      tree.push_back({{"from", h.from}, {"level", h.level}, {"line", h.line}, {"text", h.text}});
-    EXPECT_EQ(to_json(*outline(text)), tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
-  EXPECT_EQ(to_json(*outline("# A\n\nB\n-\n")),
-            R"([{"from":0,"level":1,"line":1,"text":"A"},{"from":5,"level":2,"line":3,"text":"B"}])");
 }
 
 TEST(Outline, SizeLimit) {

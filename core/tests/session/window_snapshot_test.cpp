@@ -194,7 +194,7 @@ TEST(WindowSnapshotWrite, NonFiniteFloatsAndInvalidPaths) {
   const std::string text = *snapshot.to_json();
   EXPECT_NE(text.find(R"("width":null)"), std::string::npos);
   EXPECT_NE(text.find(R"("x":null)"), std::string::npos);
-  EXPECT_TRUE(snapshot.to_value()["x"].is_null());
+  EXPECT_TRUE(json::record_value(kWindowSnapshotShape, &snapshot)["x"].is_null());
 
   snapshot.workspace = std::filesystem::path("/a\xff");
   auto failed = snapshot.to_json();
@@ -207,7 +207,7 @@ TEST(WindowSnapshotWrite, ValueCarriesTheSameKeys) {
   auto decoded = from_request(R"({"tabs":[{"key":"a","name":"n","mode":"split","location":{}},
       {"key":"b","name":"n","mode":"split","location":{},"readOnly":true}]})");
   ASSERT_TRUE(decoded.ok());
-  const nlohmann::json value = decoded->to_value();
+  const nlohmann::json value = json::record_value(kWindowSnapshotShape, &*decoded);
   EXPECT_EQ(value, nlohmann::json::parse(*decoded->to_json()));
   EXPECT_FALSE(value["tabs"][0].contains("readOnly"));
 }

@@ -3,8 +3,6 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 #include "search/pattern.h"
 #include "search/replacement.h"
 #include "support/regex.h"
@@ -137,18 +135,6 @@ class Planner {
 };
 
 }  // namespace
-
-nlohmann::json to_json(const Plan& plan) {
-  nlohmann::json matches = nlohmann::json::array();
-  for (const Match& match : plan.matches)
-    matches.push_back({{"from", match.from}, {"to", match.to}});
-  nlohmann::json changes = nlohmann::json::array();
-  for (const edits::Change& change : plan.changes) changes.push_back(edits::to_json(change));
-  return {{"changes", std::move(changes)},
-          {"matches", std::move(matches)},
-          {"revision", plan.revision},
-          {"truncated", plan.truncated}};
-}
 
 Result<Plan> plan_text(std::string_view text, std::uint64_t first, std::uint64_t revision,
                        const Query& query, const std::optional<std::string>& replacement) {

@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "edits/change.h"
 #include "error/result.h"
 #include "search/query.h"
@@ -38,10 +36,6 @@ struct Plan {
   std::vector<edits::Change> changes;  // with a replacement one per match, else none
   bool truncated = false;              // more than 2,000 matches existed
 };
-
-// The reply value: "changes" ({"from", "insert", "to"}), "matches" ({"from", "to"}),
-// "revision", "truncated".
-nlohmann::json to_json(const Plan& plan);
 
 // Plans one text whose first character is at UTF-16 offset `first`, compiled multi-line
 // and caseless unless the query cares for case. A regular expression's replacement has its

@@ -1,12 +1,11 @@
 // The writing view reads the block structure the core reads: the top-level blocks of
-// every spec example, as "markdownAst" of the core's own parser names them, against the
+// every CommonMark example, as "markdownAst" of the core's own parser names them, against the
 // view's parse. Runs where KIMBET_HEADLESS names the headless driver (the build's test).
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { headlessCore } from "../../testing/headless";
 import { markdownParser } from "./build";
 
 const headless = process.env["KIMBET_HEADLESS"];
@@ -45,42 +44,12 @@ function coreBlocks(events: unknown[]): string[] {
   return out;
 }
 
-// A headless core answering one request at a time.
-function core(program: string) {
-  const data = mkdtempSync(path.join(tmpdir(), "kimbet-parity-"));
-  const child = spawn(program, ["--data", data]);
-  let buffer = "";
-  const waiting: Array<(line: string) => void> = [];
-  child.stdout.on("data", (bytes: Buffer) => {
-    buffer += bytes.toString();
-    for (let at = buffer.indexOf("\n"); at >= 0; at = buffer.indexOf("\n")) {
-      const line = buffer.slice(0, at);
-      buffer = buffer.slice(at + 1);
-      waiting.shift()?.(line);
-    }
-  });
-  return {
-    ask: (request: unknown) =>
-      new Promise<{ ok?: unknown; err?: unknown }>((resolve) => {
-        waiting.push((line) => resolve(JSON.parse(line)));
-        child.stdin.write(JSON.stringify({ window: "main", request }) + "\n");
-      }),
-    // The core still writes and removes files of its data folder until it has ended.
-    end: async () => {
-      const ended = new Promise((resolve) => child.once("exit", resolve));
-      child.stdin.end();
-      await ended;
-      rmSync(data, { recursive: true, force: true });
-    },
-  };
-}
-
 describe.skipIf(!headless)("block structure beside the core's", () => {
-  it("is the same for every example of the CommonMark spec", async () => {
-    const spec = readFileSync(path.join(fixtures, "spec-0.31.2.txt"), "utf8");
-    const texts = [...spec.matchAll(/^`{32} example[^\n]*\n([\s\S]*?)^\.\n/gm)].map((m) => (m[1] as string).replace(/→/g, "\t"));
+  it("is the same for every CommonMark example", async () => {
+    const examples = readFileSync(path.join(fixtures, "spec-0.31.2.txt"), "utf8");
+    const texts = [...examples.matchAll(/^`{32} example[^\n]*\n([\s\S]*?)^\.\n/gm)].map((m) => (m[1] as string).replace(/→/g, "\t"));
     expect(texts.length).toBeGreaterThan(600);
-    const driver = core(headless as string);
+    const driver = headlessCore(headless as string);
     try {
       for (const [index, text] of texts.entries()) {
         const opened = await driver.ask({ type: "openUntitled", text });
