@@ -6,12 +6,14 @@
 
 #include <memory>
 
+#include "platform/capture.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/default_app.h"
 #include "platform/environment.h"
 #include "platform/keychain.h"
 #include "platform/opener.h"
+#include "platform/pdf.h"
 #include "platform/recent.h"
 #include "platform/trash.h"
 #include "platform/window_host.h"
@@ -39,6 +41,11 @@ struct Services {
   // The keychain of the AI assistant's secrets; without a Secret Service, none: every
   // operation is refused and nothing is kept (platform/keychain/ is the real one).
   std::shared_ptr<Keychain> keychain = std::make_shared<RefusingKeychain>();
+  // Printing to PDF files and the print dialog, and PDF previews; without a desktop,
+  // refused (platform/webkit/ is the real one).
+  std::shared_ptr<pdf::Native> pdf = std::make_shared<pdf::Unavailable>();
+  // The backend of page pictures: refusing until the desktop installs its own.
+  std::shared_ptr<capture::Capture> capture = std::make_shared<capture::Capture>();
 };
 
 }  // namespace kimbet::platform

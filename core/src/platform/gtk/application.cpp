@@ -19,6 +19,8 @@
 #include "platform/gtk/recent.h"
 #include "platform/gtk/scheme.h"
 #include "platform/keychain/secret_service.h"
+#include "platform/webkit/printing.h"
+#include "platform/webkit/snapshot.h"
 #include "support/diagnostics.h"
 
 // The front end packed into the program (core/src/CMakeLists.txt).
@@ -141,6 +143,8 @@ void Application::startup() {
   services.clock = std::make_shared<platform::SystemClock>(started_);
   services.clipboard = std::make_shared<ClipboardImage>(main_);
   services.keychain = std::make_shared<platform::keychain::SecretService>();
+  services.pdf = std::make_shared<platform::webkit::Pdf>();
+  services.capture->set(std::make_shared<platform::webkit::WebKit>());
   auto engine = main::setup(*this, open_requests_, std::move(services));
   if (!engine.ok()) {
     support::diagnose("Kimbet could not start: {}", engine.error().display());

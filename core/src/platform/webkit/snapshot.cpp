@@ -1,0 +1,53 @@
+#include "platform/webkit/snapshot.h"
+
+#include <future>
+#include <memory>
+
+#include "platform/capture/measure.h"
+#include "platform/webkit/job.h"
+#include "platform/webkit/scripts.h"
+#include "support/utf8.h"
+
+namespace kimbet::platform::webkit {
+namespace {
+
+// What the picture job's answer means for the core.
+Result<capture::Shot> shot_of(Taken taken) {
+  if (taken.error) {
+    const std::string& error = *taken.error;
+    if (error == kPngIncomplete) return messages::Message("backend.conversionFailed");
+    if (error == kPngTooTall) return messages::Message("backend.pngTooTall");
+    if (error == kPngTimeout) return messages::Message("backend.timedOut").value("subject", "PNG");
+    return error::Error::io(support::utf8::lossy(error));
+  }
+  if (taken.png.empty()) return messages::Message("backend.conversionFailed");
+  return capture::read_measure(support::utf8::lossy(taken.measure), std::move(taken.png));
+}
+
+}  // namespace
+
+Result<capture::Shot> WebKit::snapshot(std::string_view page, std::uint32_t width,
+                                       std::optional<capture::Clip> clip, float scale) {
+  if (const auto nul = page.find('\0'); nul != std::string_view::npos)
+    return error::Error::invalid("nul byte found in provided data at position: " +
+                                 std::to_string(nul));
+  auto answer = std::make_shared<std::promise<Result<capture::Shot>>>();
+  std::future<Result<capture::Shot>> answered = answer->get_future();
+  PictureJob job;
+  job.page = std::string(page);
+  job.measure = std::string(measure_script());
+  job.width = width;
+  job.scale = scale;
+  job.clip_top = clip ? clip->y : 0;
+  job.clip_height = clip ? static_cast<double>(clip->height) : -1;
+  capture_png(
+      std::move(job), [answer](Taken taken) { answer->set_value(shot_of(std::move(taken))); },
+      limits_);
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    return messages::Message("backend.cancelled");  // the job was dropped unanswered
+  }
+}
+
+}  // namespace kimbet::platform::webkit

@@ -1,0 +1,72 @@
+#include "webkit/desktop.h"
+
+#include <gtk/gtk.h>
+
+#include <thread>
+#include <vector>
+
+#include "conversion/html/page.h"
+#include "conversion/html/sheet.h"
+#include "conversion/parse/parse.h"
+
+namespace kimbet::tests {
+namespace {
+
+class Gtk final : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+};
+
+[[maybe_unused]] ::testing::Environment* const gtk = ::testing::AddGlobalTestEnvironment(new Gtk);
+
+}  // namespace
+
+void run_main_loop_during(const std::function<void()>& work) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::thread worker([&] {
+    work();
+    g_idle_add(
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
+  });
+  g_main_loop_run(loop);
+  worker.join();
+  g_main_loop_unref(loop);
+}
+
+void run_main_loop_until(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+std::string page_of_markdown(std::string_view markdown) {
+  std::vector<messages::Message> notices;
+  auto nodes = conversion::model::parse(markdown, notices);
+  EXPECT_TRUE(nodes.ok());
+  return conversion::html::print_page(nodes.value(), 2, true, "", "en");
+}
+
+std::string page_with_article(std::string_view content, bool vertical) {
+  return std::string("<!doctype html><html ") + (vertical ? "data-vertical " : "") +
+         "lang=\"ja\"><style>" + conversion::html::stylesheet({}, 2, "") +
+         "</style><body><article>" + std::string(content) + "</article></body></html>";
+}
+
+void DesktopTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-webkit-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  folder_ = pattern;
+}
+
+void DesktopTest::TearDown() {
+  std::filesystem::remove_all(folder_);
+}
+
+std::filesystem::path DesktopTest::shown(std::string_view name) const {
+  const char* output = std::getenv("KIMBET_GUI_OUTPUT");
+  return (output ? std::filesystem::path(output) : folder_) / name;
+}
+
+}  // namespace kimbet::tests

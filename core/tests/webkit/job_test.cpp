@@ -1,0 +1,183 @@
+#include "platform/webkit/job.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/webkit/printing.h"
+#include "platform/webkit/scripts.h"
+#include "platform/webkit/snapshot.h"
+#include "png/png.h"
+#include "print_error.h"
+#include "webkit/desktop.h"
+
+namespace kimbet::platform::webkit {
+namespace {
+
+using namespace std::chrono_literals;
+using tests::while_the_main_loop_runs;
+
+// A loopback port that takes connections and never answers them: what the page asks of it
+// never loads.
+class SilentServer {
+ public:
+  SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(socket_, 16), 0);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(socket_); }
+  std::string url(std::string_view name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::string(name);
+  }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+class Jobs : public tests::DesktopTest {
+ protected:
+  SilentServer server_;
+  // A picture that holds up the page's load.
+  std::string never_loads() const {
+    return "<article><p>Wait</p><img src=\"" + server_.url("held.png") + "\"></article>";
+  }
+  // A picture that waits far below the view, so the page loads but the picture never does.
+  std::string picture_never_loads() const {
+    return "<article><p>Wait</p><img loading=\"lazy\" style=\"margin-top:20000px\" src=\"" +
+           server_.url("lazy.png") + "\"></article>";
+  }
+};
+
+const Limits kShortTime{300ms, 100ms, 101};
+const Limits kFewPolls{60s, 1ms, 3};
+
+TEST_F(Jobs, APageThatDoesNotGetReadyInTimeIsTimedOut) {
+  const error::Error pdf_late(messages::Message("backend.timedOut").value("subject", "PDF"));
+  const error::Error png_late(messages::Message("backend.timedOut").value("subject", "PNG"));
+  const struct {
+    const char* what;
+    std::string page;
+    Limits limits;
+  } cases[] = {
+      {"never loads", never_loads(), kShortTime},
+      {"its pictures never load", picture_never_loads(), kFewPolls},
+  };
+  for (const auto& [what, page, limits] : cases) {
+    Pdf printer(limits);
+    const Status printed = while_the_main_loop_runs(
+        [&] { return printer.print(page, folder_ / "late.pdf", false, {}, 0); });
+    ASSERT_FALSE(printed.ok()) << what;
+    EXPECT_EQ(printed.error(), pdf_late) << what;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "late.pdf")) << what;
+
+    WebKit pictures(limits);
+    const auto shot =
+        while_the_main_loop_runs([&] { return pictures.snapshot(page, 200, std::nullopt, 1); });
+    ASSERT_FALSE(shot.ok()) << what;
+    EXPECT_EQ(shot.error(), png_late) << what;
+  }
+}
+
+TEST_F(Jobs, EachRunsOutOfTimeItsOwnWayAndReportsOnce) {
+  struct Reports {
+    std::vector<std::string> codes;
+  };
+  Reports print_reports, panel_reports, picture_reports;
+  const auto report_to = [](Reports& reports) {
+    return [&reports](std::optional<std::string_view> error) {
+      reports.codes.emplace_back(error.value_or("none"));
+    };
+  };
+  print_pdf(
+      {never_loads(), (folder_ / "a.pdf").string(), std::string(layout_script()), false, {}, 0},
+      report_to(print_reports), kShortTime);
+  print_panel({picture_never_loads(), std::string(layout_script()), 0}, report_to(panel_reports),
+              kFewPolls);
+  capture_png(
+      {picture_never_loads(), std::string(measure_script()), 200, 1, 0, -1},
+      [&](Taken taken) { picture_reports.codes.push_back(taken.error.value_or("none")); },
+      kFewPolls);
+  tests::run_main_loop_until([&] {
+    return !print_reports.codes.empty() && !panel_reports.codes.empty() &&
+           !picture_reports.codes.empty();
+  });
+  // A job that finishes later, after every event of the three has had its turn.
+  std::vector<std::string> later;
+  capture_png({"<article>Later</article>", std::string(measure_script()), 100, 1, 0, -1},
+              [&](Taken taken) { later.push_back(taken.error.value_or("none")); });
+  tests::run_main_loop_until([&] { return !later.empty(); });
+
+  EXPECT_EQ(print_reports.codes, std::vector<std::string>{std::string(kPdfLayoutTimeout)});
+  EXPECT_EQ(panel_reports.codes, std::vector<std::string>{std::string(kPdfResourcesTimeout)});
+  EXPECT_EQ(picture_reports.codes, std::vector<std::string>{std::string(kPngTimeout)});
+  EXPECT_EQ(later, std::vector<std::string>{"none"});
+}
+
+TEST_F(Jobs, APictureHasFloorsOfWidthAndScale) {
+  Taken taken;
+  bool answered = false;
+  capture_png({"<article><p>x</p></article>", std::string(measure_script()), 400, 0.1, 0, -1},
+              [&](Taken answer) {
+                taken = std::move(answer);
+                answered = true;
+              });
+  tests::run_main_loop_until([&] { return answered; });
+  ASSERT_FALSE(taken.error) << *taken.error;
+  const auto size = png::header(taken.png);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size->width, 100u);  // the scale is raised to 0.25
+
+  answered = false;
+  capture_png({"<article><p>x</p></article>", std::string(measure_script()), 0, 2, 0, -1},
+              [&](Taken answer) {
+                taken = std::move(answer);
+                answered = true;
+              });
+  tests::run_main_loop_until([&] { return answered; });
+  ASSERT_FALSE(taken.error) << *taken.error;
+  EXPECT_EQ(png::header(taken.png)->width, 2u);  // the width is raised to 1
+  EXPECT_THAT(taken.measure, ::testing::StartsWith("{\"width\":"));
+}
+
+TEST_F(Jobs, ACancelledPrintDialogIsASuccess) {
+  // Answers the print dialog as a writer who changed their mind, once it shows.
+  bool answered = false;
+  const guint looking = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item; item = item->next) {
+          if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+            *static_cast<bool*>(data) = true;
+          }
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+      },
+      &answered);
+  Pdf printer;
+  const Status printed = while_the_main_loop_runs(
+      [&] { return printer.print_panel(tests::page_of_markdown("# Print me\n\nPlease."), 56); });
+  g_source_remove(looking);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(printed.ok()) << printed.error().debug();
+}
+
+}  // namespace
+}  // namespace kimbet::platform::webkit
