@@ -49,13 +49,16 @@ class Snapshot {
   virtual ~Snapshot() = default;
   // A picture of the page laid out `width` CSS pixels wide, `scale` pixels to the CSS pixel:
   // of the stretch `clip`, or of the whole page without one. Blocks the calling thread
-  // until the picture is taken; never call it on the desktop's main thread.
+  // until the picture is taken; on the desktop's main thread, where it would wait for
+  // itself, it fails with Invalid at once.
   virtual Result<Shot> snapshot(std::string_view page, std::uint32_t width,
                                 std::optional<Clip> clip, float scale) = 0;
   // The tallest picture, in pixels, that one snapshot takes.
   virtual std::uint32_t max_height() const { return 8192; }
   // Called once when a series of snapshots of one page has ended, however it ended.
   virtual void end_capture() {}
+  // Ends every snapshot running now, on any thread: each returns "backend.cancelled".
+  virtual void cancel() {}
 };
 
 // Without a desktop: every snapshot fails with "backend.pdfDesktop".

@@ -26,7 +26,8 @@ class Native {
   // for a NUL character in the page or the path, "backend.timedOut" (subject "PDF") when
   // the page did not load or lay out in time, "backend.cancelled" when printing failed,
   // and Io with the web view's text for a failed load or layout. Blocks the calling
-  // thread; never call it on the desktop's main thread.
+  // thread; on the desktop's main thread, where it would wait for itself, it fails with
+  // Invalid at once.
   virtual Status print(std::string_view page, const std::filesystem::path& destination, bool letter,
                        PageOptions options, double margin) = 0;
   // Lays the page out the same way on the desktop's current paper and hands it to the
@@ -37,6 +38,9 @@ class Native {
   // shows an empty window. Fails with "backend.invalid" (subject "backend.path") for a NUL
   // character in the path.
   virtual Status preview(const std::filesystem::path& pdf) = 0;
+  // Ends every print() and print_panel() running now, on any thread: each returns
+  // "backend.cancelled" (a dialog already shown stays until it is answered).
+  virtual void cancel() {}
 };
 
 // Without a desktop: every operation fails with "backend.pdfDesktop".

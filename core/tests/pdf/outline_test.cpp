@@ -84,6 +84,28 @@ TEST_F(PdfOutline, WithNothingToListTheFileStaysAsItIs) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "notes.pdf.outline"));
 }
 
+TEST_F(PdfOutline, AnOutlinedFileThatDoesNotOpenLeavesThePrintedOneWhole) {
+  const std::string printed = bytes(pdf_);
+  std::vector<std::string> checked;
+  const auto refuse = [&](const std::filesystem::path& written) {
+    checked.push_back(written.filename().string());
+    EXPECT_TRUE(std::filesystem::exists(written));
+    return false;
+  };
+  EXPECT_FALSE(add_outline(pdf_, {{1, "Title", 0, 0}}, 0, refuse));
+  EXPECT_EQ(checked, std::vector<std::string>{"printed.pdf.outline"});
+  EXPECT_EQ(bytes(pdf_), printed);
+  EXPECT_EQ(tests::outline_tree(pdf_), "");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "printed.pdf.outline"));
+
+  // What the writer leaves is looked at by opening it.
+  const std::filesystem::path broken = folder_ / "broken.pdf";
+  std::ofstream(broken) << "%PDF-1.4\n";
+  EXPECT_TRUE(opens_as_pdf(pdf_));
+  EXPECT_FALSE(opens_as_pdf(broken));
+  EXPECT_FALSE(opens_as_pdf(folder_ / "missing.pdf"));
+}
+
 TEST(PdfHeadings, TheLayoutAnswerIsReadLeniently) {
   const std::vector<Heading> read = read_headings(R"({"pages": 3, "headings": [
       {"level": 1, "text": "Kept", "sheet": 0, "y": 12.5},

@@ -1,6 +1,7 @@
 #include "pdf/read_pdf.h"
 
 #include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-font.h>
 #include <poppler/cpp/poppler-page.h>
 #include <poppler/cpp/poppler-toc.h>
 #include <qpdf/QPDF.hh>
@@ -54,6 +55,16 @@ std::vector<std::pair<double, double>> page_sizes(const std::filesystem::path& p
     sizes.emplace_back(box.urx - box.llx, box.ury - box.lly);
   }
   return sizes;
+}
+
+std::vector<std::string> embedded_fonts(const std::filesystem::path& pdf) {
+  std::vector<std::string> names;
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
+  if (!document) return names;
+  for (const poppler::font_info& font : document->fonts()) {
+    if (font.is_embedded()) names.push_back(font.name());
+  }
+  return names;
 }
 
 std::string outline_tree(const std::filesystem::path& pdf) {

@@ -15,6 +15,10 @@ std::vector<std::string> page_texts(const std::filesystem::path& pdf);
 // The width and height in points of each page's media box.
 std::vector<std::pair<double, double>> page_sizes(const std::filesystem::path& pdf);
 
+// The names of the fonts embedded in the file, as a PDF font list shows them (a subset
+// prefix such as "ABCDEF+" included).
+std::vector<std::string> embedded_fonts(const std::filesystem::path& pdf);
+
 // The outline as "Title[Child, Child[Grandchild]], Title"; empty without one.
 std::string outline_tree(const std::filesystem::path& pdf);
 

@@ -1,6 +1,7 @@
 #include "webkit/desktop.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -8,13 +9,24 @@
 #include "conversion/html/page.h"
 #include "conversion/html/sheet.h"
 #include "conversion/parse/parse.h"
+#include "platform/webkit/fonts.h"
 
 namespace kimbet::tests {
 namespace {
 
+// The font aliases go in first, as the desktop installs them before anything draws.
 class Gtk final : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  void SetUp() override {
+    const Status aliased = platform::webkit::install_font_aliases(fonts_);
+    ASSERT_TRUE(aliased.ok()) << aliased.error().debug();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  }
+  void TearDown() override { std::filesystem::remove_all(fonts_); }
+
+ private:
+  const std::filesystem::path fonts_ =
+      std::filesystem::temp_directory_path() / ("kimbet-fonts-" + std::to_string(::getpid()));
 };
 
 [[maybe_unused]] ::testing::Environment* const gtk = ::testing::AddGlobalTestEnvironment(new Gtk);

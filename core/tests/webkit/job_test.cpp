@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/webkit/printing.h"
@@ -126,6 +128,160 @@ TEST_F(Jobs, EachRunsOutOfTimeItsOwnWayAndReportsOnce) {
   EXPECT_EQ(panel_reports.codes, std::vector<std::string>{std::string(kPdfResourcesTimeout)});
   EXPECT_EQ(picture_reports.codes, std::vector<std::string>{std::string(kPngTimeout)});
   EXPECT_EQ(later, std::vector<std::string>{"none"});
+}
+
+TEST_F(Jobs, PrintingThatNeverEndsIsTimedOutAndLeavesNoFile) {
+  // Printing takes several trips to the web process: a limit of a millisecond always runs out.
+  const Limits no_time_to_print{60s, 100ms, 101, 1ms};
+  Pdf printer(no_time_to_print);
+  const Status printed = while_the_main_loop_runs([&] {
+    return printer.print(tests::page_of_markdown("# Slow\n\nText."), folder_ / "slow.pdf", false,
+                         {}, 0);
+  });
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(),
+            error::Error(messages::Message("backend.timedOut").value("subject", "PDF")));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "slow.pdf"));
+}
+
+TEST_F(Jobs, ACancelledJobReportsOnceWhenEverItIsCancelled) {
+  std::vector<std::string> printed, pictured;
+  const auto pdf_ticket = print_pdf(
+      {never_loads(), (folder_ / "a.pdf").string(), std::string(layout_script()), false, {}, 0},
+      [&](std::optional<std::string_view> error) { printed.emplace_back(error.value_or("none")); });
+  const auto png_ticket =
+      capture_png({never_loads(), std::string(measure_script()), 200, 1, 0, -1},
+                  [&](Taken taken) { pictured.push_back(taken.error.value_or("none")); });
+  cancel(png_ticket);  // before the job has even been set up
+  tests::run_main_loop_until([&] { return !pictured.empty(); });
+  cancel(pdf_ticket);  // while its page loads
+  cancel(pdf_ticket);
+  cancel(pdf_ticket + png_ticket + 1000);  // no such job
+  tests::run_main_loop_until([&] { return !printed.empty(); });
+  cancel(png_ticket);  // after it has finished
+  std::vector<std::string> later;
+  capture_png({"<article>Later</article>", std::string(measure_script()), 100, 1, 0, -1},
+              [&](Taken taken) { later.push_back(taken.error.value_or("none")); });
+  tests::run_main_loop_until([&] { return !later.empty(); });
+
+  EXPECT_EQ(printed, std::vector<std::string>{"kimbet.pdf.cancelled"});
+  EXPECT_EQ(pictured, std::vector<std::string>{"kimbet.png.cancelled"});
+  EXPECT_EQ(later, std::vector<std::string>{"none"});
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.pdf"));
+}
+
+TEST_F(Jobs, CancellingABackendFreesTheCallersItHoldsUp) {
+  Pdf printer;
+  WebKit pictures;
+  std::pair<Pdf*, WebKit*> backends(&printer, &pictures);
+  // Cancels again and again until both callers are back, so that no cancel comes too early.
+  const guint cancelling = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* backends = static_cast<std::pair<Pdf*, WebKit*>*>(data);
+        backends->first->cancel();
+        backends->second->cancel();
+        return G_SOURCE_CONTINUE;
+      },
+      &backends);
+  Status printed;
+  Result<capture::Shot> shot = messages::Message("backend.conversionFailed");
+  tests::run_main_loop_during([&] {
+    std::thread other([&] { shot = pictures.snapshot(never_loads(), 200, std::nullopt, 1); });
+    printed = printer.print(never_loads(), folder_ / "held.pdf", false, {}, 0);
+    other.join();
+  });
+  g_source_remove(cancelling);
+  const error::Error cancelled(messages::Message("backend.cancelled"));
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(), cancelled);
+  ASSERT_FALSE(shot.ok());
+  EXPECT_EQ(shot.error(), cancelled);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "held.pdf"));
+}
+
+TEST_F(Jobs, ABlockingCallOnTheMainThreadIsRefusedAtOnce) {
+  struct Calls {
+    Pdf printer;
+    WebKit pictures;
+    std::optional<Status> printed;
+    std::optional<Result<capture::Shot>> shot;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  } calls;
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* calls = static_cast<Calls*>(data);
+        calls->printed = calls->printer.print("<article>x</article>", "x.pdf", false, {}, 0);
+        calls->shot = calls->pictures.snapshot("<article>x</article>", 100, std::nullopt, 1);
+        g_main_loop_quit(calls->loop);
+        return G_SOURCE_REMOVE;
+      },
+      &calls);
+  g_main_loop_run(calls.loop);
+  g_main_loop_unref(calls.loop);
+  ASSERT_TRUE(calls.printed && calls.shot);
+  ASSERT_FALSE(calls.printed->ok());
+  EXPECT_EQ(calls.printed->error().kind(), error::Kind::Invalid);
+  ASSERT_FALSE(calls.shot->ok());
+  EXPECT_EQ(calls.shot->error().kind(), error::Kind::Invalid);
+}
+
+// Runs one picture job to its end.
+Taken picture_of(PictureJob job) {
+  Taken taken;
+  bool answered = false;
+  capture_png(std::move(job), [&](Taken answer) {
+    taken = std::move(answer);
+    answered = true;
+  });
+  tests::run_main_loop_until([&] { return answered; });
+  return taken;
+}
+
+TEST_F(Jobs, AMeasureAnswerOfNoUsableHeightIsOneRowAndATallOneIsRefused) {
+  const struct {
+    const char* what;
+    const char* measure;
+    const char* error;   // or null
+    std::uint32_t rows;  // of the picture, at a scale of 2
+  } cases[] = {
+      {"a height of 0", "JSON.stringify({width:100,height:0})", nullptr, 2},
+      {"a height of NaN", "JSON.stringify({width:100,height:NaN})", nullptr, 2},
+      {"a negative height", "JSON.stringify({width:100,height:-50})", nullptr, 2},
+      {"a huge height", "JSON.stringify({width:100,height:1e300})", "kimbet.png.too-tall", 0},
+      {"a height past any number", "'{\"width\":100,\"height\":1e999}'", "kimbet.png.incomplete",
+       0},
+      {"a number, not JSON text", "0", "kimbet.png.incomplete", 0},
+      {"NaN as text", "'NaN'", "kimbet.png.incomplete", 0},
+  };
+  for (const auto& [what, measure, error, rows] : cases) {
+    const Taken taken = picture_of({"<article><p>x</p></article>", measure, 100, 2, 0, -1});
+    if (error) {
+      EXPECT_EQ(taken.error.value_or("none"), error) << what;
+      continue;
+    }
+    ASSERT_FALSE(taken.error) << what << ": " << *taken.error;
+    const auto size = png::header(taken.png);
+    ASSERT_TRUE(size.ok()) << what;
+    EXPECT_EQ(size->width, 200u) << what;
+    EXPECT_EQ(size->height, rows) << what;
+  }
+}
+
+TEST_F(Jobs, APageThatGoesElsewhereOnceLoadedIsNotPrintedOrPictured) {
+  // The page's scripts are off, but a refresh still navigates.
+  const std::string page =
+      "<!doctype html><html><head><meta http-equiv=\"refresh\" content=\"0;url=" +
+      server_.url("elsewhere") + "\"></head><body><article><p>Here</p></article></body></html>";
+  Pdf printer;
+  const Status printed = while_the_main_loop_runs(
+      [&] { return printer.print(page, folder_ / "gone.pdf", false, {}, 0); });
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(), error::Error(messages::Message("backend.cancelled")));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "gone.pdf"));
+
+  const Taken taken = picture_of({page, std::string(measure_script()), 100, 1, 0, -1});
+  EXPECT_EQ(taken.error.value_or("none"), "kimbet.png.incomplete");
 }
 
 TEST_F(Jobs, APictureHasFloorsOfWidthAndScale) {

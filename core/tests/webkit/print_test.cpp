@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,43 @@ TEST_F(Printing, AVerticalPageRunsItsLinesTopToBottomOverAsManyPagesAsItNeeds) {
   EXPECT_EQ(tests::outline_tree(pdf_), "港");
 }
 
+TEST_F(Printing, FamiliesThisSystemLacksPrintInNotoWithTheirText) {
+  // CJK faces are embedded as unnamed glyph procedures, so only their text is looked at,
+  // in words with no ideograph that shares its glyph with a radical (those come back as
+  // the radical); Arabic text comes back in its shaped presentation forms, so only its font
+  // is looked at.
+  const struct {
+    const char* family;
+    const char* lang;
+    const char* text;
+    const char* read;  // what the text layer holds, or null
+    const char* font;  // what the embedded font's name holds, or null
+  } cases[] = {
+      {"Microsoft YaHei", "zh-Hans", "渡轮七点出发", "渡轮七点出发", nullptr},
+      {"PingFang SC", "zh-Hans", "市场九点开始", "市场九点开始", nullptr},
+      {"Yu Mincho", "ja", "フェリーは七時に出る", "フェリーは七時に出る", nullptr},
+      {"Sakkal Majalla", "ar", "السابعة", nullptr, "NotoNaskhArabic"},
+      {"Times New Roman", "en", "The ferry left at seven.", "The ferry left at seven.",
+       "NotoSerif"},
+      {"Segoe UI", "en", "Gulls followed it out.", "Gulls followed it out.", "NotoSans-"},
+  };
+  std::string article;
+  for (const auto& [family, lang, text, read, font] : cases) {
+    article += std::string("<p lang=\"") + lang + "\" style=\"font-family:'" + family + "'\">" +
+               text + "</p>";
+  }
+  const Status printed = print(tests::page_with_article(article), {false, false, false});
+  ASSERT_TRUE(printed.ok()) << printed.error().debug();
+  show("webkit-scripts.pdf");
+  const std::vector<std::string> pages = printed_pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> fonts = tests::embedded_fonts(pdf_);
+  for (const auto& [family, lang, text, read, font] : cases) {
+    if (read) EXPECT_THAT(pages[0], HasSubstr(read)) << family;
+    if (font) EXPECT_THAT(fonts, ::testing::Contains(HasSubstr(font))) << family;
+  }
+}
+
 TEST_F(Printing, ATextThatCannotBeHandedOverIsRefusedBeforeAnyJob) {
   const error::Error refused(messages::Message("backend.invalid").label("subject", "backend.path"));
   const std::string with_nul("<article>a\0b</article>", 22);
@@ -198,6 +238,30 @@ TEST_F(Printing, FailuresOfThePageAndOfPrintingReachTheCore) {
   const Status unwritable = print(tests::page_of_markdown("Text"), {false, false, false});
   ASSERT_FALSE(unwritable.ok());
   EXPECT_EQ(unwritable.error(), error::Error(messages::Message("backend.cancelled")));
+}
+
+TEST_F(Printing, AFullDiskLeavesTheOldFileWhole) {
+  // A small file system of its own, where mounting one is allowed (as root).
+  const std::filesystem::path disk = folder_ / "disk";
+  std::filesystem::create_directory(disk);
+  if (std::system(
+          ("mount -t tmpfs -o size=64k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  pdf_ = disk / "printed.pdf";
+  const std::string old(40'000, 'x');
+  std::ofstream(pdf_, std::ios::binary) << old;
+  std::string markdown;
+  for (int i = 0; i < 60; ++i) markdown += "# Chapter " + std::to_string(i) + "\n\nText.\n\n";
+  const Status printed = print(tests::page_of_markdown(markdown), {true, true, true});
+  std::ifstream in(pdf_, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool leftover = std::filesystem::exists(disk / "printed.pdf.printing");
+  // Lazily: the writer may still hold the file it was refused room for.
+  std::system(("umount -l '" + disk.string() + "'").c_str());
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(), error::Error(messages::Message("backend.cancelled")));
+  EXPECT_EQ(kept, old);
+  EXPECT_FALSE(leftover);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/gtk/recent.h"
 #include "platform/gtk/scheme.h"
 #include "platform/keychain/secret_service.h"
+#include "platform/webkit/fonts.h"
 #include "platform/webkit/printing.h"
 #include "platform/webkit/snapshot.h"
 #include "support/diagnostics.h"
@@ -201,6 +202,11 @@ int run_desktop(int argc, char** argv, const ExtraCommands& extra) {
   const auto started = std::chrono::steady_clock::now();
   // A write to a pipe nobody reads, standard error's among them, fails that write alone.
   support::survive_broken_pipes();
+  // Before GTK or a web process looks up a font; without the aliases pages still show.
+  if (const Status aliased = platform::webkit::install_font_aliases(
+          std::filesystem::path(g_get_user_runtime_dir()) / "kimbet");
+      !aliased.ok())
+    support::diagnose("Kimbet's font aliases are not in use: {}", aliased.error().display());
   platform::gtk::Options options;
   options.extra = extra;
   std::vector<char*> rest;

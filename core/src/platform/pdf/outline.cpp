@@ -48,14 +48,20 @@ std::int64_t link(Object parent, const std::vector<std::size_t>& children,
   return count;
 }
 
-// The outlined document written beside the file, then moved over it.
-bool replace(QPDF& document, const std::filesystem::path& pdf) {
+// The outlined document written beside the file, then moved over it once it opens: the
+// printed file stays whole however the writing fails.
+bool replace(QPDF& document, const std::filesystem::path& pdf,
+             const std::function<bool(const std::filesystem::path&)>& check) {
   std::filesystem::path written = pdf;
   written += ".outline";
+  bool opens = false;
   try {
     QPDFWriter writer(document, written.c_str());
     writer.write();
+    opens = check(written);
   } catch (const std::exception&) {
+  }
+  if (!opens) {
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
     return false;
@@ -89,8 +95,24 @@ std::vector<Heading> read_headings(std::string_view answer) {
   return headings;
 }
 
+bool opens_as_pdf(const std::filesystem::path& pdf) {
+  QPDF document;
+  document.setSuppressWarnings(true);
+  try {
+    document.processFile(pdf.c_str());
+    return !QPDFPageDocumentHelper(document).getAllPages().empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool add_outline(const std::filesystem::path& pdf, const std::vector<Heading>& headings,
                  double margin) {
+  return add_outline(pdf, headings, margin, opens_as_pdf);
+}
+
+bool add_outline(const std::filesystem::path& pdf, const std::vector<Heading>& headings,
+                 double margin, const std::function<bool(const std::filesystem::path&)>& check) {
   QPDF document;
   document.setSuppressWarnings(true);
   try {
@@ -126,7 +148,7 @@ bool add_outline(const std::filesystem::path& pdf, const std::vector<Heading>& h
     root.replaceKey("/Type", Object::newName("/Outlines"));
     link(root, top, entries);
     document.getRoot().replaceKey("/Outlines", root);
-    return replace(document, pdf);
+    return replace(document, pdf, check);
   } catch (const std::exception&) {
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,15 @@ std::vector<Heading> read_headings(std::string_view answer);
 // `margin` points in from the left and its distance below the top margin. An entry nests
 // under the nearest entry before it of a lower level. Headings whose sheet is not a page
 // of the file are left out; with none left, or a file that does not open as a PDF, the
-// file stays as it is. False when nothing was written.
+// file stays as it is. The outlined file is written beside the PDF and moved over it only
+// once `check` finds that it opens; else it is removed and the PDF stays as printed. False
+// when nothing was written.
 bool add_outline(const std::filesystem::path& pdf, const std::vector<Heading>& headings,
                  double margin);
+bool add_outline(const std::filesystem::path& pdf, const std::vector<Heading>& headings,
+                 double margin, const std::function<bool(const std::filesystem::path&)>& check);
+
+// True when the file opens as a PDF whose pages can all be found.
+bool opens_as_pdf(const std::filesystem::path& pdf);
 
 }  // namespace kimbet::platform::pdf

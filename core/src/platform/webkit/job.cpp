@@ -4,9 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -104,17 +107,35 @@ class Job;
 using Step = std::function<void(Job&)>;
 using Answered = std::function<void(Job&, JSCValue*)>;
 
+// Every job from its start until it is gone, by its ticket, so that any thread can reach
+// it to cancel it.
+struct Registry {
+  std::mutex lock;
+  std::map<Ticket, std::weak_ptr<Job>> jobs;
+};
+Registry& registry() {
+  static Registry started;
+  return started;
+}
+
 class Job : public std::enable_shared_from_this<Job> {
  public:
   Job(Kind kind, Limits limits) : kind_(kind), limits_(limits) {}
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
   ~Job() {
+    {
+      std::lock_guard held(registry().lock);
+      registry().jobs.erase(ticket_);
+    }
     if (cancellable_) g_object_unref(cancellable_);
     if (operation_) g_object_unref(operation_);
   }
 
-  static void dispatch(std::shared_ptr<Job> job);
+  // Registers the job and sets it up on the main thread.
+  static Ticket dispatch(std::shared_ptr<Job> job);
+  // Ends the job on the main thread, unless it has finished by then.
+  static void cancel(std::shared_ptr<Job> job);
 
   // What the entry points fill in before dispatching.
   std::string page;
@@ -140,6 +161,10 @@ class Job : public std::enable_shared_from_this<Job> {
     }
   };
   static void release(gpointer pending) { delete static_cast<Pending*>(pending); }
+  static Ticket next_ticket() {
+    static std::atomic<Ticket> last{0};
+    return ++last;
+  }
 
   static std::set<std::shared_ptr<Job>>& live() {
     static std::set<std::shared_ptr<Job>> jobs;  // the main thread's only
@@ -147,6 +172,8 @@ class Job : public std::enable_shared_from_this<Job> {
   }
 
   void set_up();
+  void start_timer(std::chrono::milliseconds limit);
+  std::string printing_path() const { return destination + ".printing"; }
   void resize(double width, double height);
   void after(guint milliseconds, Step step);
   void evaluate(const std::string& script, Answered answered);
@@ -167,10 +194,12 @@ class Job : public std::enable_shared_from_this<Job> {
 
   const Kind kind_;
   const Limits limits_;
+  const Ticket ticket_ = next_ticket();
   double paper_width_ = kA4Width;
   double paper_height_ = kA4Height;
   double zoom_ = 1;
   bool done_ = false;
+  bool loaded_ = false;
   bool paginated_ = false;
   bool print_failed_ = false;
   guint timer_ = 0;
@@ -184,7 +213,12 @@ class Job : public std::enable_shared_from_this<Job> {
   std::string png_;
 };
 
-void Job::dispatch(std::shared_ptr<Job> job) {
+Ticket Job::dispatch(std::shared_ptr<Job> job) {
+  const Ticket ticket = job->ticket_;
+  {
+    std::lock_guard held(registry().lock);
+    registry().jobs.emplace(ticket, job);
+  }
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer held) -> gboolean {
@@ -193,9 +227,23 @@ void Job::dispatch(std::shared_ptr<Job> job) {
       },
       new std::shared_ptr<Job>(std::move(job)),
       [](gpointer held) { delete static_cast<std::shared_ptr<Job>*>(held); });
+  return ticket;
+}
+
+void Job::cancel(std::shared_ptr<Job> job) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer held) -> gboolean {
+        Job& job = **static_cast<std::shared_ptr<Job>*>(held);
+        job.finish(job.kind_ == Kind::Picture ? kPngCancelled : kPdfCancelled);
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<Job>(std::move(job)),
+      [](gpointer held) { delete static_cast<std::shared_ptr<Job>*>(held); });
 }
 
 void Job::set_up() {
+  if (done_) return;  // cancelled before it started
   live().insert(shared_from_this());
   if (kind_ == Kind::Panel) {
     GtkPaperSize* paper = gtk_paper_size_new(nullptr);  // the desktop's default paper
@@ -231,9 +279,13 @@ void Job::set_up() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(load_failed), this);
   webkit_web_view_load_html(view_, page.c_str(), nullptr);
   std::string().swap(page);  // the view has its own copy
+  start_timer(limits_.overall);
+}
 
+void Job::start_timer(std::chrono::milliseconds limit) {
+  if (timer_) g_source_remove(timer_);
   timer_ = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(limits_.overall.count()),
+      G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
       [](gpointer pending) -> gboolean {
         if (auto job = static_cast<Pending*>(pending)->reach()) {
           job->timer_ = 0;
@@ -285,7 +337,14 @@ void Job::evaluated(GObject* view, GAsyncResult* result, gpointer data) {
 }
 
 void Job::load_changed(WebKitWebView*, WebKitLoadEvent event, Job* job) {
-  if (event == WEBKIT_LOAD_FINISHED && !job->done_) job->poll(0);
+  if (job->done_) return;
+  if (event == WEBKIT_LOAD_FINISHED && !job->loaded_) {
+    job->loaded_ = true;
+    job->poll(0);
+  } else if (event == WEBKIT_LOAD_STARTED && job->loaded_) {
+    // The page went elsewhere (a refresh, say): what would be printed is no longer it.
+    job->finish(job->kind_ == Kind::Picture ? kPngIncomplete : kPdfIncomplete);
+  }
 }
 
 gboolean Job::load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Job* job) {
@@ -342,8 +401,12 @@ void Job::paginate() {
 
 void Job::print() {
   const std::shared_ptr<Job> self = shared_from_this();  // through the dialog's own loop
-  // From here on the job has no time limit: a print dialog waits for the writer.
-  if (timer_) g_source_remove(std::exchange(timer_, 0));
+  // A print dialog waits for the writer, for as long as they take.
+  if (kind_ == Kind::Panel) {
+    if (timer_) g_source_remove(std::exchange(timer_, 0));
+  } else {
+    start_timer(limits_.printing);
+  }
 
   GtkPageSetup* setup = gtk_page_setup_new();
   GtkPaperSize* paper =
@@ -360,7 +423,7 @@ void Job::print() {
   if (kind_ == Kind::Pdf) {
     // The toolkit's own printer that writes files, by the name it gives it.
     gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
-    gchar* uri = g_filename_to_uri(destination.c_str(), nullptr, nullptr);
+    gchar* uri = g_filename_to_uri(printing_path().c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
     g_free(uri);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -394,8 +457,11 @@ void Job::print() {
 void Job::printed() {
   if (kind_ == Kind::Panel) return finish(std::nullopt);  // the writer's own printing
   if (print_failed_) return finish(kPdfIncomplete);
-  if (!headings_.empty()) pdf::add_outline(destination, headings_, margin);
-  finish(std::nullopt);
+  // Without its outline the printed file is still what was asked for.
+  if (!headings_.empty()) pdf::add_outline(printing_path(), headings_, margin);
+  std::error_code failed;
+  std::filesystem::rename(printing_path(), destination, failed);
+  finish(failed ? std::optional(kPdfIncomplete) : std::nullopt);
 }
 
 void Job::measure() {
@@ -457,7 +523,7 @@ void Job::finish(std::optional<std::string_view> error) {
   done_ = true;
   const std::shared_ptr<Job> self = shared_from_this();
   if (timer_) g_source_remove(std::exchange(timer_, 0));
-  g_cancellable_cancel(cancellable_);
+  if (cancellable_) g_cancellable_cancel(cancellable_);
   if (view_) {
     webkit_web_view_stop_loading(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -465,6 +531,10 @@ void Job::finish(std::optional<std::string_view> error) {
   if (window_) gtk_widget_destroy(window_);
   window_ = nullptr;
   view_ = nullptr;
+  if (kind_ == Kind::Pdf && error) {
+    std::error_code ignored;
+    std::filesystem::remove(printing_path(), ignored);
+  }
   if (kind_ == Kind::Picture) {
     Taken taken;
     if (error) {
@@ -482,7 +552,7 @@ void Job::finish(std::optional<std::string_view> error) {
 
 }  // namespace
 
-void print_pdf(PdfJob job, Done done, Limits limits) {
+Ticket print_pdf(PdfJob job, Done done, Limits limits) {
   auto made = std::make_shared<Job>(Kind::Pdf, limits);
   made->page = std::move(job.page);
   std::error_code ignored;
@@ -492,19 +562,19 @@ void print_pdf(PdfJob job, Done done, Limits limits) {
   made->options = job.options;
   made->margin = job.margin;
   made->finished = std::move(done);
-  Job::dispatch(std::move(made));
+  return Job::dispatch(std::move(made));
 }
 
-void print_panel(PanelJob job, Done done, Limits limits) {
+Ticket print_panel(PanelJob job, Done done, Limits limits) {
   auto made = std::make_shared<Job>(Kind::Panel, limits);
   made->page = std::move(job.page);
   made->layout = std::move(job.layout);
   made->margin = job.margin;
   made->finished = std::move(done);
-  Job::dispatch(std::move(made));
+  return Job::dispatch(std::move(made));
 }
 
-void capture_png(PictureJob job, PictureDone done, Limits limits) {
+Ticket capture_png(PictureJob job, PictureDone done, Limits limits) {
   auto made = std::make_shared<Job>(Kind::Picture, limits);
   made->page = std::move(job.page);  // the job's page, whichever kind it is
   job.width = std::max(job.width, 1.0);
@@ -512,7 +582,36 @@ void capture_png(PictureJob job, PictureDone done, Limits limits) {
   job.clip_top = std::max(job.clip_top, 0.0);
   made->picture = std::move(job);
   made->pictured = std::move(done);
-  Job::dispatch(std::move(made));
+  return Job::dispatch(std::move(made));
+}
+
+void cancel(Ticket ticket) {
+  std::shared_ptr<Job> job;
+  {
+    std::lock_guard held(registry().lock);
+    if (const auto found = registry().jobs.find(ticket); found != registry().jobs.end())
+      job = found->second.lock();
+  }
+  if (job) Job::cancel(std::move(job));
+}
+
+bool on_main_thread() {
+  return g_main_context_is_owner(g_main_context_default());
+}
+
+void Running::add(Ticket ticket) {
+  std::lock_guard held(lock_);
+  tickets_.insert(ticket);
+}
+
+void Running::remove(Ticket ticket) {
+  std::lock_guard held(lock_);
+  tickets_.erase(ticket);
+}
+
+void Running::cancel_all() {
+  std::lock_guard held(lock_);
+  for (const Ticket ticket : tickets_) cancel(ticket);
 }
 
 }  // namespace kimbet::platform::webkit

@@ -7,12 +7,16 @@
 // The entry points return at once and may be called from any thread; the job runs on the
 // thread of GLib's default main context (the desktop's main thread, where GTK runs), and
 // reports exactly once, there, through its completion. A caller that waits for the
-// completion must therefore not be that thread. A job's failure is one of the codes below
-// or the web view's own description of what failed, passed through unchanged.
+// completion must therefore not be that thread (on_main_thread() tells it). A job's
+// failure is one of the codes below or the web view's own description of what failed,
+// passed through unchanged.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,27 +24,40 @@
 
 namespace kimbet::platform::webkit {
 
-// The page was still not printing when the job's time ran out.
+// The job's time ran out before printing, or while printing to a file.
 inline constexpr std::string_view kPdfLayoutTimeout = "kimbet.pdf.layout-timeout";
 // The page's fonts or pictures had still not loaded after the last readiness poll.
 inline constexpr std::string_view kPdfResourcesTimeout = "kimbet.pdf.resources-timeout";
-// Printing to the PDF file failed.
+// Printing to the PDF file failed, or the page went elsewhere once loaded.
 inline constexpr std::string_view kPdfIncomplete = "kimbet.pdf.incomplete";
 // A picture job ran out of time, either way.
 inline constexpr std::string_view kPngTimeout = "kimbet.png.timeout";
 // The stretch to picture is taller than 8192.5 pixels at the scale.
 inline constexpr std::string_view kPngTooTall = "kimbet.png.too-tall";
-// The measure answer was no JSON object, or no picture was made, and the web view said
-// nothing of why.
+// The measure answer was no JSON object, no picture was made and the web view said
+// nothing of why, or the page went elsewhere once loaded.
 inline constexpr std::string_view kPngIncomplete = "kimbet.png.incomplete";
+// The job was ended by cancel().
+inline constexpr std::string_view kPdfCancelled = "kimbet.pdf.cancelled";
+inline constexpr std::string_view kPngCancelled = "kimbet.png.cancelled";
+
+// How long printing to a file may take once it has started. A document of thousands of
+// pages takes minutes, so the limit is generous; it is there because a print operation
+// that never answers would otherwise hold the waiting worker for good.
+inline constexpr std::chrono::milliseconds kPrintingLimit{10 * 60'000};
 
 // How long a job waits: for its page to get as far as printing (or a picture job to take
-// its picture), and between readiness polls. Only tests shorten them.
+// its picture), between readiness polls, and for printing to a file to end. Only tests
+// shorten them.
 struct Limits {
   std::chrono::milliseconds overall{60'000};
   std::chrono::milliseconds poll_wait{100};
   int last_poll = 101;  // polls are numbered from 0, so one more poll than waits
+  std::chrono::milliseconds printing = kPrintingLimit;  // the print dialog has none
 };
+
+// Names a job that was started, for cancel().
+using Ticket = std::uint64_t;
 
 // A print job's completion: the failure, or none.
 using Done = std::function<void(std::optional<std::string_view> error)>;
@@ -78,16 +95,41 @@ struct PictureJob {
 };
 
 // Prints the page to the PDF file, with an outline when bookmarks are on and the layout
-// reported headings. Fails with kPdfLayoutTimeout, kPdfResourcesTimeout, kPdfIncomplete or
-// the web view's text.
-void print_pdf(PdfJob job, Done done, Limits limits = {});
+// reported headings. Fails with kPdfLayoutTimeout, kPdfResourcesTimeout, kPdfIncomplete,
+// kPdfCancelled or the web view's text. The file appears whole or not at all: it is
+// printed beside the destination and moved over it once complete.
+Ticket print_pdf(PdfJob job, Done done, Limits limits = {});
 
 // Prints the page through the print dialog on the desktop's default paper; a cancelled
 // dialog, and printing that fails after the dialog, report success.
-void print_panel(PanelJob job, Done done, Limits limits = {});
+Ticket print_panel(PanelJob job, Done done, Limits limits = {});
 
 // Pictures the page, or one stretch of it, `width` × `scale` pixels wide. Fails with
-// kPngTimeout, kPngTooTall, kPngIncomplete or the web view's text.
-void capture_png(PictureJob job, PictureDone done, Limits limits = {});
+// kPngTimeout, kPngTooTall, kPngIncomplete, kPngCancelled or the web view's text.
+Ticket capture_png(PictureJob job, PictureDone done, Limits limits = {});
+
+// Ends the job if it is still running: it reports kPdfCancelled or kPngCancelled. May be
+// called from any thread; a finished or unknown ticket is left alone.
+void cancel(Ticket ticket);
+
+// True on the thread that is running the desktop's main loop, where a caller that waited
+// for a job would wait for itself.
+bool on_main_thread();
+// What a blocking call made there fails with.
+inline constexpr std::string_view kOnMainThread =
+    "a blocking print or picture call on the desktop's main thread";
+
+// The jobs a backend has running for callers who wait for them, so that all of them can be
+// cancelled at once. Safe to use from any thread.
+class Running {
+ public:
+  void add(Ticket ticket);
+  void remove(Ticket ticket);
+  void cancel_all();
+
+ private:
+  std::mutex lock_;
+  std::set<Ticket> tickets_;
+};
 
 }  // namespace kimbet::platform::webkit

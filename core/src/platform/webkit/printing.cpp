@@ -15,7 +15,8 @@ namespace {
 // What a print job's completion means for the core.
 Status status_of(std::optional<std::string_view> error) {
   if (!error) return {};
-  if (*error == kPdfIncomplete) return messages::Message("backend.cancelled");
+  if (*error == kPdfIncomplete || *error == kPdfCancelled)
+    return messages::Message("backend.cancelled");
   if (*error == kPdfLayoutTimeout || *error == kPdfResourcesTimeout)
     return messages::Message("backend.timedOut").value("subject", "PDF");
   return error::Error::io(support::utf8::lossy(*error));
@@ -23,15 +24,20 @@ Status status_of(std::optional<std::string_view> error) {
 
 // Starts the job with a completion that answers the calling thread, and waits for it.
 template <class Start>
-Status wait_for(Start start) {
+Status wait_for(Running& running, Start start) {
+  if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
   auto answer = std::make_shared<std::promise<Status>>();
   std::future<Status> answered = answer->get_future();
-  start([answer](std::optional<std::string_view> error) { answer->set_value(status_of(error)); });
+  const Ticket ticket = start(
+      [answer](std::optional<std::string_view> error) { answer->set_value(status_of(error)); });
+  running.add(ticket);
+  Status status = messages::Message("backend.cancelled");  // the job was dropped unanswered
   try {
-    return answered.get();
+    status = answered.get();
   } catch (const std::future_error&) {
-    return messages::Message("backend.cancelled");  // the job was dropped unanswered
   }
+  running.remove(ticket);
+  return status;
 }
 
 }  // namespace
@@ -46,14 +52,16 @@ Status Pdf::print(std::string_view page, const std::filesystem::path& destinatio
              letter,
              options,
              margin};
-  return wait_for([&](Done done) { print_pdf(std::move(job), std::move(done), limits_); });
+  return wait_for(running_,
+                  [&](Done done) { return print_pdf(std::move(job), std::move(done), limits_); });
 }
 
 Status Pdf::print_panel(std::string_view page, double margin) {
   KIMBET_TRY(pdf::c_text(page));
   PanelJob job{std::string(page), std::string(layout_script()), margin};
-  return wait_for(
-      [&](Done done) { webkit::print_panel(std::move(job), std::move(done), limits_); });
+  return wait_for(running_, [&](Done done) {
+    return webkit::print_panel(std::move(job), std::move(done), limits_);
+  });
 }
 
 Status Pdf::preview(const std::filesystem::path& pdf) {

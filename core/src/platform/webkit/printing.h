@@ -15,9 +15,11 @@ class Pdf final : public pdf::Native {
                pdf::PageOptions options, double margin) override;
   Status print_panel(std::string_view page, double margin) override;
   Status preview(const std::filesystem::path& pdf) override;
+  void cancel() override { running_.cancel_all(); }
 
  private:
   Limits limits_;
+  Running running_;
 };
 
 }  // namespace kimbet::platform::webkit

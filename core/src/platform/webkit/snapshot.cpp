@@ -18,6 +18,7 @@ Result<capture::Shot> shot_of(Taken taken) {
     if (error == kPngIncomplete) return messages::Message("backend.conversionFailed");
     if (error == kPngTooTall) return messages::Message("backend.pngTooTall");
     if (error == kPngTimeout) return messages::Message("backend.timedOut").value("subject", "PNG");
+    if (error == kPngCancelled) return messages::Message("backend.cancelled");
     return error::Error::io(support::utf8::lossy(error));
   }
   if (taken.png.empty()) return messages::Message("backend.conversionFailed");
@@ -31,6 +32,7 @@ Result<capture::Shot> WebKit::snapshot(std::string_view page, std::uint32_t widt
   if (const auto nul = page.find('\0'); nul != std::string_view::npos)
     return error::Error::invalid("nul byte found in provided data at position: " +
                                  std::to_string(nul));
+  if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
   auto answer = std::make_shared<std::promise<Result<capture::Shot>>>();
   std::future<Result<capture::Shot>> answered = answer->get_future();
   PictureJob job;
@@ -40,14 +42,17 @@ Result<capture::Shot> WebKit::snapshot(std::string_view page, std::uint32_t widt
   job.scale = scale;
   job.clip_top = clip ? clip->y : 0;
   job.clip_height = clip ? static_cast<double>(clip->height) : -1;
-  capture_png(
+  const Ticket ticket = capture_png(
       std::move(job), [answer](Taken taken) { answer->set_value(shot_of(std::move(taken))); },
       limits_);
+  running_.add(ticket);
+  Result<capture::Shot> shot = messages::Message("backend.cancelled");  // dropped unanswered
   try {
-    return answered.get();
+    shot = answered.get();
   } catch (const std::future_error&) {
-    return messages::Message("backend.cancelled");  // the job was dropped unanswered
   }
+  running_.remove(ticket);
+  return shot;
 }
 
 }  // namespace kimbet::platform::webkit

@@ -15,12 +15,15 @@ class WebKit final : public capture::Snapshot {
   // time, "backend.pngTooTall" for a stretch over 8192.5 pixels at the scale,
   // "backend.conversionFailed" when no picture was made, Invalid for a measure answer of
   // the wrong form, Io with the web view's text for a failed load or script, and
-  // "backend.cancelled" when the job was dropped unanswered (the main loop ended).
+  // "backend.cancelled" when the job was cancelled or dropped unanswered (the main loop
+  // ended).
   Result<capture::Shot> snapshot(std::string_view page, std::uint32_t width,
                                  std::optional<capture::Clip> clip, float scale) override;
+  void cancel() override { running_.cancel_all(); }
 
  private:
   Limits limits_;
+  Running running_;
 };
 
 }  // namespace kimbet::platform::webkit
