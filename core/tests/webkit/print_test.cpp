@@ -210,8 +210,12 @@ TEST_F(Printing, FamiliesThisSystemLacksPrintInNotoWithTheirText) {
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string> fonts = tests::embedded_fonts(pdf_);
   for (const auto& [family, lang, text, read, font] : cases) {
-    if (read) EXPECT_THAT(pages[0], HasSubstr(read)) << family;
-    if (font) EXPECT_THAT(fonts, ::testing::Contains(HasSubstr(font))) << family;
+    if (read) {
+      EXPECT_THAT(pages[0], HasSubstr(read)) << family;
+    }
+    if (font) {
+      EXPECT_THAT(fonts, ::testing::Contains(HasSubstr(font))) << family;
+    }
   }
 }
 
