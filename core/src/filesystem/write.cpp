@@ -327,7 +327,7 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
   KIMBET_TRY(passable(path));
   KIMBET_TRY(verify(path, expected, "before writing"));
 
-  mode_t mode = new_file_mode();
+  mode_t mode = 0;
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode))
@@ -336,6 +336,9 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
     mode = status.st_mode & 07777;
   } else if (errno != ENOENT) {
     return last_error();
+  } else {
+    // Only a new file asks for the umask: an autosave of an existing one reads nothing more.
+    mode = new_file_mode();
   }
 
   if (!path.has_relative_path() || !path.has_filename())
