@@ -31,7 +31,7 @@
 #include "conversion/languages/stylesheet.h"
 #include "conversion/parse/parse.h"
 #include "conversion/text/runs.h"
-#include "conversion/thai/thai.h"
+#include "thai/thai.h"
 
 // The built-in German pattern set, as the hyphenation module embeds it.
 extern "C" {
@@ -159,7 +159,7 @@ BENCHMARK(autospace)->Unit(benchmark::kMillisecond);
 
 void thai_breaks(benchmark::State& state) {
   run_pass(state, [](auto& nodes) {
-    conversion::text::edit_runs(nodes, conversion::thai::break_edits, conversion::text::always);
+    conversion::text::edit_runs(nodes, thai::break_edits, conversion::text::always);
   });
 }
 BENCHMARK(thai_breaks)->Unit(benchmark::kMillisecond);

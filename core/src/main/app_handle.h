@@ -1,7 +1,7 @@
 #pragma once
 // main::AppHandle: the running application as the shell's logic sees it: its windows, the
 // pages inside them, the events it sends them, the one exit it may hold back and where
-// its data lives. The desktop (platform/gtk) implements it over its toolkit; tests use a
+// its data lives. The desktop module implements it over its toolkit; tests use a
 // fake. Every call is made on the main thread.
 
 #include <cstddef>

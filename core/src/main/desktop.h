@@ -1,7 +1,7 @@
 #pragma once
 // The desktop shell's entry: builds the application on the desktop's toolkit, runs it
 // and answers the process's exit status (101 when it could not start). The toolkit module
-// (platform/gtk) defines it; only the application executable calls it.
+// (desktop/) defines it; only the application executable calls it.
 //
 //   kimbet [--automation] [FILE...]
 //

@@ -1,5 +1,5 @@
 #pragma once
-// The system clipboard's pictures, behind a seam: platform/gtk/ reads and writes the
+// The system clipboard's pictures, behind a seam: desktop/ reads and writes the
 // desktop's clipboard; the in-memory stand-in serves the headless driver and the tests.
 
 #include <cstdint>

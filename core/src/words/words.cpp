@@ -1,6 +1,6 @@
 #include "words/words.h"
 
-#include "conversion/thai/thai.h"
+#include "thai/thai.h"
 #include "support/rope.h"
 #include "words/classes.h"
 #include "words/counter.h"
@@ -18,7 +18,7 @@ bool breaks_runs(char32_t c) {
 }  // namespace
 
 void Counter::character(char32_t c, std::uint8_t bits) {
-  if (conversion::thai::thai_character(c)) {
+  if (thai::thai_character(c)) {
     if (thai_.empty()) thai_follows_letter_ = previous_ && (classes(*previous_) & kLetterOrDigit);
     thai_.push_back(c);
   } else {
@@ -43,7 +43,7 @@ Tally Counter::finish() {
 
 void Counter::close_thai() {
   if (thai_.empty()) return;
-  tally_.other += conversion::thai::breaks_after(thai_, thai_follows_letter_).size();
+  tally_.other += thai::breaks_after(thai_, thai_follows_letter_).size();
   thai_.clear();
 }
 

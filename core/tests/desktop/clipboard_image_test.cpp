@@ -1,4 +1,4 @@
-#include "platform/gtk/clipboard_image.h"
+#include "desktop/clipboard_image.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -7,9 +7,9 @@
 #include <functional>
 #include <thread>
 
-#include "platform/gtk/main_thread.h"
+#include "desktop/main_thread.h"
 
-namespace kimbet::platform::gtk {
+namespace kimbet::desktop {
 namespace {
 
 // The toolkit's clipboard on the virtual display, used from a worker thread while this
@@ -38,8 +38,8 @@ class ClipboardImageTest : public ::testing::Test {
   ClipboardImage clipboard{main};
 };
 
-Picture pattern(std::uint32_t width, std::uint32_t height) {
-  Picture picture{width, height, {}};
+platform::Picture pattern(std::uint32_t width, std::uint32_t height) {
+  platform::Picture picture{width, height, {}};
   for (std::uint32_t i = 0; i < width * height; ++i)
     picture.rgba += {static_cast<char>(i), static_cast<char>(i * 3), static_cast<char>(255 - i),
                      static_cast<char>(1 + i % 254)};
@@ -47,8 +47,8 @@ Picture pattern(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST_F(ClipboardImageTest, APictureComesBackPixelForPixel) {
-  const Picture written = pattern(33, 17);
-  std::optional<Picture> read;
+  const platform::Picture written = pattern(33, 17);
+  std::optional<platform::Picture> read;
   off_main([&] {
     ASSERT_TRUE(clipboard.write_image(written).ok());
     read = clipboard.read_image();
@@ -66,13 +66,13 @@ TEST_F(ClipboardImageTest, APictureWithoutAlphaGetsItOpaqueAndTextIsNoPicture) {
   std::copy(std::begin(bytes), std::end(bytes), pixels);
   gtk_clipboard_set_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), rgb);
   g_object_unref(rgb);
-  std::optional<Picture> opaque;
+  std::optional<platform::Picture> opaque;
   off_main([&] { opaque = clipboard.read_image(); });
   ASSERT_TRUE(opaque.has_value());
   EXPECT_EQ(opaque->rgba, "\x01\x02\x03\xFF\x04\x05\x06\xFF");
 
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "words", -1);
-  std::optional<Picture> none = Picture{};
+  std::optional<platform::Picture> none = platform::Picture{};
   off_main([&] { none = clipboard.read_image(); });
   EXPECT_FALSE(none.has_value());
 }
@@ -80,11 +80,11 @@ TEST_F(ClipboardImageTest, APictureWithoutAlphaGetsItOpaqueAndTextIsNoPicture) {
 TEST_F(ClipboardImageTest, OnTheMainThreadWritesAtOnceAndReadsNothing) {
   ASSERT_TRUE(clipboard.write_image(pattern(2, 2)).ok());
   EXPECT_FALSE(clipboard.read_image().has_value());
-  EXPECT_TRUE(clipboard.write_image(Picture{0, 0, ""}).error().is(error::Kind::Io));
-  std::optional<Picture> read;
+  EXPECT_TRUE(clipboard.write_image(platform::Picture{0, 0, ""}).error().is(error::Kind::Io));
+  std::optional<platform::Picture> read;
   off_main([&] { read = clipboard.read_image(); });
   EXPECT_EQ(read, pattern(2, 2));
 }
 
 }  // namespace
-}  // namespace kimbet::platform::gtk
+}  // namespace kimbet::desktop

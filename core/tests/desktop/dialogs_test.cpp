@@ -1,4 +1,4 @@
-#include "platform/gtk/dialogs.h"
+#include "desktop/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "json/reader.h"
 
-namespace kimbet::platform::gtk {
+namespace kimbet::desktop {
 namespace {
 
 // A call whose answer goes nowhere: the chooser is only set up, never shown.
@@ -153,4 +153,4 @@ TEST_F(Dialogs, OptionsOutsideTheirArgumentOrOfAnotherTypeKeepTheDefaults) {
 }
 
 }  // namespace
-}  // namespace kimbet::platform::gtk
+}  // namespace kimbet::desktop

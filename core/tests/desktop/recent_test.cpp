@@ -1,4 +1,4 @@
-#include "platform/gtk/recent.h"
+#include "desktop/recent.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "filesystem/scratch.h"
 
-namespace kimbet::platform::gtk {
+namespace kimbet::desktop {
 namespace {
 
 // A recent list of its own in a scratch folder, as another program would also write it.
@@ -81,4 +81,4 @@ TEST_F(RecentTest, NotingFromAnotherThreadWaitsForTheMainLoop) {
 }
 
 }  // namespace
-}  // namespace kimbet::platform::gtk
+}  // namespace kimbet::desktop

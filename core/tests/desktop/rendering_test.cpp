@@ -1,9 +1,9 @@
-#include "platform/gtk/rendering.h"
+#include "desktop/rendering.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-namespace kimbet::platform::gtk {
+namespace kimbet::desktop {
 namespace {
 
 // The virtual display the tests run on has no graphics device: its GL is the processor's.
@@ -15,4 +15,4 @@ TEST(Rendering, TheVirtualDisplaysGlIsSoftware) {
 TEST(Rendering, NoDisplayIsNotSoftware) { EXPECT_FALSE(software_gl(nullptr)); }
 
 }  // namespace
-}  // namespace kimbet::platform::gtk
+}  // namespace kimbet::desktop

@@ -18,9 +18,9 @@ import { alive, attach, command, descendants, until } from "./harness.js";
 const LINKS = [
   "[`core`](https://example.com/kimbet/core) — the engine that keeps each of the documents open, with `Rope` and `Revision` in it.",
   "[`data`](https://example.com/kimbet/data) — keeps `KIMBET_GUI_OUTPUT`, `https://example.com/kimbet/releases/latest/kimbet.tar.gz` and `web/src/i18n/catalogues/zh-TW.ts` on every run.",
-  "[`web`](https://example.com/kimbet/web) — loads `Rope`, `core/src/platform/gtk/web_views.cpp`, `core/data/languages/languages.json` and `web/src/editor/rich/view.ts` as it goes.",
-  "[`shell`](https://example.com/kimbet/shell) — loads `KIMBET_GUI_OUTPUT` `https://example.com/kimbet/releases/latest/kimbet.tar.gz` `core/src/platform/gtk/web_views.cpp` `https://example.com/kimbet/releases/latest/kimbet.tar.gz` on every run.",
-  "[`headless`](https://example.com/kimbet/headless) — writes the pages `web/src/editor/rich/view.ts`, `core/src/platform/gtk/web_views.cpp` and `web/src/editor/rich/view.ts` in order.",
+  "[`web`](https://example.com/kimbet/web) — loads `Rope`, `core/src/desktop/web_views.cpp`, `core/data/languages/languages.json` and `web/src/editor/rich/view.ts` as it goes.",
+  "[`shell`](https://example.com/kimbet/shell) — loads `KIMBET_GUI_OUTPUT` `https://example.com/kimbet/releases/latest/kimbet.tar.gz` `core/src/desktop/web_views.cpp` `https://example.com/kimbet/releases/latest/kimbet.tar.gz` on every run.",
+  "[`headless`](https://example.com/kimbet/headless) — writes the pages `web/src/editor/rich/view.ts`, `core/src/desktop/web_views.cpp` and `web/src/editor/rich/view.ts` in order.",
   "[`page`](https://example.com/kimbet/page) — the page that the shell shows, which is built by `esbuild` into one `index.js` file.",
   "[`tools`](https://example.com/kimbet/tools) — keeps `windowSession` `core/data/languages/languages.json` `web/src/i18n/catalogues/zh-TW.ts` on every run.",
   "[`lezer`](https://example.com/lezer) — an incremental parser; the `Tree` that it gives to the view carries all of the exact node ranges.",

@@ -1,4 +1,4 @@
-#include "conversion/thai/thai.h"
+#include "thai/thai.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace kimbet::conversion::thai {
+namespace kimbet::thai {
 namespace {
 
 std::u32string code_points(const std::string& text) {
@@ -75,7 +75,7 @@ TEST(ThaiBreaks, LeadingMarks) {
 TEST(ThaiBreaks, TheRunPassWritesAZeroWidthSpaceBeforeEachBoundary) {
   struct Case {
     std::string run;
-    std::vector<runs::RunEdit> edits;
+    std::vector<conversion::runs::RunEdit> edits;
   };
   const Case cases[] = {
       {"สวัสดีครับ", {{6, 7, "\u200Bค"}}},
@@ -90,4 +90,4 @@ TEST(ThaiBreaks, TheRunPassWritesAZeroWidthSpaceBeforeEachBoundary) {
 }
 
 }  // namespace
-}  // namespace kimbet::conversion::thai
+}  // namespace kimbet::thai

@@ -14,7 +14,7 @@
 #include "conversion/ruby/ruby.h"
 #include "conversion/superscript/superscript.h"
 #include "conversion/text/runs.h"
-#include "conversion/thai/thai.h"
+#include "thai/thai.h"
 
 namespace kimbet::conversion::jobs {
 namespace {
