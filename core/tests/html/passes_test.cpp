@@ -140,7 +140,7 @@ TEST(Alerts, TitlesComeFromTheLabelsOrTheKindsName) {
        {Case{model::Alert::Note, "Note"}, Case{model::Alert::Tip, "Astuce"},
         Case{model::Alert::Important, "Important"}, Case{model::Alert::Warning, "Warning"},
         Case{model::Alert::Caution, "Caution"}}) {
-    EXPECT_EQ(alert_title(c.kind, labels), c.title);
+    EXPECT_EQ(model::alert_title(c.kind, labels), c.title);
   }
   EXPECT_EQ(alert_icons().size(), 5u);
   EXPECT_TRUE(alert_icons().at("caution").starts_with("M5.4 1.75h5.2"));

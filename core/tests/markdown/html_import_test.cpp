@@ -7,6 +7,7 @@
 
 #include "conversion/html/import.h"
 #include "conversion/html/markup.h"
+#include "conversion/model/blocks.h"
 #include "describe.h"
 
 namespace kimbet::conversion::html {
@@ -121,7 +122,7 @@ TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
   nodes.push_back(model::Node::text("a"));
   nodes.push_back(model::Node::container(model::Kind::Emphasis, {model::Node::text("b")}));
   nodes.push_back(model::Node::container(model::Kind::Item, {model::Node::text("\xE2\x80\x83")}));
-  EXPECT_EQ(describe(normalize_blocks(std::move(nodes))),
+  EXPECT_EQ(describe(model::normalize_blocks(std::move(nodes))),
             "Rule,Paragraph[Text\"a\",Emphasis[Text\"b\"],Item[Text\"\xE2\x80\x83\"]]");
 }
 

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "conversion/html/markup.h"
+#include "conversion/model/blocks.h"
 #include "markdown/scanners.h"
-#include "support/unicode.h"
-#include "support/utf8.h"
 
 namespace kimbet::conversion::html {
 
@@ -182,34 +181,10 @@ std::vector<Node> element_nodes(const GumboNode* node, std::vector<Node> childre
       return one(Node::block_quote(model::Alert::None, std::move(children)));
     case GUMBO_TAG_DIV:
     case GUMBO_TAG_ARTICLE:
-      return normalize_blocks(std::move(children));
+      return model::normalize_blocks(std::move(children));
     default:
       return children;
   }
-}
-
-bool is_block(const Node& n) {
-  switch (n.kind()) {
-    case Kind::Rule:
-    case Kind::Paragraph:
-    case Kind::Heading:
-    case Kind::BlockQuote:
-    case Kind::CodeBlock:
-    case Kind::List:
-    case Kind::Table:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool blank(std::string_view raw) {
-  std::string checked = support::utf8::valid(raw) ? std::string() : support::utf8::lossy(raw);
-  std::string_view text = checked.empty() ? raw : std::string_view(checked);
-  for (std::size_t at = 0; at < text.size();) {
-    if (!support::unicode::is_white_space(support::utf8::next(text, at))) return false;
-  }
-  return true;
 }
 
 // Start tags of elements that, standing alone, yield no node with text (a lone "<b>" is an
@@ -262,7 +237,7 @@ Result<std::vector<Node>> import_text(std::string_view text, std::vector<message
   }
   detail::Parse fragment = detail::Parse::fragment(clean);
   std::vector<Node> nodes = KIMBET_TRY(walk(fragment.root(), 0, notices));
-  return normalize_blocks(std::move(nodes));
+  return model::normalize_blocks(std::move(nodes));
 }
 
 }  // namespace detail
@@ -306,27 +281,6 @@ Result<std::vector<Node>> walk(const GumboNode* element, std::size_t depth,
     std::vector<Node>& into = stack.back().nodes;
     for (Node& n : made) into.push_back(std::move(n));
   }
-}
-
-std::vector<Node> normalize_blocks(std::vector<Node> nodes) {
-  std::vector<Node> out;
-  std::vector<Node> run;
-  auto close_run = [&] {
-    if (!run.empty() && !blank(model::plain(run))) {
-      out.push_back(Node::container(Kind::Paragraph, std::move(run)));
-    }
-    run.clear();
-  };
-  for (Node& n : nodes) {
-    if (is_block(n)) {
-      close_run();
-      out.push_back(std::move(n));
-    } else {
-      run.push_back(std::move(n));
-    }
-  }
-  close_run();
-  return out;
 }
 
 std::vector<Node> cell_content(std::vector<Node> nodes) {

@@ -23,10 +23,6 @@ namespace kimbet::conversion::html {
 Result<std::vector<model::Node>> parse(std::string_view text,
                                        std::vector<messages::Message>& notices);
 
-// Loose nodes (everything but Rule, Paragraph, Heading, BlockQuote, CodeBlock, List and
-// Table) gathered into paragraphs; runs with no text but white space are dropped.
-std::vector<model::Node> normalize_blocks(std::vector<model::Node> nodes);
-
 // The nodes made from one element of a parsed tree; `depth` counts from 0 at the
 // fragment's root.
 Result<std::vector<model::Node>> walk(const GumboNode* element, std::size_t depth,

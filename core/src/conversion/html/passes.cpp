@@ -63,11 +63,11 @@ std::string highlighted_markup(const Node& block, const Highlighted& record) {
 std::string title_leaf(model::Alert kind, const AlertLabels& labels) {
   std::string out(kTitleOpening);
   const auto& icons = alert_icons();
-  if (const auto icon = icons.find(std::string(alert_name(kind))); icon != icons.end()) {
+  if (const auto icon = icons.find(std::string(model::alert_name(kind))); icon != icons.end()) {
     text::escape(icon->second, out);
   }
   out += "\"/></svg>";
-  text::escape(alert_title(kind, labels), out);
+  text::escape(model::alert_title(kind, labels), out);
   out += "</p>\n";
   return out;
 }
@@ -158,13 +158,6 @@ void replace_math(std::vector<Node>& nodes, const FormulaIndex& index) {
 
 void apply_alerts(std::vector<Node>& nodes, const AlertLabels& labels) {
   insert_titles(nodes, labels);
-}
-
-std::string alert_title(model::Alert kind, const AlertLabels& labels) {
-  std::string name(alert_name(kind));
-  if (const auto label = labels.find(name); label != labels.end()) return label->second;
-  if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
-  return name;
 }
 
 const std::map<std::string, std::string>& alert_icons() {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "conversion/html/pieces.h"
+#include "conversion/model/alerts.h"
 #include "conversion/model/node.h"
 
 namespace kimbet::conversion::html {
 
-// Alert kind name ("note", "tip", "important", "warning", "caution") to its title.
-using AlertLabels = std::map<std::string, std::string>;
+using model::AlertLabels;
 
 // Code text (the record's parts joined) to its record; a later record of the same text wins.
 using CodeIndex = std::unordered_map<std::string, const Highlighted*>;
@@ -44,9 +44,6 @@ void replace_math(std::vector<model::Node>& nodes, const FormulaIndex& index);
 // Each alert block quote, nested ones included, gains a title paragraph with the kind's
 // icon as its first child.
 void apply_alerts(std::vector<model::Node>& nodes, const AlertLabels& labels);
-
-// The labels' title for the kind, else the kind's name with a capital ("Note").
-std::string alert_title(model::Alert kind, const AlertLabels& labels);
 
 // The built-in icon table: alert kind name to the path data of its 16 by 16 icon. A table
 // that does not read stops the program with "the icons are ours".

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/model/alerts.h"
 #include "conversion/text/escape.h"
 
 namespace kimbet::conversion::html {
@@ -69,7 +70,7 @@ class Writer {
           out_ += "<blockquote>\n";
         } else {
           out_ += "<blockquote class=\"markdown-alert-";
-          out_ += alert_name(node.alert());
+          out_ += model::alert_name(node.alert());
           out_ += "\">\n";
         }
         break;
@@ -312,24 +313,6 @@ class Writer {
 };
 
 }  // namespace
-
-std::string_view alert_name(model::Alert alert) {
-  switch (alert) {
-    case model::Alert::Note:
-      return "note";
-    case model::Alert::Tip:
-      return "tip";
-    case model::Alert::Important:
-      return "important";
-    case model::Alert::Warning:
-      return "warning";
-    case model::Alert::Caution:
-      return "caution";
-    case model::Alert::None:
-      break;
-  }
-  return {};
-}
 
 std::string render(std::span<const model::Node> nodes) {
   std::vector<Event> events;

@@ -23,10 +23,6 @@
 
 namespace kimbet::conversion::html {
 
-// The name of an alert kind as its class and its labels spell it ("note", "tip",
-// "important", "warning", "caution"); empty for none.
-std::string_view alert_name(model::Alert alert);
-
 // The HTML of the nodes (read through model::events); empty for no nodes. Never fails.
 std::string render(std::span<const model::Node> nodes);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/html/import.h"
+#include "conversion/model/blocks.h"
 #include "conversion/text/escape.h"
 #include "conversion/word/xml.h"
 
@@ -103,7 +103,7 @@ Status list(Context& context, const Node& node, const Place& place, std::vector<
   for (const Node& item : node.children()) {
     if (item.kind() != Kind::Item) continue;
     bool numbered = false;
-    for (const Node& child : html::normalize_blocks(item.children())) {
+    for (const Node& child : model::normalize_blocks(item.children())) {
       const std::size_t first = out.size();
       KIMBET_TRY(blocks(context, std::span(&child, 1), inner, out));
       if (child.kind() == Kind::List) continue;

@@ -1,6 +1,6 @@
 // The model reshaped for Word before it is written: titled alerts, footnotes as a list.
 
-#include "conversion/html/import.h"
+#include "conversion/model/blocks.h"
 #include "conversion/word/word.h"
 
 namespace kimbet::conversion::word {
@@ -17,13 +17,13 @@ Node bold_paragraph(std::string text) {
 
 }  // namespace
 
-void title_alerts(std::vector<Node>& nodes, const html::AlertLabels& labels) {
+void title_alerts(std::vector<Node>& nodes, const model::AlertLabels& labels) {
   for (Node& node : nodes) {
     if (!node.is_container()) continue;
     title_alerts(node.children(), labels);
     if (node.kind() == Kind::BlockQuote && node.alert() != model::Alert::None) {
       auto& children = node.children();
-      children.insert(children.begin(), bold_paragraph(html::alert_title(node.alert(), labels)));
+      children.insert(children.begin(), bold_paragraph(model::alert_title(node.alert(), labels)));
     }
   }
 }
@@ -37,7 +37,7 @@ void list_notes(std::vector<Node>& out, std::string_view title, std::vector<mode
   if (notes.empty()) return;
   out.push_back(bold_paragraph(std::string(title)));
   for (model::Note& note : notes) {
-    std::vector<Node> blocks = html::normalize_blocks(std::move(note.content));
+    std::vector<Node> blocks = model::normalize_blocks(std::move(note.content));
     const std::string number = std::to_string(note.number) + ".";
     if (blocks.empty() || blocks.front().kind() != Kind::Paragraph) {
       blocks.insert(blocks.begin(), Node::container(Kind::Paragraph, {Node::text(number)}));

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/html/passes.h"
+#include "conversion/model/alerts.h"
 #include "conversion/model/footnotes.h"
 #include "conversion/model/node.h"
 #include "conversion/templates/look.h"
@@ -38,7 +38,7 @@ error::Error failed(std::string detail);
 
 // Gives every alert block quote, nested ones included, a first paragraph holding its title
 // in bold: the label of its kind, else the kind's name with a capital ("Warning").
-void title_alerts(std::vector<model::Node>& nodes, const html::AlertLabels& labels);
+void title_alerts(std::vector<model::Node>& nodes, const model::AlertLabels& labels);
 
 // Takes the footnotes out of the document (references renumbered 1, 2, ... by first
 // reference) and appends them with `list_notes`.
