@@ -100,6 +100,25 @@ describe("a clean document whose file changed", () => {
     expect(texts()).toHaveLength(1);
   });
 
+  it("keeps what the writer typed before its reload's turn came, and is found edited at the next poll", async () => {
+    const doc = await opened("/t.md", "old");
+    core.hold("save");
+    const saving = docs.save(doc, null);
+    core.changeOnDisk(doc.id, "theirs", "t2");
+    const polled = pollStatuses();
+    // The poll found the document clean; its reload waits behind the save.
+    await new Promise((settled) => setTimeout(settled, 0));
+    expect(core.requests("statuses")).toHaveLength(1);
+    type(doc, 3, "!");
+    core.release("save");
+    await Promise.all([saving, polled]);
+    expect(core.requests("prepareDisk")).toEqual([]);
+    expect(doc.queue?.text.toString()).toBe("old!");
+    await pollStatuses();
+    expect([...alerts.value.values()]).toEqual([{ kind: "edited", token: "t2" }]);
+    expect(notices.value).toEqual([]);
+  });
+
   it("reloads only its own window when paged, from the window's offset", async () => {
     const long = "x".repeat(262_144) + "y".repeat(300_000);
     core.paged.add("/p.md");

@@ -87,7 +87,7 @@ async function answer(doc: docs.OpenDocument, status: FileStatus): Promise<void>
   if (status.state === "missing") return raise(doc, { kind: "missing", token: status.token });
   if (status.state !== "changed" && status.state !== "readonly") return;
   if (edited(doc)) return raise(doc, { kind: "edited", token: status.token });
-  await reload(doc, status.token);
+  await reload(doc, status.token, doc.info.value.revision);
 }
 
 function raise(doc: docs.OpenDocument, alert: Alert): void {
@@ -113,13 +113,15 @@ export function dismiss(id: string): void {
   dismissed.set(doc, alert.token);
 }
 
-// A clean document takes the file's new text. A refusal because the file or the text moved
-// on meanwhile waits for the next poll; another failure is told once for this token.
-async function reload(doc: docs.OpenDocument, token: string): Promise<void> {
+// A clean document, at `clean` its revision then, takes the file's new text. A refusal
+// because the file or the text moved on meanwhile (the writer typed before the reload's
+// turn came) waits for the next poll, which finds the document edited; another failure is
+// told once for this token.
+async function reload(doc: docs.OpenDocument, token: string, clean: number): Promise<void> {
   if (reloading.has(doc) || failedReloads.get(doc) === token) return;
   reloading.add(doc);
   try {
-    await takeDisk(doc, token);
+    await takeDisk(doc, token, clean);
     failedReloads.delete(doc);
   } catch (error) {
     if (isMovedOn(error)) return;
@@ -136,12 +138,14 @@ const isMovedOn = (error: unknown) => error instanceof CoreError && (error.code 
  * Replaces the document's text with its file's, as the core reads it after the edits before
  * this: the whole text, or a paged document's window at its offset. `expected` is the file
  * token the writer was shown (`Conflict` when the file changed since). Unsaved edits are
- * kept in a side copy first, whose path is told.
+ * kept in a side copy first, whose path is told. With `onlyAt`, the text is replaced only
+ * while the document is still at that revision, else nothing is asked (`Revision`).
  */
-export async function takeDisk(doc: docs.OpenDocument, expected: string): Promise<void> {
+export async function takeDisk(doc: docs.OpenDocument, expected: string, onlyAt?: number): Promise<void> {
   let backup: string | null = null;
   try {
     await docs.replaceText(doc, async (revision) => {
+      if (onlyAt !== undefined && revision !== onlyAt) throw new CoreError({ code: "Revision" });
       const prepared = await request("prepareDisk", { id: doc.id, revision, expected });
       backup = prepared.backup;
       const paged = prepared.info.paged;

@@ -84,8 +84,9 @@ export class EditQueue {
   /** Runs `operation` once every change pushed before it is answered; rejects if one fails. */
   after<T>(operation: (revision: number) => Promise<T>): Promise<T> {
     return this.enqueue(async () => {
-      await this.sendAll();
-      if (this.pending) throw this.lastError;
+      // Changes pushed while the last batch was answered wait: they came after this call.
+      const failure = await this.sendAll();
+      if (failure !== null) throw failure;
       return operation(this.confirmedRevision);
     });
   }
@@ -139,11 +140,14 @@ export class EditQueue {
     return run;
   }
 
-  private async sendAll(): Promise<void> {
-    if (this.sending) return;
+  // Sends the pending changes batch by batch. Answers the failure that stops them (or that
+  // had stopped them already), null once every one is answered.
+  private async sendAll(): Promise<unknown> {
+    if (this.sending) return null;
     this.sending = true;
     try {
       while (this.pending && this.lastError === null) await this.sendOne();
+      return this.pending ? this.lastError : null;
     } finally {
       this.sending = false;
     }

@@ -83,6 +83,18 @@ describe("the edit queue", () => {
     expect(info.dirty).toBe(false);
   });
 
+  it("runs a save whose turn came as the writer typed, with the text before the keystroke", async () => {
+    const doc = await opened("/t.md", "x");
+    const saving = docs.save(doc, null);
+    await Promise.resolve();
+    insert(doc, 1, "y");
+    const info = await saving;
+    expect(core.disk.get("/t.md")).toBe("x");
+    expect(info.revision).toBe(0);
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("xy");
+  });
+
   it("flushes every document before a quit: nothing unanswered is left", async () => {
     const a = await opened("/q1.md", "");
     const b = await opened("/q2.md", "");
