@@ -65,7 +65,26 @@ async function putOnClipboard(bytes) {
 
 async function paste(view) {
   await (await run.editable(view)).click();
+  await run.script(
+    `window.__pastes = [];
+     document.addEventListener("paste", (event) => window.__pastes.push({
+       target: event.target?.className ?? String(event.target),
+       types: [...(event.clipboardData?.types ?? [])],
+       files: event.clipboardData?.files.length ?? null,
+     }), { capture: true, once: true });`,
+  );
   await run.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).sendKeys("v").keyUp(Key.CONTROL).perform();
+}
+
+// Waits for what a paste should bring; when it never comes, says what the paste carried
+// and what the window told the writer meanwhile.
+async function untilPasted(check, what) {
+  try {
+    return await until(check, what);
+  } catch (error) {
+    const pastes = await run.script("return window.__pastes ?? null");
+    throw new Error(`${error.message}; pastes ${JSON.stringify(pastes)}; notices ${JSON.stringify(await run.notices())}`);
+  }
 }
 
 // The links of the pictures the source view holds, as written.
@@ -108,7 +127,7 @@ test("a picture on the clipboard pasted into the writing view is shown there and
   await (await run.editable("writing")).sendKeys("A sunrise: ");
   await putOnClipboard(png(240, 120, [[250, 180, 40], [230, 90, 60], [60, 90, 200]]));
   await paste("writing");
-  await until(async () => (await drawn()).join() === "240", "the pasted picture");
+  await untilPasted(async () => (await drawn()).join() === "240", "the pasted picture");
   await run.screenshot("images-writing-en");
   assert.match((await links())[0] ?? "", /^assets\/[^/]+\.png$/);
 });
@@ -117,7 +136,7 @@ test("a picture pasted into the source view goes in at the caret and shows in th
   await run.typeAtEnd("source", "\n\nThe sea: ");
   await putOnClipboard(png(160, 80, [[30, 120, 200], [20, 180, 170]]));
   await paste("source");
-  await until(async () => (await links()).length === 2, "the second link");
+  await untilPasted(async () => (await links()).length === 2, "the second link");
   const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
   assert.match(text, /^A sunrise: !\[[^\]]*\]\(assets\/[^)]+\)\n\nThe sea: !\[[^\]]*\]\(assets\/[^)]+\)$/);
   await run.mode("writing");
@@ -192,7 +211,7 @@ test("a dropped GIF is stored from its bytes, and the image dialog copies it as 
   // Pasted back, the copy is a PNG of the same size.
   await run.mode("source");
   await paste("source");
-  await until(async () => (await links()).length === 4, "the pasted copy");
+  await untilPasted(async () => (await links()).length === 4, "the pasted copy");
   const pasted = (await links())[3];
   const bytes = readFileSync(join(folder, decodeURI(pasted)));
   assert.deepEqual([bytes.subarray(1, 4).toString("latin1"), ...sizeOf(bytes)], ["PNG", 1, 1]);
