@@ -3,9 +3,10 @@
 #   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
 # and for CI:
 #   make tsan  builds a debug build with ThreadSanitizer and runs the concurrency tests
+#   make format-check  fails when the formatters would change a line
 JOBS ?= $(shell nproc)
 
-.PHONY: run test tsan bootstrap-run bootstrap-test bench bench-report clean
+.PHONY: run test tsan bootstrap-run bootstrap-test bench bench-report format format-check clean
 
 # What building and running need; the test part adds the tools of the tests and benchmarks.
 bootstrap-run:
@@ -31,6 +32,13 @@ tsan: bootstrap-test
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON -DKIMBET_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrency
+
+# The formatters over the C++ and the front end: format-check fails on any line they would
+# change (CI runs it), format changes them.
+format-check: bootstrap-test
+	bash scripts/check-format
+format: bootstrap-test
+	bash scripts/check-format --fix
 
 bench: bootstrap-test
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON

@@ -44,7 +44,5 @@ const [script, entry] = outputs.find(([, o]) => o.entryPoint === "src/main.tsx")
 if (!script) throw new Error("the build wrote no entry script");
 const rooted = (file) => "/" + path.relative(out, path.resolve(here, file)).split(path.sep).join("/");
 const template = await readFile(path.join(here, "index.html"), "utf8");
-const page = template
-  .replace("/assets/index.js", rooted(script))
-  .replace("/assets/index.css", rooted(entry.cssBundle));
+const page = template.replace("/assets/index.js", rooted(script)).replace("/assets/index.css", rooted(entry.cssBundle));
 await writeFile(path.join(out, "index.html"), page);

@@ -50,8 +50,7 @@ void reader(benchmark::State& state) {
     for (const std::string& stretch : stretches()) {
       ai::EventStream stream(wire);
       for (std::size_t at = 0; at < stretch.size(); at += piece)
-        bench::check(stream.feed(std::string_view(stretch).substr(at, piece), append).ok(),
-                     "feed");
+        bench::check(stream.feed(std::string_view(stretch).substr(at, piece), append).ok(), "feed");
       bytes += stretch.size();
     }
   }

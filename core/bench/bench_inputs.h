@@ -26,11 +26,13 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline std::string documentation() {
   std::vector<std::filesystem::path> files;
   std::error_code failure;
-  for (std::filesystem::recursive_directory_iterator it("/usr/share/doc", std::filesystem::directory_options::skip_permission_denied,
-                                           failure), end;
+  for (std::filesystem::recursive_directory_iterator it(
+           "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied, failure),
+       end;
        !failure && it != end; it.increment(failure)) {
     const std::filesystem::path& path = it->path();
-    if ((path.extension() == ".md" || path.extension() == ".markdown") && it->is_regular_file(failure)) {
+    if ((path.extension() == ".md" || path.extension() == ".markdown") &&
+        it->is_regular_file(failure)) {
       files.push_back(path);
     }
   }
@@ -45,7 +47,7 @@ inline std::string documentation() {
 
 // Words drawn from a script's letters.
 inline std::string words(std::mt19937& random, char32_t first, char32_t last, std::size_t count,
-                  std::size_t min_length, std::size_t max_length, const char* gap) {
+                         std::size_t min_length, std::size_t max_length, const char* gap) {
   std::string out;
   std::uniform_int_distribution<std::uint32_t> letter(first, last);
   std::uniform_int_distribution<std::size_t> length(min_length, max_length);
@@ -58,16 +60,35 @@ inline std::string words(std::mt19937& random, char32_t first, char32_t last, st
 
 // A section of Chinese, Thai and Arabic text with headings, emphasis, links and a list.
 inline std::string multilingual(std::mt19937& random) {
-  auto han = [&](std::size_t count, const char* gap) { return words(random, 0x4E00, 0x9FA5, count, 2, 4, gap); };
+  auto han = [&](std::size_t count, const char* gap) {
+    return words(random, 0x4E00, 0x9FA5, count, 2, 4, gap);
+  };
   auto thai = [&](std::size_t count) { return words(random, 0x0E01, 0x0E2E, count, 3, 8, " "); };
   auto arabic = [&](std::size_t count) { return words(random, 0x0627, 0x064A, count, 3, 7, " "); };
   std::string out;
-  for (const std::string& piece :
-       {std::string("## "), han(1, ""), std::string("\n\n"), han(12, "\xEF\xBC\x8C"), std::string("**"),
-        han(2, ""), std::string("**\xE3\x80\x82"), han(10, "\xEF\xBC\x8C"), std::string("\n"),
-        han(8, "\xE3\x80\x81"), std::string("\xE3\x80\x82\n\n"), thai(10), std::string("*"), thai(2),
-        std::string("* "), thai(12), std::string("\n\n- "), arabic(6), std::string("["), arabic(1),
-        std::string("](https://example.com/ar)\n- "), arabic(8), std::string("\n\n")}) {
+  for (const std::string& piece : {std::string("## "),
+                                   han(1, ""),
+                                   std::string("\n\n"),
+                                   han(12, "\xEF\xBC\x8C"),
+                                   std::string("**"),
+                                   han(2, ""),
+                                   std::string("**\xE3\x80\x82"),
+                                   han(10, "\xEF\xBC\x8C"),
+                                   std::string("\n"),
+                                   han(8, "\xE3\x80\x81"),
+                                   std::string("\xE3\x80\x82\n\n"),
+                                   thai(10),
+                                   std::string("*"),
+                                   thai(2),
+                                   std::string("* "),
+                                   thai(12),
+                                   std::string("\n\n- "),
+                                   arabic(6),
+                                   std::string("["),
+                                   arabic(1),
+                                   std::string("](https://example.com/ar)\n- "),
+                                   arabic(8),
+                                   std::string("\n\n")}) {
     out += piece;
   }
   return out;
@@ -76,7 +97,8 @@ inline std::string multilingual(std::mt19937& random) {
 // About `bytes` of the documentation Markdown with a generated section every 32 kB.
 inline std::string corpus(std::size_t bytes) {
   static const std::string docs = documentation();
-  const std::string base = docs.empty() ? std::string("# Notes\n\nSome *text* with a [link](a.md).\n\n") : docs;
+  const std::string base =
+      docs.empty() ? std::string("# Notes\n\nSome *text* with a [link](a.md).\n\n") : docs;
   std::mt19937 random(11);
   std::string out;
   out.reserve(bytes + 64 * 1024);

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmark programs share: a check that ends the program, a scratch folder, a
-// command run with its output thrown away, the Markdown corpus, and a console reporter that keeps the figures of
-// every run so that a program can print ratios after the table.
+// command run with its output thrown away, the Markdown corpus, and a console reporter that keeps
+// the figures of every run so that a program can print ratios after the table.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -43,8 +43,7 @@ inline void check(bool ok, std::string_view what) {
 class Scratch {
  public:
   Scratch() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-bench-XXXXXX").string();
     check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     path_ = pattern;
   }

@@ -51,7 +51,9 @@ void BM_RecoveryAppend(benchmark::State& state) {
   std::uint64_t revision = 1;
   check(kimbet::document::store::begin_with(database, recovery, revision, keystroke).value(),
         "begin_with");
-  for (auto _ : state) check(kimbet::document::store::append(database, recovery.id, ++revision, keystroke).value(), "append");
+  for (auto _ : state)
+    check(kimbet::document::store::append(database, recovery.id, ++revision, keystroke).value(),
+          "append");
 }
 BENCHMARK(BM_RecoveryAppend)->UseRealTime();
 
@@ -59,9 +61,14 @@ void BM_IndexBatch(benchmark::State& state) {
   Scratch folder;
   auto database = open(folder.path());
   std::vector<kimbet::search::store::IndexEntry> entries;
-  for (int i = 0; i < kBatch; ++i) entries.push_back({fmt::format("/home/writer/notes/chapter-{:03}.md", i), 4096});
+  for (int i = 0; i < kBatch; ++i)
+    entries.push_back({fmt::format("/home/writer/notes/chapter-{:03}.md", i), 4096});
   int round = 0;
-  for (auto _ : state) check(kimbet::search::store::index_batch(database, fmt::format("/home/writer/notes/{}", ++round), entries).ok(), "index_batch");
+  for (auto _ : state)
+    check(kimbet::search::store::index_batch(database,
+                                             fmt::format("/home/writer/notes/{}", ++round), entries)
+              .ok(),
+          "index_batch");
 }
 BENCHMARK(BM_IndexBatch)->UseRealTime();
 
@@ -79,7 +86,9 @@ class Raw {
     sqlite3_finalize(insert_);
     sqlite3_close(handle_);
   }
-  void exec(const char* sql) { check(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+  void exec(const char* sql) {
+    check(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
+  }
   // Runs the insert with ?1 and ?2 texts and ?3 a number.
   void insert(const std::string& first, const std::string& second, std::int64_t number) {
     sqlite3_bind_text(insert_, 1, first.data(), static_cast<int>(first.size()), SQLITE_STATIC);
@@ -98,7 +107,8 @@ void BM_RawInsert(benchmark::State& state) {
   Scratch folder;
   Raw raw(folder.path() / "raw.sqlite3",
           "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
-          "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL,"
+          "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision "
+          "INTEGER NOT NULL,"
           " changes TEXT NOT NULL, at INTEGER, PRIMARY KEY(id,revision));"
           "INSERT INTO recovery VALUES('0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e','{}')",
           "INSERT OR IGNORE INTO edits(id,changes,revision,at) VALUES(?1,?2,?3,unixepoch())");
@@ -114,9 +124,11 @@ void BM_RawBatch(benchmark::State& state) {
   Raw raw(folder.path() / "raw.sqlite3",
           "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL,"
           " PRIMARY KEY(workspace,path))",
-          "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET bytes=excluded.bytes");
+          "INSERT INTO files VALUES(?1,?2,?3) ON CONFLICT(workspace,path) DO UPDATE SET "
+          "bytes=excluded.bytes");
   std::vector<std::string> paths;
-  for (int i = 0; i < kBatch; ++i) paths.push_back(fmt::format("/home/writer/notes/chapter-{:03}.md", i));
+  for (int i = 0; i < kBatch; ++i)
+    paths.push_back(fmt::format("/home/writer/notes/chapter-{:03}.md", i));
   int round = 0;
   for (auto _ : state) {
     const std::string workspace = fmt::format("/home/writer/notes/{}", ++round);

@@ -65,7 +65,8 @@ std::string edit_request() {
   std::string insert;
   while (insert.size() < kInserted / kChanges) insert += piece;
   insert.resize(kInserted / kChanges);
-  while (!insert.empty() && (insert.back() == '\\' || (insert.back() & 0xC0) == 0xC0)) insert.pop_back();
+  while (!insert.empty() && (insert.back() == '\\' || (insert.back() & 0xC0) == 0xC0))
+    insert.pop_back();
   std::string text = fmt::format(R"({{"type":"edit","id":"{}","revision":41,"changes":[)", kId);
   for (std::size_t i = 0; i < kChanges; ++i) {
     if (i > 0) text += ',';
@@ -129,7 +130,8 @@ void compare(benchmark::State& state, std::string (*make)()) {
   };
   const auto [our_rounds, peer_rounds] = kimbet::bench::alternate(state, ours, peer);
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < our_rounds.size(); ++i) ratios.push_back(our_rounds[i] / peer_rounds[i]);
+  for (std::size_t i = 0; i < our_rounds.size(); ++i)
+    ratios.push_back(our_rounds[i] / peer_rounds[i]);
   const double per_round = static_cast<double>(repeats);
   state.counters["ours_s"] = kimbet::bench::median(our_rounds) / per_round;
   state.counters["peer_s"] = kimbet::bench::median(peer_rounds) / per_round;

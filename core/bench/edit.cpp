@@ -42,7 +42,8 @@ constexpr std::size_t kMiB = 1 << 20;
 kimbet::support::Rope prose(std::size_t bytes) {
   std::string block;
   std::mt19937 random(1);
-  const char* words[] = {"the ", "writer ", "keeps ", "every ", "draft ", "safe ", "中文", "写作 ", "and ", "\n"};
+  const char* words[] = {"the ",  "writer ", "keeps ", "every ", "draft ",
+                         "safe ", "中文",    "写作 ",  "and ",   "\n"};
   while (block.size() < 65'536) block += words[random() % std::size(words)];
   kimbet::support::Rope::Builder builder;
   for (std::size_t made = 0; made < bytes; made += block.size()) builder.append(block);
@@ -91,9 +92,12 @@ void BM_Edit(benchmark::State& state) {
     }
     const auto start = Clock::now();
     check(kimbet::document::validate(document.text, batch).ok(), "validate");
-    check(kimbet::document::store::append(database, document.id, document.revision + 1, batch).value(), "append");
+    check(kimbet::document::store::append(database, document.id, document.revision + 1, batch)
+              .value(),
+          "append");
     const auto logged = Clock::now();
-    check(kimbet::document::splice(document.text, batch, &counts.tally, &counts.letters).ok(), "splice");
+    check(kimbet::document::splice(document.text, batch, &counts.tally, &counts.letters).ok(),
+          "splice");
     const auto spliced = Clock::now();
     ++document.revision;
     journal.push_back(micros(start, logged));
@@ -222,7 +226,8 @@ void BM_FirstEdit(benchmark::State& state) {
     std::vector<double> taken;
     for (int batch = 0; batch < 2; ++batch) {
       const auto start = Clock::now();
-      check(kimbet::document::apply(document, database, document.revision, {{at, at, "e"}}).ok(), "apply");
+      check(kimbet::document::apply(document, database, document.revision, {{at, at, "e"}}).ok(),
+            "apply");
       taken.push_back(micros(start, Clock::now()));
     }
     check(kimbet::document::store::clear_recovery(database, document.id).ok(), "clear");
@@ -272,17 +277,21 @@ void BM_RawCommit(benchmark::State& state) {
   Scratch folder;
   sqlite3* handle = nullptr;
   check(sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &handle) == SQLITE_OK, "open");
-  check(sqlite3_exec(handle,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
-                     "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
-                     "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE,"
-                     " revision INTEGER NOT NULL, changes TEXT NOT NULL, at INTEGER, PRIMARY KEY(id,revision));"
-                     "INSERT INTO recovery VALUES('doc','{}')",
-                     nullptr, nullptr, nullptr) == SQLITE_OK,
-        "schema");
+  check(
+      sqlite3_exec(handle,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+                   "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"
+                   "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE,"
+                   " revision INTEGER NOT NULL, changes TEXT NOT NULL, at INTEGER, PRIMARY "
+                   "KEY(id,revision));"
+                   "INSERT INTO recovery VALUES('doc','{}')",
+                   nullptr, nullptr, nullptr) == SQLITE_OK,
+      "schema");
   sqlite3_stmt* insert = nullptr;
-  check(sqlite3_prepare_v2(handle, "INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES('doc',?1,?2,unixepoch())",
-                           -1, &insert, nullptr) == SQLITE_OK,
+  check(sqlite3_prepare_v2(
+            handle,
+            "INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES('doc',?1,?2,unixepoch())",
+            -1, &insert, nullptr) == SQLITE_OK,
         "prepare");
   const std::string row = R"([{"from":1200,"to":1200,"insert":"e"}])";
   std::vector<double> commit;
@@ -305,8 +314,9 @@ BENCHMARK(BM_RawCommit)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseReal
 void print_table(const kimbet::bench::RatioReporter& reporter) {
   const auto* bare = reporter.find("BM_RawCommit");
   const double raw = bare ? bare->counters.at("commit_p50_us") : 0;
-  std::cout << fmt::format("\n{:<36} {:>12} {:>12} {:>12} {:>12} {:>14}\n", "batch (µs)", "journal p50",
-                           "journal p99", "splice p50", "splice p99", "journal / raw");
+  std::cout << fmt::format("\n{:<36} {:>12} {:>12} {:>12} {:>12} {:>14}\n", "batch (µs)",
+                           "journal p50", "journal p99", "splice p50", "splice p99",
+                           "journal / raw");
   for (const auto& [name, figures] : reporter.runs()) {
     if (!name.starts_with("BM_Edit")) continue;
     const auto& counters = figures.counters;
@@ -315,7 +325,8 @@ void print_table(const kimbet::bench::RatioReporter& reporter) {
                              counters.at("splice_p50_us"), counters.at("splice_p99_us"),
                              raw > 0 ? counters.at("journal_p50_us") / raw : 0.0);
   }
-  if (raw > 0) std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
+  if (raw > 0)
+    std::cout << fmt::format("{:<36} {:>12.1f} (bare sqlite3 commit p50)\n", "BM_RawCommit", raw);
   std::cout << fmt::format("\n{:<44} {:>10} {:>10} {:>10} {:>10} {:>10} {:>11} {:>26} {:>8}\n",
                            "first batch (µs)", "first p50", "first p99", "bare p50", "bare p99",
                            "later p50", "p99 beyond", "rounds' beyond [min-max]", "goal");
@@ -334,4 +345,6 @@ void print_table(const kimbet::bench::RatioReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return kimbet::bench::run(argc, argv, print_table); }
+int main(int argc, char** argv) {
+  return kimbet::bench::run(argc, argv, print_table);
+}

@@ -42,7 +42,8 @@ const std::string& corpus_text(std::int64_t megabytes) {
   auto found = texts.find(megabytes);
   if (found != texts.end()) return found->second;
   std::string text = bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
-  std::ofstream(scratch().path() / fmt::format("corpus-{}.md", megabytes), std::ios::binary) << text;
+  std::ofstream(scratch().path() / fmt::format("corpus-{}.md", megabytes), std::ios::binary)
+      << text;
   return texts.emplace(megabytes, std::move(text)).first->second;
 }
 
@@ -104,8 +105,9 @@ struct Cmark {
       find(core, "cmark_parser_finish", c.finish);
       find(core, "cmark_parser_free", c.parser_free);
       find(core, "cmark_node_free", c.node_free);
-      if (c.ensure_registered == nullptr || c.find_extension == nullptr || c.parser_new == nullptr ||
-          c.attach == nullptr || c.feed == nullptr || c.finish == nullptr || c.parser_free == nullptr) {
+      if (c.ensure_registered == nullptr || c.find_extension == nullptr ||
+          c.parser_new == nullptr || c.attach == nullptr || c.feed == nullptr ||
+          c.finish == nullptr || c.parser_free == nullptr) {
         c.node_free = nullptr;
         return c;
       }
@@ -140,10 +142,11 @@ BENCHMARK(cmark_gfm_parse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void cmark_gfm_command(benchmark::State& state) {
   const std::string& text = corpus_text(state.range(0));
-  const std::string path = (scratch().path() / fmt::format("corpus-{}.md", state.range(0))).string();
+  const std::string path =
+      (scratch().path() / fmt::format("corpus-{}.md", state.range(0))).string();
   for (auto _ : state) {
-    if (bench::run_quietly({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "tasklist", "-e",
-                            "footnotes", path.c_str()}) != 0) {
+    if (bench::run_quietly({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "tasklist",
+                            "-e", "footnotes", path.c_str()}) != 0) {
       state.SkipWithError("cmark-gfm did not run");
       break;
     }
@@ -177,10 +180,12 @@ void register_pathological() {
 void print_ratios(const bench::RatioReporter& reporter) {
   for (int megabytes : {1, 10}) {
     for (const char* ours : {"events", "model"}) {
-      reporter.print_ratio(fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_parse/{}", megabytes),
-                           fmt::format("{} of {} MB: {{:.2f}}x the time of cmark-gfm's parse", ours, megabytes));
-      reporter.print_ratio(fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_command/{}", megabytes),
-                           fmt::format("{} of {} MB: {{:.2f}}x the time of the cmark-gfm command", ours, megabytes));
+      reporter.print_ratio(
+          fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_parse/{}", megabytes),
+          fmt::format("{} of {} MB: {{:.2f}}x the time of cmark-gfm's parse", ours, megabytes));
+      reporter.print_ratio(
+          fmt::format("{}/{}", ours, megabytes), fmt::format("cmark_gfm_command/{}", megabytes),
+          fmt::format("{} of {} MB: {{:.2f}}x the time of the cmark-gfm command", ours, megabytes));
     }
   }
   // Time per byte at each size: the same at every size for linear parsing.

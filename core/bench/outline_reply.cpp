@@ -47,8 +47,7 @@ void outline_reply(benchmark::State& state) {
 // The same bytes in pieces the size of a heading's object, appended to a string reserved as
 // the reply reserves its own.
 void append_floor(benchmark::State& state) {
-  const std::string whole =
-      commands::reply_text(commands::replies::OutlineReply::value(reply()));
+  const std::string whole = commands::reply_text(commands::replies::OutlineReply::value(reply()));
   std::vector<std::string_view> pieces;
   for (std::size_t at = 0; at < whole.size(); at += 64)
     pieces.push_back(std::string_view(whole).substr(at, 64));

@@ -34,7 +34,8 @@ const fs::path& file(std::int64_t bytes) {
   auto [found, fresh] = files.try_emplace(bytes);
   if (fresh) {
     found->second = scratch.path() / ("text-" + std::to_string(bytes) + ".md");
-    std::ofstream(found->second, std::ios::binary) << bench::mixed_text(static_cast<std::size_t>(bytes));
+    std::ofstream(found->second, std::ios::binary)
+        << bench::mixed_text(static_cast<std::size_t>(bytes));
   }
   return found->second;
 }
@@ -81,7 +82,8 @@ BENCHMARK(open_and_describe)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillise
 void sha256sum(benchmark::State& state) {
   const fs::path& path = file(state.range(0));
   for (auto _ : state) {
-    if (bench::run_quietly({"sha256sum", path.c_str()}) != 0) state.SkipWithError("sha256sum did not run");
+    if (bench::run_quietly({"sha256sum", path.c_str()}) != 0)
+      state.SkipWithError("sha256sum did not run");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -131,9 +133,9 @@ BENCHMARK(info_after_edit)->Unit(benchmark::kMicrosecond);
 void print_ratios(const kimbet::bench::RatioReporter& reporter) {
   for (const std::int64_t bytes : {kSmall, kLarge}) {
     for (const char* ours : {"open_document", "open_and_describe"}) {
-      reporter.print_ratio(fmt::format("{}/{}", ours, bytes), fmt::format("sha256sum/{}", bytes),
-                           fmt::format("{} of {} MiB: {{:.2f}}x the time of sha256sum", ours,
-                                       bytes >> 20));
+      reporter.print_ratio(
+          fmt::format("{}/{}", ours, bytes), fmt::format("sha256sum/{}", bytes),
+          fmt::format("{} of {} MiB: {{:.2f}}x the time of sha256sum", ours, bytes >> 20));
     }
   }
   reporter.print_ratio(
@@ -143,4 +145,6 @@ void print_ratios(const kimbet::bench::RatioReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return kimbet::bench::run(argc, argv, print_ratios); }
+int main(int argc, char** argv) {
+  return kimbet::bench::run(argc, argv, print_ratios);
+}

@@ -37,8 +37,9 @@ inline std::string as_unprivileged(const std::function<std::string()>& body) {
   if (child == 0) {
     ::close(report[0]);
     std::string said;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                             ::setresuid(kNobody, kNobody, kNobody) != 0))
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+         ::setresuid(kNobody, kNobody, kNobody) != 0))
       said = "could not become nobody";
     else
       said = body();
@@ -53,7 +54,8 @@ inline std::string as_unprivileged(const std::function<std::string()>& body) {
   ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (said.empty()) return "the child ended without a report (status " + std::to_string(status) + ")";
+  if (said.empty())
+    return "the child ended without a report (status " + std::to_string(status) + ")";
   return said == "\n" ? std::string() : said;
 }
 

@@ -157,8 +157,7 @@ Result<Packed> pack(const fs::path& folder) {
     if (file.path.ends_with(".html")) {
       Page& page = packed.pages.emplace_back(Page{file.path, {}});
       for (const InlineText& inline_text : inline_texts(bytes)) {
-        page.hashes.push_back(
-            {inline_text.kind, hash_source(inline_text.text)});
+        page.hashes.push_back({inline_text.kind, hash_source(inline_text.text)});
       }
     }
     packed.assets.push_back(std::move(asset));

@@ -250,8 +250,8 @@ class Checker {
     }
     if (!table_.contains(target)) return;
     if (const auto include = uses_.at(module).find(target); include != uses_.at(module).end()) {
-      fault(module + " must not stand on " + target + " but includes it  (" +
-            at(include->second) + ")");
+      fault(module + " must not stand on " + target + " but includes it  (" + at(include->second) +
+            ")");
       return;
     }
     const auto from = reached(module);

@@ -33,7 +33,7 @@ class ModuleGraph : public testing::Test {
   // Writes the files (path below the source root -> text) and the module table, and runs the
   // check with the extra arguments.
   Outcome check(const std::map<std::string, std::string>& files, const std::string& table,
-            const std::string& arguments = "") {
+                const std::string& arguments = "") {
     for (const auto& [path, text] : files) {
       fs::create_directories((root_ / "src" / path).parent_path());
       std::ofstream(root_ / "src" / path) << text;
@@ -173,7 +173,8 @@ TEST_F(ModuleGraph, ArgumentsItCannotUseStopItBeforeAnyCheck) {
     EXPECT_EQ(refused.status, 2) << arguments;
     EXPECT_TRUE(refused.output.starts_with("usage: module_graph") ||
                 refused.output.starts_with("module_graph: "))
-        << arguments << "\n" << refused.output;
+        << arguments << "\n"
+        << refused.output;
   }
 }
 

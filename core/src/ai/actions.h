@@ -42,7 +42,7 @@ struct Action {
 };
 
 // The eight built-in action ids; every other id names an action of the writer's own.
-inline constexpr std::string_view kBuiltinIds[] = {"translate", "proofread", "explain", "polish",
+inline constexpr std::string_view kBuiltinIds[] = {"translate", "proofread", "explain",   "polish",
                                                    "rewrite",   "shorten",   "summarize", "ask"};
 
 // Checks a list before it is stored; the first failure, in list order, is the answer:

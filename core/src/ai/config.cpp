@@ -116,8 +116,8 @@ Result<Saved> Saved::deserialize(std::string_view text_form) {
 }
 
 Stored Stored::from_saved(Saved saved) {
-  Stored out{std::move(saved.config), std::move(saved.credentials), std::move(saved.proxy_credential),
-             std::move(saved.actions)};
+  Stored out{std::move(saved.config), std::move(saved.credentials),
+             std::move(saved.proxy_credential), std::move(saved.actions)};
   out.config.bar_limit = std::clamp<std::uint8_t>(out.config.bar_limit, 4, 8);
   if (saved.base_url && !saved.base_url->empty()) {
     out.config.provider = "custom";

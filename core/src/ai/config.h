@@ -25,10 +25,10 @@ struct Config {
   bool enabled = false;
   std::string provider = "openai";  // a provider id
   std::string model;
-  std::string custom_base_url;      // "customBaseUrl": the "custom" provider's base URL
-  bool show_authorship = true;      // "showAuthorship"
+  std::string custom_base_url;  // "customBaseUrl": the "custom" provider's base URL
+  bool show_authorship = true;  // "showAuthorship"
   proxy::Proxy proxy;
-  std::uint8_t bar_limit = 4;       // "barLimit": actions shown in the AI bar
+  std::uint8_t bar_limit = 4;  // "barLimit": actions shown in the AI bar
 
   // Whether the record may be stored: "backend.invalid" (subject "ui.aiSettings") for a model
   // over 256 bytes or with a control character, a base URL over 2,048 bytes or an unknown

@@ -10,15 +10,15 @@
 
 namespace kimbet::ai::proxy {
 
-enum class Mode : std::uint8_t { System, None, Custom };  // "system", "none", "custom"
+enum class Mode : std::uint8_t { System, None, Custom };   // "system", "none", "custom"
 enum class Scheme : std::uint8_t { Http, Https, Socks5 };  // "http", "https", "socks5"
 
 struct Proxy {
   Mode mode = Mode::System;
   Scheme scheme = Scheme::Http;
-  std::string host;           // host name or IP address of a custom proxy
-  std::uint16_t port = 0;     // 0: not given
-  std::string username;       // empty: the proxy gets no credentials
+  std::string host;        // host name or IP address of a custom proxy
+  std::uint16_t port = 0;  // 0: not given
+  std::string username;    // empty: the proxy gets no credentials
 
   // The custom proxy's URL "{scheme}://{host}:{port}" (socks5 as "socks5h", an IPv6 host
   // put in brackets). Fails with "backend.invalid" (subject "ui.proxy") for a blank host, port

@@ -16,7 +16,7 @@ namespace kimbet::ai::config {
 
 struct Public {
   Config config;
-  std::set<std::string> has_key;  // "hasKey": the providers with a credentials entry
+  std::set<std::string> has_key;    // "hasKey": the providers with a credentials entry
   bool has_proxy_password = false;  // "hasProxyPassword"
   std::vector<actions::Action> actions;
 

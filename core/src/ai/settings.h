@@ -27,8 +27,8 @@ bool acceptable_secret(std::string_view secret);
 // "backend.invalid", subject "ui.apiKey") and becomes the configured provider's key; an
 // empty one removes it. Running jobs are the caller's to cancel when the saved
 // configuration is switched off.
-Result<Public> configure(database::Database& database, platform::Keychain& keychain,
-                         Config config, const platform::Secret* key);
+Result<Public> configure(database::Database& database, platform::Keychain& keychain, Config config,
+                         const platform::Secret* key);
 
 // Replaces the action list, exactly as given, once `actions::validate` accepted it.
 Result<Public> set_actions(database::Database& database, platform::Keychain& keychain,

@@ -27,7 +27,8 @@ struct ImageAsset {
 // The stem a picture called `name` is stored under: the final component's part before its
 // last "." (a name whose only "." leads is taken whole; "image" for no component or a
 // stem that is not UTF-8), without control characters and / \ : * ? " < > | # %, cut to
-// 80 characters and at most 200 bytes (whole characters), trimmed of spaces and dots; "image" when nothing is left.
+// 80 characters and at most 200 bytes (whole characters), trimmed of spaces and dots; "image" when
+// nothing is left.
 std::string clean_stem(std::string_view name);
 
 // Stores `bytes` in `base` / "assets" under a free name made from `name` and the format

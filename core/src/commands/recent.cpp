@@ -1,9 +1,9 @@
 // The arms of the start screen's lists: recent files and documents waiting for recovery.
 
+#include "recent/recent.h"
 #include "commands/arms.h"
 #include "document/store.h"
 #include "filesystem/paths.h"
-#include "recent/recent.h"
 
 namespace kimbet::commands::arms {
 

@@ -24,7 +24,8 @@ class Settlement {
   Settlement& operator=(Settlement&&) = delete;
   ~Settlement() {
     if (settle_)
-      finish(Settled{false, error::Error::io(fmt::format("{} task was cancelled", task_)).to_value()});
+      finish(
+          Settled{false, error::Error::io(fmt::format("{} task was cancelled", task_)).to_value()});
   }
 
   void finish(Settled settled) { std::exchange(settle_, nullptr)(std::move(settled)); }
@@ -91,9 +92,9 @@ void request(std::shared_ptr<Engine> engine, support::Pool& pool, std::string la
 }
 
 void start_task(support::Pool& pool, std::string_view task,
-                std::function<Result<nlohmann::json>()> work,
-                std::function<void(Settled)> settle) {
-  auto job = [task, work = std::move(work), settlement = Settlement(task, std::move(settle))]() mutable {
+                std::function<Result<nlohmann::json>()> work, std::function<void(Settled)> settle) {
+  auto job = [task, work = std::move(work),
+              settlement = Settlement(task, std::move(settle))]() mutable {
     Result<nlohmann::json> outcome = [&]() -> Result<nlohmann::json> {
       try {
         return work();

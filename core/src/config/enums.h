@@ -58,7 +58,9 @@ struct Spellings<CodeFont> {
 };
 
 template <class E>
-concept Enumeration = requires { Spellings<E>::names; };
+concept Enumeration = requires {
+  Spellings<E>::names;
+};
 
 template <Enumeration E>
 constexpr std::string_view spelling(E value) {

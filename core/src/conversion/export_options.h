@@ -32,8 +32,8 @@ struct ExportOptions {
   bool letter = false;  // US Letter instead of A4
   std::vector<html::Highlighted> highlight;
   std::vector<html::Formula> math;
-  std::string math_style;  // the formula renderer's stylesheet with its fonts
-  std::string fonts;       // font-face rules with embedded font data
+  std::string math_style;                     // the formula renderer's stylesheet with its fonts
+  std::string fonts;                          // font-face rules with embedded font data
   std::map<std::string, std::string> alerts;  // alert kind -> title in the interface language
   std::vector<html::Diagram> diagrams;
   std::string notes = "Notes";  // heading of the footnotes section

@@ -17,11 +17,16 @@ error::Error last_error(sqlite3* connection) {
 
 std::string_view type_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
   }
 }
 
@@ -49,7 +54,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+  sqlite3_finalize(statement_);
+}
 
 Statement& Statement::check_bind(int index, int code) {
   if (code != SQLITE_OK && !failure_) {
@@ -80,8 +87,8 @@ Statement& Statement::bind_signed(int index, std::int64_t number) {
 Statement& Statement::bind_unsigned(int index, std::uint64_t number) {
   if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     if (!failure_) {
-      failure_ = error::Error::from_database_error(
-          fmt::format("integer {} of parameter {} does not fit a signed 64-bit integer", number, index));
+      failure_ = error::Error::from_database_error(fmt::format(
+          "integer {} of parameter {} does not fit a signed 64-bit integer", number, index));
     }
     return *this;
   }
@@ -102,9 +109,12 @@ void Statement::reset() {
 Result<bool> Statement::step() {
   if (failure_) return *failure_;
   switch (sqlite3_step(statement_)) {
-    case SQLITE_ROW: return true;
-    case SQLITE_DONE: return false;
-    default: return last_error(connection_);
+    case SQLITE_ROW:
+      return true;
+    case SQLITE_DONE:
+      return false;
+    default:
+      return last_error(connection_);
   }
 }
 
@@ -124,7 +134,8 @@ error::Error Statement::column_type_error(int column) const {
 Result<std::string> Statement::text(int column) const {
   if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return column_type_error(column);
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return std::string(bytes ? bytes : "",
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 Result<std::optional<std::string>> Statement::optional_text(int column) const {
@@ -145,7 +156,8 @@ Result<std::optional<std::int64_t>> Statement::optional_integer(int column) cons
 Result<std::string> Statement::blob(int column) const {
   if (sqlite3_column_type(statement_, column) != SQLITE_BLOB) return column_type_error(column);
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-  return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return std::string(bytes ? bytes : "",
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 // Connection --------------------------------------------------------------------------
@@ -156,7 +168,8 @@ Result<Connection> Connection::open(const std::filesystem::path& file) {
     return error::Error::from_database_error("the database path holds a NUL byte");
   }
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
   Connection connection(handle);  // closes the handle on every failure below
   if (code != SQLITE_OK) {
@@ -173,7 +186,8 @@ Result<Connection> Connection::open(const std::filesystem::path& file) {
   return connection;
 }
 
-Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
@@ -183,11 +197,14 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(handle_); }
+Connection::~Connection() {
+  sqlite3_close_v2(handle_);
+}
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
+      SQLITE_OK) {
     return last_error(handle_);
   }
   if (!statement) return error::Error::from_database_error("empty statement");
@@ -196,13 +213,18 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 
 Status Connection::execute(std::string_view sql) {
   const std::string batch(sql);
-  if (sqlite3_exec(handle_, batch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return last_error(handle_);
+  if (sqlite3_exec(handle_, batch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return last_error(handle_);
   return {};
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+std::int64_t Connection::changes() const {
+  return sqlite3_changes64(handle_);
+}
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(handle_) == 0;
+}
 
 void Connection::abandon() {
   if (in_transaction()) (void)execute("ROLLBACK");

@@ -42,14 +42,18 @@ class Statement {
   // bound (an unsigned number above the signed 64-bit maximum, a bad index) is kept as
   // the statement's failure and answered by the next `step` or `run`.
   Statement& bind(int index, std::string_view text);
-  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const std::string& text) {
+    return bind(index, std::string_view(text));
+  }
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, const std::filesystem::path& path);
   Statement& bind(int index, std::nullopt_t);
   template <std::integral N>
   Statement& bind(int index, N number) {
-    if constexpr (std::is_signed_v<N>) return bind_signed(index, number);
-    else return bind_unsigned(index, number);
+    if constexpr (std::is_signed_v<N>)
+      return bind_signed(index, number);
+    else
+      return bind_unsigned(index, number);
   }
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {

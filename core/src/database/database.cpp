@@ -18,7 +18,8 @@ PRAGMA foreign_keys=ON;
 // One count(*) query.
 Result<std::int64_t> count(Connection& connection, std::string_view query) {
   auto statement = KIMBET_TRY(connection.prepare(query));
-  if (!KIMBET_TRY(statement.step())) return error::Error::from_database_error("query returned no rows");
+  if (!KIMBET_TRY(statement.step()))
+    return error::Error::from_database_error("query returned no rows");
   return statement.integer(0);
 }
 

@@ -14,7 +14,8 @@
 //
 //   Status history::store::seal(database::Database& database, const fs::path& path) {
 //     return database.with([&](database::Connection& connection) {
-//       return connection.run("UPDATE history_versions SET sealed=1 WHERE path=?1 AND sealed=0", path);
+//       return connection.run("UPDATE history_versions SET sealed=1 WHERE path=?1 AND sealed=0",
+//       path);
 //     });
 //   }
 //

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "desktop/clipboard_image.h"
+#include "desktop/plugins.h"
+#include "desktop/recent.h"
+#include "desktop/scheme.h"
 #include "main/configuration.h"
 #include "main/embedded/policy.h"
 #include "main/events.h"
@@ -14,10 +18,6 @@
 #include "platform/gio/default_app.h"
 #include "platform/gio/opener.h"
 #include "platform/gio/trash.h"
-#include "desktop/clipboard_image.h"
-#include "desktop/plugins.h"
-#include "desktop/recent.h"
-#include "desktop/scheme.h"
 #include "platform/keychain/secret_service.h"
 #include "platform/webkit/fonts.h"
 #include "platform/webkit/printing.h"

@@ -12,15 +12,15 @@
 #include <memory>
 #include <optional>
 
+#include "desktop/main_thread.h"
+#include "desktop/menus.h"
+#include "desktop/web_views.h"
 #include "main/app_handle.h"
 #include "main/desktop.h"
 #include "main/embedded/resolver.h"
 #include "main/router.h"
 #include "main/run_events.h"
 #include "main/start.h"
-#include "desktop/main_thread.h"
-#include "desktop/menus.h"
-#include "desktop/web_views.h"
 #include "support/pool.h"
 
 namespace kimbet::desktop {

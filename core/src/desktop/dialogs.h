@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/router.h"
 #include "desktop/web_views.h"
+#include "main/router.h"
 
 namespace kimbet::desktop {
 

@@ -4,8 +4,8 @@
 // Accelerators are shown beside their items; the keys themselves stay the page's, which
 // binds them.
 
-#include "main/menus.h"
 #include "desktop/web_views.h"
+#include "main/menus.h"
 
 namespace kimbet::desktop {
 

@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "desktop/application.h"
+#include "desktop/clipboard.h"
+#include "desktop/dialogs.h"
+#include "desktop/images.h"
 #include "main/acl.h"
 #include "main/configuration.h"
 #include "main/images.h"
 #include "main/menus.h"
 #include "main/paths.h"
 #include "main/updates.h"
-#include "desktop/application.h"
-#include "desktop/clipboard.h"
-#include "desktop/dialogs.h"
-#include "desktop/images.h"
 #include "updater/product.h"
 
 namespace kimbet::desktop {

@@ -5,9 +5,9 @@
 // positions and monitors are in physical pixels. A command for a window that is gone is
 // refused with "window not found".
 
-#include "main/router.h"
 #include "desktop/menus.h"
 #include "desktop/web_views.h"
+#include "main/router.h"
 #include "support/pool.h"
 
 namespace kimbet::desktop {

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "commands/request_task.h"
-#include "main/configuration.h"
 #include "desktop/drops.h"
 #include "desktop/rendering.h"
+#include "main/configuration.h"
 #include "support/json_text.h"
 
 namespace kimbet::desktop {
@@ -386,7 +386,7 @@ Status WebViews::build_here(const platform::WindowPlan& plan) {
           Signals::message, this, plan.label);
 
   take_file_drops(GTK_WIDGET(view), [views = weak_from_this(), label = plan.label](
-                                         std::string_view event, const nlohmann::json& payload) {
+                                        std::string_view event, const nlohmann::json& payload) {
     if (const auto held = views.lock()) held->emit(label, event, payload);
   });
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -456,8 +456,8 @@ std::vector<platform::Monitor> WebViews::monitors() {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor, &area);
       const double scale = gdk_monitor_get_scale_factor(monitor);
-      monitors.push_back(
-          platform::Monitor{area.x * scale, area.y * scale, area.width * scale, area.height * scale, scale});
+      monitors.push_back(platform::Monitor{area.x * scale, area.y * scale, area.width * scale,
+                                           area.height * scale, scale});
     }
   });
   return monitors;
@@ -486,8 +486,8 @@ void WebViews::emit(std::string_view label, std::string_view event, const nlohma
 
 std::shared_ptr<platform::Channel> WebViews::channel(std::string_view label, std::uint64_t id) {
   const auto found = pages_.find(label);
-  PageLife life = found == pages_.end() ? std::make_shared<std::atomic<bool>>(false)
-                                        : found->second.life;
+  PageLife life =
+      found == pages_.end() ? std::make_shared<std::atomic<bool>>(false) : found->second.life;
   return std::make_shared<PageChannel>(main_, weak_from_this(), std::string(label), id,
                                        std::move(life));
 }

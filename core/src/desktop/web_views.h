@@ -28,9 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/page_channel.h"
 #include "main/main_thread.h"
 #include "main/router.h"
-#include "desktop/page_channel.h"
 #include "platform/window_host.h"
 
 namespace kimbet::desktop {

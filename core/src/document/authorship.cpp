@@ -20,7 +20,8 @@ std::vector<Span> fitting(const support::Rope& text, std::span<const Span> spans
   return kept;
 }
 
-void note_authorship(Document& document, database::Database& database, std::span<const Span> spans) {
+void note_authorship(Document& document, database::Database& database,
+                     std::span<const Span> spans) {
   std::vector<Span> fitted = fitting(document.text, spans);
   (void)store::set_recovery_authorship(database, document.id, document.revision, fitted);
   document.authorship = Authorship{document.revision, std::move(fitted)};

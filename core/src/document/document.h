@@ -62,7 +62,7 @@ struct Chunk {
 };
 
 struct Document {
-  std::string id;      // random UUID (version 4), the key in the Engine and the recovery tables
+  std::string id;  // random UUID (version 4), the key in the Engine and the recovery tables
   // The text as held, without a byte-order mark. Reading makes every CR LF pair of the file
   // one LF; a lone CR stays, and so does every CR or CR LF an edit inserts. Saving with eol
   // "CRLF" writes each LF as CR LF, so an inserted CR LF goes to the file as CR CR LF.
@@ -78,7 +78,7 @@ struct Document {
   std::string eol = "LF";  // the line ending written back: "LF" or "CRLF"
   Kind kind = Kind::Markdown;
   std::optional<Authorship> authorship;
-  bool journaled = false;           // a recovery record and base copy exist for the unsaved edits
+  bool journaled = false;  // a recovery record and base copy exist for the unsaved edits
   // The base copy being written ahead for the next first edit; none once an edit took it,
   // and while journaled. Copies of the document share it.
   std::shared_ptr<BaseCopy> base_ahead;

@@ -92,7 +92,8 @@ Status restart(Document& document, database::Database& database, std::uint64_t p
 
 // Logs the batch under the revision it produces, starting the journal again when an earlier
 // journal of the id holds that revision or is left behind a document without a journal.
-Status journal(Document& document, database::Database& database, const std::vector<Change>& changes) {
+Status journal(Document& document, database::Database& database,
+               const std::vector<Change>& changes) {
   const std::uint64_t produced = document.revision + 1;
   const bool logged = document.journaled
                           ? KIMBET_TRY(store::append(database, document.id, produced, changes))

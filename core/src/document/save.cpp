@@ -25,7 +25,8 @@ Result<filesystem::Written> write(const Document& document, const database::Data
   expected.stamp = stamp ? &*stamp : nullptr;
   if (digest) expected.digest = *digest;
   expected.log = &database.conflict_log();
-  return filesystem::write_checked(path, text, document.bom, document.eol, document.encoding, expected);
+  return filesystem::write_checked(path, text, document.bom, document.eol, document.encoding,
+                                   expected);
 }
 
 void report(std::string_view what, const std::filesystem::path& path, const error::Error& failure) {
@@ -42,8 +43,8 @@ std::vector<std::string_view> pieces(const support::Rope& text) {
 }
 
 error::Error conflict(const database::Database& database, std::string_view step,
-                      const std::filesystem::path& path, const std::optional<filesystem::Stamp>& expected,
-                      std::string_view reason) {
+                      const std::filesystem::path& path,
+                      const std::optional<filesystem::Stamp>& expected, std::string_view reason) {
   auto found = filesystem::stamp(path);
   return filesystem::report_conflict(&database.conflict_log(), step, path, expected,
                                      found ? std::optional(*found) : std::nullopt, reason);

@@ -48,8 +48,8 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
 // Logs "Save conflict {step} for {path}: expected {stamp}, found {stamp now}; {reason}" in
 // the database's conflict log and on standard error, and answers the Conflict error.
 error::Error conflict(const database::Database& database, std::string_view step,
-                      const std::filesystem::path& path, const std::optional<filesystem::Stamp>& expected,
-                      std::string_view reason);
+                      const std::filesystem::path& path,
+                      const std::optional<filesystem::Stamp>& expected, std::string_view reason);
 
 // The text as the pieces the rope holds it in, for the writers of the filesystem module.
 // The views stay valid while the rope is unchanged.

@@ -22,8 +22,10 @@ using database::Database;
 // CREATE statements, so a new file and an old one go through the same migrations.
 constexpr database::Step kTables[] = {
     {"CREATE TABLE IF NOT EXISTS recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL);"},
-    {"CREATE TABLE IF NOT EXISTS edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, changes TEXT NOT NULL, PRIMARY KEY(id,revision));"},
-    {"CREATE TABLE IF NOT EXISTS authorship(path TEXT PRIMARY KEY, digest TEXT NOT NULL, ranges TEXT NOT NULL);"},
+    {"CREATE TABLE IF NOT EXISTS edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, "
+     "revision INTEGER NOT NULL, changes TEXT NOT NULL, PRIMARY KEY(id,revision));"},
+    {"CREATE TABLE IF NOT EXISTS authorship(path TEXT PRIMARY KEY, digest TEXT NOT NULL, ranges "
+     "TEXT NOT NULL);"},
     {"ALTER TABLE edits ADD COLUMN at INTEGER;",
      "SELECT count(*) FROM pragma_table_info('edits') WHERE name='at'"},
     {"ALTER TABLE recovery ADD COLUMN authorship TEXT;",
@@ -44,17 +46,21 @@ bool plain_name(std::string_view id) {
 
 }  // namespace
 
-std::span<const database::Step> tables() { return kTables; }
+std::span<const database::Step> tables() {
+  return kTables;
+}
 
 namespace {
 
-constexpr std::string_view kBeginRecovery = "INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)";
+constexpr std::string_view kBeginRecovery =
+    "INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)";
 
 // Logs the batch (written as stored) under `revision`; true when the row is new.
 Result<bool> log_batch(Connection& connection, std::string_view id, std::uint64_t revision,
                        const std::string& changes) {
-  KIMBET_TRY(connection.run("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())",
-                            id, revision, changes));
+  KIMBET_TRY(connection.run(
+      "INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())", id,
+      revision, changes));
   return connection.changes() == 1;
 }
 
@@ -86,7 +92,8 @@ Result<bool> begin_with(Database& database, const Recovery& recovery, std::uint6
 }
 
 Status reset_edits(Database& database, std::string_view id) {
-  return database.with([&](Connection& connection) { return connection.run("DELETE FROM edits WHERE id=?1", id); });
+  return database.with(
+      [&](Connection& connection) { return connection.run("DELETE FROM edits WHERE id=?1", id); });
 }
 
 namespace {
@@ -156,22 +163,26 @@ Result<std::filesystem::path> base_copy_path(Database& database, std::string_vie
 
 Result<std::optional<std::uint64_t>> last_revision(Database& database, std::string_view id) {
   return database.with([&](Connection& connection) -> Result<std::optional<std::uint64_t>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT max(revision) FROM edits WHERE id=?1", id));
+    auto statement =
+        KIMBET_TRY(connection.prepare("SELECT max(revision) FROM edits WHERE id=?1", id));
     KIMBET_TRY(statement.step());
     const auto highest = KIMBET_TRY(statement.optional_integer(0));
     if (!highest) return std::optional<std::uint64_t>();
-    if (*highest < 0) return error::Error::from_database_error("negative revision " + std::to_string(*highest));
+    if (*highest < 0)
+      return error::Error::from_database_error("negative revision " + std::to_string(*highest));
     return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*highest));
   });
 }
 
 Result<std::vector<std::vector<edits::Change>>> changes(Database& database, std::string_view id) {
-  const auto texts = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT changes FROM edits WHERE id=?1 ORDER BY revision", id));
-    std::vector<std::string> out;
-    while (KIMBET_TRY(statement.step())) out.push_back(KIMBET_TRY(statement.text(0)));
-    return out;
-  }));
+  const auto texts =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
+        auto statement = KIMBET_TRY(
+            connection.prepare("SELECT changes FROM edits WHERE id=?1 ORDER BY revision", id));
+        std::vector<std::string> out;
+        while (KIMBET_TRY(statement.step())) out.push_back(KIMBET_TRY(statement.text(0)));
+        return out;
+      }));
   std::vector<std::vector<edits::Change>> batches;
   batches.reserve(texts.size());
   for (const std::string& text : texts) batches.push_back(KIMBET_TRY(edits::read_changes(text)));
@@ -183,7 +194,8 @@ Result<std::vector<Recovery>> recoveries(Database& database) {
     std::string metadata;
     std::optional<std::int64_t> edited;
   };
-  const auto rows = KIMBET_TRY(database.with([](Connection& connection) -> Result<std::vector<Row>> {
+  const auto rows = KIMBET_TRY(database.with([](Connection& connection)
+                                                 -> Result<std::vector<Row>> {
     auto statement = KIMBET_TRY(connection.prepare(
         "SELECT metadata,(SELECT max(at) FROM edits WHERE edits.id=recovery.id) FROM recovery"));
     std::vector<Row> out;
@@ -225,7 +237,9 @@ void delete_later(const std::vector<std::filesystem::path>& doomed) {
 }  // namespace
 
 Status clear_recovery(Database& database, std::string_view id) {
-  KIMBET_TRY(database.with([&](Connection& connection) { return connection.run("DELETE FROM recovery WHERE id=?1", id); }));
+  KIMBET_TRY(database.with([&](Connection& connection) {
+    return connection.run("DELETE FROM recovery WHERE id=?1", id);
+  }));
   if (!plain_name(id)) return {};
   std::vector<std::filesystem::path> aside;
   Status moved;
@@ -273,7 +287,7 @@ void remove_stray_copies(Database& database) {
 }
 
 Status set_recovery_authorship(Database& database, std::string_view id, std::uint64_t revision,
-                                         const std::vector<edits::Span>& spans) {
+                               const std::vector<edits::Span>& spans) {
   const std::string kept = Kept{revision, spans}.to_json();
   return database.with([&](Connection& connection) {
     return connection.run("UPDATE recovery SET authorship=?2 WHERE id=?1", id, kept);
@@ -281,33 +295,37 @@ Status set_recovery_authorship(Database& database, std::string_view id, std::uin
 }
 
 Result<std::optional<Kept>> recovery_authorship(Database& database, std::string_view id) {
-  const auto text = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT authorship FROM recovery WHERE id=?1", id));
-    if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
-    return statement.optional_text(0);
-  }));
+  const auto text =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+        auto statement =
+            KIMBET_TRY(connection.prepare("SELECT authorship FROM recovery WHERE id=?1", id));
+        if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
+        return statement.optional_text(0);
+      }));
   if (!text) return std::optional<Kept>();
   return std::optional<Kept>(KIMBET_TRY(Kept::from_json(*text)));
 }
 
-
-
-Result<std::optional<FileAuthorship>> authorship(Database& database, const std::filesystem::path& path) {
+Result<std::optional<FileAuthorship>> authorship(Database& database,
+                                                 const std::filesystem::path& path) {
   struct Row {
     std::string digest;
     std::string ranges;
   };
-  const auto row = KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<Row>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT digest,ranges FROM authorship WHERE path=?1", path));
+  const auto row = KIMBET_TRY(database.with([&](Connection& connection)
+                                                -> Result<std::optional<Row>> {
+    auto statement =
+        KIMBET_TRY(connection.prepare("SELECT digest,ranges FROM authorship WHERE path=?1", path));
     if (!KIMBET_TRY(statement.step())) return std::optional<Row>();
     return std::optional<Row>(Row{KIMBET_TRY(statement.text(0)), KIMBET_TRY(statement.text(1))});
   }));
   if (!row) return std::optional<FileAuthorship>();
-  return std::optional<FileAuthorship>(FileAuthorship{row->digest, KIMBET_TRY(edits::read_spans(row->ranges))});
+  return std::optional<FileAuthorship>(
+      FileAuthorship{row->digest, KIMBET_TRY(edits::read_spans(row->ranges))});
 }
 
-Status set_authorship(Database& database, const std::filesystem::path& path, std::string_view digest,
-                                const std::vector<edits::Span>& spans) {
+Status set_authorship(Database& database, const std::filesystem::path& path,
+                      std::string_view digest, const std::vector<edits::Span>& spans) {
   if (spans.empty()) return forget_authorship(database, path);
   const std::string ranges = edits::write_spans(spans);
   return database.with([&](Connection& connection) {
@@ -319,14 +337,17 @@ Status set_authorship(Database& database, const std::filesystem::path& path, std
 }
 
 Status forget_authorship(Database& database, const std::filesystem::path& path) {
-  return database.with([&](Connection& connection) { return connection.run("DELETE FROM authorship WHERE path=?1", path); });
+  return database.with([&](Connection& connection) {
+    return connection.run("DELETE FROM authorship WHERE path=?1", path);
+  });
 }
 
 Status relocate_authorship(Database& database, const std::filesystem::path& from,
                            const std::filesystem::path& to) {
   return database.with([&](Connection& connection) -> Status {
     KIMBET_TRY(database::rekey_paths(connection, "SELECT path FROM authorship",
-                           "UPDATE OR REPLACE authorship SET path=?2 WHERE path=?1", from, to));
+                                     "UPDATE OR REPLACE authorship SET path=?2 WHERE path=?1", from,
+                                     to));
     return {};
   });
 }

@@ -12,9 +12,9 @@
 namespace kimbet::dropped {
 
 struct Target {
-  std::string name;          // compared byte for byte
-  std::uint64_t size = 0;    // bytes
-  std::int64_t modified = 0; // milliseconds since the Unix epoch
+  std::string name;           // compared byte for byte
+  std::uint64_t size = 0;     // bytes
+  std::int64_t modified = 0;  // milliseconds since the Unix epoch
 };
 
 // The one regular file (links followed) named like the target, of its size and within

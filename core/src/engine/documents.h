@@ -31,7 +31,8 @@ namespace kimbet::engine {
 // "backend.ioFailure" (operation "ui.openFile", the path as given, the system's detail)
 // when the path cannot be resolved, with the errors of reading the file, and with the
 // database error of noting the recent entry (the document is then not opened).
-Result<document::DocumentInfo> open(Engine& engine, const std::optional<std::filesystem::path>& path);
+Result<document::DocumentInfo> open(Engine& engine,
+                                    const std::optional<std::filesystem::path>& path);
 
 // A new untitled document holding `text` (valid UTF-8), at revision 0 and not dirty.
 // Remembers nothing and records no history.
@@ -41,7 +42,8 @@ Result<document::DocumentInfo> open_untitled(Engine& engine, std::string_view te
 // document::save). A target that another open document holds is refused first
 // (check_duplicate). A save that was given a target or had unsaved changes is recorded as
 // an "edit" version. Fails with "backend.closed" for a document that is not open.
-Result<document::DocumentInfo> save_document(Engine& engine, std::string_view id, std::string_view window,
+Result<document::DocumentInfo> save_document(Engine& engine, std::string_view id,
+                                             std::string_view window,
                                              const std::optional<std::filesystem::path>& target);
 
 // Refuses to write document `id` to `target` when another open document has that file:

@@ -82,7 +82,7 @@ class Engine {
   // The AI jobs by id, until released or their window closes.
   job_table::Table<ai::Job, support::Rank::kAiJobs> ai_jobs;
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
-  const bool first_run;                 // no settings row existed at start
+  const bool first_run;                                    // no settings row existed at start
 
  private:
   Engine(std::filesystem::path data, OpenRequests open_requests, platform::Services services,

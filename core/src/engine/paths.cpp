@@ -163,9 +163,9 @@ Result<document::DocumentInfo> rename_held(Engine& engine, std::string_view id,
   {
     auto document = handle->lock();
     if (!document->path) return messages::Message("backend.saveFirst");
-    const filesystem::Place place =
-        workspace ? KIMBET_TRY(present_place(workspace, *document->path))
-                  : KIMBET_TRY(filesystem::place_of(*document->path));
+    const filesystem::Place place = workspace
+                                        ? KIMBET_TRY(present_place(workspace, *document->path))
+                                        : KIMBET_TRY(filesystem::place_of(*document->path));
     renamed = KIMBET_TRY(rename_in_place(engine, place, name));
     if (renamed == *document->path) return document->info();
     auto stamp = filesystem::stamp(renamed);
@@ -197,11 +197,13 @@ Result<filesystem::Place> set_aside(Engine& engine, const filesystem::Place& fol
   const std::string holder = std::string(filesystem::kReplacedPrefix) + support::uuid_v4();
   if (::mkdirat(folder.folder.get(), holder.c_str(), 0777) != 0)
     return error::Error::io_at("ui.move", target, std::strerror(errno));
-  filesystem::Place parked{filesystem::Descriptor(::openat(folder.folder.get(), holder.c_str(),
-                                                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-                           name, folder.path / holder / name};
+  filesystem::Place parked{
+      filesystem::Descriptor(::openat(folder.folder.get(), holder.c_str(),
+                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+      name, folder.path / holder / name};
   std::error_code failed(errno, std::system_category());
-  if (parked.folder) failed = support::rename_apart(folder.folder.get(), name, parked.folder.get(), name);
+  if (parked.folder)
+    failed = support::rename_apart(folder.folder.get(), name, parked.folder.get(), name);
   if (failed) {
     ::unlinkat(folder.folder.get(), holder.c_str(), AT_REMOVEDIR);
     return error::Error::io_at("ui.move", target, failed);
@@ -236,8 +238,7 @@ Result<Moved> move_held(Engine& engine, std::string_view window, const fs::path&
   if (holder_folder(source.path.parent_path())) release_watches(engine, source.path.parent_path());
   if (const auto failed =
           support::rename_apart(source.folder.get(), source.name, folder.folder.get(), name)) {
-    if (aside &&
-        !support::rename_apart(aside->folder.get(), name, folder.folder.get(), name)) {
+    if (aside && !support::rename_apart(aside->folder.get(), name, folder.folder.get(), name)) {
       relocate_open(engine, aside->path, target);
       filesystem::tidy(aside->path);
     }

@@ -68,8 +68,9 @@ struct Moved {
 // is answered. Fails with "backend.pathMissing" (value "path") for a path that cannot be
 // resolved or where nothing is; "backend.invalid" (subject "backend.path") for a
 // destination that is not a folder (or no longer the folder it resolved to) or lies at or
-// under the source, and a replace of an item that holds the source; "backend.ioFailure" (operation "ui.move"); and with the workspace refusal of
-// either path. Ends with a refresh of the watches, whatever the outcome.
+// under the source, and a replace of an item that holds the source; "backend.ioFailure" (operation
+// "ui.move"); and with the workspace refusal of either path. Ends with a refresh of the watches,
+// whatever the outcome.
 Result<Moved> move_path(Engine& engine, std::string_view window, const std::filesystem::path& from,
                         const std::filesystem::path& to,
                         std::optional<filesystem::Collision> collision);

@@ -10,13 +10,20 @@ namespace kimbet::error {
 
 std::string_view kind_name(Kind kind) {
   switch (kind) {
-    case Kind::Localized: return "Localized";
-    case Kind::OtherWindow: return "OtherWindow";
-    case Kind::Io: return "Io";
-    case Kind::Invalid: return "Invalid";
-    case Kind::Conflict: return "Conflict";
-    case Kind::Revision: return "Revision";
-    case Kind::Database: return "Database";
+    case Kind::Localized:
+      return "Localized";
+    case Kind::OtherWindow:
+      return "OtherWindow";
+    case Kind::Io:
+      return "Io";
+    case Kind::Invalid:
+      return "Invalid";
+    case Kind::Conflict:
+      return "Conflict";
+    case Kind::Revision:
+      return "Revision";
+    case Kind::Database:
+      return "Database";
   }
   return "Io";
 }
@@ -26,12 +33,24 @@ Error::Error(Kind kind, std::variant<std::monostate, std::string, messages::Mess
 
 Error::Error(messages::Message message) : Error(Kind::Localized, std::move(message)) {}
 
-Error Error::other_window(std::string owner_label) { return {Kind::OtherWindow, std::move(owner_label)}; }
-Error Error::io(std::string description) { return {Kind::Io, std::move(description)}; }
-Error Error::invalid(std::string text) { return {Kind::Invalid, std::move(text)}; }
-Error Error::conflict() { return {Kind::Conflict, std::monostate{}}; }
-Error Error::revision() { return {Kind::Revision, std::monostate{}}; }
-Error Error::database(std::string description) { return {Kind::Database, std::move(description)}; }
+Error Error::other_window(std::string owner_label) {
+  return {Kind::OtherWindow, std::move(owner_label)};
+}
+Error Error::io(std::string description) {
+  return {Kind::Io, std::move(description)};
+}
+Error Error::invalid(std::string text) {
+  return {Kind::Invalid, std::move(text)};
+}
+Error Error::conflict() {
+  return {Kind::Conflict, std::monostate{}};
+}
+Error Error::revision() {
+  return {Kind::Revision, std::monostate{}};
+}
+Error Error::database(std::string description) {
+  return {Kind::Database, std::move(description)};
+}
 
 Error Error::io_at(std::string operation, const std::filesystem::path& path, std::string detail) {
   return messages::Message("backend.ioFailure")
@@ -45,11 +64,17 @@ Error Error::io_at(std::string operation, const std::filesystem::path& path,
   return io_at(std::move(operation), path, failure.message());
 }
 
-Error Error::from_io_error(const std::error_code& failure) { return io(failure.message()); }
+Error Error::from_io_error(const std::error_code& failure) {
+  return io(failure.message());
+}
 
-Error Error::from_errno(int errno_value) { return from_io_error(std::error_code(errno_value, std::generic_category())); }
+Error Error::from_errno(int errno_value) {
+  return from_io_error(std::error_code(errno_value, std::generic_category()));
+}
 
-Error Error::from_database_error(std::string description) { return database(std::move(description)); }
+Error Error::from_database_error(std::string description) {
+  return database(std::move(description));
+}
 
 Error Error::from_json_error(std::string_view description, std::size_t line, std::size_t column) {
   if (line == 0) return invalid(std::string(description));
@@ -65,11 +90,16 @@ const std::string& Error::text() const {
 
 std::string Error::display() const {
   switch (kind_) {
-    case Kind::Localized: return message()->display();
-    case Kind::OtherWindow: return "Already open in window " + text();
-    case Kind::Conflict: return "External file conflict";
-    case Kind::Revision: return "Document revision mismatch";
-    default: return text();
+    case Kind::Localized:
+      return message()->display();
+    case Kind::OtherWindow:
+      return "Already open in window " + text();
+    case Kind::Conflict:
+      return "External file conflict";
+    case Kind::Revision:
+      return "Document revision mismatch";
+    default:
+      return text();
   }
 }
 
@@ -104,7 +134,9 @@ nlohmann::json Error::to_value() const {
   return nlohmann::json::parse(serialize_text());
 }
 
-bool operator==(const Error& a, const Error& b) { return (a <=> b) == 0; }
+bool operator==(const Error& a, const Error& b) {
+  return (a <=> b) == 0;
+}
 
 std::strong_ordering operator<=>(const Error& a, const Error& b) {
   if (auto c = a.kind_ <=> b.kind_; c != 0) return c;

@@ -37,8 +37,7 @@ class Error {
   // such as "ui.delete"), value "path" and value "detail" (the failure's description).
   static Error io_at(std::string operation, const std::filesystem::path& path,
                      const std::error_code& failure);
-  static Error io_at(std::string operation, const std::filesystem::path& path,
-                     std::string detail);
+  static Error io_at(std::string operation, const std::filesystem::path& path, std::string detail);
   // Io carrying the failure's description.
   static Error from_io_error(const std::error_code& failure);
   // Io from an errno value.

@@ -117,10 +117,13 @@ void Message::write_text(std::string& out) const {
   out += '}';
 }
 
-bool operator==(const Message& a, const Message& b) { return (a <=> b) == 0; }
+bool operator==(const Message& a, const Message& b) {
+  return (a <=> b) == 0;
+}
 
 std::strong_ordering operator<=>(const Message& a, const Message& b) {
-  if (!a.details_ != !b.details_) return a.details_ ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (!a.details_ != !b.details_)
+    return a.details_ ? std::strong_ordering::greater : std::strong_ordering::less;
   if (a.details_) {
     if (auto c = *a.details_ <=> *b.details_; c != 0) return c;
   }

@@ -34,11 +34,15 @@ class Message {
   //   Message("backend.limit").label("subject", "backend.fileSize").value("limit", "8 MiB")
   Message label(std::string name, std::string key) &&;
   Message value(std::string name, std::string text) &&;
-  Message value(std::string name, std::string_view text) && { return std::move(*this).value(std::move(name), std::string(text)); }
-  Message value(std::string name, const char* text) && { return std::move(*this).value(std::move(name), std::string(text)); }
+  Message value(std::string name, std::string_view text) && {
+    return std::move(*this).value(std::move(name), std::string(text));
+  }
+  Message value(std::string name, const char* text) && {
+    return std::move(*this).value(std::move(name), std::string(text));
+  }
   template <std::integral N>
-    requires(!std::same_as<N, bool> && !std::same_as<N, char>)
-  Message value(std::string name, N number) && {
+  requires(!std::same_as<N, bool> && !std::same_as<N, char>) Message
+      value(std::string name, N number) && {
     return std::move(*this).value(std::move(name), std::to_string(number));
   }
   // A path in its displayed form: invalid UTF-8 becomes U+FFFD.

@@ -76,10 +76,9 @@ using Status = Result<void>;
 
 // KIMBET_TRY(expr): evaluates a Result; on failure returns its error from the enclosing
 // function (which must answer a Result), otherwise yields the value.
-#define KIMBET_TRY(...)                                   \
-  ({                                                      \
-    auto kimbet_try_result_ = (__VA_ARGS__);              \
-    if (!kimbet_try_result_.ok())                         \
-      return std::move(kimbet_try_result_).error();       \
-    std::move(kimbet_try_result_).value();                \
+#define KIMBET_TRY(...)                                                         \
+  ({                                                                            \
+    auto kimbet_try_result_ = (__VA_ARGS__);                                    \
+    if (!kimbet_try_result_.ok()) return std::move(kimbet_try_result_).error(); \
+    std::move(kimbet_try_result_).value();                                      \
   })

@@ -34,7 +34,8 @@ std::string last_lines(const std::filesystem::path& log) {
     rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
   }
   std::string kept;
-  for (std::size_t i = lines.size() > kLinesKept ? lines.size() - kLinesKept : 0; i < lines.size(); ++i) {
+  for (std::size_t i = lines.size() > kLinesKept ? lines.size() - kLinesKept : 0; i < lines.size();
+       ++i) {
     kept += lines[i];
     kept += '\n';
   }
@@ -51,7 +52,8 @@ void ConflictLog::append(std::string_view text) {
     if (c == '\r' || c == '\n') c = ' ';
   line += '\n';
   struct stat status {};
-  if (::stat(log.c_str(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > kCutThreshold) {
+  if (::stat(log.c_str(), &status) == 0 &&
+      static_cast<std::uintmax_t>(status.st_size) > kCutThreshold) {
     // Replaced through a temporary file like every other file, never truncated in place.
     (void)atomic_write(log, last_lines(log) + line, false);
     return;
@@ -71,17 +73,20 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
   const auto s = duration_cast<seconds>(of_day - h - m);
   const auto ms = duration_cast<milliseconds>(of_day - h - m - s);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), h.count(),
-                     m.count(), s.count(), ms.count());
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                     h.count(), m.count(), s.count(), ms.count());
 }
 
 error::Error report_conflict(ConflictLog* log, std::string_view step,
-                             const std::filesystem::path& path, const std::optional<Stamp>& expected,
+                             const std::filesystem::path& path,
+                             const std::optional<Stamp>& expected,
                              const std::optional<Stamp>& found, std::string_view reason) {
-  const auto text = [](const std::optional<Stamp>& stamp) { return stamp ? stamp->text() : "none"; };
-  const std::string line = fmt::format("Save conflict {} for {}: expected {}, found {}; {}", step,
-                                       support::utf8::path_text(path), text(expected), text(found),
-                                       reason);
+  const auto text = [](const std::optional<Stamp>& stamp) {
+    return stamp ? stamp->text() : "none";
+  };
+  const std::string line =
+      fmt::format("Save conflict {} for {}: expected {}, found {}; {}", step,
+                  support::utf8::path_text(path), text(expected), text(found), reason);
   support::diagnose(line);
   if (log) log->append(line);
   return error::Error::conflict();

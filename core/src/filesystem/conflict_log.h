@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,7 +40,8 @@ class ConflictLog {
 // {reason}" ("none" for a missing stamp) on standard error and, when a log is given, in the
 // log; answers Conflict.
 error::Error report_conflict(ConflictLog* log, std::string_view step,
-                             const std::filesystem::path& path, const std::optional<Stamp>& expected,
+                             const std::filesystem::path& path,
+                             const std::optional<Stamp>& expected,
                              const std::optional<Stamp>& found, std::string_view reason);
 
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" in UTC (at least four year digits); a time before 1970

@@ -31,9 +31,11 @@ Result<std::filesystem::path> create_directory(const std::filesystem::path& path
     const std::filesystem::path candidate = n == 1 ? path : numbered(path, n, true);
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
     if (errno != EEXIST)
-      return error::Error::io_at("ui.newFolder", path, std::error_code(errno, std::generic_category()));
+      return error::Error::io_at("ui.newFolder", path,
+                                 std::error_code(errno, std::generic_category()));
   }
-  return messages::Message("backend.nameTaken").value("name", support::utf8::path_text(path.filename()));
+  return messages::Message("backend.nameTaken")
+      .value("name", support::utf8::path_text(path.filename()));
 }
 
 Status private_folder(const std::filesystem::path& path) {

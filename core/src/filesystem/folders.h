@@ -23,15 +23,15 @@ inline constexpr std::string_view kReplacedPrefix = ".kimbet-replaced-";
 
 // One row of the file tree.
 struct Entry {
-  std::string name;             // the file name, invalid UTF-8 replaced by U+FFFD
-  std::filesystem::path path;   // the listed folder's canonical path joined with the name
+  std::string name;            // the file name, invalid UTF-8 replaced by U+FFFD
+  std::filesystem::path path;  // the listed folder's canonical path joined with the name
   bool directory = false;
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
 struct Page {
-  std::vector<Entry> entries;        // at most kPageSize
-  std::optional<std::uint64_t> next; // raw position of the next page; none at the end
+  std::vector<Entry> entries;         // at most kPageSize
+  std::optional<std::uint64_t> next;  // raw position of the next page; none at the end
 };
 
 // Creates the folder (not its parents); when the name is taken, the first free of

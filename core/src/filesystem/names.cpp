@@ -16,7 +16,9 @@ constexpr std::array<std::string_view, 22> kReserved = {
 constexpr std::array<std::string_view, 4> kMarkdown = {"md", "mkd", "mdown", "markdown"};
 constexpr std::array<std::string_view, 5> kListedText = {"txt", "text", "json", "htm", "html"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -68,9 +70,13 @@ bool valid_name(std::string_view name, bool strict) {
   return !reserved(name);
 }
 
-bool markdown_path(const std::filesystem::path& path) { return has_extension(path, kMarkdown); }
+bool markdown_path(const std::filesystem::path& path) {
+  return has_extension(path, kMarkdown);
+}
 
-bool text_listed_path(const std::filesystem::path& path) { return has_extension(path, kListedText); }
+bool text_listed_path(const std::filesystem::path& path) {
+  return has_extension(path, kListedText);
+}
 
 bool document_path(const std::filesystem::path& path) {
   return markdown_path(path) || has_extension(path, std::array<std::string_view, 1>{"txt"});

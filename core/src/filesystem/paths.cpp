@@ -13,7 +13,9 @@
 namespace kimbet::filesystem {
 namespace {
 
-bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -37,7 +39,8 @@ Status passable(const std::filesystem::path& path) {
 
 Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   KIMBET_TRY(passable(path));
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
   if (!real) return error::Error::from_errno(errno);
   return plain(std::filesystem::path(real.get()));
 }

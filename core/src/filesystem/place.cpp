@@ -34,7 +34,8 @@ Result<Descriptor> open_beneath(int root_folder, const std::filesystem::path& ro
   ::open_how how{};
   how.flags = kFolderFlags;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  Descriptor folder(static_cast<int>(::syscall(SYS_openat2, root_folder, relative.c_str(), &how, sizeof how)));
+  Descriptor folder(
+      static_cast<int>(::syscall(SYS_openat2, root_folder, relative.c_str(), &how, sizeof how)));
   if (!folder) return error::Error::from_errno(errno);
   return folder;
 }
@@ -42,7 +43,8 @@ Result<Descriptor> open_beneath(int root_folder, const std::filesystem::path& ro
 Result<std::optional<Place>> place_within(int root_folder, const std::filesystem::path& root,
                                           const std::filesystem::path& path) {
   KIMBET_TRY(passable(path));
-  const std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path);
+  const std::filesystem::path absolute =
+      path.is_absolute() ? path : std::filesystem::absolute(path);
   const std::filesystem::path name = absolute.filename();
   if (!is_name(name)) return std::optional<Place>();
   const std::filesystem::path parent = KIMBET_TRY(filesystem::canonical(absolute.parent_path()));

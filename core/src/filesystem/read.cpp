@@ -88,8 +88,8 @@ Result<Loaded> read(const std::filesystem::path& path) {
 
 Result<support::Rope> read_exact(const std::filesystem::path& path) {
   const auto refusal = error::Error::invalid("stream did not contain valid UTF-8");
-  const reading::OpenFile open =
-      KIMBET_TRY(reading::open_regular(path, messages::Message("backend.invalid").label("subject", "backend.path")));
+  const reading::OpenFile open = KIMBET_TRY(reading::open_regular(
+      path, messages::Message("backend.invalid").label("subject", "backend.path")));
   const std::string bytes = KIMBET_TRY(reading::read_up_to(open.file.get(), open.size, open.size));
   if (!support::utf8::valid(bytes)) return refusal;
   return support::Rope(bytes);

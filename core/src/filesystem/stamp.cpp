@@ -47,7 +47,9 @@ std::optional<FileId> Stamp::file_id() const {
   return FileId{*device, *inode};
 }
 
-std::string Stamp::text() const { return std::to_string(size) + ":" + decimal(modified) + ":" + id; }
+std::string Stamp::text() const {
+  return std::to_string(size) + ":" + decimal(modified) + ":" + id;
+}
 
 Result<Stamp> stamp(const std::filesystem::path& path) {
   const struct stat status = KIMBET_TRY(status_of(path));
@@ -69,7 +71,8 @@ Stamp stamp_of(const struct stat& status) {
 
 Result<std::optional<std::string>> digest(const std::filesystem::path& path) {
   const struct stat status = KIMBET_TRY(regular_status_of(path));
-  if (static_cast<std::uint64_t>(status.st_size) > kDigestLimit) return std::optional<std::string>();
+  if (static_cast<std::uint64_t>(status.st_size) > kDigestLimit)
+    return std::optional<std::string>();
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file) return error::Error::from_errno(errno);
   support::Sha256 sha;

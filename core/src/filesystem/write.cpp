@@ -31,9 +31,13 @@ constexpr std::size_t kHashBeside = 262'144;
 constexpr std::size_t kCopyPiece = 8'192;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int system_open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
 
-error::Error last_error() { return error::Error::from_errno(errno); }
+error::Error last_error() {
+  return error::Error::from_errno(errno);
+}
 
 // A move that never replaces: the kernel's own where the file system has it, else a second
 // link (which fails on an existing target) and the removal of the first.
@@ -112,7 +116,8 @@ class Temporary {
   }
 
  private:
-  Temporary(Descriptor file, std::filesystem::path path) : file_(std::move(file)), path_(std::move(path)) {}
+  Temporary(Descriptor file, std::filesystem::path path)
+      : file_(std::move(file)), path_(std::move(path)) {}
   Descriptor file_;
   std::filesystem::path path_;
   bool placed_ = false;
@@ -160,8 +165,8 @@ Status write_gathered(int fd, std::span<const std::string_view> pieces) {
 // flush; below kHashBeside a thread costs more than it saves, and the hash runs when asked
 // for. The pieces must outlive the answer, whose destruction waits for the hash.
 std::future<std::string> hash_beside(std::span<const std::string_view> pieces, std::size_t total) {
-  const auto policy = total >= kHashBeside ? std::launch::async | std::launch::deferred
-                                           : std::launch::deferred;
+  const auto policy =
+      total >= kHashBeside ? std::launch::async | std::launch::deferred : std::launch::deferred;
   return std::async(policy, [pieces] {
     support::Sha256 sha;
     for (const auto piece : pieces) sha.update(piece);
@@ -193,7 +198,9 @@ class Output {
     return status_;
   }
   const Status& status() const { return status_; }
-  std::optional<std::string> digest() { return sha_ ? std::optional(sha_->finish_hex()) : std::nullopt; }
+  std::optional<std::string> digest() {
+    return sha_ ? std::optional(sha_->finish_hex()) : std::nullopt;
+  }
 
  private:
   void spill() {
@@ -238,7 +245,6 @@ Status put_piece(Output& out, support::encoding::Encoder* encoder,
   return emit(piece, true);
 }
 
-
 // The digest of the written bytes, none when they are not hashed.
 using Digest = std::optional<std::string>;
 
@@ -262,7 +268,8 @@ Result<Digest> write_transcoded(int fd, Pieces text, bool bom, bool crlf,
   std::optional<support::encoding::Encoder> encoder;
   if (&encoding != &support::encoding::utf8()) encoder.emplace(encoding);
   Output out(fd, hashed);
-  if (bom) KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, encoding, kByteOrderMark, false));
+  if (bom)
+    KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, encoding, kByteOrderMark, false));
   for (const auto piece : text)
     KIMBET_TRY(put_piece(out, encoder ? &*encoder : nullptr, encoding, piece, crlf));
   KIMBET_TRY(out.flush());
@@ -270,7 +277,8 @@ Result<Digest> write_transcoded(int fd, Pieces text, bool bom, bool crlf,
   return out.digest();
 }
 
-Status verify(const std::filesystem::path& path, const Expected& expected, std::string_view moment) {
+Status verify(const std::filesystem::path& path, const Expected& expected,
+              std::string_view moment) {
   auto current = stamp(path);
   const std::optional<Stamp> found = current ? std::optional(*current) : std::nullopt;
   if (found && expected.stamp && *found == *expected.stamp) return {};
@@ -286,9 +294,9 @@ Status verify(const std::filesystem::path& path, const Expected& expected, std::
     reason = "no digest to compare";
   }
   return report_conflict(expected.log, moment, path,
-                         expected.stamp ? std::optional(*expected.stamp) : std::nullopt, found, reason);
+                         expected.stamp ? std::optional(*expected.stamp) : std::nullopt, found,
+                         reason);
 }
-
 
 // Flushes the folder, so that the names last moved into it are on the device.
 Status flush_folder(const std::filesystem::path& folder) {
@@ -314,7 +322,8 @@ WriteOps& write_ops() {
   return ops;
 }
 
-Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out) {
+Status encode(std::string_view text, const support::encoding::Encoding& encoding,
+              std::string& out) {
   support::encoding::Encoder encoder(encoding);
   const auto refused = encoder.feed(text, true, [&](std::string_view bytes) { out += bytes; });
   if (refused) return unencodable(encoding, *refused);
@@ -332,7 +341,8 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
   if (::stat(path.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode))
       return messages::Message("backend.invalid").label("subject", "backend.path");
-    if ((status.st_mode & 0222) == 0) return messages::Message("backend.readonlyFile").value("path", path);
+    if ((status.st_mode & 0222) == 0)
+      return messages::Message("backend.readonlyFile").value("path", path);
     mode = status.st_mode & 07777;
   } else if (errno != ENOENT) {
     return last_error();
@@ -352,10 +362,10 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
   const support::encoding::Encoding* encoding = support::encoding::for_label(encoding_label);
   if (!encoding) encoding = &support::encoding::utf8();
   const bool hashed = total_size(text) <= kDigestLimit;
-  Digest digest =
-      KIMBET_TRY(encoding == &support::encoding::utf8() && eol != "CRLF"
-                     ? write_plain(temporary.fd(), text, bom, hashed)
-                     : write_transcoded(temporary.fd(), text, bom, eol == "CRLF", *encoding, hashed));
+  Digest digest = KIMBET_TRY(
+      encoding == &support::encoding::utf8() && eol != "CRLF"
+          ? write_plain(temporary.fd(), text, bom, hashed)
+          : write_transcoded(temporary.fd(), text, bom, eol == "CRLF", *encoding, hashed));
 
   KIMBET_TRY(verify(path, expected, "before replacing"));
   KIMBET_TRY(temporary.place(path));
@@ -363,8 +373,10 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
   Written written;
   written.digest = std::move(digest);
   struct stat placed {};
-  if (::fstat(temporary.fd(), &placed) == 0) written.stamp = stamp_of(placed);
-  else written.stamp = KIMBET_TRY(stamp(path));
+  if (::fstat(temporary.fd(), &placed) == 0)
+    written.stamp = stamp_of(placed);
+  else
+    written.stamp = KIMBET_TRY(stamp(path));
   sync_folder(folder);
   return written;
 }
@@ -416,7 +428,8 @@ Status copy_synced(const std::filesystem::path& source, const std::filesystem::p
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return last_error();
     if (got == 0) break;
-    KIMBET_TRY(write_fully(temporary.fd(), std::string_view(piece.data(), static_cast<std::size_t>(got))));
+    KIMBET_TRY(
+        write_fully(temporary.fd(), std::string_view(piece.data(), static_cast<std::size_t>(got))));
   }
   KIMBET_TRY(sync(temporary.fd()));
   if (!KIMBET_TRY(temporary.place_new(destination))) return error::Error::from_errno(EEXIST);

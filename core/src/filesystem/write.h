@@ -22,7 +22,7 @@ namespace kimbet::filesystem {
 struct Expected {
   const Stamp* stamp = nullptr;            // none: no file existed when it was read
   std::optional<std::string_view> digest;  // none: the file was over kDigestLimit
-  ConflictLog* log = nullptr;  // the conflict log; none: no log line
+  ConflictLog* log = nullptr;              // the conflict log; none: no log line
 };
 
 // What a write leaves on disk.

@@ -26,10 +26,13 @@ constexpr int kPipeSize = 1 << 20;
 constexpr std::size_t kReadPiece = 65'536;
 constexpr auto kTimeLimit = std::chrono::seconds(5);
 constexpr auto kPollStep = std::chrono::milliseconds(10);
-constexpr std::string_view kFixed[] = {"--no-pager", "--literal-pathspecs", "-c", "core.fsmonitor=false"};
+constexpr std::string_view kFixed[] = {"--no-pager", "--literal-pathspecs", "-c",
+                                       "core.fsmonitor=false"};
 constexpr std::string_view kSettings[] = {"GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_PROMPT=0"};
 
-messages::Message about_git(std::string key) { return messages::Message(std::move(key)).value("subject", "Git"); }
+messages::Message about_git(std::string key) {
+  return messages::Message(std::move(key)).value("subject", "Git");
+}
 
 // The application's environment with our settings in place of any it had.
 std::vector<std::string> environment(std::span<const std::string> extra) {
@@ -78,7 +81,8 @@ Result<std::optional<Spawned>> spawn(const std::filesystem::path& folder,
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const int failure = ::posix_spawnp(&pid, "git", &actions, nullptr, pointers(argv).data(), pointers(env).data());
+  const int failure =
+      ::posix_spawnp(&pid, "git", &actions, nullptr, pointers(argv).data(), pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
   if (failure != 0) {
@@ -141,7 +145,8 @@ Result<std::optional<Output>> git(const std::filesystem::path& folder,
   const auto status = wait_for(spawned->pid, start);
   if (!status) {
     ::kill(spawned->pid, SIGKILL);
-    while (::waitpid(spawned->pid, nullptr, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(spawned->pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     reader.detach();  // it ends by itself once the pipe closes
     return about_git("backend.timedOut");
   }
@@ -153,7 +158,8 @@ Result<std::optional<Output>> git(const std::filesystem::path& folder,
     return about_git("backend.readFailed");
   }
   if (bytes.size() > kOutputLimit) return about_git("backend.limit").value("limit", "20 MiB");
-  return std::optional<Output>(Output{WIFEXITED(*status) && WEXITSTATUS(*status) == 0, support::utf8::lossy(bytes)});
+  return std::optional<Output>(
+      Output{WIFEXITED(*status) && WEXITSTATUS(*status) == 0, support::utf8::lossy(bytes)});
 }
 
 }  // namespace kimbet::git

@@ -13,7 +13,9 @@ namespace utf8 = support::utf8;
 using support::diff::Clock;
 using support::diff::Kind;
 
-bool continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // Whether the text is nothing but Unicode White_Space (an empty text is).
 bool white_only(std::string_view text) {
@@ -108,7 +110,9 @@ std::vector<Range> removed_characters(std::string_view old_block, std::string_vi
   return removed;
 }
 
-Range range_of(const Piece& piece) { return {piece.start, piece.end}; }
+Range range_of(const Piece& piece) {
+  return {piece.start, piece.end};
+}
 
 // The byte offset of a UTF-16 offset: inside a surrogate pair moves past the pair, beyond
 // the text is its end.
@@ -227,13 +231,19 @@ Comparison compare(std::string_view old_text, std::string_view new_text, const B
   auto& out = comparison.blocks;
   auto& summary = comparison.summary;
   const auto removed = [&](std::size_t i) {
-    out.push_back({Status::Removed, range_of(old_blocks[i]), std::nullopt,
-                   std::string(old_blocks[i].text), {}});
+    out.push_back({Status::Removed,
+                   range_of(old_blocks[i]),
+                   std::nullopt,
+                   std::string(old_blocks[i].text),
+                   {}});
     ++summary.removed;
   };
   const auto added = [&](std::size_t j) {
-    out.push_back({Status::Added, std::nullopt, range_of(new_blocks[j]),
-                   std::string(new_blocks[j].text), {}});
+    out.push_back({Status::Added,
+                   std::nullopt,
+                   range_of(new_blocks[j]),
+                   std::string(new_blocks[j].text),
+                   {}});
     ++summary.added;
   };
   const auto runs = support::diff::runs(old_tokens, new_tokens, deadline);
@@ -243,8 +253,11 @@ Comparison compare(std::string_view old_text, std::string_view new_text, const B
     const std::size_t new_count = run.new_to - run.new_from;
     if (run.kind == Kind::Equal) {
       for (std::size_t k = 0; k < old_count; ++k) {
-        out.push_back({Status::Same, range_of(old_blocks[run.old_from + k]),
-                       range_of(new_blocks[run.new_from + k]), {}, {}});
+        out.push_back({Status::Same,
+                       range_of(old_blocks[run.old_from + k]),
+                       range_of(new_blocks[run.new_from + k]),
+                       {},
+                       {}});
         ++summary.same;
       }
     } else if (run.kind == Kind::Replace && old_count == new_count) {
@@ -291,7 +304,8 @@ std::optional<Edit> placement(const Comparison& comparison, std::string_view old
   // After the nearest earlier block the current text still has.
   for (std::size_t i = index; i-- > 0;) {
     const Block& kept = all[i];
-    if ((kept.status != Status::Same && kept.status != Status::Changed) || !kept.new_range) continue;
+    if ((kept.status != Status::Same && kept.status != Status::Changed) || !kept.new_range)
+      continue;
     std::string gap = "\n\n";
     for (std::size_t j = index; j-- > 0;) {
       if (all[j].old_range) {

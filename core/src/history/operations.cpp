@@ -10,12 +10,16 @@ namespace {
 
 namespace utf8 = support::utf8;
 
-constexpr std::size_t kNameLimit = 100;   // characters
-constexpr std::size_t kCauseLimit = 64;   // bytes
+constexpr std::size_t kNameLimit = 100;  // characters
+constexpr std::size_t kCauseLimit = 64;  // bytes
 
-messages::Message missing() { return messages::Message("backend.historyMissing"); }
+messages::Message missing() {
+  return messages::Message("backend.historyMissing");
+}
 
-bool control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 bool has_control(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -24,7 +28,9 @@ bool has_control(std::string_view text) {
   return false;
 }
 
-bool white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool white(char32_t c) {
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 // The text without Unicode White_Space at either end.
 std::string_view trimmed(std::string_view text) {
@@ -45,7 +51,9 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(from, to - from);
 }
 
-std::string restore_cause(std::int64_t version) { return "restore:" + std::to_string(version); }
+std::string restore_cause(std::int64_t version) {
+  return "restore:" + std::to_string(version);
+}
 
 }  // namespace
 
@@ -160,7 +168,8 @@ Result<Restored> restore_block(database::Database& database, platform::Clock& cl
       spans.push_back(span);
     } else if (span.from >= edit->to) {
       spans.push_back({static_cast<std::uint64_t>(static_cast<std::int64_t>(span.from) + shift),
-                       static_cast<std::uint64_t>(static_cast<std::int64_t>(span.to) + shift), span.at});
+                       static_cast<std::uint64_t>(static_cast<std::int64_t>(span.to) + shift),
+                       span.at});
     }
   }
   return Restored{document.revision, edits::Change{edit->from, edit->to, std::move(edit->insert)},

@@ -109,7 +109,9 @@ Result<Plan> plan(Connection& connection, const std::filesystem::path& path, std
   return plan;
 }
 
-bool ai_cause(std::string_view cause) { return cause.size() > 3 && cause.starts_with("ai:"); }
+bool ai_cause(std::string_view cause) {
+  return cause.size() > 3 && cause.starts_with("ai:");
+}
 
 }  // namespace
 
@@ -118,7 +120,9 @@ std::span<const edits::Span> Current::current_spans() const {
   return authorship;
 }
 
-std::string digest(std::string_view text) { return support::sha256_hex(text); }
+std::string digest(std::string_view text) {
+  return support::sha256_hex(text);
+}
 
 void report(const error::Error& failure) {
   support::diagnose("History: {}", failure.display());

@@ -18,8 +18,12 @@ using database::Database;
 using database::Statement;
 
 constexpr database::Step kTables[] = {
-    {"CREATE TABLE IF NOT EXISTS history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size INTEGER NOT NULL);"},
-    {"CREATE TABLE IF NOT EXISTS history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, at INTEGER NOT NULL, first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, hash TEXT NOT NULL REFERENCES history_blobs(hash), chars INTEGER NOT NULL, added INTEGER NOT NULL, removed INTEGER NOT NULL, authorship TEXT, sealed INTEGER NOT NULL DEFAULT 0);"},
+    {"CREATE TABLE IF NOT EXISTS history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size "
+     "INTEGER NOT NULL);"},
+    {"CREATE TABLE IF NOT EXISTS history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT "
+     "NOT NULL, at INTEGER NOT NULL, first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, "
+     "hash TEXT NOT NULL REFERENCES history_blobs(hash), chars INTEGER NOT NULL, added INTEGER NOT "
+     "NULL, removed INTEGER NOT NULL, authorship TEXT, sealed INTEGER NOT NULL DEFAULT 0);"},
     {"CREATE INDEX IF NOT EXISTS history_versions_path_at ON history_versions(path, at);"},
     {"CREATE INDEX IF NOT EXISTS history_versions_path_id ON history_versions(path, id);"},
     {"CREATE INDEX IF NOT EXISTS history_versions_hash ON history_versions(hash);"},
@@ -88,7 +92,8 @@ Result<std::string> decompress(std::string_view data, std::int64_t stored_size) 
   if (declared == ZSTD_CONTENTSIZE_ERROR) return corrupt("not a zstd frame");
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN) {
     if (declared > stored) {
-      return corrupt(fmt::format("the frame holds {} bytes, more than its size {}", declared, stored));
+      return corrupt(
+          fmt::format("the frame holds {} bytes, more than its size {}", declared, stored));
     }
     capacity = declared;
   }
@@ -102,7 +107,9 @@ Result<std::string> decompress(std::string_view data, std::int64_t stored_size) 
 
 }  // namespace
 
-std::span<const database::Step> tables() { return kTables; }
+std::span<const database::Step> tables() {
+  return kTables;
+}
 
 Result<std::vector<Version>> list(Database& database, const std::filesystem::path& path) {
   return database.with([&](Connection& connection) -> Result<std::vector<Version>> {
@@ -123,13 +130,14 @@ Result<std::optional<Version>> newest(Database& database, const std::filesystem:
 }
 
 Result<std::optional<Version>> version(Database& database, std::int64_t id) {
-  return one_version(database, "SELECT " KIMBET_VERSION_COLUMNS " FROM history_versions WHERE id=?1",
-                     id);
+  return one_version(database,
+                     "SELECT " KIMBET_VERSION_COLUMNS " FROM history_versions WHERE id=?1", id);
 }
 
 Result<std::optional<std::string>> owner(Database& database, std::int64_t id) {
   return database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
-    auto statement = KIMBET_TRY(connection.prepare("SELECT path FROM history_versions WHERE id=?1", id));
+    auto statement =
+        KIMBET_TRY(connection.prepare("SELECT path FROM history_versions WHERE id=?1", id));
     if (!KIMBET_TRY(statement.step())) return std::nullopt;
     return KIMBET_TRY(statement.text(0));
   });
@@ -152,13 +160,13 @@ Result<std::optional<std::string>> text(Database& database, std::int64_t id) {
 }
 
 Result<std::optional<std::vector<edits::Span>>> authorship(Database& database, std::int64_t id) {
-  const auto stored = KIMBET_TRY(database.with([&](Connection& connection)
-                                                   -> Result<std::optional<std::string>> {
-    auto statement =
-        KIMBET_TRY(connection.prepare("SELECT authorship FROM history_versions WHERE id=?1", id));
-    if (!KIMBET_TRY(statement.step())) return std::nullopt;
-    return KIMBET_TRY(statement.optional_text(0));
-  }));
+  const auto stored =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+        auto statement = KIMBET_TRY(
+            connection.prepare("SELECT authorship FROM history_versions WHERE id=?1", id));
+        if (!KIMBET_TRY(statement.step())) return std::nullopt;
+        return KIMBET_TRY(statement.optional_text(0));
+      }));
   if (!stored) return std::nullopt;
   return KIMBET_TRY(edits::read_spans(*stored));
 }
@@ -208,7 +216,8 @@ Status clear_all(Database& database) {
   });
 }
 
-Status adopt(Database& database, const std::filesystem::path& from, const std::filesystem::path& to) {
+Status adopt(Database& database, const std::filesystem::path& from,
+             const std::filesystem::path& to) {
   return database.with([&](Connection& connection) {
     return connection.run("UPDATE history_versions SET path=?2 WHERE path=?1", from, to);
   });
@@ -216,21 +225,23 @@ Status adopt(Database& database, const std::filesystem::path& from, const std::f
 
 Result<std::vector<std::string>> orphans(Database& database, std::string_view key) {
   return database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
-    auto statement = KIMBET_TRY(connection.prepare(
-        "SELECT path FROM history_versions AS v WHERE hash=?1 AND "
-        "id=(SELECT max(id) FROM history_versions WHERE path=v.path)",
-        key));
+    auto statement =
+        KIMBET_TRY(connection.prepare("SELECT path FROM history_versions AS v WHERE hash=?1 AND "
+                                      "id=(SELECT max(id) FROM history_versions WHERE path=v.path)",
+                                      key));
     std::vector<std::string> paths;
     while (KIMBET_TRY(statement.step())) paths.push_back(KIMBET_TRY(statement.text(0)));
     return paths;
   });
 }
 
-Status relocate(Database& database, const std::filesystem::path& from, const std::filesystem::path& to) {
+Status relocate(Database& database, const std::filesystem::path& from,
+                const std::filesystem::path& to) {
   return database.with([&](Connection& connection) {
     return connection.transaction([&]() -> Status {
       KIMBET_TRY(database::rekey_paths(connection, "SELECT DISTINCT path FROM history_versions",
-                                       "UPDATE history_versions SET path=?2 WHERE path=?1", from, to));
+                                       "UPDATE history_versions SET path=?2 WHERE path=?1", from,
+                                       to));
       return {};
     });
   });
@@ -249,7 +260,9 @@ Result<std::optional<Blob>> read_blob(Connection& connection, std::string_view k
   return Blob{KIMBET_TRY(statement.blob(0)), KIMBET_TRY(statement.integer(1))};
 }
 
-Result<std::string> unpack(const Blob& blob) { return decompress(blob.data, blob.size); }
+Result<std::string> unpack(const Blob& blob) {
+  return decompress(blob.data, blob.size);
+}
 
 Status drop_blob(Connection& connection, std::string_view key) {
   return connection.run(

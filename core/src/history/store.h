@@ -50,7 +50,8 @@ std::span<const database::Step> tables();
 
 // Versions of a path, newest (largest id) first; empty without any.
 Result<std::vector<Version>> list(database::Database& database, const std::filesystem::path& path);
-Result<std::optional<Version>> newest(database::Database& database, const std::filesystem::path& path);
+Result<std::optional<Version>> newest(database::Database& database,
+                                      const std::filesystem::path& path);
 Result<std::optional<Version>> version(database::Database& database, std::int64_t id);
 // The path text the version belongs to.
 Result<std::optional<std::string>> owner(database::Database& database, std::int64_t id);
@@ -68,9 +69,9 @@ Result<bool> name(database::Database& database, std::int64_t id,
 Status seal(database::Database& database, const std::filesystem::path& path);
 
 struct Stats {
-  std::int64_t files = 0;     // paths with a history
+  std::int64_t files = 0;  // paths with a history
   std::int64_t versions = 0;
-  std::int64_t bytes = 0;     // compressed size of all texts
+  std::int64_t bytes = 0;  // compressed size of all texts
 };
 Result<Stats> stats(database::Database& database);
 
@@ -118,7 +119,8 @@ Result<std::int64_t> thin(database::Database& database, std::int64_t now);
 // Routines for callers that already hold the connection (inside their transaction).
 
 // The text with this content key; none without the blob: `read_blob`, then `unpack`.
-Result<std::optional<std::string>> read_text(database::Connection& connection, std::string_view key);
+Result<std::optional<std::string>> read_text(database::Connection& connection,
+                                             std::string_view key);
 // A stored text as its row holds it: compressed, with the size it claims.
 struct Blob {
   std::string data;

@@ -11,8 +11,8 @@
 namespace kimbet::history {
 namespace {
 
-constexpr std::int64_t kRecent = 86'400;     // younger versions are never thinned
-constexpr std::int64_t kMonth = 2'592'000;   // older versions are thinned by day
+constexpr std::int64_t kRecent = 86'400;    // younger versions are never thinned
+constexpr std::int64_t kMonth = 2'592'000;  // older versions are thinned by day
 constexpr std::int64_t kHour = 3'600;
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -42,7 +42,8 @@ Place place_of(std::int64_t now, std::int64_t at) {
 }  // namespace
 
 ThinningClock system_thinning_clock() {
-  return {[] { return platform::SystemClock().unix_seconds(); }, [](std::chrono::seconds period) { std::this_thread::sleep_for(period); }};
+  return {[] { return platform::SystemClock().unix_seconds(); },
+          [](std::chrono::seconds period) { std::this_thread::sleep_for(period); }};
 }
 
 void thinning_loop(std::weak_ptr<database::Database> database, const ThinningClock& clock) {
@@ -75,8 +76,8 @@ using database::Connection;
 Result<std::int64_t> thin(database::Database& database, std::int64_t now) {
   const std::int64_t month_ago = now - kMonth;
   // Paths not recorded for a month; whether their files are gone is asked without the lock.
-  std::vector<std::string> stale = KIMBET_TRY(database.with(
-      [&](Connection& connection) -> Result<std::vector<std::string>> {
+  std::vector<std::string> stale =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::vector<std::string>> {
         auto statement = KIMBET_TRY(connection.prepare(
             "SELECT path FROM history_versions GROUP BY path HAVING max(at) < ?1", month_ago));
         std::vector<std::string> paths;
@@ -91,10 +92,10 @@ Result<std::int64_t> thin(database::Database& database, std::int64_t now) {
       for (const auto& path : stale) {
         // The lock was free during the file checks: a path recorded meanwhile is no longer
         // stale and keeps its history.
-        KIMBET_TRY(connection.run(
-            "DELETE FROM history_versions WHERE path=?1 AND "
-            "(SELECT max(at) FROM history_versions WHERE path=?1) < ?2",
-            path, month_ago));
+        KIMBET_TRY(
+            connection.run("DELETE FROM history_versions WHERE path=?1 AND "
+                           "(SELECT max(at) FROM history_versions WHERE path=?1) < ?2",
+                           path, month_ago));
         deleted += connection.changes();
       }
 

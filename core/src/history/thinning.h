@@ -16,7 +16,7 @@ inline constexpr std::chrono::seconds kThinningPeriod{86'400};
 
 // How the thinning loop tells time and waits; tests drive both.
 struct ThinningClock {
-  std::function<std::int64_t()> now;                 // Unix seconds
+  std::function<std::int64_t()> now;                // Unix seconds
   std::function<void(std::chrono::seconds)> sleep;  // resumes after signals for what is left
 };
 

@@ -98,7 +98,8 @@ class Builder {
         for (const Value& item : from.items()) bytes += copied_bytes(item);
         return bytes;
       case Value::Type::Object:
-        if (from.size_ > 0) bytes += from.size_ * sizeof(Value::Member) + alignof(Value::Member) - 1;
+        if (from.size_ > 0)
+          bytes += from.size_ * sizeof(Value::Member) + alignof(Value::Member) - 1;
         for (const Value::Member& member : from.members())
           bytes += member.key.size() + copied_bytes(member.value);
         return bytes;
@@ -265,8 +266,10 @@ class Parser {
         Builder::set_end(out, last());
         return true;
       }
-      case '[': return parse_array(out, depth + 1);
-      case '{': return parse_object(out, depth + 1);
+      case '[':
+        return parse_array(out, depth + 1);
+      case '{':
+        return parse_object(out, depth + 1);
       default:
         if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return parse_number(out);
         return fail_here("expected value");
@@ -352,10 +355,14 @@ class Parser {
       if (eof()) return fail_eof("EOF while parsing a string");
       const char c = peek();
       int v;
-      if (c >= '0' && c <= '9') v = c - '0';
-      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      else return fail_here("invalid escape");
+      if (c >= '0' && c <= '9')
+        v = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+      else
+        return fail_here("invalid escape");
       unit = unit << 4 | static_cast<std::uint32_t>(v);
       ++at_;
     }
@@ -416,19 +423,36 @@ class Parser {
       const char e = peek();
       ++at_;
       switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+          out.push_back('"');
+          break;
+        case '\\':
+          out.push_back('\\');
+          break;
+        case '/':
+          out.push_back('/');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         case 'u': {
           std::uint32_t unit;
           if (!hex4(unit)) return false;
           char32_t code = unit;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_at("lone leading surrogate in hex escape", at_ - 1);
+          if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return fail_at("lone leading surrogate in hex escape", at_ - 1);
           if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (eof() || peek() != '\\') return fail_here("unexpected end of hex escape");
             ++at_;
@@ -436,13 +460,15 @@ class Parser {
             ++at_;
             std::uint32_t low;
             if (!hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone leading surrogate in hex escape", at_ - 1);
+            if (low < 0xDC00 || low > 0xDFFF)
+              return fail_at("lone leading surrogate in hex escape", at_ - 1);
             code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
           support::utf8::append(out, code);
           break;
         }
-        default: return fail_at("invalid escape", at_ - 1);
+        default:
+          return fail_at("invalid escape", at_ - 1);
       }
       const std::size_t run_start = at_;
       if (!skip_plain()) return false;
@@ -684,13 +710,15 @@ double Value::as_double() const {
       return static_cast<double>(payload_.signed_number);
     case Type::Float:
       return payload_.float_number;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 nlohmann::json Value::to_nlohmann() const {
   switch (type_) {
-    case Type::Null: return nullptr;
+    case Type::Null:
+      return nullptr;
     case Type::Bool:
       return boolean();
     case Type::Unsigned:
@@ -754,15 +782,29 @@ std::string quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
-        if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
-        else out.push_back(ch);
+        if (c < 0x20 || c == 0x7F)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out.push_back(ch);
     }
   }
   return out + "\"";
@@ -786,7 +828,8 @@ Status check_depth(const Value& root, std::size_t max_depth) {
 
 std::string describe(const Value& value) {
   switch (value.type()) {
-    case Value::Type::Null: return "unit value";
+    case Value::Type::Null:
+      return "unit value";
     case Value::Type::Bool:
       return value.boolean() ? "boolean `true`" : "boolean `false`";
     case Value::Type::Unsigned:
@@ -797,8 +840,10 @@ std::string describe(const Value& value) {
       return "floating point `" + float_text(value.float_number()) + "`";
     case Value::Type::String:
       return "string " + json::quoted(value.string());
-    case Value::Type::Array: return "sequence";
-    case Value::Type::Object: return "map";
+    case Value::Type::Array:
+      return "sequence";
+    case Value::Type::Object:
+      return "map";
   }
   return "unit value";
 }

@@ -13,8 +13,9 @@
 // "missing field `{}`". An array gives the fields by position: a short one is "invalid
 // length {n}, expected {shape} with {N} elements" unless every field left off is
 // defaulted, a long one "invalid length {n}, expected {N} elements in sequence". Any other
-// value is "invalid type: {found}, expected {shape}". Refusals are `Invalid`, worded as "invalid type: ...", "invalid value: ...",
-// "invalid length ...", "missing field ...", "unknown variant ...".
+// value is "invalid type: {found}, expected {shape}". Refusals are `Invalid`, worded as "invalid
+// type: ...", "invalid value: ...", "invalid length ...", "missing field ...", "unknown variant
+// ...".
 //
 // The same tables write a record in its object form, fields in declaration order, and the
 // replies of requests, whose fields may be written only: their codecs have no `read`.
@@ -101,7 +102,7 @@ class Describer {
   // "error" (an error's value, error::Error::to_value), "message" (a message's value,
   // messages::Message::serialize) or "json" (any value).
   virtual void word(std::string_view type) = 0;
-  virtual void optional(Describe inner) = 0;     // inner, or null
+  virtual void optional(Describe inner) = 0;  // inner, or null
   virtual void list(Describe item) = 0;
   virtual void map(Describe item) = 0;  // an object of any keys to items
   virtual void pair(Describe first, Describe second) = 0;

@@ -31,8 +31,7 @@ class AppHandle {
   // The message channel `id` that the page of the window `label` made: its messages reach
   // that page in the order sent, from any thread, until the page is replaced or its window
   // closes; a channel of a window that does not exist takes none.
-  virtual std::shared_ptr<platform::Channel> channel(std::string_view label,
-                                                     std::uint64_t id) = 0;
+  virtual std::shared_ptr<platform::Channel> channel(std::string_view label, std::uint64_t id) = 0;
   // The windows whose content is a web view, overlays included.
   virtual std::size_t web_view_count() = 0;
   // Whether the page of the window `label` can still answer: its web process runs and its

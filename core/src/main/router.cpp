@@ -113,7 +113,8 @@ void Router::search(const Invoke& invoke) {
   const json::Value* id = argument(invoke, "id");
   const json::Value* query = argument(invoke, "query");
   const std::optional<std::uint64_t> channel = channel_argument(invoke, "channel");
-  for (const auto& [key, present] : {std::pair{"id", id != nullptr}, {"query", query != nullptr},
+  for (const auto& [key, present] : {std::pair{"id", id != nullptr},
+                                     {"query", query != nullptr},
                                      {"channel", argument(invoke, "channel") != nullptr}}) {
     if (!present) {
       resolver.reject(fmt::format("command search missing required key {}", key));
@@ -130,8 +131,8 @@ void Router::search(const Invoke& invoke) {
   }
   auto decoded = commands::decode_query(*query);
   if (!decoded) {
-    resolver.reject(fmt::format("invalid args `query` for command `search`: {}",
-                                decoded.error().text()));
+    resolver.reject(
+        fmt::format("invalid args `query` for command `search`: {}", decoded.error().text()));
     return;
   }
   if (!engine_) {
@@ -164,8 +165,8 @@ void Router::clipboard(Invoke invoke) {
   } else {
     work = [engine = engine_, body = std::move(invoke.arguments)] {
       const auto* png = std::get_if<std::string>(&body);
-      return commands::clipboard_write_png(*engine, png ? std::optional<std::string_view>(*png)
-                                                        : std::nullopt);
+      return commands::clipboard_write_png(
+          *engine, png ? std::optional<std::string_view>(*png) : std::nullopt);
     };
   }
   commands::start_task(pool_, image ? "clipboard_image" : "clipboard_write_png", std::move(work),

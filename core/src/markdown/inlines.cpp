@@ -37,7 +37,8 @@ std::size_t bottom_slot(char c, bool can_open, std::uint32_t length) {
 }  // namespace
 
 std::size_t InlineScratch::capacity() const {
-  return nodes.capacity() * sizeof(InlineParser::Node) + links.capacity() * sizeof(InlineParser::LinkData) +
+  return nodes.capacity() * sizeof(InlineParser::Node) +
+         links.capacity() * sizeof(InlineParser::LinkData) +
          delimiters.capacity() * sizeof(InlineParser::Delimiter) +
          brackets.capacity() * sizeof(InlineParser::Bracket) + text.capacity() +
          (stack.capacity() + backticks_seen.capacity()) * sizeof(std::uint32_t) +
@@ -227,7 +228,8 @@ void InlineParser::code_span() {
       while (p < n && text_[p] == '`') ++p;
       std::size_t run_length = p - run;
       if (run_length <= kMaxBackticks) {
-        if (backticks_[run_length] == 0) backticks_seen_.push_back(static_cast<std::uint32_t>(run_length));
+        if (backticks_[run_length] == 0)
+          backticks_seen_.push_back(static_cast<std::uint32_t>(run_length));
         backticks_[run_length] = run;
       }
       if (run_length == length) {
@@ -253,7 +255,8 @@ void InlineParser::code_span() {
     scratch_.assign(content);
     std::replace(scratch_.begin(), scratch_.end(), '\n', ' ');
     std::string_view s = scratch_;
-    if (s.size() >= 2 && s.front() == ' ' && s.back() == ' ' && !is_blank(s)) s = s.substr(1, s.size() - 2);
+    if (s.size() >= 2 && s.front() == ' ' && s.back() == ' ' && !is_blank(s))
+      s = s.substr(1, s.size() - 2);
     node.text = Str::own(storage_.copy(s));
   }
   add(node);
@@ -433,7 +436,8 @@ void InlineParser::close_bracket() {
         after < n && text_[after] == '[' ? scan::link_label(text_, after) : scan::kNoMatch;
     std::size_t label_begin = 0, label_end = 0;
     bool lookup = false;
-    if (label_stop != scan::kNoMatch && !is_blank(text_.substr(after + 1, label_stop - after - 2))) {
+    if (label_stop != scan::kNoMatch &&
+        !is_blank(text_.substr(after + 1, label_stop - after - 2))) {
       label_begin = after + 1;
       label_end = label_stop - 1;
       link.link_type = LinkType::Reference;
@@ -760,7 +764,8 @@ void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
     const std::size_t slot = bottom_slot(cl.c, cl.can_open, cl.length);
     std::uint32_t opener = cl.prev;
     bool found = false;
-    while (opener != kNil && opener != bottom && delimiters_[opener].position >= openers_bottom[slot]) {
+    while (opener != kNil && opener != bottom &&
+           delimiters_[opener].position >= openers_bottom[slot]) {
       ++steps_;
       const Delimiter& op = delimiters_[opener];
       if (op.can_open && op.c == cl.c) {
@@ -789,7 +794,8 @@ void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
                              nodes_[delimiters_[opener].node].text.begin;
           std::size_t right = nodes_[cl.node].text.end - nodes_[cl.node].text.begin;
           std::size_t use = left >= 2 && right >= 2 ? 2 : 1;
-          closer = insert_container(owner, opener, closer, use == 2 ? Kind::Strong : Kind::Emphasis, use);
+          closer = insert_container(owner, opener, closer, use == 2 ? Kind::Strong : Kind::Emphasis,
+                                    use);
         } else {
           closer = cl.next;
         }
@@ -814,7 +820,8 @@ void InlineParser::process_emphasis(std::uint32_t owner, std::uint32_t bottom) {
         nodes_[cl.node].text = Str::own(single ? "\xE2\x80\x99" : "\xE2\x80\x9D");
         closer = cl.next;
         if (found) {
-          nodes_[delimiters_[opener].node].text = Str::own(single ? "\xE2\x80\x98" : "\xE2\x80\x9C");
+          nodes_[delimiters_[opener].node].text =
+              Str::own(single ? "\xE2\x80\x98" : "\xE2\x80\x9C");
           remove_delimiter(opener);
           remove_delimiter(old_closer);
         }
@@ -920,8 +927,9 @@ std::string_view InlineParser::stable_text(std::size_t begin, std::size_t end) {
   std::size_t first = piece_of(begin);
   std::size_t source_begin = pieces_[first].source + (begin - pieces_[first].buffer);
   bool one_piece = first + 1 >= pieces_.size() || end <= pieces_[first + 1].buffer;
-  if (one_piece || (source_begin + (end - begin) <= source_.size() &&
-                    std::memcmp(source_.data() + source_begin, text_.data() + begin, end - begin) == 0)) {
+  if (one_piece ||
+      (source_begin + (end - begin) <= source_.size() &&
+       std::memcmp(source_.data() + source_begin, text_.data() + begin, end - begin) == 0)) {
     return storage_.source_view(source_begin, end - begin);
   }
   return storage_.copy(text_.substr(begin, end - begin));

@@ -100,7 +100,8 @@ class InlineParser {
   struct Node {
     Node() = default;
     // A node covering buffer[b, e), its text that stretch.
-    Node(Kind k, std::size_t b, std::size_t e) : kind(k), begin(b), end(e), text(Str::literal(b, e)) {}
+    Node(Kind k, std::size_t b, std::size_t e)
+        : kind(k), begin(b), end(e), text(Str::literal(b, e)) {}
 
     Kind kind = Kind::Text;
     bool escaped = false;  // a Text starting at a backslash-escaped character
@@ -185,7 +186,7 @@ class InlineParser {
   std::size_t pos_ = 0;
   std::span<const Piece> pieces_;
   mutable std::size_t piece_hint_ = 0;  // the piece piece_of found last
-  std::vector<Node>& nodes_;  // nodes_[0] is the root
+  std::vector<Node>& nodes_;            // nodes_[0] is the root
   std::vector<LinkData>& links_;
   std::vector<Delimiter>& delimiters_;
   std::uint32_t last_delim_ = kNil;

@@ -7,7 +7,9 @@ namespace kimbet::markdown {
 
 Result<Outline> outline(std::string_view text) {
   if (text.size() > kOutlineLimit) {
-    return messages::Message("backend.limit").label("subject", "ui.outline").value("limit", "10 MiB");
+    return messages::Message("backend.limit")
+        .label("subject", "ui.outline")
+        .value("limit", "10 MiB");
   }
   // Offsets are counted in the text the editor holds, which is valid UTF-8.
   std::string repaired;
@@ -40,10 +42,9 @@ Result<Outline> outline(std::string_view text) {
       units += support::utf8::utf16_length(between);
       for (char c : between) line += c == '\n' ? 1 : 0;
       at = begin;
-      out.headings.push_back(OutlineHeading{static_cast<std::uint32_t>(units),
-                                            static_cast<std::uint32_t>(line),
-                                            static_cast<std::uint32_t>(out.texts.size()), 0,
-                                            e.level});
+      out.headings.push_back(
+          OutlineHeading{static_cast<std::uint32_t>(units), static_cast<std::uint32_t>(line),
+                         static_cast<std::uint32_t>(out.texts.size()), 0, e.level});
       open = &out.headings.back();
     } else if (e.is_end(TagKind::Heading)) {
       open->text_size = static_cast<std::uint32_t>(out.texts.size() - open->text_at);

@@ -17,9 +17,9 @@ inline constexpr std::size_t kOutlineLimit = 10 * 1024 * 1024;
 // its offsets, lines and text positions (within three times that once invalid UTF-8 is
 // repaired) all fit 32 bits.
 struct OutlineHeading {
-  std::uint32_t from;       // UTF-16 offset of the heading's start in the whole text
-  std::uint32_t line;       // 1-based line of that start
-  std::uint32_t text_at;    // its text: bytes [text_at, text_at + text_size) of Outline::texts
+  std::uint32_t from;     // UTF-16 offset of the heading's start in the whole text
+  std::uint32_t line;     // 1-based line of that start
+  std::uint32_t text_at;  // its text: bytes [text_at, text_at + text_size) of Outline::texts
   std::uint32_t text_size;
   std::uint8_t level;  // 1-6
   friend bool operator==(const OutlineHeading&, const OutlineHeading&) = default;

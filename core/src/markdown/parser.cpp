@@ -71,19 +71,19 @@ struct Block {
   bool open = true;
   bool last_line_blank = false;
   bool ends_with_blank = false;
-  bool tight = true;      // List, DefinitionList
-  bool fenced = false;    // CodeBlock
-  bool ordered = false;   // List
-  std::uint8_t level = 0;       // Heading
-  std::uint8_t html_kind = 0;   // HtmlBlock
-  Alert alert = Alert::None;    // BlockQuote
+  bool tight = true;           // List, DefinitionList
+  bool fenced = false;         // CodeBlock
+  bool ordered = false;        // List
+  std::uint8_t level = 0;      // Heading
+  std::uint8_t html_kind = 0;  // HtmlBlock
+  Alert alert = Alert::None;   // BlockQuote
   MetadataKind metadata = MetadataKind::Yaml;
-  char marker = 0;              // List: bullet or delimiter; CodeBlock: fence character
+  char marker = 0;  // List: bullet or delimiter; CodeBlock: fence character
   std::uint32_t parent = kNil, first_child = kNil, last_child = kNil, next = kNil, prev = kNil;
   std::size_t begin = 0, end = 0;
   std::uint32_t first_line = 0, line_count = 0;
   std::uint32_t start_line = 0;
-  std::uint32_t attributes = kNil;                  // Heading: index into heading_attributes_
+  std::uint32_t attributes = kNil;  // Heading: index into heading_attributes_
   // What one type of block alone has shares its room with the others': deep nesting makes
   // a block per input byte, so each byte here is a byte of working memory per input byte.
   union {
@@ -224,7 +224,8 @@ class BlockParser {
   void emit_table(const Block& block, EventList& out);
   void emit_row(const Line& line, std::size_t columns, EventList& out);
   Event start_event(const Block& block);
-  std::vector<std::pair<std::size_t, std::size_t>> split_row(std::size_t begin, std::size_t end) const;
+  std::vector<std::pair<std::size_t, std::size_t>> split_row(std::size_t begin,
+                                                             std::size_t end) const;
 
   Storage& storage_;
   const Options& options_;
@@ -296,7 +297,8 @@ bool BlockParser::read_metadata() {
     while (e < src_.size() && src_[e] != '\n' && src_[e] != '\r') ++e;
     *end = e;
     std::size_t x = e;
-    if (x < src_.size()) x += (src_[x] == '\r' && x + 1 < src_.size() && src_[x + 1] == '\n') ? 2 : 1;
+    if (x < src_.size())
+      x += (src_[x] == '\r' && x + 1 < src_.size() && src_[x + 1] == '\n') ? 2 : 1;
     *next = x;
   };
   auto trimmed = [&](std::size_t b, std::size_t e) {
@@ -498,7 +500,8 @@ void BlockParser::note_blank_lines(std::uint32_t container) {
   Block& b = blocks_[container];
   if (blank_ && b.last_child != kNil) blocks_[b.last_child].last_line_blank = true;
   bool blank = blank_ && b.type != BlockType::BlockQuote && b.type != BlockType::Heading &&
-               b.type != BlockType::ThematicBreak && !(b.type == BlockType::CodeBlock && b.fenced) &&
+               b.type != BlockType::ThematicBreak &&
+               !(b.type == BlockType::CodeBlock && b.fenced) &&
                !(is_item_like(b.type) && b.first_child == kNil && b.start_line == line_number_);
   // Every open block above the container reads as "not blank". At most one open block can
   // read "blank" at a time (the container of the last blank line), so only that one needs
@@ -601,8 +604,11 @@ Start BlockParser::try_starts(std::uint32_t& container) {
       while (e > p && is_space_or_tab(src_[e - 1])) --e;
       std::string_view marker = src_.substr(p, e - p);
       static constexpr std::pair<std::string_view, Alert> kAlerts[] = {
-          {"note", Alert::Note}, {"tip", Alert::Tip}, {"important", Alert::Important},
-          {"warning", Alert::Warning}, {"caution", Alert::Caution}};
+          {"note", Alert::Note},
+          {"tip", Alert::Tip},
+          {"important", Alert::Important},
+          {"warning", Alert::Warning},
+          {"caution", Alert::Caution}};
       if (marker.size() > 3 && marker.starts_with("[!") && marker.back() == ']') {
         std::string word(marker.substr(2, marker.size() - 3));
         for (char& ch : word) ch = scan::ascii_lower(ch);
@@ -656,8 +662,7 @@ Start BlockParser::try_starts(std::uint32_t& container) {
     std::size_t p = nn;
     while (p < line_end_ && src_[p] == c) ++p;
     std::size_t run = p - nn;
-    if (run >= 3 &&
-        !(c == '`' && std::memchr(src_.data() + p, '`', line_end_ - p) != nullptr)) {
+    if (run >= 3 && !(c == '`' && std::memchr(src_.data() + p, '`', line_end_ - p) != nullptr)) {
       close_unmatched();
       container = add_child(BlockType::CodeBlock, nn);
       Block& code = blocks_[container];
@@ -682,7 +687,8 @@ Start BlockParser::try_starts(std::uint32_t& container) {
   if (!indented_ && c == '<') {
     bool lazy_paragraph =
         !all_closed_ && !blank_ && blocks_[open_.back()].type == BlockType::Paragraph;
-    int kind = scan::html_block_start(src_.substr(0, line_end_), nn, !in_paragraph && !lazy_paragraph);
+    int kind =
+        scan::html_block_start(src_.substr(0, line_end_), nn, !in_paragraph && !lazy_paragraph);
     if (kind != 0) {
       close_unmatched();
       container = add_child(BlockType::HtmlBlock, offset_);
@@ -896,7 +902,8 @@ bool BlockParser::definition_start(std::uint32_t container, std::uint32_t* made)
 // A delimiter row under a paragraph whose last line has as many cells makes a table of
 // that last line and the rows that follow.
 bool BlockParser::table_start(std::uint32_t paragraph) {
-  std::vector<std::pair<std::size_t, std::size_t>> delimiters = split_row(next_nonspace_, line_end_);
+  std::vector<std::pair<std::size_t, std::size_t>> delimiters =
+      split_row(next_nonspace_, line_end_);
   if (delimiters.empty()) return false;
   std::vector<Alignment> alignments;
   for (auto [b, e] : delimiters) {
@@ -956,7 +963,7 @@ bool BlockParser::table_start(std::uint32_t paragraph) {
 
 // The cells of a table row between its pipes; a pipe after a backslash is content.
 std::vector<std::pair<std::size_t, std::size_t>> BlockParser::split_row(std::size_t begin,
-                                                                          std::size_t end) const {
+                                                                        std::size_t end) const {
   std::vector<std::pair<std::size_t, std::size_t>> cells;
   while (begin < end && is_space_or_tab(src_[begin])) ++begin;
   while (end > begin && is_space_or_tab(src_[end - 1])) --end;
@@ -1116,17 +1123,17 @@ void BlockParser::finalize(std::uint32_t index) {
   // item that of its last child (already known, as children close first).
   for (std::uint32_t c = blocks_[index].first_child; c != kNil; c = blocks_[c].next) {
     Block& child = blocks_[c];
-    child.ends_with_blank =
-        child.last_line_blank ||
-        ((child.type == BlockType::List || is_item_like(child.type)) && child.last_child != kNil &&
-         blocks_[child.last_child].ends_with_blank);
+    child.ends_with_blank = child.last_line_blank ||
+                            ((child.type == BlockType::List || is_item_like(child.type)) &&
+                             child.last_child != kNil && blocks_[child.last_child].ends_with_blank);
   }
 
   Block& block = blocks_[index];
   if (block.type == BlockType::List || block.type == BlockType::DefinitionList) {
     // Loose when items are separated by blank lines, or an item's blocks are.
     block.tight = true;
-    for (std::uint32_t item = block.first_child; item != kNil && block.tight; item = blocks_[item].next) {
+    for (std::uint32_t item = block.first_child; item != kNil && block.tight;
+         item = blocks_[item].next) {
       const Block& it = blocks_[item];
       if (it.last_line_blank && it.next != kNil) {
         block.tight = false;
@@ -1243,7 +1250,8 @@ std::string_view BlockParser::definition_text(std::size_t begin, std::size_t end
 }
 
 // A trailing "{#id .class name=value}" of a heading; answers the new end of the text.
-std::size_t BlockParser::heading_attributes(std::size_t begin, std::size_t end, std::uint32_t* index) {
+std::size_t BlockParser::heading_attributes(std::size_t begin, std::size_t end,
+                                            std::uint32_t* index) {
   if (end <= begin || src_[end - 1] != '}') return end;
   std::size_t open = src_.rfind('{', end - 1);
   if (open == std::string_view::npos || open < begin) return end;
@@ -1322,8 +1330,9 @@ void BlockParser::emit_paragraph(std::uint32_t index, EventList& out) {
   build_buffer(b);
   std::size_t begin = 0;
   if (options_.tasklists && parent.type == BlockType::Item && parent.first_child == index &&
-      view_.size() > 3 && view_[0] == '[' && (view_[1] == ' ' || view_[1] == 'x' || view_[1] == 'X') &&
-      view_[2] == ']' && is_space_or_tab(view_[3])) {
+      view_.size() > 3 && view_[0] == '[' &&
+      (view_[1] == ' ' || view_[1] == 'x' || view_[1] == 'X') && view_[2] == ']' &&
+      is_space_or_tab(view_[3])) {
     Event marker;
     marker.kind = EventKind::TaskListMarker;
     marker.checked = view_[1] != ' ';
@@ -1470,8 +1479,8 @@ Event BlockParser::start_event(const Block& b) {
         extra.heading_id = a.id;
         extra.classes = std::span<const std::string_view>(storage_.classes.data() + a.class_begin,
                                                           a.class_count);
-        extra.attributes = std::span<const Attribute>(storage_.attributes.data() + a.attribute_begin,
-                                                      a.attribute_count);
+        extra.attributes = std::span<const Attribute>(
+            storage_.attributes.data() + a.attribute_begin, a.attribute_count);
         event.extra = &extra;
       }
       break;
@@ -1611,7 +1620,6 @@ void BlockParser::emit(EventList& out, bool headings_only) {
 
 }  // namespace
 
-
 // The working lists stay with the thread while they are no larger than this many bytes per
 // byte of the largest of its recent inputs (support::Retention): a block takes about 100
 // bytes and an inline node with its bracket or delimiter about as much, so a run of
@@ -1623,12 +1631,10 @@ constexpr std::size_t kScratchPerInputByte = 256;
 thread_local std::uint64_t steps = 0;
 
 struct Runner {
-  static Parsed run(std::string_view source, const Options& options, bool copy,
-                    bool headings_only);
+  static Parsed run(std::string_view source, const Options& options, bool copy, bool headings_only);
 };
 
-Parsed Runner::run(std::string_view source, const Options& options, bool copy,
-                   bool headings_only) {
+Parsed Runner::run(std::string_view source, const Options& options, bool copy, bool headings_only) {
   Parsed parsed;
   parsed.storage_ = std::make_unique<detail::Storage>(source, copy);
   thread_local detail::Scratch scratch;
@@ -1661,6 +1667,8 @@ Parsed parse_headings(std::string_view source, const Options& options) {
   return detail::Runner::run(source, options, false, true);
 }
 
-std::uint64_t steps() { return detail::steps; }
+std::uint64_t steps() {
+  return detail::steps;
+}
 
 }  // namespace kimbet::markdown

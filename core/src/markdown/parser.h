@@ -16,7 +16,7 @@ namespace kimbet::markdown {
 namespace detail {
 struct Storage;
 struct Runner;
-}
+}  // namespace detail
 
 // The result of one parse. Every view in its events and definitions points into the
 // source (its own copy of it, from parse) or into storage it owns, so they stay valid for

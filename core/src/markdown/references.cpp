@@ -44,7 +44,8 @@ std::string percent_decode(std::string_view s) {
 
 }  // namespace
 
-std::vector<std::uint64_t> broken_references(std::string_view text, const std::filesystem::path& folder) {
+std::vector<std::uint64_t> broken_references(std::string_view text,
+                                             const std::filesystem::path& folder) {
   const Parsed parsed = parse_view(text, Options::all());
   std::vector<std::uint64_t> lines;
   std::size_t at = 0;

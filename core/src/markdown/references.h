@@ -15,6 +15,7 @@ namespace kimbet::markdown {
 // Empty destinations, absolute paths ("/..."), destinations with a URI scheme
 // ("https:", "mailto:", "C:") and e-mail autolinks are never reported. One entry per
 // broken reference, in document order. Nothing fails.
-std::vector<std::uint64_t> broken_references(std::string_view text, const std::filesystem::path& folder);
+std::vector<std::uint64_t> broken_references(std::string_view text,
+                                             const std::filesystem::path& folder);
 
 }  // namespace kimbet::markdown

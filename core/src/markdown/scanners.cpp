@@ -49,7 +49,9 @@ bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f');
 }
 
-bool is_tag_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_tag_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::size_t skip_tag_whitespace(std::string_view text, std::size_t at) {
   while (at < text.size() && is_tag_whitespace(text[at])) ++at;
@@ -113,15 +115,14 @@ std::size_t closing_tag(std::string_view text, std::size_t at) {
 }
 
 constexpr std::string_view kBlockTags[] = {
-    "address",  "article",  "aside",    "base",     "basefont", "blockquote", "body",
-    "caption",  "center",   "col",      "colgroup", "dd",       "details",    "dialog",
-    "dir",      "div",      "dl",       "dt",       "fieldset", "figcaption", "figure",
-    "footer",   "form",     "frame",    "frameset", "h1",       "h2",         "h3",
-    "h4",       "h5",       "h6",       "head",     "header",   "hr",         "html",
-    "iframe",   "legend",   "li",       "link",     "main",     "menu",       "menuitem",
-    "nav",      "noframes", "ol",       "optgroup", "option",   "p",          "param",
-    "search",   "section",  "summary",  "table",    "tbody",    "td",         "tfoot",
-    "th",       "thead",    "title",    "tr",       "track",    "ul"};
+    "address",  "article",  "aside",    "base",       "basefont", "blockquote", "body",   "caption",
+    "center",   "col",      "colgroup", "dd",         "details",  "dialog",     "dir",    "div",
+    "dl",       "dt",       "fieldset", "figcaption", "figure",   "footer",     "form",   "frame",
+    "frameset", "h1",       "h2",       "h3",         "h4",       "h5",         "h6",     "head",
+    "header",   "hr",       "html",     "iframe",     "legend",   "li",         "link",   "main",
+    "menu",     "menuitem", "nav",      "noframes",   "ol",       "optgroup",   "option", "p",
+    "param",    "search",   "section",  "summary",    "table",    "tbody",      "td",     "tfoot",
+    "th",       "thead",    "title",    "tr",         "track",    "ul"};
 
 constexpr std::string_view kRawTags[] = {"pre", "script", "style", "textarea"};
 
@@ -179,8 +180,7 @@ char32_t decode_before(std::string_view text, std::size_t at) {
   if (at == 0) return U'\n';
   std::size_t start = at - 1;
   // Step back over at most three continuation bytes to the lead byte.
-  while (start > 0 && at - start < 4 &&
-         (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
     --start;
   }
   std::size_t length;
@@ -414,8 +414,8 @@ std::size_t link_title(std::string_view text, std::size_t at) {
 }
 
 std::size_t skip_whitespace(std::string_view text, std::size_t at) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
-                              text[at] == '\r')) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
     ++at;
   }
   return at;

@@ -15,20 +15,32 @@ inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
 // Link labels hold at most this many bytes between their brackets.
 inline constexpr std::size_t kMaxLabel = 999;
 
-inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
-inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+inline bool is_space_or_tab(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool is_line_end(char c) {
+  return c == '\n' || c == '\r';
+}
 // Space, tab, line feed, line tabulation, form feed, carriage return.
 inline bool is_ascii_whitespace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
-inline bool is_ascii_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline bool is_ascii_alpha(char c) {
+  return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+inline bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_ascii_alnum(char c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c);
+}
 inline bool is_ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
          (c >= '{' && c <= '~');
 }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // The code point that starts at `at` (U+FFFD for an ill-formed byte, which counts as one
 // byte), and its length in bytes through `length`.

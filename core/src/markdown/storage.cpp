@@ -25,7 +25,9 @@ EventList& EventList::operator=(EventList&& other) noexcept {
   return *this;
 }
 
-void EventList::grow() { chunks_.push_back(arena_.make_array<Event>(kChunk)); }
+void EventList::grow() {
+  chunks_.push_back(arena_.make_array<Event>(kChunk));
+}
 
 namespace detail {
 

@@ -128,7 +128,7 @@ struct Event {
   // Leaves: the text (for FootnoteReference the label); CodeBlock: the info string;
   // FootnoteDefinition: the label; Link, Image: the destination.
   std::string_view text;
-  const TagExtra* extra = nullptr;   // Link, Image, Table, ordered List, Heading with attributes
+  const TagExtra* extra = nullptr;  // Link, Image, Table, ordered List, Heading with attributes
   Range range;
 
   std::uint64_t start() const { return extra ? extra->start : 0; }
@@ -155,7 +155,7 @@ struct Definition {
   std::string_view label;        // as written between the brackets (lines joined by "\n")
   std::string_view destination;  // escapes and entities resolved
   std::string_view title;
-  Range range;                   // the whole definition
+  Range range;  // the whole definition
 };
 
 }  // namespace kimbet::markdown

@@ -15,8 +15,8 @@ using KeychainStatus = std::int32_t;
 inline constexpr KeychainStatus kKeychainOk = 0;
 inline constexpr KeychainStatus kKeychainNotFound = -25300;     // no such item
 inline constexpr KeychainStatus kKeychainUnavailable = -25291;  // no Secret Service to ask
-inline constexpr KeychainStatus kKeychainLocked = -25308;  // locked, and reads never prompt
-inline constexpr KeychainStatus kKeychainFailed = -25293;  // the service refused or broke
+inline constexpr KeychainStatus kKeychainLocked = -25308;       // locked, and reads never prompt
+inline constexpr KeychainStatus kKeychainFailed = -25293;       // the service refused or broke
 
 // Bytes that are overwritten with zeros before their memory is given back, whether the
 // value is destroyed, assigned over or moved from.

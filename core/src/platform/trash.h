@@ -37,7 +37,8 @@ class FakeTrash final : public Trash {
  public:
   Status trash(const TrashItem& item) override {
     std::lock_guard guard(lock_);
-    if (failing_.contains(item.path)) return error::Error::io_at("ui.delete", item.path, "no such file");
+    if (failing_.contains(item.path))
+      return error::Error::io_at("ui.delete", item.path, "no such file");
     trashed_.push_back(item.path);
     return {};
   }

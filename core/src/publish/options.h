@@ -34,7 +34,7 @@ struct Labels {
 struct Options {
   std::string id;  // the document (the test kit sends the empty text)
   std::uint64_t revision = 0;
-  std::string preset;  // the destination preset's id
+  std::string preset;                              // the destination preset's id
   std::optional<preset::Strategy> image_strategy;  // none: the request does not choose
   std::optional<std::string> theme;
   std::vector<conversion::html::Highlighted> highlight;

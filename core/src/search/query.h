@@ -7,7 +7,7 @@
 namespace kimbet::search {
 
 struct Query {
-  std::string pattern;          // text, or a regular expression when `regex`
+  std::string pattern;  // text, or a regular expression when `regex`
   bool regex = false;
   bool case_sensitive = false;  // "caseSensitive"
   bool whole_word = false;      // "wholeWord": only matches that stand alone as words

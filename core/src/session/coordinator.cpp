@@ -27,7 +27,9 @@ std::vector<std::filesystem::path> Coordinator::drain(std::string_view window) {
   return paths;
 }
 
-void Coordinator::release(std::string_view document) { owners.erase(std::string(document)); }
+void Coordinator::release(std::string_view document) {
+  owners.erase(std::string(document));
+}
 
 std::vector<std::string> Coordinator::documents(std::string_view window) const {
   std::vector<std::string> ids;

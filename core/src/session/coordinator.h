@@ -17,7 +17,7 @@ namespace kimbet::session {
 
 struct Coordinator {
   std::string focused = "main";
-  std::map<std::string, std::string> owners;  // document id -> window label
+  std::map<std::string, std::string> owners;                         // document id -> window label
   std::map<std::string, std::vector<std::filesystem::path>> queues;  // window label -> paths
 
   // Succeeds when nobody owns the document or `window` does; else OtherWindow(owner).

@@ -109,8 +109,8 @@ Result<std::string> WindowSnapshot::to_json() const {
 Status WindowSnapshot::validate() const {
   if ((x && !std::isfinite(*x)) || (y && !std::isfinite(*y))) return invalid("backend.window");
   // Comparisons written so that NaN fails them.
-  const bool fits = tabs.size() <= 1000 && height >= 320.0 && height <= 20000.0 &&
-                    width >= 420.0 && width <= 20000.0;
+  const bool fits = tabs.size() <= 1000 && height >= 320.0 && height <= 20000.0 && width >= 420.0 &&
+                    width <= 20000.0;
   if (!fits) return invalid("ui.restoreSession");
   std::unordered_set<std::string_view> keys;
   for (const TabSnapshot& tab : tabs) {

@@ -43,13 +43,13 @@ struct EditorLocation {
 };
 
 struct TabSnapshot {
-  std::string key;                              // the id of the document shown (required)
-  std::optional<std::filesystem::path> path;    // none for a document never saved
-  std::optional<std::string> recovery_id;       // "recoveryId": the unsaved edits' record
-  std::string name;                             // shown on the tab (required)
-  config::EditorMode mode{};                    // required
-  EditorLocation location;                      // required
-  bool read_only = false;                       // "readOnly"
+  std::string key;                            // the id of the document shown (required)
+  std::optional<std::filesystem::path> path;  // none for a document never saved
+  std::optional<std::string> recovery_id;     // "recoveryId": the unsaved edits' record
+  std::string name;                           // shown on the tab (required)
+  config::EditorMode mode{};                  // required
+  EditorLocation location;                    // required
+  bool read_only = false;                     // "readOnly"
 
   // Request form: the value of "tabs", a list of tab records.
   static Result<std::vector<TabSnapshot>> deserialize(const json::Value& value);
@@ -63,8 +63,8 @@ struct WindowSnapshot {
   std::string id = "main";  // the window's label: "main" or "window-" and a UUID
   std::optional<std::filesystem::path> workspace;
   std::vector<TabSnapshot> tabs;
-  std::string active;       // "key" of the selected tab
-  double width = 1320.0;    // inner size in logical pixels
+  std::string active;     // "key" of the selected tab
+  double width = 1320.0;  // inner size in logical pixels
   double height = 860.0;
   std::optional<double> x;  // outer frame's left and top edges in logical pixels
   std::optional<double> y;

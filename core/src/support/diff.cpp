@@ -51,7 +51,9 @@ class Builder {
   }
 
   // Everything up to `old_end` and `new_end` not matched so far differs.
-  void finish(std::size_t old_end, std::size_t new_end) { change(old_end - old_at_, new_end - new_at_); }
+  void finish(std::size_t old_end, std::size_t new_end) {
+    change(old_end - old_at_, new_end - new_at_);
+  }
 
   std::vector<Run> take() && { return std::move(runs_); }
 
@@ -161,7 +163,8 @@ class Myers {
           if (k1_at >= 0 && k1_at < length && forward_[k1_at] != -1) {
             const std::int64_t x1 = forward_[k1_at];
             const std::int64_t y1 = offset + x1 - k1_at;
-            if (x1 >= n - x2) return Split{static_cast<std::size_t>(x1), static_cast<std::size_t>(y1)};
+            if (x1 >= n - x2)
+              return Split{static_cast<std::size_t>(x1), static_cast<std::size_t>(y1)};
           }
         }
       }
@@ -188,7 +191,8 @@ std::vector<Run> runs(Tokens old_tokens, Tokens new_tokens, Clock::time_point de
     ++prefix;
   }
   std::size_t old_end = old_tokens.size(), new_end = new_tokens.size();
-  while (old_end > prefix && new_end > prefix && old_tokens[old_end - 1] == new_tokens[new_end - 1]) {
+  while (old_end > prefix && new_end > prefix &&
+         old_tokens[old_end - 1] == new_tokens[new_end - 1]) {
     --old_end, --new_end;
   }
 
@@ -204,10 +208,12 @@ std::vector<Run> runs(Tokens old_tokens, Tokens new_tokens, Clock::time_point de
   std::vector<std::uint32_t> old_kept, new_kept;
   std::vector<std::size_t> old_at, new_at;  // where each kept token stands
   for (std::size_t i = 0; i < old_middle.size(); ++i) {
-    if (in_new.contains(old_middle[i])) old_kept.push_back(old_middle[i]), old_at.push_back(prefix + i);
+    if (in_new.contains(old_middle[i]))
+      old_kept.push_back(old_middle[i]), old_at.push_back(prefix + i);
   }
   for (std::size_t j = 0; j < new_middle.size(); ++j) {
-    if (in_old.contains(new_middle[j])) new_kept.push_back(new_middle[j]), new_at.push_back(prefix + j);
+    if (in_old.contains(new_middle[j]))
+      new_kept.push_back(new_middle[j]), new_at.push_back(prefix + j);
   }
 
   Builder out;

@@ -21,46 +21,46 @@ struct Label {
 
 // The standard's encodings, each with the ICU converter that implements it.
 constexpr std::array<Encoding, 40> kEncodings = {{
-    {"UTF-8", nullptr},                           // 0
-    {"IBM866", "ibm-866_P100-1995"},              // 1
-    {"ISO-8859-2", "ISO-8859-2"},                 // 2
-    {"ISO-8859-3", "ISO-8859-3"},                 // 3
-    {"ISO-8859-4", "ISO-8859-4"},                 // 4
-    {"ISO-8859-5", "ISO-8859-5"},                 // 5
-    {"ISO-8859-6", "ISO-8859-6"},                 // 6
-    {"ISO-8859-7", "ISO-8859-7"},                 // 7
-    {"ISO-8859-8", "ISO-8859-8"},                 // 8
-    {"ISO-8859-8-I", "ISO-8859-8"},               // 9: the same bytes in logical order
-    {"ISO-8859-10", "iso-8859_10-1998"},          // 10
-    {"ISO-8859-13", "ISO-8859-13"},               // 11
-    {"ISO-8859-14", "iso-8859_14-1998"},          // 12
-    {"ISO-8859-15", "ISO-8859-15"},               // 13
-    {"ISO-8859-16", nullptr},                      // 14: not in ICU's data
-    {"KOI8-R", "KOI8-R"},                         // 15
-    {"KOI8-U", "KOI8-U"},                         // 16
-    {"macintosh", "macos-0_2-10.2"},              // 17
-    {"windows-874", "windows-874-2000"},          // 18
-    {"windows-1250", "windows-1250"},             // 19
-    {"windows-1251", "windows-1251"},             // 20
-    {"windows-1252", "windows-1252"},             // 21
-    {"windows-1253", "windows-1253"},             // 22
-    {"windows-1254", "windows-1254"},             // 23
-    {"windows-1255", "windows-1255"},             // 24
-    {"windows-1256", "windows-1256"},             // 25
-    {"windows-1257", "windows-1257"},             // 26
-    {"windows-1258", "windows-1258"},             // 27
-    {"x-mac-cyrillic", "macos-7_3-10.2"},         // 28
-    {"GBK", "windows-936-2000"},                  // 29
-    {"gb18030", "gb18030"},                       // 30
-    {"Big5", "Big5-HKSCS"},                       // 31
-    {"EUC-JP", "EUC-JP"},                         // 32
+    {"UTF-8", nullptr},                               // 0
+    {"IBM866", "ibm-866_P100-1995"},                  // 1
+    {"ISO-8859-2", "ISO-8859-2"},                     // 2
+    {"ISO-8859-3", "ISO-8859-3"},                     // 3
+    {"ISO-8859-4", "ISO-8859-4"},                     // 4
+    {"ISO-8859-5", "ISO-8859-5"},                     // 5
+    {"ISO-8859-6", "ISO-8859-6"},                     // 6
+    {"ISO-8859-7", "ISO-8859-7"},                     // 7
+    {"ISO-8859-8", "ISO-8859-8"},                     // 8
+    {"ISO-8859-8-I", "ISO-8859-8"},                   // 9: the same bytes in logical order
+    {"ISO-8859-10", "iso-8859_10-1998"},              // 10
+    {"ISO-8859-13", "ISO-8859-13"},                   // 11
+    {"ISO-8859-14", "iso-8859_14-1998"},              // 12
+    {"ISO-8859-15", "ISO-8859-15"},                   // 13
+    {"ISO-8859-16", nullptr},                         // 14: not in ICU's data
+    {"KOI8-R", "KOI8-R"},                             // 15
+    {"KOI8-U", "KOI8-U"},                             // 16
+    {"macintosh", "macos-0_2-10.2"},                  // 17
+    {"windows-874", "windows-874-2000"},              // 18
+    {"windows-1250", "windows-1250"},                 // 19
+    {"windows-1251", "windows-1251"},                 // 20
+    {"windows-1252", "windows-1252"},                 // 21
+    {"windows-1253", "windows-1253"},                 // 22
+    {"windows-1254", "windows-1254"},                 // 23
+    {"windows-1255", "windows-1255"},                 // 24
+    {"windows-1256", "windows-1256"},                 // 25
+    {"windows-1257", "windows-1257"},                 // 26
+    {"windows-1258", "windows-1258"},                 // 27
+    {"x-mac-cyrillic", "macos-7_3-10.2"},             // 28
+    {"GBK", "windows-936-2000"},                      // 29
+    {"gb18030", "gb18030"},                           // 30
+    {"Big5", "Big5-HKSCS"},                           // 31
+    {"EUC-JP", "EUC-JP"},                             // 32
     {"ISO-2022-JP", "ISO_2022,locale=ja,version=0"},  // 33
-    {"Shift_JIS", "windows-31j"},                 // 34
-    {"EUC-KR", "windows-949-2000"},               // 35
-    {"replacement", nullptr},                     // 36
-    {"UTF-16BE", nullptr},                        // 37
-    {"UTF-16LE", nullptr},                        // 38
-    {"x-user-defined", nullptr},                  // 39
+    {"Shift_JIS", "windows-31j"},                     // 34
+    {"EUC-KR", "windows-949-2000"},                   // 35
+    {"replacement", nullptr},                         // 36
+    {"UTF-16BE", nullptr},                            // 37
+    {"UTF-16LE", nullptr},                            // 38
+    {"x-user-defined", nullptr},                      // 39
 }};
 
 constexpr std::size_t kUtf8 = 0, kIso885916 = 14, kReplacementIndex = 36, kUtf16be = 37,
@@ -68,83 +68,259 @@ constexpr std::size_t kUtf8 = 0, kIso885916 = 14, kReplacementIndex = 36, kUtf16
 
 // ISO-8859-16 from 0xA0 on; the bytes below are their own code points.
 constexpr std::array<char16_t, 96> kIso885916High = {
-    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7,
-    0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B,
-    0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
-    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C,
-    0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7,
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
-    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF,
-    0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-    0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
-    0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
 
 // Every label of the standard, sorted for binary search.
 constexpr Label kLabels[] = {
-    {"866", 1}, {"ansi_x3.4-1968", 21}, {"arabic", 6}, {"ascii", 21}, {"asmo-708", 6},
-    {"big5", 31}, {"big5-hkscs", 31}, {"chinese", 29}, {"cn-big5", 31}, {"cp1250", 19},
-    {"cp1251", 20}, {"cp1252", 21}, {"cp1253", 22}, {"cp1254", 23}, {"cp1255", 24},
-    {"cp1256", 25}, {"cp1257", 26}, {"cp1258", 27}, {"cp819", 21}, {"cp866", 1},
-    {"csbig5", 31}, {"cseuckr", 35}, {"cseucpkdfmtjapanese", 32}, {"csgb2312", 29},
-    {"csibm866", 1}, {"csiso2022jp", 33}, {"csiso2022kr", 36}, {"csiso58gb231280", 29},
-    {"csiso88596e", 6}, {"csiso88596i", 6}, {"csiso88598e", 8}, {"csiso88598i", 9},
-    {"csisolatin1", 21}, {"csisolatin2", 2}, {"csisolatin3", 3}, {"csisolatin4", 4},
-    {"csisolatin5", 23}, {"csisolatin6", 10}, {"csisolatin9", 13}, {"csisolatinarabic", 6},
-    {"csisolatincyrillic", 5}, {"csisolatingreek", 7}, {"csisolatinhebrew", 8},
-    {"cskoi8r", 15}, {"csksc56011987", 35}, {"csmacintosh", 17}, {"csshiftjis", 34},
-    {"csunicode", 38}, {"cyrillic", 5}, {"dos-874", 18}, {"ecma-114", 6}, {"ecma-118", 7},
-    {"elot_928", 7}, {"euc-jp", 32}, {"euc-kr", 35}, {"gb18030", 30}, {"gb2312", 29},
-    {"gb_2312", 29}, {"gb_2312-80", 29}, {"gbk", 29}, {"greek", 7}, {"greek8", 7},
-    {"hebrew", 8}, {"hz-gb-2312", 36}, {"ibm819", 21}, {"ibm866", 1}, {"iso-10646-ucs-2", 38},
-    {"iso-2022-cn", 36}, {"iso-2022-cn-ext", 36}, {"iso-2022-jp", 33}, {"iso-2022-kr", 36},
-    {"iso-8859-1", 21}, {"iso-8859-10", 10}, {"iso-8859-11", 18}, {"iso-8859-13", 11},
-    {"iso-8859-14", 12}, {"iso-8859-15", 13}, {"iso-8859-16", 14}, {"iso-8859-2", 2},
-    {"iso-8859-3", 3}, {"iso-8859-4", 4}, {"iso-8859-5", 5}, {"iso-8859-6", 6},
-    {"iso-8859-6-e", 6}, {"iso-8859-6-i", 6}, {"iso-8859-7", 7}, {"iso-8859-8", 8},
-    {"iso-8859-8-e", 8}, {"iso-8859-8-i", 9}, {"iso-8859-9", 23}, {"iso-ir-100", 21},
-    {"iso-ir-101", 2}, {"iso-ir-109", 3}, {"iso-ir-110", 4}, {"iso-ir-126", 7},
-    {"iso-ir-127", 6}, {"iso-ir-138", 8}, {"iso-ir-144", 5}, {"iso-ir-148", 23},
-    {"iso-ir-149", 35}, {"iso-ir-157", 10}, {"iso-ir-58", 29}, {"iso8859-1", 21},
-    {"iso8859-10", 10}, {"iso8859-11", 18}, {"iso8859-13", 11}, {"iso8859-14", 12},
-    {"iso8859-15", 13}, {"iso8859-2", 2}, {"iso8859-3", 3}, {"iso8859-4", 4},
-    {"iso8859-5", 5}, {"iso8859-6", 6}, {"iso8859-7", 7}, {"iso8859-8", 8},
-    {"iso8859-9", 23}, {"iso88591", 21}, {"iso885910", 10}, {"iso885911", 18},
-    {"iso885913", 11}, {"iso885914", 12}, {"iso885915", 13}, {"iso88592", 2},
-    {"iso88593", 3}, {"iso88594", 4}, {"iso88595", 5}, {"iso88596", 6}, {"iso88597", 7},
-    {"iso88598", 8}, {"iso88599", 23}, {"iso_8859-1", 21}, {"iso_8859-15", 13},
-    {"iso_8859-1:1987", 21}, {"iso_8859-2", 2}, {"iso_8859-2:1987", 2}, {"iso_8859-3", 3},
-    {"iso_8859-3:1988", 3}, {"iso_8859-4", 4}, {"iso_8859-4:1988", 4}, {"iso_8859-5", 5},
-    {"iso_8859-5:1988", 5}, {"iso_8859-6", 6}, {"iso_8859-6:1987", 6}, {"iso_8859-7", 7},
-    {"iso_8859-7:1987", 7}, {"iso_8859-8", 8}, {"iso_8859-8:1988", 8}, {"iso_8859-9", 23},
-    {"iso_8859-9:1989", 23}, {"koi", 15}, {"koi8", 15}, {"koi8-r", 15}, {"koi8-ru", 16},
-    {"koi8-u", 16}, {"koi8_r", 15}, {"korean", 35}, {"ks_c_5601-1987", 35},
-    {"ks_c_5601-1989", 35}, {"ksc5601", 35}, {"ksc_5601", 35}, {"l1", 21}, {"l2", 2},
-    {"l3", 3}, {"l4", 4}, {"l5", 23}, {"l6", 10}, {"l9", 13}, {"latin1", 21}, {"latin2", 2},
-    {"latin3", 3}, {"latin4", 4}, {"latin5", 23}, {"latin6", 10}, {"logical", 9},
-    {"mac", 17}, {"macintosh", 17}, {"ms932", 34}, {"ms_kanji", 34}, {"replacement", 36},
-    {"shift-jis", 34}, {"shift_jis", 34}, {"sjis", 34}, {"sun_eu_greek", 7}, {"tis-620", 18},
-    {"ucs-2", 38}, {"unicode", 38}, {"unicode-1-1", 38}, {"unicode-1-1-utf-8", 0},
-    {"unicode11utf8", 0}, {"unicode20utf8", 0}, {"unicodefeff", 38}, {"unicodefffe", 37},
-    {"us-ascii", 21}, {"utf-16", 38}, {"utf-16be", 37}, {"utf-16le", 38}, {"utf-8", 0},
-    {"utf8", 0}, {"visual", 8}, {"windows-1250", 19}, {"windows-1251", 20},
-    {"windows-1252", 21}, {"windows-1253", 22}, {"windows-1254", 23}, {"windows-1255", 24},
-    {"windows-1256", 25}, {"windows-1257", 26}, {"windows-1258", 27}, {"windows-31j", 34},
-    {"windows-874", 18}, {"windows-949", 35}, {"x-cp1250", 19}, {"x-cp1251", 20},
-    {"x-cp1252", 21}, {"x-cp1253", 22}, {"x-cp1254", 23}, {"x-cp1255", 24}, {"x-cp1256", 25},
-    {"x-cp1257", 26}, {"x-cp1258", 27}, {"x-euc-jp", 32}, {"x-gbk", 29},
-    {"x-mac-cyrillic", 28}, {"x-mac-roman", 17}, {"x-mac-ukrainian", 28}, {"x-sjis", 34},
-    {"x-unicode20utf8", 0}, {"x-user-defined", 39}, {"x-x-big5", 31},
+    {"866", 1},
+    {"ansi_x3.4-1968", 21},
+    {"arabic", 6},
+    {"ascii", 21},
+    {"asmo-708", 6},
+    {"big5", 31},
+    {"big5-hkscs", 31},
+    {"chinese", 29},
+    {"cn-big5", 31},
+    {"cp1250", 19},
+    {"cp1251", 20},
+    {"cp1252", 21},
+    {"cp1253", 22},
+    {"cp1254", 23},
+    {"cp1255", 24},
+    {"cp1256", 25},
+    {"cp1257", 26},
+    {"cp1258", 27},
+    {"cp819", 21},
+    {"cp866", 1},
+    {"csbig5", 31},
+    {"cseuckr", 35},
+    {"cseucpkdfmtjapanese", 32},
+    {"csgb2312", 29},
+    {"csibm866", 1},
+    {"csiso2022jp", 33},
+    {"csiso2022kr", 36},
+    {"csiso58gb231280", 29},
+    {"csiso88596e", 6},
+    {"csiso88596i", 6},
+    {"csiso88598e", 8},
+    {"csiso88598i", 9},
+    {"csisolatin1", 21},
+    {"csisolatin2", 2},
+    {"csisolatin3", 3},
+    {"csisolatin4", 4},
+    {"csisolatin5", 23},
+    {"csisolatin6", 10},
+    {"csisolatin9", 13},
+    {"csisolatinarabic", 6},
+    {"csisolatincyrillic", 5},
+    {"csisolatingreek", 7},
+    {"csisolatinhebrew", 8},
+    {"cskoi8r", 15},
+    {"csksc56011987", 35},
+    {"csmacintosh", 17},
+    {"csshiftjis", 34},
+    {"csunicode", 38},
+    {"cyrillic", 5},
+    {"dos-874", 18},
+    {"ecma-114", 6},
+    {"ecma-118", 7},
+    {"elot_928", 7},
+    {"euc-jp", 32},
+    {"euc-kr", 35},
+    {"gb18030", 30},
+    {"gb2312", 29},
+    {"gb_2312", 29},
+    {"gb_2312-80", 29},
+    {"gbk", 29},
+    {"greek", 7},
+    {"greek8", 7},
+    {"hebrew", 8},
+    {"hz-gb-2312", 36},
+    {"ibm819", 21},
+    {"ibm866", 1},
+    {"iso-10646-ucs-2", 38},
+    {"iso-2022-cn", 36},
+    {"iso-2022-cn-ext", 36},
+    {"iso-2022-jp", 33},
+    {"iso-2022-kr", 36},
+    {"iso-8859-1", 21},
+    {"iso-8859-10", 10},
+    {"iso-8859-11", 18},
+    {"iso-8859-13", 11},
+    {"iso-8859-14", 12},
+    {"iso-8859-15", 13},
+    {"iso-8859-16", 14},
+    {"iso-8859-2", 2},
+    {"iso-8859-3", 3},
+    {"iso-8859-4", 4},
+    {"iso-8859-5", 5},
+    {"iso-8859-6", 6},
+    {"iso-8859-6-e", 6},
+    {"iso-8859-6-i", 6},
+    {"iso-8859-7", 7},
+    {"iso-8859-8", 8},
+    {"iso-8859-8-e", 8},
+    {"iso-8859-8-i", 9},
+    {"iso-8859-9", 23},
+    {"iso-ir-100", 21},
+    {"iso-ir-101", 2},
+    {"iso-ir-109", 3},
+    {"iso-ir-110", 4},
+    {"iso-ir-126", 7},
+    {"iso-ir-127", 6},
+    {"iso-ir-138", 8},
+    {"iso-ir-144", 5},
+    {"iso-ir-148", 23},
+    {"iso-ir-149", 35},
+    {"iso-ir-157", 10},
+    {"iso-ir-58", 29},
+    {"iso8859-1", 21},
+    {"iso8859-10", 10},
+    {"iso8859-11", 18},
+    {"iso8859-13", 11},
+    {"iso8859-14", 12},
+    {"iso8859-15", 13},
+    {"iso8859-2", 2},
+    {"iso8859-3", 3},
+    {"iso8859-4", 4},
+    {"iso8859-5", 5},
+    {"iso8859-6", 6},
+    {"iso8859-7", 7},
+    {"iso8859-8", 8},
+    {"iso8859-9", 23},
+    {"iso88591", 21},
+    {"iso885910", 10},
+    {"iso885911", 18},
+    {"iso885913", 11},
+    {"iso885914", 12},
+    {"iso885915", 13},
+    {"iso88592", 2},
+    {"iso88593", 3},
+    {"iso88594", 4},
+    {"iso88595", 5},
+    {"iso88596", 6},
+    {"iso88597", 7},
+    {"iso88598", 8},
+    {"iso88599", 23},
+    {"iso_8859-1", 21},
+    {"iso_8859-15", 13},
+    {"iso_8859-1:1987", 21},
+    {"iso_8859-2", 2},
+    {"iso_8859-2:1987", 2},
+    {"iso_8859-3", 3},
+    {"iso_8859-3:1988", 3},
+    {"iso_8859-4", 4},
+    {"iso_8859-4:1988", 4},
+    {"iso_8859-5", 5},
+    {"iso_8859-5:1988", 5},
+    {"iso_8859-6", 6},
+    {"iso_8859-6:1987", 6},
+    {"iso_8859-7", 7},
+    {"iso_8859-7:1987", 7},
+    {"iso_8859-8", 8},
+    {"iso_8859-8:1988", 8},
+    {"iso_8859-9", 23},
+    {"iso_8859-9:1989", 23},
+    {"koi", 15},
+    {"koi8", 15},
+    {"koi8-r", 15},
+    {"koi8-ru", 16},
+    {"koi8-u", 16},
+    {"koi8_r", 15},
+    {"korean", 35},
+    {"ks_c_5601-1987", 35},
+    {"ks_c_5601-1989", 35},
+    {"ksc5601", 35},
+    {"ksc_5601", 35},
+    {"l1", 21},
+    {"l2", 2},
+    {"l3", 3},
+    {"l4", 4},
+    {"l5", 23},
+    {"l6", 10},
+    {"l9", 13},
+    {"latin1", 21},
+    {"latin2", 2},
+    {"latin3", 3},
+    {"latin4", 4},
+    {"latin5", 23},
+    {"latin6", 10},
+    {"logical", 9},
+    {"mac", 17},
+    {"macintosh", 17},
+    {"ms932", 34},
+    {"ms_kanji", 34},
+    {"replacement", 36},
+    {"shift-jis", 34},
+    {"shift_jis", 34},
+    {"sjis", 34},
+    {"sun_eu_greek", 7},
+    {"tis-620", 18},
+    {"ucs-2", 38},
+    {"unicode", 38},
+    {"unicode-1-1", 38},
+    {"unicode-1-1-utf-8", 0},
+    {"unicode11utf8", 0},
+    {"unicode20utf8", 0},
+    {"unicodefeff", 38},
+    {"unicodefffe", 37},
+    {"us-ascii", 21},
+    {"utf-16", 38},
+    {"utf-16be", 37},
+    {"utf-16le", 38},
+    {"utf-8", 0},
+    {"utf8", 0},
+    {"visual", 8},
+    {"windows-1250", 19},
+    {"windows-1251", 20},
+    {"windows-1252", 21},
+    {"windows-1253", 22},
+    {"windows-1254", 23},
+    {"windows-1255", 24},
+    {"windows-1256", 25},
+    {"windows-1257", 26},
+    {"windows-1258", 27},
+    {"windows-31j", 34},
+    {"windows-874", 18},
+    {"windows-949", 35},
+    {"x-cp1250", 19},
+    {"x-cp1251", 20},
+    {"x-cp1252", 21},
+    {"x-cp1253", 22},
+    {"x-cp1254", 23},
+    {"x-cp1255", 24},
+    {"x-cp1256", 25},
+    {"x-cp1257", 26},
+    {"x-cp1258", 27},
+    {"x-euc-jp", 32},
+    {"x-gbk", 29},
+    {"x-mac-cyrillic", 28},
+    {"x-mac-roman", 17},
+    {"x-mac-ukrainian", 28},
+    {"x-sjis", 34},
+    {"x-unicode20utf8", 0},
+    {"x-user-defined", 39},
+    {"x-x-big5", 31},
 };
 
 constexpr std::size_t kStep = 16'384;
 constexpr std::size_t kWindow = 8'192;  // UTF-8 bytes converted to UTF-16 at a time
 
-bool is(const Encoding& encoding, std::size_t index) { return &encoding == &kEncodings[index]; }
+bool is(const Encoding& encoding, std::size_t index) {
+  return &encoding == &kEncodings[index];
+}
 
-bool ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool ascii_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // Appends UTF-16 code units as UTF-8, holding back a high surrogate at the end of a
 // buffer until the next one shows whether its low half follows. A lone surrogate becomes
@@ -162,9 +338,12 @@ class Utf16Appender {
         }
         lone();
       }
-      if (unit >= 0xD800 && unit <= 0xDBFF) pending_ = unit;
-      else if (unit >= 0xDC00 && unit <= 0xDFFF) lone();
-      else utf8::append(out_, unit);
+      if (unit >= 0xD800 && unit <= 0xDBFF)
+        pending_ = unit;
+      else if (unit >= 0xDC00 && unit <= 0xDFFF)
+        lone();
+      else
+        utf8::append(out_, unit);
     }
   }
   // Ends the input; answers whether any of it was malformed.
@@ -187,7 +366,8 @@ Decoded decode_utf16(std::string_view bytes, bool little) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
     units.push_back(static_cast<char16_t>(little ? a | (b << 8) : (a << 8) | b));
   }
   Decoded out;
@@ -260,7 +440,8 @@ Decoded decode_icu(const Encoding& encoding, std::string_view bytes) {
     return out;
   }
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter.get(), substitute_and_note, &out.malformed, nullptr, nullptr, &status);
+  ucnv_setToUCallBack(converter.get(), substitute_and_note, &out.malformed, nullptr, nullptr,
+                      &status);
   out.text.reserve(bytes.size());
   Utf16Appender appender(out.text);
   std::vector<UChar> buffer(kStep);
@@ -321,16 +502,24 @@ const Encoding* for_label(std::string_view label) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const auto* begin = std::begin(kLabels);
   const auto* end = std::end(kLabels);
-  const auto* found = std::lower_bound(begin, end, lowered,
-                                       [](const Label& a, const std::string& b) { return a.label < b; });
+  const auto* found = std::lower_bound(
+      begin, end, lowered, [](const Label& a, const std::string& b) { return a.label < b; });
   if (found == end || found->label != lowered) return nullptr;
   return &kEncodings[found->encoding];
 }
 
-const Encoding& utf8() { return kEncodings[kUtf8]; }
-const Encoding& utf16le() { return kEncodings[kUtf16le]; }
-const Encoding& utf16be() { return kEncodings[kUtf16be]; }
-const Encoding& replacement() { return kEncodings[kReplacementIndex]; }
+const Encoding& utf8() {
+  return kEncodings[kUtf8];
+}
+const Encoding& utf16le() {
+  return kEncodings[kUtf16le];
+}
+const Encoding& utf16be() {
+  return kEncodings[kUtf16be];
+}
+const Encoding& replacement() {
+  return kEncodings[kReplacementIndex];
+}
 
 Decoded decode(const Encoding& encoding, std::string_view bytes) {
   if (is(encoding, kUtf8)) return {utf8::lossy(bytes), !utf8::valid(bytes)};
@@ -424,8 +613,8 @@ std::optional<char32_t> Encoder::feed(std::string_view text, bool last, const Si
         UErrorCode ignored = U_ZERO_ERROR;
         ucnv_getInvalidUChars(converter, bad, &count, &ignored);
         ucnv_reset(converter);
-        std::string character = utf8::from_utf16(
-            std::u16string_view(reinterpret_cast<const char16_t*>(bad), static_cast<std::size_t>(count)));
+        std::string character = utf8::from_utf16(std::u16string_view(
+            reinterpret_cast<const char16_t*>(bad), static_cast<std::size_t>(count)));
         std::size_t offset = 0;
         return character.empty() ? utf8::kReplacement : utf8::next(character, offset);
       }

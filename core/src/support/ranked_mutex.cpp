@@ -16,9 +16,9 @@ namespace {
 thread_local unsigned t_held = 0;
 
 const char* name(unsigned rank) {
-  static constexpr const char* kNames[] = {
-      "AI settings", "file",    "snapshot", "table", "document", "coordinator",
-      "pending-open", "AI jobs", "AI job",   "leaf"};
+  static constexpr const char* kNames[] = {"AI settings", "file",        "snapshot",     "table",
+                                           "document",    "coordinator", "pending-open", "AI jobs",
+                                           "AI job",      "leaf"};
   return kNames[rank];
 }
 

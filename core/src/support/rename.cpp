@@ -7,12 +7,12 @@
 
 #include <cerrno>
 
-
 namespace kimbet::support {
 
 std::error_code rename_apart(int from_folder, const std::string& from, int to_folder,
                              const std::string& to) {
-  if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
+    return {};
   if (errno != EINVAL && errno != ENOSYS) return {errno, std::system_category()};
   struct stat status {};
   if (::fstatat(to_folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)

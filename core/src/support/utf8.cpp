@@ -71,7 +71,9 @@ std::string lossy(std::string_view bytes) {
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return lossy(path.native()); }
+std::string path_text(const std::filesystem::path& path) {
+  return lossy(path.native());
+}
 
 void append(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;

@@ -16,8 +16,8 @@
 namespace kimbet::watcher {
 
 struct ChangeEvent {
-  std::uint64_t sequence = 0;      // the first event is 1
-  std::vector<std::string> paths;  // as text, invalid UTF-8 replaced by U+FFFD
+  std::uint64_t sequence = 0;        // the first event is 1
+  std::vector<std::string> paths;    // as text, invalid UTF-8 replaced by U+FFFD
   std::optional<std::string> error;  // a watcher or indexing failure; none for a change
   friend bool operator==(const ChangeEvent&, const ChangeEvent&) = default;
 };

@@ -23,7 +23,8 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 constexpr std::size_t kReadBuffer = 64 * 1024;
 
 std::string errno_text(int value) {
-  if (value == ENOSPC) return "The limit of watched folders was reached (fs.inotify.max_user_watches)";
+  if (value == ENOSPC)
+    return "The limit of watched folders was reached (fs.inotify.max_user_watches)";
   return std::error_code(value, std::generic_category()).message();
 }
 
@@ -90,7 +91,8 @@ Watcher::~Watcher() {
 Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, Skipped& skipped,
                          bool root) {
   // The watched path itself may be a link; folders found below it are not followed.
-  const int wd = ::inotify_add_watch(inotify_, folder.c_str(), root ? kMask & ~IN_DONT_FOLLOW : kMask);
+  const int wd =
+      ::inotify_add_watch(inotify_, folder.c_str(), root ? kMask & ~IN_DONT_FOLLOW : kMask);
   if (wd < 0) return error::Error::io(errno_text(errno));
   {
     const std::lock_guard hold(table_lock_);
@@ -98,7 +100,8 @@ Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, Ski
   }
   if (!recursive_) return {};
   std::error_code failure;
-  for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
+  for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end;
+       it.increment(failure)) {
     // What appeared before the watch on a new folder took hold is reported here.
     if (announce) forward_event(*events_, Notification{Notification::Kind::Create, {it->path()}});
     std::error_code type_failure;
@@ -110,7 +113,8 @@ Status Watcher::add_tree(const std::filesystem::path& folder, bool announce, Ski
   return {};
 }
 
-void Watcher::handle(const ::inotify_event& raw, std::vector<std::variant<Notification, WatchError>>& out) {
+void Watcher::handle(const ::inotify_event& raw,
+                     std::vector<std::variant<Notification, WatchError>>& out) {
   if (raw.mask & IN_Q_OVERFLOW) {
     out.emplace_back(WatchError{"File watching fell behind; some changes were not reported"});
     return;
@@ -163,8 +167,8 @@ void Watcher::deliver() {
   }
 }
 
-Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_ptr<SharedEvents> events,
-                                            bool recursive) {
+Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path,
+                                            std::shared_ptr<SharedEvents> events, bool recursive) {
   const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify < 0) return error::Error::io(errno_text(errno));
   const int stop = ::eventfd(0, EFD_CLOEXEC);

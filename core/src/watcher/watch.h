@@ -25,7 +25,8 @@ class Watcher {
   Watcher& operator=(const Watcher&) = delete;
 
  private:
-  friend Result<std::unique_ptr<Watcher>> watch_mode(std::string_view, std::shared_ptr<SharedEvents>, bool);
+  friend Result<std::unique_ptr<Watcher>> watch_mode(std::string_view,
+                                                     std::shared_ptr<SharedEvents>, bool);
   friend void release(Watcher&, std::string_view);
 
   struct Skipped;  // the folders of a tree that could not be watched, told as one error
@@ -44,7 +45,7 @@ class Watcher {
   int stop_;  // an eventfd that ends the delivery thread
   std::shared_ptr<SharedEvents> events_;
   bool recursive_;
-  std::mutex table_lock_;  // guards watched_
+  std::mutex table_lock_;                         // guards watched_
   std::map<int, std::filesystem::path> watched_;  // watch descriptor -> folder
   std::thread thread_;
 };
@@ -59,8 +60,8 @@ class Watcher {
 // appears later and cannot be watched (a link loop on its way, a path too long), or holds
 // such folders, is reported the same way, one event for each folder that appears; watching
 // goes on.
-Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path, std::shared_ptr<SharedEvents> events,
-                                            bool recursive);
+Result<std::unique_ptr<Watcher>> watch_mode(std::string_view path,
+                                            std::shared_ptr<SharedEvents> events, bool recursive);
 
 // Stops watching `path` and everything below it; the watcher lives on, watching nothing
 // there. Never fails.

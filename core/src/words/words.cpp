@@ -1,7 +1,7 @@
 #include "words/words.h"
 
-#include "thai/thai.h"
 #include "support/rope.h"
+#include "thai/thai.h"
 #include "words/classes.h"
 #include "words/counter.h"
 #include "words/slices.h"
@@ -68,8 +68,7 @@ Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to) {
   return count_chars<Counter>(text, from, to);
 }
 
-Tally count_slices(const support::Rope& text, std::size_t from, std::size_t to,
-                   std::size_t slice) {
+Tally count_slices(const support::Rope& text, std::size_t from, std::size_t to, std::size_t slice) {
   return sum_over_slices<Tally>(text, from, to, slice, [&](std::size_t a, std::size_t b) {
     return count_chars<Counter>(text, a, b);
   });

@@ -32,8 +32,7 @@ Tally count_slice(std::string_view text);
 // ranges of kSliceChars (words/slices.h) and more are counted as count_slices does.
 Tally count_slice(const support::Rope& text, std::size_t from, std::size_t to);
 // The same tally, counted in slices of about `slice` characters on several threads.
-Tally count_slices(const support::Rope& text, std::size_t from, std::size_t to,
-                   std::size_t slice);
+Tally count_slices(const support::Rope& text, std::size_t from, std::size_t to, std::size_t slice);
 
 // The characters an edit of [start, end) can change the count of: the range widened on
 // both sides to the run of characters that are neither white space nor CJK.

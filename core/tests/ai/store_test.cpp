@@ -1,7 +1,7 @@
 // The AI settings row and the model catalogue row.
 
-#include "database/fixture.h"
 #include "ai/store.h"
+#include "database/fixture.h"
 
 namespace kimbet::ai::store {
 namespace {
@@ -30,14 +30,17 @@ TEST_F(AiRows, DefaultsWithoutARowOrFromAnEmptyObject) {
 
 TEST_F(AiRows, LegacyKeysAndTheBarLimitAreCarriedOver) {
   auto database = open();
-  store(database, R"({"provider":"openai","barLimit":2,"baseUrl":"https://llm.example/v1","credential":"kimbet.custom"})");
+  store(
+      database,
+      R"({"provider":"openai","barLimit":2,"baseUrl":"https://llm.example/v1","credential":"kimbet.custom"})");
   const auto stored = ai::store::ai_settings(database).value();
   EXPECT_EQ(stored.config.provider, "custom");
   EXPECT_EQ(stored.config.custom_base_url, "https://llm.example/v1");
   EXPECT_EQ(stored.config.bar_limit, 4);
   EXPECT_EQ(stored.credentials, (std::map<std::string, std::string>{{"custom", "kimbet.custom"}}));
 
-  store(database, R"({"barLimit":12,"baseUrl":"","credentials":{"custom":"mine"},"credential":"old"})");
+  store(database,
+        R"({"barLimit":12,"baseUrl":"","credentials":{"custom":"mine"},"credential":"old"})");
   const auto kept = ai::store::ai_settings(database).value();
   EXPECT_EQ(kept.config.provider, "openai");
   EXPECT_EQ(kept.config.bar_limit, 8);
@@ -70,7 +73,8 @@ TEST_F(AiRows, StoredTextThatDoesNotReadIsInvalid) {
   store(database, "[]");
   auto read = ai::store::ai_settings(database);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), error::Error::invalid("invalid type: sequence, expected struct Saved at line 1 column 2"));
+  EXPECT_EQ(read.error(), error::Error::invalid(
+                              "invalid type: sequence, expected struct Saved at line 1 column 2"));
 }
 
 TEST_F(AiRows, CatalogueTextAndCheckTimeAreSeparate) {

@@ -49,16 +49,18 @@ class AiJobRequests : public EngineTest {
   }
 
   std::string start_request(const std::string& document, std::uint64_t revision = 0,
-                            std::string_view text = "Some text", std::string_view instruction = "Fix") {
-    return nlohmann::json{{"type", "startAi"},
-                          {"input",
-                           {{"id", document}, {"revision", revision}, {"text", text},
-                            {"instruction", instruction}}}}
+                            std::string_view text = "Some text",
+                            std::string_view instruction = "Fix") {
+    return nlohmann::json{
+        {"type", "startAi"},
+        {"input",
+         {{"id", document}, {"revision", revision}, {"text", text}, {"instruction", instruction}}}}
         .dump();
   }
 
   nlohmann::json poll(std::string_view window, const std::string& id, std::uint64_t offset) {
-    return reply(window, nlohmann::json{{"type", "aiUpdate"}, {"id", id}, {"offset", offset}}.dump());
+    return reply(window,
+                 nlohmann::json{{"type", "aiUpdate"}, {"id", id}, {"offset", offset}}.dump());
   }
 
   // Polls from offset 0, each time at the answered offset, until the job has ended; answers
@@ -94,10 +96,12 @@ TEST_F(AiJobRequests, StreamsTheAnswerIntoTheJob) {
   EXPECT_TRUE(ended["error"].is_null());
   // The same delta can be fetched again; an offset inside a character is refused.
   EXPECT_EQ(poll("main", id, 6)["delta"], "wörld");
-  EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":8})"),
-            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
-  EXPECT_EQ(answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":99})"),
-            R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
+  EXPECT_EQ(
+      answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":8})"),
+      R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
+  EXPECT_EQ(
+      answer("main", R"({"type":"aiUpdate","id":)" + id.dump() + R"(,"offset":99})"),
+      R"({"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.editRange"}}})");
   const auto received = service.requests();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].target, "/v1/chat/completions");
@@ -112,9 +116,10 @@ TEST_F(AiJobRequests, FailuresArriveAsTheJobsState) {
   const nlohmann::json id = reply("main", start_request(document));
   const nlohmann::json ended = poll_to_end("main", id);
   EXPECT_EQ(ended["state"], "failed");
-  EXPECT_EQ(ended["error"], nlohmann::json::parse(
-                                R"({"code":"Localized","message":{"key":"backend.aiHttp",)"
-                                R"("labels":{"reason":"backend.aiAuthentication"},"values":{"status":"401"}}})"));
+  EXPECT_EQ(ended["error"],
+            nlohmann::json::parse(
+                R"({"code":"Localized","message":{"key":"backend.aiHttp",)"
+                R"("labels":{"reason":"backend.aiAuthentication"},"values":{"status":"401"}}})"));
 }
 
 TEST_F(AiJobRequests, CancelReleaseAndClose) {
@@ -244,12 +249,14 @@ TEST_F(AiJobRequests, StartRefusalsInOrder) {
   EXPECT_EQ(refusal(start_request("no-such-document", 0, "", "")),
             R"({"code":"Localized","message":{"key":"backend.closed"}})");
   EXPECT_EQ(refusal(start_request(document, 5, "", "")), R"({"code":"Revision"})");
-  for (const auto& [text, instruction] :
-       {std::pair{std::string(), std::string("Fix")}, {std::string(1048577, 'x'), "Fix"},
-        {"x", " \n\t"}, {"x", std::string(32769, 'i')}})
+  for (const auto& [text, instruction] : {std::pair{std::string(), std::string("Fix")},
+                                          {std::string(1048577, 'x'), "Fix"},
+                                          {"x", " \n\t"},
+                                          {"x", std::string(32769, 'i')}})
     EXPECT_EQ(refusal(start_request(document, 0, text, instruction)),
               R"({"code":"Localized","message":{"key":"backend.aiInput"}})");
-  EXPECT_EQ(answer("window-2", start_request(document)), R"({"code":"OtherWindow","message":"main"})");
+  EXPECT_EQ(answer("window-2", start_request(document)),
+            R"({"code":"OtherWindow","message":"main"})");
 
   // A catalogue copy newer than the built-in one, retiring a model.
   nlohmann::json catalogue = {{"version", 90}, {"updated", "2026-12-01"}};
@@ -281,8 +288,9 @@ TEST_F(AiJobRequests, StartRefusalsInOrder) {
               R"("labels":{"subject":"ui.aiFeaturesPage"}}})");
 
   configure([](ai::config::Config& config) { config.model = " "; });
-  EXPECT_EQ(refusal(start_request("no-such-document")),
-            R"({"code":"Localized","message":{"key":"backend.required","labels":{"subject":"ui.model"}}})");
+  EXPECT_EQ(
+      refusal(start_request("no-such-document")),
+      R"({"code":"Localized","message":{"key":"backend.required","labels":{"subject":"ui.model"}}})");
   configure([](ai::config::Config& config) { config.custom_base_url.clear(); });
   EXPECT_EQ(refusal(start_request("no-such-document")),
             R"({"code":"Localized","message":{"key":"backend.baseUrl"}})");

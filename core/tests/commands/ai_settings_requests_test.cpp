@@ -147,8 +147,7 @@ TEST_F(AiSettingsRequests, TheConfigurationIsTidiedBeforeItIsChecked) {
 // An address carried over from an earlier version, stored untidied, is the same endpoint
 // as its tidy form: the custom key stays. Another address loses it.
 TEST_F(AiSettingsRequests, TheCustomKeyStaysWithItsEndpoint) {
-  nlohmann::json custom = {{"provider", "custom"},
-                                 {"customBaseUrl", "https://llm.invalid/v1"}};
+  nlohmann::json custom = {{"provider", "custom"}, {"customBaseUrl", "https://llm.invalid/v1"}};
   ASSERT_EQ(reply("main", configure(custom, "sk-custom"))["hasKey"].dump(), R"({"custom":true})");
   nlohmann::json row =
       nlohmann::json::parse(stored(scratch.root() / "data", "SELECT value FROM ai_settings"));

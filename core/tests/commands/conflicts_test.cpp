@@ -135,7 +135,8 @@ TEST_F(ConflictRequests, ReviewRefusesWhatItCannotCompare) {
 
 TEST_F(ConflictRequests, ReviewOfAFileChangingWhileItIsReadIsAConflict) {
   const auto path = file("a.md", "one\n");
-  auto copy = engine->document(opened(path)).value()->with([](const auto& document) { return document; });
+  auto copy =
+      engine->document(opened(path)).value()->with([](const auto& document) { return document; });
   const auto reviewed = conflicts::review(copy, [&] { change("printf 'two\\n' > a.md"); });
   ASSERT_FALSE(reviewed.ok());
   EXPECT_TRUE(reviewed.error().is(error::Kind::Conflict));

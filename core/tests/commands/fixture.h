@@ -1,7 +1,7 @@
 #pragma once
 // An Engine on a fresh data folder (real SQLite, removed afterwards) with fakes of the
-// desktop's windows, clock, file viewer and clipboard, and requests written as JSON texts, run through
-// commands::execute exactly as the request command runs them.
+// desktop's windows, clock, file viewer and clipboard, and requests written as JSON texts, run
+// through commands::execute exactly as the request command runs them.
 
 #include <cstdio>
 #include <cstdlib>

@@ -525,8 +525,8 @@ TEST_F(Headless, ResolvesOutsideChanges) {
   EXPECT_EQ(prepared["backup"], nullptr);
   std::string text;
   for (std::uint64_t from = 0;;) {
-    const auto piece = ask({{"type", "diskChunk"}, {"id", id}, {"token", prepared["token"]},
-                            {"from", from}})["ok"];
+    const auto piece = ask(
+        {{"type", "diskChunk"}, {"id", id}, {"token", prepared["token"]}, {"from", from}})["ok"];
     text += piece["text"].get<std::string>();
     from = piece["to"];
     if (from == piece["total"] || piece["text"] == "") break;

@@ -20,7 +20,8 @@ class QuitConcurrency : public EngineTest {
     return path;
   }
   std::string open_path(std::string_view window, const std::filesystem::path& path) {
-    return reply(window, text_of({{"type", "open"}, {"path", path.string()}}))["id"].get<std::string>();
+    return reply(window, text_of({{"type", "open"}, {"path", path.string()}}))["id"]
+        .get<std::string>();
   }
 };
 
@@ -56,7 +57,8 @@ TEST_F(QuitConcurrency, EightWindowsCloseAtOnceWhileOthersMoveRenameTrashAndLoca
         const auto note = file(own / ("r" + std::to_string(round) + ".md"));
         const std::string id = open_path(window, note);
         (void)run(window, text_of({{"type", "locate"}, {"id", id}, {"line", 1}}));
-        (void)run(window, text_of({{"type", "renamePath"}, {"path", note.string()}, {"name", "s"}}));
+        (void)run(window,
+                  text_of({{"type", "renamePath"}, {"path", note.string()}, {"name", "s"}}));
         (void)run(window, text_of({{"type", "movePath"},
                                    {"from", (own / "s.md").string()},
                                    {"to", (own / "away").string()}}));
@@ -72,7 +74,8 @@ TEST_F(QuitConcurrency, EightWindowsCloseAtOnceWhileOthersMoveRenameTrashAndLoca
   closed = true;
   for (auto& thread : threads) thread.join();
 
-  const auto owners = engine->coordinator.with([](const auto& coordinator) { return coordinator.owners; });
+  const auto owners =
+      engine->coordinator.with([](const auto& coordinator) { return coordinator.owners; });
   for (const auto& [id, owner] : owners) EXPECT_FALSE(owner.starts_with("closing-")) << id;
 }
 

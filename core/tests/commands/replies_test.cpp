@@ -70,7 +70,8 @@ TEST(Replies, FileStatusAndTheDiskConflictSteps) {
   EXPECT_EQ(text_of<Kept>(conflicts::Kept{info, std::filesystem::path("/f/b.mine\xff.md")}),
             R"({"backup":"/f/b.mine)"
             "\xEF\xBF\xBD"
-            R"(.md","info":)" + info_text + "}");
+            R"(.md","info":)" +
+                info_text + "}");
 }
 
 TEST(Replies, GitReviewOfAnUntitledDocument) {
@@ -93,7 +94,8 @@ TEST(Replies, HistoryComparisonVersionAndStats) {
       {"status": "same", "oldRange": [6, 7], "newRange": [3, 4], "text": "", "removedChars": []}
     ],
     "summary": {"removed": 1, "changed": 0, "added": 0, "same": 2}
-  })").dump());
+  })")
+                                                 .dump());
 
   // Past 2^53, where a double would lose the last digit.
   const std::int64_t id = 9'007'199'254'740'993;
@@ -112,9 +114,10 @@ TEST(Replies, SearchPlan) {
   plan.revision = 3;
   plan.matches = {{10, 12}, {22, 24}};
   plan.changes = {{10, 12, "[cd]"}, {22, 24, "[cd]"}};
-  EXPECT_EQ(text_of<Plan>(plan),
-            R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],)"
-            R"("matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
+  EXPECT_EQ(
+      text_of<Plan>(plan),
+      R"({"changes":[{"from":10,"insert":"[cd]","to":12},{"from":22,"insert":"[cd]","to":24}],)"
+      R"("matches":[{"from":10,"to":12},{"from":22,"to":24}],"revision":3,"truncated":false})");
 }
 
 // The headings are written straight from the outline: they must be what a value tree of

@@ -48,9 +48,7 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
     Argument argument;
     std::string text;
   };
-  const auto parsed = [](std::string_view json) {
-    return Argument(json::parse(json).value());
-  };
+  const auto parsed = [](std::string_view json) { return Argument(json::parse(json).value()); };
   const Case cases[] = {
       {Absent{},
        "invalid args `request` for command `request`: command request missing required key "
@@ -109,7 +107,9 @@ TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
     for (std::size_t i = 1; i < items; ++i) text += ",0";
     return text + "]}";
   };
-  const auto arguments = [](const std::string& request) { return R"({"request":)" + request + "}"; };
+  const auto arguments = [](const std::string& request) {
+    return R"({"request":)" + request + "}";
+  };
   const Case cases[] = {
       {"a request", R"({"request":{"type":"ready"},"other":1})", value(R"({"type":"ready"})")},
       {"the last of repeated members", R"({"request":1,"request":[2]})", value("[2]")},

@@ -98,18 +98,17 @@ TEST(WindowQueueConcurrency, EachWindowRunsOneRequestAtATimeInOrder) {
   std::map<std::string, std::atomic<int>> running;
   for (int w = 0; w < kWindows; ++w) running[std::to_string(w)] = 0;
   std::atomic<int> overlaps = 0;
-  WindowQueue<int> queue(
-      [&](const std::string& label, int item, std::function<void()> settled) {
-        pool.submit([&, label, item, settled = std::move(settled)] {
-          if (running.at(label).fetch_add(1) != 0) ++overlaps;
-          {
-            std::lock_guard guard(lock);
-            ran[label].push_back(item);
-          }
-          running.at(label).fetch_sub(1);
-          settled();
-        });
-      });
+  WindowQueue<int> queue([&](const std::string& label, int item, std::function<void()> settled) {
+    pool.submit([&, label, item, settled = std::move(settled)] {
+      if (running.at(label).fetch_add(1) != 0) ++overlaps;
+      {
+        std::lock_guard guard(lock);
+        ran[label].push_back(item);
+      }
+      running.at(label).fetch_sub(1);
+      settled();
+    });
+  });
   for (int i = 0; i < kRequests; ++i) {
     for (int w = 0; w < kWindows; ++w) EXPECT_EQ(queue.push(std::to_string(w), i, 1), std::nullopt);
   }

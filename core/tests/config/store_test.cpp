@@ -28,14 +28,16 @@ TEST_F(SettingsRow, ReadsNormalisedAndWritesValidated) {
   refused.display_zoom = 10;
   auto failed = set_settings(database, refused);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), messages::Message("backend.invalid").label("subject", "backend.settings"));
+  EXPECT_EQ(failed.error(),
+            messages::Message("backend.invalid").label("subject", "backend.settings"));
   EXPECT_EQ(settings(database).value().theme, "sky");
 
   ASSERT_TRUE(exec(database, "UPDATE settings SET value='{\"language\":' WHERE id=1"));
   auto broken = settings(database);
   ASSERT_FALSE(broken);
   EXPECT_TRUE(broken.error().is(error::Kind::Invalid));
-  EXPECT_NE(broken.error().text().find("at line 1 column"), std::string::npos) << broken.error().text();
+  EXPECT_NE(broken.error().text().find("at line 1 column"), std::string::npos)
+      << broken.error().text();
 }
 
 }  // namespace

@@ -65,17 +65,21 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(data / "recovery"));
   Raw raw(data / "kimbet.sqlite3");
-  EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY name"),
+  EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table' AND "
+                       "name<>'sqlite_sequence' ORDER BY name"),
             (Columns{"ai_catalog", "ai_settings", "authorship", "edits", "files", "history_blobs",
                      "history_versions", "publish_recent", "recent", "recovery", "settings",
                      "window_sessions"}));
-  EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name"),
-            (Columns{"history_versions_hash", "history_versions_path_at", "history_versions_path_id"}));
+  EXPECT_EQ(
+      raw.column(
+          "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name"),
+      (Columns{"history_versions_hash", "history_versions_path_at", "history_versions_path_id"}));
   EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
   EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
   EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
-  EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
+  EXPECT_EQ(columns(raw, "publish_recent"),
+            (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
 }
 
 // Files written by earlier releases: user_version 0 lacked all three added columns, later
@@ -94,13 +98,20 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
       Raw raw(data / "kimbet.sqlite3");
       raw.exec("CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL" +
                std::string(older.recovery_authorship ? ", authorship TEXT" : "") + ")");
-      raw.exec("CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, "
-               "changes TEXT NOT NULL" + std::string(older.edits_at ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
-      raw.exec("CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
-               "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" + std::string(older.publish_folder ? ", folder TEXT" : "") + ")");
+      raw.exec(
+          "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision "
+          "INTEGER NOT NULL, "
+          "changes TEXT NOT NULL" +
+          std::string(older.edits_at ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
+      raw.exec(
+          "CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
+          "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" +
+          std::string(older.publish_folder ? ", folder TEXT" : "") + ")");
       raw.exec("INSERT INTO recovery(id,metadata) VALUES('doc','{}')");
       raw.exec("INSERT INTO edits(id,revision,changes) VALUES('doc',1,'[]')");
-      raw.exec("INSERT INTO publish_recent(path,preset,image_strategy,at) VALUES('/p','wechat','inline',5)");
+      raw.exec(
+          "INSERT INTO publish_recent(path,preset,image_strategy,at) "
+          "VALUES('/p','wechat','inline',5)");
       raw.exec("PRAGMA user_version=" + std::to_string(older.version));
     }
     for (int round = 0; round < 2; ++round) {
@@ -108,7 +119,8 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
       Raw raw(data / "kimbet.sqlite3");
       EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
       EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
-      EXPECT_EQ(columns(raw, "publish_recent"), (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
+      EXPECT_EQ(columns(raw, "publish_recent"),
+                (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
       EXPECT_EQ(raw.one("SELECT id||revision||changes||coalesce(at,'-') FROM edits"), "doc1[]-");
       EXPECT_EQ(raw.one("SELECT coalesce(authorship,'-') FROM recovery"), "-");
       EXPECT_EQ(raw.one("SELECT path||coalesce(folder,'-') FROM publish_recent"), "/p-");
@@ -120,11 +132,13 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
 // Every table, index and column of a file, for comparing two files.
 std::vector<std::string> layout(Raw& raw) {
   std::vector<std::string> out;
-  for (const std::string& name : raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")) {
+  for (const std::string& name :
+       raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")) {
     out.push_back(name);
-    for (const std::string& column : raw.column(
-             "SELECT name||' '||type||' '||\"notnull\"||' '||coalesce(dflt_value,'-')||' '||pk FROM pragma_table_info('" +
-             name + "')")) {
+    for (const std::string& column :
+         raw.column("SELECT name||' '||type||' '||\"notnull\"||' '||coalesce(dflt_value,'-')||' "
+                    "'||pk FROM pragma_table_info('" +
+                    name + "')")) {
       out.push_back("  " + column);
     }
   }
@@ -135,7 +149,10 @@ std::vector<std::string> layout(Raw& raw) {
 // layout of a new file, its rows kept: the tables that the modules contribute, and the
 // columns added later, are put together in the same order whatever the starting version.
 TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
-  { auto fresh = Database::open(root / "fresh", schema::all()); ASSERT_TRUE(fresh.ok()); }
+  {
+    auto fresh = Database::open(root / "fresh", schema::all());
+    ASSERT_TRUE(fresh.ok());
+  }
   Raw fresh(root / "fresh" / "kimbet.sqlite3");
   const auto wanted = layout(fresh);
   ASSERT_FALSE(wanted.empty());
@@ -143,15 +160,21 @@ TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
   const std::vector<std::string> tables = {
       "CREATE TABLE settings(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT NOT NULL)",
       "CREATE TABLE recent(path TEXT PRIMARY KEY, kind TEXT NOT NULL, opened INTEGER NOT NULL)",
-      "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(workspace,path))",
+      "CREATE TABLE files(workspace TEXT NOT NULL, path TEXT NOT NULL, bytes INTEGER NOT NULL, "
+      "PRIMARY KEY(workspace,path))",
       "CREATE TABLE window_sessions(id TEXT PRIMARY KEY, value TEXT NOT NULL)",
       "CREATE TABLE ai_settings(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT NOT NULL)",
-      "CREATE TABLE ai_catalog(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT, checked INTEGER NOT NULL DEFAULT 0)",
+      "CREATE TABLE ai_catalog(id INTEGER PRIMARY KEY CHECK(id=1), value TEXT, checked INTEGER NOT "
+      "NULL DEFAULT 0)",
       "CREATE TABLE authorship(path TEXT PRIMARY KEY, digest TEXT NOT NULL, ranges TEXT NOT NULL)",
-      "CREATE TABLE history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size INTEGER NOT NULL)",
-      "CREATE TABLE history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, at INTEGER NOT NULL, "
-      "first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, hash TEXT NOT NULL REFERENCES history_blobs(hash), "
-      "chars INTEGER NOT NULL, added INTEGER NOT NULL, removed INTEGER NOT NULL, authorship TEXT, sealed INTEGER NOT NULL DEFAULT 0)",
+      "CREATE TABLE history_blobs(hash TEXT PRIMARY KEY, data BLOB NOT NULL, size INTEGER NOT "
+      "NULL)",
+      "CREATE TABLE history_versions(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, at "
+      "INTEGER NOT NULL, "
+      "first_at INTEGER NOT NULL, cause TEXT NOT NULL, name TEXT, hash TEXT NOT NULL REFERENCES "
+      "history_blobs(hash), "
+      "chars INTEGER NOT NULL, added INTEGER NOT NULL, removed INTEGER NOT NULL, authorship TEXT, "
+      "sealed INTEGER NOT NULL DEFAULT 0)",
       "CREATE INDEX history_versions_path_at ON history_versions(path, at)",
       "CREATE INDEX history_versions_path_id ON history_versions(path, id)",
       "CREATE INDEX history_versions_hash ON history_versions(hash)",
@@ -165,7 +188,8 @@ TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
       "INSERT INTO ai_catalog VALUES(1,'{}',5)",
       "INSERT INTO authorship VALUES('/a.md','d','[]')",
       "INSERT INTO history_blobs VALUES('h',x'00',1)",
-      "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) VALUES('/a.md',1,1,'edit','h',1,1,0)",
+      "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) "
+      "VALUES('/a.md',1,1,'edit','h',1,1,0)",
       "INSERT INTO recovery(id,metadata) VALUES('doc','{}')",
       "INSERT INTO edits(id,revision,changes) VALUES('doc',1,'[]')",
       "INSERT INTO publish_recent(path,preset,image_strategy,at) VALUES('/p','wechat','inline',5)",
@@ -179,10 +203,15 @@ TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
       for (const std::string& table : tables) raw.exec(table);
       raw.exec("CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL" +
                std::string(version >= 2 ? ", authorship TEXT" : "") + ")");
-      raw.exec("CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision INTEGER NOT NULL, "
-               "changes TEXT NOT NULL" + std::string(version >= 1 ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
-      raw.exec("CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
-               "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" + std::string(version >= 3 ? ", folder TEXT" : "") + ")");
+      raw.exec(
+          "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE, revision "
+          "INTEGER NOT NULL, "
+          "changes TEXT NOT NULL" +
+          std::string(version >= 1 ? ", at INTEGER" : "") + ", PRIMARY KEY(id,revision))");
+      raw.exec(
+          "CREATE TABLE publish_recent(path TEXT PRIMARY KEY, preset TEXT NOT NULL, theme TEXT, "
+          "image_strategy TEXT NOT NULL, at INTEGER NOT NULL" +
+          std::string(version >= 3 ? ", folder TEXT" : "") + ")");
       for (const std::string& row : rows) raw.exec(row);
       raw.exec("PRAGMA user_version=" + std::to_string(version));
     }
@@ -190,8 +219,9 @@ TEST_F(Opening, EveryOlderWholeFileOpensToTheLayoutOfANewOne) {
     Raw raw(data / "kimbet.sqlite3");
     EXPECT_EQ(layout(raw), wanted);
     EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
-    for (const char* table : {"settings", "recent", "files", "window_sessions", "ai_settings", "ai_catalog",
-                              "authorship", "history_blobs", "history_versions", "recovery", "edits", "publish_recent"}) {
+    for (const char* table : {"settings", "recent", "files", "window_sessions", "ai_settings",
+                              "ai_catalog", "authorship", "history_blobs", "history_versions",
+                              "recovery", "edits", "publish_recent"}) {
       EXPECT_EQ(raw.one(std::string("SELECT count(*) FROM ") + table), "1") << table;
     }
   }
@@ -202,11 +232,13 @@ TEST_F(Opening, CommittedRowsAreSeenByASecondConnection) {
   ASSERT_TRUE(exec(database, "INSERT INTO recent VALUES('/a.md','file',1)"));
   Raw raw(data / "kimbet.sqlite3");
   EXPECT_EQ(raw.one("SELECT path FROM recent"), "/a.md");
-  EXPECT_EQ(database.with([](Connection& connection) -> Result<std::int64_t> {
-              auto statement = KIMBET_TRY(connection.prepare("PRAGMA synchronous"));
-              KIMBET_TRY(statement.step());
-              return statement.integer(0);
-            }).value(),
+  EXPECT_EQ(database
+                .with([](Connection& connection) -> Result<std::int64_t> {
+                  auto statement = KIMBET_TRY(connection.prepare("PRAGMA synchronous"));
+                  KIMBET_TRY(statement.step());
+                  return statement.integer(0);
+                })
+                .value(),
             2);  // FULL
 }
 
@@ -248,14 +280,17 @@ TEST_F(Opening, CorruptFileFailsWithDatabase) {
 
 TEST_F(Opening, ConstraintsHold) {
   auto database = open();
-  ASSERT_TRUE(exec(database, "INSERT INTO recovery(id,metadata) VALUES('d','{}');"
-                             "INSERT INTO edits(id,revision,changes) VALUES('d',1,'[]'),('d',2,'[]');"
-                             "DELETE FROM recovery WHERE id='d'"));
+  ASSERT_TRUE(exec(database,
+                   "INSERT INTO recovery(id,metadata) VALUES('d','{}');"
+                   "INSERT INTO edits(id,revision,changes) VALUES('d',1,'[]'),('d',2,'[]');"
+                   "DELETE FROM recovery WHERE id='d'"));
   Raw raw(data / "kimbet.sqlite3");
   EXPECT_EQ(raw.one("SELECT count(*) FROM edits"), "0");  // cascade
 
-  auto orphan = exec(database, "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) "
-                               "VALUES('/a',1,1,'edit','nohash',0,0,0)");
+  auto orphan =
+      exec(database,
+           "INSERT INTO history_versions(path,at,first_at,cause,hash,chars,added,removed) "
+           "VALUES('/a',1,1,'edit','nohash',0,0,0)");
   ASSERT_FALSE(orphan);
   EXPECT_EQ(orphan.error(), error::Error::database("FOREIGN KEY constraint failed"));
 
@@ -263,7 +298,8 @@ TEST_F(Opening, ConstraintsHold) {
     auto second = exec(database, std::string("INSERT INTO ") + table + "(id,value) VALUES(2,'{}')");
     ASSERT_FALSE(second) << table;
     EXPECT_TRUE(second.error().is(error::Kind::Database));
-    EXPECT_NE(second.error().text().find("CHECK constraint failed"), std::string::npos) << second.error().text();
+    EXPECT_NE(second.error().text().find("CHECK constraint failed"), std::string::npos)
+        << second.error().text();
   }
 }
 
@@ -290,7 +326,8 @@ TEST_F(Opening, StatementRefusesWhatItCannotBindOrRead) {
     return statement.text(0);
   });
   ASSERT_FALSE(mistyped);
-  EXPECT_EQ(mistyped.error(), error::Error::database("invalid column type Integer at index 0, name 5"));
+  EXPECT_EQ(mistyped.error(),
+            error::Error::database("invalid column type Integer at index 0, name 5"));
 }
 
 TEST_F(Opening, TransactionRollsBackOnFailure) {

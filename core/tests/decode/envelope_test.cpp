@@ -177,9 +177,10 @@ TEST(RequestEnvelope, TextsOfMoreThanAMebiValuesAreRefused) {
   EXPECT_EQ(outcome(listing(edit, 1048571, "{}")), "refused: missing field `from`");
 
   const std::string insert(60u << 20, 'x');
-  EXPECT_EQ(outcome(R"({"type":"edit","id":"d","revision":0,"changes":[[0,0,")" + insert + R"("]]})"),
-            R"({"type":"edit","id":"d","revision":0,"changes":[{"from":0,"to":0,"insert":")" +
-                insert + R"("}],"authorship":null})");
+  EXPECT_EQ(
+      outcome(R"({"type":"edit","id":"d","revision":0,"changes":[[0,0,")" + insert + R"("]]})"),
+      R"({"type":"edit","id":"d","revision":0,"changes":[{"from":0,"to":0,"insert":")" + insert +
+          R"("}],"authorship":null})");
 }
 
 TEST(RequestEnvelope, InvokeWrapperText) {

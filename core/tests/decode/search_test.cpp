@@ -61,8 +61,7 @@ TEST(SearchRequests, QueriesAndSegments) {
 }
 
 TEST(SearchRequests, TheSearchCommandsQuery) {
-  auto value =
-      json::parse(R"({"pattern":"x","regex":true,"caseSensitive":false,"lang":"az"})");
+  auto value = json::parse(R"({"pattern":"x","regex":true,"caseSensitive":false,"lang":"az"})");
   ASSERT_TRUE(value.ok());
   auto query = decode_query(*value);
   ASSERT_TRUE(query.ok());

@@ -12,7 +12,9 @@ TEST(Rendering, TheVirtualDisplaysGlIsSoftware) {
   EXPECT_TRUE(software_gl(gdk_display_get_default()));
 }
 
-TEST(Rendering, NoDisplayIsNotSoftware) { EXPECT_FALSE(software_gl(nullptr)); }
+TEST(Rendering, NoDisplayIsNotSoftware) {
+  EXPECT_FALSE(software_gl(nullptr));
+}
 
 }  // namespace
 }  // namespace kimbet::desktop

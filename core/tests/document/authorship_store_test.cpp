@@ -22,7 +22,8 @@ TEST_F(Authorship, StoredSpansComeBackWithTheirDigest) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->digest, "d2");
   EXPECT_EQ(stored->spans, (std::vector<Span>{{1, 2, 3}, {5, 9, -1}}));
-  EXPECT_EQ(edits::write_spans(stored->spans), R"([{"from":1,"to":2,"at":3},{"from":5,"to":9,"at":-1}])");
+  EXPECT_EQ(edits::write_spans(stored->spans),
+            R"([{"from":1,"to":2,"at":3},{"from":5,"to":9,"at":-1}])");
 }
 
 TEST_F(Authorship, AnEmptyListForgetsTheRow) {
@@ -35,7 +36,8 @@ TEST_F(Authorship, AnEmptyListForgetsTheRow) {
 
 TEST_F(Authorship, StoredRangesThatDoNotReadAreInvalid) {
   auto database = open();
-  for (const char* ranges : {R"({"from":1})", R"([{"from":1,"to":2}])", R"([{"from":1,"to":2,"at":3,"at":4}])"}) {
+  for (const char* ranges :
+       {R"({"from":1})", R"([{"from":1,"to":2}])", R"([{"from":1,"to":2,"at":3,"at":4}])"}) {
     ASSERT_TRUE(database.with([&](Connection& connection) {
       return connection.run("INSERT OR REPLACE INTO authorship VALUES('/a.md','d',?1)", ranges);
     }));
@@ -47,14 +49,17 @@ TEST_F(Authorship, StoredRangesThatDoNotReadAreInvalid) {
 
 TEST_F(Authorship, RelocateMovesRowsAtOrUnderThePath) {
   auto database = open();
-  for (const char* path : {"/docs", "/docs/a.md", "/docs-old/b.md", "/archive/docs/a.md", "/single.md"}) {
+  for (const char* path :
+       {"/docs", "/docs/a.md", "/docs-old/b.md", "/archive/docs/a.md", "/single.md"}) {
     ASSERT_TRUE(document::store::set_authorship(database, path, path, {{0, 1, 2}}));
   }
   ASSERT_TRUE(document::store::relocate_authorship(database, "/docs", "/archive/docs"));
   ASSERT_TRUE(document::store::relocate_authorship(database, "/single.md", "/moved.md"));
   EXPECT_EQ(document::store::authorship(database, "/archive/docs").value()->digest, "/docs");
-  EXPECT_EQ(document::store::authorship(database, "/archive/docs/a.md").value()->digest, "/docs/a.md");  // the moved row wins
-  EXPECT_EQ(document::store::authorship(database, "/docs-old/b.md").value()->digest, "/docs-old/b.md");
+  EXPECT_EQ(document::store::authorship(database, "/archive/docs/a.md").value()->digest,
+            "/docs/a.md");  // the moved row wins
+  EXPECT_EQ(document::store::authorship(database, "/docs-old/b.md").value()->digest,
+            "/docs-old/b.md");
   EXPECT_EQ(document::store::authorship(database, "/docs/a.md").value(), std::nullopt);
   EXPECT_EQ(document::store::authorship(database, "/moved.md").value()->digest, "/single.md");
 }

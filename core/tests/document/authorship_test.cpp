@@ -35,7 +35,9 @@ TEST(Fitting, KeepsTheSpansThatFitAgainstTheLastKeptOne) {
 }
 
 TEST(Fitting, DropsBoundsInsideASurrogatePair) {
-  const Rope text("a\xF0\x9F\x98\x80" "b");  // a, emoji (2 units), b
+  const Rope text(
+      "a\xF0\x9F\x98\x80"
+      "b");  // a, emoji (2 units), b
   EXPECT_EQ(fitting(text, std::vector<Span>{{1, 2, 0}, {2, 4, 0}}), std::vector<Span>{});
   EXPECT_EQ(fitting(text, std::vector<Span>{{1, 3, 0}}), (std::vector<Span>{{1, 3, 0}}));
 }
@@ -55,7 +57,8 @@ class Noting : public testing::Documents {};
 
 TEST_F(Noting, SpansBelongToTheRevisionTheyWereNotedAt) {
   Document document = untitled("0123456789");
-  for (std::uint64_t base = 0; base < 3; ++base) ASSERT_TRUE(apply(document, *database, base, {}).ok());
+  for (std::uint64_t base = 0; base < 3; ++base)
+    ASSERT_TRUE(apply(document, *database, base, {}).ok());
   ASSERT_TRUE(apply(document, *database, 3, {}).ok());
   note_authorship(document, *database, std::vector<Span>{{0, 4, 7}, {2, 6, 8}, {6, 11, 9}});
   ASSERT_TRUE(document.authorship);
@@ -86,7 +89,9 @@ TEST_F(Noting, WithoutAJournalNothingIsStored) {
 TEST_F(Noting, OpeningTrustsStoredSpansOnlyForTheSameBytes) {
   const std::string bytes = "AI wrote this";
   Document same = opened("same.md", bytes);
-  ASSERT_TRUE(document::store::set_authorship(*database, *same.path, support::sha256_hex(bytes), {{0, 2, 5}, {3, 99, 6}}).ok());
+  ASSERT_TRUE(document::store::set_authorship(*database, *same.path, support::sha256_hex(bytes),
+                                              {{0, 2, 5}, {3, 99, 6}})
+                  .ok());
   load_authorship(same, *database);
   ASSERT_TRUE(same.authorship);
   EXPECT_EQ(same.authorship->revision, 0u);
@@ -94,7 +99,9 @@ TEST_F(Noting, OpeningTrustsStoredSpansOnlyForTheSameBytes) {
   EXPECT_FALSE(same.authorship_cleared);
 
   Document changed = opened("changed.md", bytes);
-  ASSERT_TRUE(document::store::set_authorship(*database, *changed.path, support::sha256_hex("other bytes"), {{0, 2, 5}}).ok());
+  ASSERT_TRUE(document::store::set_authorship(*database, *changed.path,
+                                              support::sha256_hex("other bytes"), {{0, 2, 5}})
+                  .ok());
   load_authorship(changed, *database);
   EXPECT_FALSE(changed.authorship);
   EXPECT_TRUE(changed.authorship_cleared);

@@ -25,7 +25,9 @@ error::Error edit_range() {
 
 TEST(Validate, RefusesBatchesThatDoNotFitTheText) {
   // "a😀b": a, the emoji's two halves, b: 4 UTF-16 units.
-  const Rope text("a\xF0\x9F\x98\x80" "b");
+  const Rope text(
+      "a\xF0\x9F\x98\x80"
+      "b");
   struct Case {
     const char* name;
     std::vector<Change> batch;
@@ -83,19 +85,19 @@ void expect_recount(const std::string& start, const std::vector<Change>& batch,
 }
 
 TEST(Splice, LocalRecountMatchesAFullRecountForSplitAndJoinedWords) {
-  expect_recount("ac", {{1, 1, "b"}}, 1);               // typing inside a word
-  expect_recount("hello world", {{2, 2, " "}}, 3);      // a space splits a word
-  expect_recount("hello world", {{5, 6, ""}}, 1);       // deleting the space joins two
-  expect_recount("a - b", {{2, 3, "x"}}, 3);            // a dash becomes a word
-  expect_recount("中文 text", {{1, 1, "a"}}, 4);         // a letter between Han characters
+  expect_recount("ac", {{1, 1, "b"}}, 1);           // typing inside a word
+  expect_recount("hello world", {{2, 2, " "}}, 3);  // a space splits a word
+  expect_recount("hello world", {{5, 6, ""}}, 1);   // deleting the space joins two
+  expect_recount("a - b", {{2, 3, "x"}}, 3);        // a dash becomes a word
+  expect_recount("中文 text", {{1, 1, "a"}}, 4);    // a letter between Han characters
   expect_recount("the end", {{0, 3, ""}, {4, 7, "start here"}}, 2);
 }
 
 TEST(Splice, RandomBatchesKeepCountsEqualToAFullRecount) {
   // Letters, digits, spaces, Han, kana, Thai, an emoji and punctuation, so that changes
   // land inside, between and across runs of every class.
-  const std::vector<std::string> pieces = {"a", "Z", "é", "9", " ", "\n", "中", "か", "ไทย",
-                                           "ภาษา", "😀", "-", "the ", "und ", "\t", "ß"};
+  const std::vector<std::string> pieces = {"a",   "Z",    "é", "9", " ",    "\n",   "中", "か",
+                                           "ไทย", "ภาษา", "😀", "-", "the ", "und ", "\t", "ß"};
   std::mt19937 random(7);
   auto piece = [&] { return pieces[random() % pieces.size()]; };
   std::string start;
@@ -196,7 +198,8 @@ TEST_F(Applying, ABatchAlreadyLoggedByAnOldJournalStartsTheJournalAgain) {
 
   ASSERT_TRUE(apply(document, *database, 0, {{5, 5, "!"}}).ok());
   EXPECT_EQ(take(base_copy(document)), "fresh");
-  EXPECT_EQ(document::store::changes(*database, document.id).value(), (std::vector<std::vector<Change>>{{{5, 5, "!"}}}));
+  EXPECT_EQ(document::store::changes(*database, document.id).value(),
+            (std::vector<std::vector<Change>>{{{5, 5, "!"}}}));
   EXPECT_EQ(document.text.to_string(), "fresh!");
 }
 
@@ -235,7 +238,7 @@ TEST_F(Applying, AJournalThatCannotBeWrittenFailsTheEditAndChangesNothing) {
 TEST_F(Applying, WordCountsFollowEveryBatch) {
   Document document = untitled("hello world");
   EXPECT_EQ(document.info().words, 2u);
-  EXPECT_EQ(apply(document, *database, 0, {{2, 2, " "}})->words, 3u);  // splits a word
+  EXPECT_EQ(apply(document, *database, 0, {{2, 2, " "}})->words, 3u);             // splits a word
   EXPECT_EQ(apply(document, *database, 1, {{2, 3, ""}, {6, 7, ""}})->words, 1u);  // joins all
   EXPECT_EQ(document.text.to_string(), "helloworld");
 }

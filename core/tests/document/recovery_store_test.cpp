@@ -65,11 +65,13 @@ TEST_F(Journal, AppendRefusesAClashingRevisionAndKeepsTheFirstBatch) {
   const std::vector<Change> first{{0, 0, "a\"\n"}}, second{{0, 1, "b"}};
   EXPECT_TRUE(document::store::begin_with(database, described("d1"), 5, first).value());
   EXPECT_FALSE(document::store::append(database, "d1", 5, second).value());
-  EXPECT_EQ(document::store::changes(database, "d1").value(), (std::vector<std::vector<Change>>{first}));
+  EXPECT_EQ(document::store::changes(database, "d1").value(),
+            (std::vector<std::vector<Change>>{first}));
 
   ASSERT_TRUE(document::store::reset_edits(database, "d1"));
   EXPECT_TRUE(document::store::append(database, "d1", 5, second).value());
-  EXPECT_EQ(document::store::changes(database, "d1").value(), (std::vector<std::vector<Change>>{second}));
+  EXPECT_EQ(document::store::changes(database, "d1").value(),
+            (std::vector<std::vector<Change>>{second}));
 
   auto orphan = document::store::append(database, "no-journal", 1, first);
   ASSERT_FALSE(orphan);
@@ -82,7 +84,9 @@ TEST_F(Journal, BatchesComeBackInRevisionOrder) {
   ASSERT_TRUE(document::store::reset_edits(database, "d1"));
   EXPECT_EQ(document::store::last_revision(database, "d1").value(), std::nullopt);
   for (std::uint64_t revision : {4, 2, 3}) {
-    ASSERT_TRUE(document::store::append(database, "d1", revision, {{revision, revision, std::to_string(revision)}}).value());
+    ASSERT_TRUE(document::store::append(database, "d1", revision,
+                                        {{revision, revision, std::to_string(revision)}})
+                    .value());
   }
   EXPECT_EQ(document::store::last_revision(database, "d1").value(), 4u);
   const auto batches = document::store::changes(database, "d1").value();
@@ -91,7 +95,8 @@ TEST_F(Journal, BatchesComeBackInRevisionOrder) {
   EXPECT_EQ(batches[2][0].insert, "4");
   EXPECT_EQ(document::store::changes(database, "other").value().size(), 0u);
 
-  ASSERT_TRUE(exec(database, "UPDATE edits SET changes='[{\"from\":1,\"to\":2}]' WHERE revision=3"));
+  ASSERT_TRUE(
+      exec(database, "UPDATE edits SET changes='[{\"from\":1,\"to\":2}]' WHERE revision=3"));
   auto broken = document::store::changes(database, "d1");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), error::Error::invalid("missing field `insert` at line 1 column 18"));
@@ -110,21 +115,24 @@ TEST_F(Journal, RecoveriesTakeEditedFromTheNewestBatch) {
   stored_at(database, "busy", 2, 1000);
   const auto listed = document::store::recoveries(database).value();
   for (const Recovery& recovery : listed) {
-    EXPECT_EQ(recovery.edited, recovery.id == "busy" ? std::optional<std::int64_t>(2000) : std::nullopt);
+    EXPECT_EQ(recovery.edited,
+              recovery.id == "busy" ? std::optional<std::int64_t>(2000) : std::nullopt);
   }
 }
 
 // One damaged description must not hide the other documents' unsaved work.
 TEST_F(Journal, RecoveriesSkipADescriptionThatDoesNotRead) {
   auto database = open();
-  ASSERT_TRUE(exec(database,
-                   R"(INSERT INTO recovery(id,metadata) VALUES)"
-                   R"(('a','{"id":"a","path":null,"name":"A","bom":false,"eol":"LF"}'),)"
-                   R"(('b','{"id":"b","name":"B","bom":true}'),)"
-                   R"(('c','{"id":"c","path":"/c.txt","name":"C","bom":false,"eol":"CRLF","kind":{"text":null},"encoding":"gb18030"}'))"));
+  ASSERT_TRUE(exec(
+      database,
+      R"(INSERT INTO recovery(id,metadata) VALUES)"
+      R"(('a','{"id":"a","path":null,"name":"A","bom":false,"eol":"LF"}'),)"
+      R"(('b','{"id":"b","name":"B","bom":true}'),)"
+      R"(('c','{"id":"c","path":"/c.txt","name":"C","bom":false,"eol":"CRLF","kind":{"text":null},"encoding":"gb18030"}'))"));
   ::testing::internal::CaptureStderr();
   const auto listed = document::store::recoveries(database);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Recovery: missing field `eol` at line 1 column 32\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Recovery: missing field `eol` at line 1 column 32\n");
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
   const Recovery& a = (*listed)[0].id == "a" ? (*listed)[0] : (*listed)[1];
@@ -208,13 +216,10 @@ TEST_F(Journal, StrayCopiesGoAtStartAndTheCopiesOfJournalsStay) {
     bool kept;
   };
   const Case cases[] = {
-      {plain, true},
-      {plain + ".new", false},  // its journal does not mark it
-      {restarted, true},
-      {restarted + ".new", true},
+      {plain, true},          {plain + ".new", false},  // its journal does not mark it
+      {restarted, true},      {restarted + ".new", true},
       {none, false},  // written ahead, or moved aside by a clear
-      {none + ".new", false},
-      {"notes.txt", true},
+      {none + ".new", false}, {"notes.txt", true},
       {"draft.new", true},
   };
   for (const Case& file : cases) put(database.recovery_folder() / file.name, "copy");
@@ -270,24 +275,31 @@ TEST_F(Journal, AuthorshipIsKeptOnlyWithAJournal) {
   EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), std::nullopt);
   ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 9, {}));
   EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), (Kept{9, {}}));
-  ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 10, {{1, 4, -5}, {6, 8, 1700000000}}));
-  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(), (Kept{10, {{1, 4, -5}, {6, 8, 1700000000}}}));
+  ASSERT_TRUE(document::store::set_recovery_authorship(database, "d1", 10,
+                                                       {{1, 4, -5}, {6, 8, 1700000000}}));
+  EXPECT_EQ(document::store::recovery_authorship(database, "d1").value(),
+            (Kept{10, {{1, 4, -5}, {6, 8, 1700000000}}}));
 }
 
 TEST(RecoveryRecords, StoredForms) {
   Recovery recovery = described("id-1");
   recovery.bom = true;
   recovery.kind = DocumentKind::Text;
-  EXPECT_EQ(recovery.to_json().value(),
-            R"({"id":"id-1","path":"/docs/a.md","name":"a.md","bom":true,"eol":"LF","kind":"text","encoding":"UTF-8","edited":null})");
+  EXPECT_EQ(
+      recovery.to_json().value(),
+      R"({"id":"id-1","path":"/docs/a.md","name":"a.md","bom":true,"eol":"LF","kind":"text","encoding":"UTF-8","edited":null})");
   EXPECT_EQ(Recovery::from_json(recovery.to_json().value()).value(), recovery);
-  EXPECT_EQ(Recovery::from_json(R"(["id-1","/docs/a.md","a.md",true,"LF","text"])").value(), recovery);
+  EXPECT_EQ(Recovery::from_json(R"(["id-1","/docs/a.md","a.md",true,"LF","text"])").value(),
+            recovery);
 
   recovery.path = std::filesystem::path("/docs/\xff.md");
-  EXPECT_EQ(recovery.to_json().error(), error::Error::invalid("path contains invalid UTF-8 characters"));
+  EXPECT_EQ(recovery.to_json().error(),
+            error::Error::invalid("path contains invalid UTF-8 characters"));
 
-  EXPECT_EQ((Kept{3, {{1, 2, 3}}}.to_json()), R"({"ranges":[{"at":3,"from":1,"to":2}],"revision":3})");
-  EXPECT_EQ(edits::write_changes({{1, 2, "x"}, {0, 0, ""}}), R"([{"from":1,"to":2,"insert":"x"},{"from":0,"to":0,"insert":""}])");
+  EXPECT_EQ((Kept{3, {{1, 2, 3}}}.to_json()),
+            R"({"ranges":[{"at":3,"from":1,"to":2}],"revision":3})");
+  EXPECT_EQ(edits::write_changes({{1, 2, "x"}, {0, 0, ""}}),
+            R"([{"from":1,"to":2,"insert":"x"},{"from":0,"to":0,"insert":""}])");
   EXPECT_EQ(edits::write_changes({}), "[]");
 }
 
@@ -297,14 +309,18 @@ TEST(RecoveryRecords, RefusalsOfTheStoredForms) {
     const char* refusal;
   };
   for (const Case& c : {
-           Case{R"({"id":"a","id":"b","name":"","bom":false,"eol":"LF"})", "duplicate field `id` at line 1 column 14"},
+           Case{R"({"id":"a","id":"b","name":"","bom":false,"eol":"LF"})",
+                "duplicate field `id` at line 1 column 14"},
            Case{R"({"id":"a","name":"","bom":false,"eol":"LF","kind":"pdf"})",
                 "unknown variant `pdf`, expected `markdown` or `text` at line 1 column 55"},
-           Case{R"({"id":"a","name":"","bom":0,"eol":"LF"})", "invalid type: integer `0`, expected a boolean at line 1 column 27"},
+           Case{R"({"id":"a","name":"","bom":0,"eol":"LF"})",
+                "invalid type: integer `0`, expected a boolean at line 1 column 27"},
            Case{R"({"id":"a","path":5,"name":"","bom":false,"eol":"LF"})",
                 "invalid type: integer `5`, expected a string at line 1 column 18"},
-           Case{R"(["a",null,"n"])", "invalid length 3, expected struct Recovery with 8 elements at line 1 column 14"},
-           Case{R"("text")", "invalid type: string \"text\", expected struct Recovery at line 1 column 6"},
+           Case{R"(["a",null,"n"])",
+                "invalid length 3, expected struct Recovery with 8 elements at line 1 column 14"},
+           Case{R"("text")",
+                "invalid type: string \"text\", expected struct Recovery at line 1 column 6"},
        }) {
     EXPECT_EQ(Recovery::from_json(c.text).error(), error::Error::invalid(c.refusal)) << c.text;
   }

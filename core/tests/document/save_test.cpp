@@ -1,8 +1,8 @@
 // Saving a document: what is written, what is refused when another program changed the
 // file, and what the document and the database remember afterwards.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -113,8 +113,9 @@ TEST_F(Saving, BytesChangedOutsideAreNeverOverwritten) {
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().serialize_text(), R"({"code":"Conflict"})");
   EXPECT_EQ(take(*document.path), "theirs");
-  const std::string line = "Save conflict on reconciling for " + document.path->string() + ": expected " +
-                           expected + ", found " + found.text() + "; the bytes differ";
+  const std::string line = "Save conflict on reconciling for " + document.path->string() +
+                           ": expected " + expected + ", found " + found.text() +
+                           "; the bytes differ";
   EXPECT_EQ(log_lines(*database), std::vector<std::string>{line});
   EXPECT_EQ(document.differing_stamp, found);
 
@@ -165,7 +166,8 @@ TEST_F(Saving, SaveAsWritesOverAnotherFileAndFollowsIt) {
 
 TEST_F(Saving, AuthorshipGoesWithTheFileOnlyWhenNotedAtTheSavedRevision) {
   Document document = opened("a.md", "0123456789");
-  for (std::uint64_t base = 0; base < 4; ++base) ASSERT_TRUE(apply(document, *database, base, {}).ok());
+  for (std::uint64_t base = 0; base < 4; ++base)
+    ASSERT_TRUE(apply(document, *database, base, {}).ok());
   ASSERT_TRUE(apply(document, *database, 4, {{0, 0, "x"}}).ok());
   note_authorship(document, *database, std::vector<Span>{{0, 3, 1}});  // noted at revision 5
   ASSERT_TRUE(save(document, *database, *system_list, std::nullopt).ok());

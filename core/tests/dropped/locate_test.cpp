@@ -26,14 +26,16 @@ class Locating : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     testing::put(path, "bytes");
     const std::int64_t ms = kTime + offset;
-    const struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
+    const struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000},
+                                      {ms / 1000, (ms % 1000) * 1'000'000}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     return path;
   }
   // The time budget is far beyond what the walks here take, even on a loaded machine under
   // the sanitizers: these cases are about what is found, not about time.
   std::optional<std::filesystem::path> find(const std::vector<std::filesystem::path>& folders,
-                                            std::string name = "drop.md", std::uint64_t limit = 2'000) {
+                                            std::string name = "drop.md",
+                                            std::uint64_t limit = 2'000) {
     return locate(folders, {std::move(name), 5, kTime}, limit, 60s);
   }
 

@@ -74,7 +74,8 @@ class Documents : public ::testing::Test {
     return info ? *info : document::DocumentInfo{};
   }
 
-  Result<document::DocumentInfo> edit(const std::string& id, std::uint64_t base, std::vector<Change> changes) {
+  Result<document::DocumentInfo> edit(const std::string& id, std::uint64_t base,
+                                      std::vector<Change> changes) {
     auto handle = KIMBET_TRY(engine->document(id));
     return handle->with(
         [&](auto& open) { return document::apply(open, engine->database, base, changes); });
@@ -188,7 +189,8 @@ TEST_F(Documents, SavingOntoAnotherOpenDocumentsFileIsRefused) {
   EXPECT_TRUE(engine::save_document(*engine, a.id, "window-2", a_path));
   auto folder = engine::check_duplicate(*engine, b.id, "main", scratch.root());
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(), error::Error(messages::Message("backend.invalid").label("subject", "backend.path")));
+  EXPECT_EQ(folder.error(),
+            error::Error(messages::Message("backend.invalid").label("subject", "backend.path")));
 }
 
 TEST_F(Documents, RecoveringWithoutAJournalOrWithAnEmptyOne) {
@@ -450,9 +452,11 @@ std::string untitled_text(int n) {
 
 // The child: opens a file and an untitled document, then edits both without end, writing
 // one line per acknowledged batch, until it is killed.
-[[noreturn]] void crash_child(const std::filesystem::path& data, const std::filesystem::path& path, int out) {
+[[noreturn]] void crash_child(const std::filesystem::path& data, const std::filesystem::path& path,
+                              int out) {
   auto engine = start(data);
-  auto file = engine ? engine::open(**engine, path) : Result<document::DocumentInfo>(error::Error::io("start"));
+  auto file = engine ? engine::open(**engine, path)
+                     : Result<document::DocumentInfo>(error::Error::io("start"));
   auto untitled = engine ? engine::open(**engine, std::nullopt) : file;
   if (!file || !untitled) _exit(2);
   const std::string ids = file->id + " " + untitled->id + "\n";
@@ -517,7 +521,8 @@ Report report_of(pid_t child, FILE* from_child) {
 TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
   const auto path = file("crash.md", "start\n");
   const auto child_data = scratch / "child-data";
-  const auto [child, from_child] = fork_talking([&](int out) { crash_child(child_data, path, out); });
+  const auto [child, from_child] =
+      fork_talking([&](int out) { crash_child(child_data, path, out); });
   ASSERT_GE(child, 0);
 
   // Read the ids, let some batches through, kill the child in mid-stride, then take every
@@ -604,9 +609,15 @@ struct KillAtCall {
     at = n;
     auto& ops = filesystem::write_ops();
     static const filesystem::WriteOps system = ops;
-    ops.open = [](const char* path, int flags, mode_t mode) { return count(), system.open(path, flags, mode); };
-    ops.write = [](int fd, const void* bytes, size_t size) { return count(), system.write(fd, bytes, size); };
-    ops.writev = [](int fd, const iovec* pieces, int n) { return count(), system.writev(fd, pieces, n); };
+    ops.open = [](const char* path, int flags, mode_t mode) {
+      return count(), system.open(path, flags, mode);
+    };
+    ops.write = [](int fd, const void* bytes, size_t size) {
+      return count(), system.write(fd, bytes, size);
+    };
+    ops.writev = [](int fd, const iovec* pieces, int n) {
+      return count(), system.writev(fd, pieces, n);
+    };
     ops.fsync = [](int fd) { return count(), system.fsync(fd); };
     ops.rename = [](const char* from, const char* to) { return count(), system.rename(from, to); };
   }
@@ -618,8 +629,8 @@ const std::string kFirstEditTexts[] = {"start\n", "a start\n", "b a start\n"};
 // The child: opens `path` (its base copy written ahead), edits, saves (a new copy written
 // ahead), edits again, writing "ack N" after each acknowledged batch and "calls N" at the
 // end, and dies at the n-th call of the write path.
-[[noreturn]] void first_edit_child(const std::filesystem::path& data, const std::filesystem::path& path,
-                                   int at, int out) {
+[[noreturn]] void first_edit_child(const std::filesystem::path& data,
+                                   const std::filesystem::path& path, int at, int out) {
   const auto say = [&](const std::string& line) {
     if (::write(out, line.data(), line.size()) < 0) _exit(3);
   };

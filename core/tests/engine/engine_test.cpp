@@ -20,7 +20,8 @@ namespace {
 class EngineStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kimbet-engine-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kimbet-engine-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     data = root / "app.kimbet";
@@ -51,7 +52,8 @@ TEST_F(EngineStart, ASecondStartKeepsTheData) {
     auto engine = start();
     ASSERT_TRUE(engine);
     ASSERT_TRUE(config::store::set_settings((*engine)->database, config::Settings::defaults()));
-    ASSERT_TRUE(recent::remember((*engine)->database, *(*engine)->services.recent, "/notes", "workspace"));
+    ASSERT_TRUE(
+        recent::remember((*engine)->database, *(*engine)->services.recent, "/notes", "workspace"));
     EXPECT_TRUE((*engine)->first_run);  // stays as it was at start
   }
   auto again = start();
@@ -109,7 +111,8 @@ TEST_F(EngineStart, ACorruptDatabaseFailsTheStart) {
   auto engine = start();
   ASSERT_FALSE(engine);
   EXPECT_EQ(engine.error(), error::Error::database("file is not a database"));
-  EXPECT_EQ(engine.error().serialize_text(), R"({"code":"Database","message":"file is not a database"})");
+  EXPECT_EQ(engine.error().serialize_text(),
+            R"({"code":"Database","message":"file is not a database"})");
 }
 
 TEST_F(EngineStart, DocumentsAreFoundUntilTheyAreClosed) {

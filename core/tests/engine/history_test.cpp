@@ -44,7 +44,8 @@ class EngineHistory : public ::testing::Test {
     EXPECT_TRUE(info) << info.error().debug();
     auto handle = engine->document(info->id).value();
     const auto edited = handle->with([&](auto& open) {
-      return document::apply(open, engine->database, info->revision, {{text.size(), text.size(), typed}});
+      return document::apply(open, engine->database, info->revision,
+                             {{text.size(), text.size(), typed}});
     });
     EXPECT_TRUE(edited) << edited.error().debug();
     return info->id;

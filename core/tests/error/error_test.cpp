@@ -16,7 +16,8 @@ using messages::Message;
 TEST(ErrorJson, KindsWithoutAndWithMessage) {
   EXPECT_EQ(Error::conflict().serialize_text(), R"({"code":"Conflict"})");
   EXPECT_EQ(Error::revision().to_value().dump(), R"({"code":"Revision"})");
-  EXPECT_EQ(Error::other_window("main").serialize_text(), R"({"code":"OtherWindow","message":"main"})");
+  EXPECT_EQ(Error::other_window("main").serialize_text(),
+            R"({"code":"OtherWindow","message":"main"})");
   EXPECT_EQ(Error(Message("backend.closed")).serialize_text(),
             R"({"code":"Localized","message":{"key":"backend.closed"}})");
 }
@@ -41,7 +42,8 @@ TEST(ErrorJson, IoAtAndDisplay) {
   const Error e = Error::io_at("ui.delete", "/tmp/a\xff.md", std::string("denied"));
   EXPECT_EQ(e.to_value().dump(),
             "{\"code\":\"Localized\",\"message\":{\"key\":\"backend.ioFailure\",\"labels\":"
-            "{\"operation\":\"ui.delete\"},\"values\":{\"detail\":\"denied\",\"path\":\"/tmp/a\xef\xbf\xbd.md\"}}}");
+            "{\"operation\":\"ui.delete\"},\"values\":{\"detail\":\"denied\",\"path\":\"/tmp/"
+            "a\xef\xbf\xbd.md\"}}}");
   EXPECT_EQ(e.display(), "backend.ioFailure detail=denied path=/tmp/a\xef\xbf\xbd.md");
   EXPECT_EQ(Error::other_window("w").display(), "Already open in window w");
   EXPECT_EQ(Error::conflict().display(), "External file conflict");
@@ -52,7 +54,8 @@ TEST(ErrorBuild, ReplacingAndJsonPositions) {
   const Message m = Message("k").label("s", "a").label("s", "b").value("v", "1").value("v", 2);
   EXPECT_EQ(m.labels().at("s"), "b");
   EXPECT_EQ(m.values().at("v"), "2");
-  EXPECT_EQ(Error::from_json_error("expected value", 3, 7), Error::invalid("expected value at line 3 column 7"));
+  EXPECT_EQ(Error::from_json_error("expected value", 3, 7),
+            Error::invalid("expected value at line 3 column 7"));
   EXPECT_EQ(Error::from_json_error("EOF", 0, 0), Error::invalid("EOF"));
 }
 

@@ -26,7 +26,8 @@ TEST(Folders, CreateDirectoryNumbersTakenNames) {
 
   const auto deep = scratch / "missing/child";
   EXPECT_EQ(filesystem::create_directory(deep).error(),
-            error::Error::io_at("ui.newFolder", deep, std::make_error_code(std::errc::no_such_file_or_directory)));
+            error::Error::io_at("ui.newFolder", deep,
+                                std::make_error_code(std::errc::no_such_file_or_directory)));
 
   // The system would cut the name at the NUL and make "nul".
   const auto cut = filesystem::create_directory(scratch / std::string("nul\0dir", 7));
@@ -36,8 +37,10 @@ TEST(Folders, CreateDirectoryNumbersTakenNames) {
 
   const auto full = scratch / "full";
   std::filesystem::create_directory(full);
-  for (int n = 2; n <= 999; ++n) std::filesystem::create_directory(scratch / ("full " + std::to_string(n)));
-  EXPECT_EQ(filesystem::create_directory(full).error(), error::Error(messages::Message("backend.nameTaken").value("name", "full")));
+  for (int n = 2; n <= 999; ++n)
+    std::filesystem::create_directory(scratch / ("full " + std::to_string(n)));
+  EXPECT_EQ(filesystem::create_directory(full).error(),
+            error::Error(messages::Message("backend.nameTaken").value("name", "full")));
 }
 
 TEST(Folders, ListingPagesThroughAFolderAndFiltersIt) {
@@ -46,7 +49,8 @@ TEST(Folders, ListingPagesThroughAFolderAndFiltersIt) {
   const auto folder = root / "big";
   std::filesystem::create_directory(folder);
   for (int i = 0; i < 440; ++i) put(folder / fmt::format("n{}.md", i), "");
-  for (int i = 0; i < 10; ++i) std::filesystem::create_directory(folder / ("sub" + std::to_string(i)));
+  for (int i = 0; i < 10; ++i)
+    std::filesystem::create_directory(folder / ("sub" + std::to_string(i)));
   // Never listed: hidden names, build folders, links, unlisted files; text only when shown.
   put(folder / ".hidden.md", "");
   std::filesystem::create_directory(folder / "node_modules");
@@ -72,7 +76,8 @@ TEST(Folders, ListingPagesThroughAFolderAndFiltersIt) {
   }
   EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
   EXPECT_EQ(seen.size(), 450u);
-  for (const auto* never : {".hidden.md", "node_modules", "target", "link.md", "image.png", "notes.txt"})
+  for (const auto* never :
+       {".hidden.md", "node_modules", "target", "link.md", "image.png", "notes.txt"})
     EXPECT_EQ(seen.count(never), 0u) << never;
 
   bool text_listed = false;
@@ -95,11 +100,13 @@ TEST(Folders, ListingStaysInsideTheWorkspace) {
   std::filesystem::create_directory(scratch / "outside");
   std::filesystem::create_directory_symlink(scratch / "outside", scratch / "work/escape");
   std::filesystem::create_directory_symlink(scratch / "work", scratch / "alias");
-  const auto refused = error::Error(messages::Message("backend.invalid").label("subject", "ui.workspace"));
+  const auto refused =
+      error::Error(messages::Message("backend.invalid").label("subject", "ui.workspace"));
   EXPECT_EQ(list(scratch / "work", scratch / "work/escape", 0, false).error(), refused);
   EXPECT_EQ(list(scratch / "work", scratch / "outside", 0, false).error(), refused);
   EXPECT_TRUE(list(scratch / "work", scratch / "alias", 0, false).ok());
-  EXPECT_TRUE(list(scratch / "work", scratch / "work/missing", 0, false).error().is(error::Kind::Io));
+  EXPECT_TRUE(
+      list(scratch / "work", scratch / "work/missing", 0, false).error().is(error::Kind::Io));
 }
 
 // A Trash that takes the file away, as the desktop's does.

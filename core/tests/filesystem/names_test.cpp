@@ -15,13 +15,13 @@ TEST(Names, ValidNamesInPlainAndStrictMode) {
     std::string_view name;
     bool plain, strict;
   } cases[] = {
-      {"notes.md", true, true},   {"", false, false},        {".", false, false},
-      {"..", false, false},       {"a:b", false, false},     {"a/b", false, false},
-      {"a\\b", false, false},     {{"a\0b", 3}, false, false}, {"why?", true, false},
-      {"end.", true, false},      {"end ", true, false},     {"a<b", true, false},
-      {"tab\there", true, false}, {"c1\u0085", true, false}, {"con.txt", true, false},
-      {"Con.tar.gz", true, false}, {"lpt1", true, false},    {"NUL", true, false},
-      {"console", true, true},    {"com10", true, true},     {".con", true, true},
+      {"notes.md", true, true},     {"", false, false},          {".", false, false},
+      {"..", false, false},         {"a:b", false, false},       {"a/b", false, false},
+      {"a\\b", false, false},       {{"a\0b", 3}, false, false}, {"why?", true, false},
+      {"end.", true, false},        {"end ", true, false},       {"a<b", true, false},
+      {"tab\there", true, false},   {"c1\u0085", true, false},   {"con.txt", true, false},
+      {"Con.tar.gz", true, false},  {"lpt1", true, false},       {"NUL", true, false},
+      {"console", true, true},      {"com10", true, true},       {".con", true, true},
       {"\u65e5\u672c", true, true},
   };
   for (const auto& c : cases) {
@@ -35,10 +35,12 @@ TEST(Names, MarkdownAndListedTextExtensions) {
     std::string path;
     bool markdown, text;
   } cases[] = {
-      {"README.MD", true, false}, {"/a/a.b.markdown", true, false}, {"x.Mdown", true, false},
-      {"x.mkd", true, false},     {".md", false, false},            {"notes.", false, false},
-      {"md", false, false},       {"..", false, false},             {"/", false, false},
-      {"notes.txt", false, true}, {"page.HTML", false, true},       {"data.json", false, true},
+      {"README.MD", true, false}, {"/a/a.b.markdown", true, false},
+      {"x.Mdown", true, false},   {"x.mkd", true, false},
+      {".md", false, false},      {"notes.", false, false},
+      {"md", false, false},       {"..", false, false},
+      {"/", false, false},        {"notes.txt", false, true},
+      {"page.HTML", false, true}, {"data.json", false, true},
       {"a.md/", false, false},    {"x.\xff", false, false},
   };
   for (const auto& c : cases) {
@@ -63,7 +65,8 @@ TEST(Names, NumberedVariants) {
       {"/w/.hidden", true, "/w/.hidden 2"},
       {"/w/plain", false, "/w/plain 2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(numbered(c.path, 2, c.directory).string(), c.result) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(numbered(c.path, 2, c.directory).string(), c.result) << c.path;
 }
 
 TEST(Names, FreeNameTakesTheFirstUnusedNumber) {
@@ -71,7 +74,8 @@ TEST(Names, FreeNameTakesTheFirstUnusedNumber) {
   EXPECT_EQ(free_name(scratch / "a.md", false), scratch / "a.md");
   testing::put(scratch / "a.md", "");
   testing::put(scratch / "a 2.md", "");
-  std::filesystem::create_symlink(scratch / "nowhere", scratch / "a 3.md");  // a dangling link still takes the name
+  std::filesystem::create_symlink(scratch / "nowhere",
+                                  scratch / "a 3.md");  // a dangling link still takes the name
   EXPECT_EQ(free_name(scratch / "a.md", false), scratch / "a 4.md");
 }
 
@@ -111,7 +115,8 @@ TEST(Paths, DestinationResolvesWhereAWriteGoes) {
 
   EXPECT_EQ(*destination(scratch / "via/new.md"), real / "folder/new.md");
   EXPECT_EQ(*destination(scratch / "link.md"), real / "folder/doc.md");
-  const auto not_a_file = error::Error(messages::Message("backend.invalid").label("subject", "backend.path"));
+  const auto not_a_file =
+      error::Error(messages::Message("backend.invalid").label("subject", "backend.path"));
   EXPECT_EQ(destination(scratch / "folder").error(), not_a_file);
   EXPECT_EQ(destination(scratch / "missing/..").error(),
             error::Error(messages::Message("backend.invalid").label("subject", "ui.imageName")));

@@ -32,8 +32,9 @@ mode_t mode_of(const std::filesystem::path& path) {
   return status.st_mode & 07777;
 }
 
-Result<Written> write(const std::filesystem::path& path, std::string_view text, const Expected& expected = {},
-                      bool bom = false, std::string_view eol = "LF", std::string_view encoding = "UTF-8") {
+Result<Written> write(const std::filesystem::path& path, std::string_view text,
+                      const Expected& expected = {}, bool bom = false, std::string_view eol = "LF",
+                      std::string_view encoding = "UTF-8") {
   const std::string_view pieces[] = {text};
   return write_checked(path, pieces, bom, eol, encoding, expected);
 }
@@ -89,7 +90,8 @@ TEST_F(Writing, ChangedBytesConflictWithOneLogLine) {
   ASSERT_EQ(logged.size(), 26 + line.size()) << logged;  // "YYYY-MM-DDTHH:MM:SS.mmmZ " + line + LF
   EXPECT_EQ(logged.substr(24), " " + line + "\n");
   EXPECT_EQ(take(doc), "OLD TEXT");
-  EXPECT_EQ(testing::names_in(scratch.root()), (std::vector<std::string>{"conflicts.log", "doc.md"}));
+  EXPECT_EQ(testing::names_in(scratch.root()),
+            (std::vector<std::string>{"conflicts.log", "doc.md"}));
 }
 
 TEST_F(Writing, AFileThatWentAwayOrAppearedConflicts) {
@@ -98,7 +100,8 @@ TEST_F(Writing, AFileThatWentAwayOrAppearedConflicts) {
   std::filesystem::remove(doc);
   ::testing::internal::CaptureStderr();
   const auto gone = write(doc, "mine", read.expected());
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; the file appeared or went away"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; the file appeared or went away"),
+            std::string::npos);
   EXPECT_TRUE(gone.error().is(error::Kind::Conflict));
   EXPECT_FALSE(std::filesystem::exists(doc));
 
@@ -107,7 +110,8 @@ TEST_F(Writing, AFileThatWentAwayOrAppearedConflicts) {
   // Nothing expected but a file appeared meanwhile: no digest to compare.
   ::testing::internal::CaptureStderr();
   const auto appeared = write(doc, "second", {});
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; no digest to compare"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("; no digest to compare"),
+            std::string::npos);
   EXPECT_TRUE(appeared.error().is(error::Kind::Conflict));
   EXPECT_EQ(take(doc), "first");
 }
@@ -122,9 +126,20 @@ TEST_F(Writing, LineEndsMarksAndEncodingsAreWrittenByteExact) {
       {{"a\nb", "\n", "c\n"}, false, "CRLF", "UTF-8", "a\r\nb\r\nc\r\n"},
       {{"a\r\nb"}, false, "LF", "UTF-8", "a\r\nb"},
       {{"x"}, true, "LF", "utf-8", "\xEF\xBB\xBFx"},
-      {{"", "a", "", "b\n"}, true, "LF", "UTF-8", "\xEF\xBB\xBF" "ab\n"},
+      {{"", "a", "", "b\n"},
+       true,
+       "LF",
+       "UTF-8",
+       "\xEF\xBB\xBF"
+       "ab\n"},
       {{"", ""}, false, "LF", "UTF-8", ""},
-      {{"ab\n"}, true, "CRLF", "UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10)},
+      {{"ab\n"},
+       true,
+       "CRLF",
+       "UTF-16LE",
+       std::string("\xFF\xFE"
+                   "a\0b\0\r\0\n\0",
+                   10)},
       {{"a\U0001F600"}, true, "LF", "UTF-16BE", std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8)},
       {{"日本\n", "語"}, false, "CRLF", "Shift_JIS", "\x93\xfa\x96\x7b\r\n\x8c\xea"},
       {{"caf\u00e9"}, false, "LF", "no-such-encoding", "caf\u00e9"},
@@ -186,7 +201,8 @@ TEST_F(Writing, RefusalsLeaveTheTargetAndNoTemporaryFile) {
   ASSERT_EQ(::chmod(doc.c_str(), 0444), 0);
   auto refused = atomic_write(doc, "new", false);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), error::Error(messages::Message("backend.readonlyFile").value("path", doc)));
+  EXPECT_EQ(refused.error(),
+            error::Error(messages::Message("backend.readonlyFile").value("path", doc)));
   ASSERT_EQ(::chmod(doc.c_str(), 0644), 0);
 
   ASSERT_TRUE(atomic_write(doc, "ok \U0001F600", false).ok());
@@ -234,7 +250,8 @@ TEST_F(Writing, StampsAndDigests) {
              {":2", std::nullopt},
              {"18446744073709551616:1", std::nullopt}};
   for (const auto& c : ids) EXPECT_EQ((Stamp{0, c.id, 0}.file_id()), c.parsed) << c.id;
-  EXPECT_EQ((Stamp{(unsigned __int128)1 << 64, "1:2:3:4", 7}.text()), "7:18446744073709551616:1:2:3:4");
+  EXPECT_EQ((Stamp{(unsigned __int128)1 << 64, "1:2:3:4", 7}.text()),
+            "7:18446744073709551616:1:2:3:4");
 }
 
 // The digest of a write is of every byte on disk, mark included, however the text is cut
@@ -316,7 +333,8 @@ TEST(ConflictLog, IsCutToItsLast200LinesOncePast65536Bytes) {
 TEST(ConflictLog, TimestampsAreUtcWithMilliseconds) {
   using namespace std::chrono;
   EXPECT_EQ(timestamp(system_clock::time_point(seconds(-5))), "1970-01-01T00:00:00.000Z");
-  const auto at = sys_days(year(2026) / 1 / 31) + hours(9) + minutes(5) + seconds(7) + microseconds(42'999);
+  const auto at =
+      sys_days(year(2026) / 1 / 31) + hours(9) + minutes(5) + seconds(7) + microseconds(42'999);
   EXPECT_EQ(timestamp(at), "2026-01-31T09:05:07.042Z");
   EXPECT_EQ(timestamp(sys_days(year(2000) / 2 / 29) + hours(23) + minutes(59) + seconds(59)),
             "2000-02-29T23:59:59.000Z");
@@ -335,7 +353,9 @@ struct Injection {
     errno = EIO;
     return true;
   }
-  static int open(const char* path, int flags, mode_t mode) { return hit(false) ? -1 : ::open(path, flags, mode); }
+  static int open(const char* path, int flags, mode_t mode) {
+    return hit(false) ? -1 : ::open(path, flags, mode);
+  }
   static ssize_t write(int fd, const void* bytes, size_t count) {
     if (!hit(true)) return ::write(fd, bytes, count);
     return mode == Mode::ShortWrite ? ::write(fd, bytes, count / 2) : -1;
@@ -346,7 +366,9 @@ struct Injection {
     return mode == Mode::ShortWrite ? ::write(fd, pieces[0].iov_base, pieces[0].iov_len / 2) : -1;
   }
   static int fsync(int fd) { return hit(false) ? -1 : ::fsync(fd); }
-  static int rename(const char* from, const char* to) { return hit(false) ? -1 : ::rename(from, to); }
+  static int rename(const char* from, const char* to) {
+    return hit(false) ? -1 : ::rename(from, to);
+  }
   static inline int (*system_rename_new)(const char*, const char*) = nullptr;
   static int rename_new(const char* from, const char* to) {
     return hit(false) ? -1 : system_rename_new(from, to);
@@ -358,8 +380,8 @@ class FaultInjection : public Writing {
   void SetUp() override {
     saved_ = write_ops();
     Injection::system_rename_new = saved_.rename_new;
-    write_ops() = {Injection::open,   Injection::write,  Injection::writev,
-                   Injection::fsync,  Injection::rename, Injection::rename_new};
+    write_ops() = {Injection::open,  Injection::write,  Injection::writev,
+                   Injection::fsync, Injection::rename, Injection::rename_new};
     for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", crlf_ += "new text\r\n";
     // The new text in many pieces, as a rope holds it, so that the gathered writes of a
     // text written as it is take several calls.
@@ -385,7 +407,9 @@ class FaultInjection : public Writing {
     return Injection::calls;
   }
   // The bytes a save with `eol` writes.
-  const std::string& written_for(std::string_view eol) const { return eol == "CRLF" ? crlf_ : new_text_; }
+  const std::string& written_for(std::string_view eol) const {
+    return eol == "CRLF" ? crlf_ : new_text_;
+  }
 
   static constexpr std::string_view kLineEnds[] = {"CRLF", "LF"};
   WriteOps saved_{};
@@ -396,7 +420,8 @@ class FaultInjection : public Writing {
 TEST_F(FaultInjection, EveryFailingCallLeavesTheOldBytesOrTheNewAndNoTemporaryFile) {
   for (const std::string_view eol : kLineEnds) {
     const int total = calls_of_one_save(Injection::Mode::Fail, eol);
-    ASSERT_GE(total, 8) << eol;  // temporary open, 3 or 4 writes, fsync, rename, folder open and fsync
+    ASSERT_GE(total, 8)
+        << eol;  // temporary open, 3 or 4 writes, fsync, rename, folder open and fsync
     for (int at = 1; at <= total; ++at) {
       ::testing::internal::CaptureStderr();
       const auto written = attempt(Injection::Mode::Fail, at, eol);
@@ -413,7 +438,8 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldBytesOrTheNewAndNoTemporaryFi
         EXPECT_TRUE(written.error().is(error::Kind::Io)) << at << " " << written.error().debug();
         EXPECT_EQ(take(doc), old_text_) << eol << " failure at call " << at;
       }
-      EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << eol << " " << at;
+      EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"})
+          << eol << " " << at;
     }
   }
 }
@@ -469,7 +495,8 @@ TEST_F(FaultInjection, AProcessKilledAtAnyCallLeavesTheOldBytesOrTheNew) {
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       const std::string disk = take(doc);
-      EXPECT_TRUE(disk == old_text_ || disk == written_for(eol)) << eol << " stopped at call " << at;
+      EXPECT_TRUE(disk == old_text_ || disk == written_for(eol))
+          << eol << " stopped at call " << at;
       // What the killed write left is ours and stale; the sweep takes it all, and only it.
       sweep_temporaries(scratch.root());
       EXPECT_EQ(testing::names_in(scratch.root()), std::vector<std::string>{"doc.md"}) << at;

@@ -63,7 +63,8 @@ class Runner : public ::testing::Test {
     ::chmod((bin / "git").c_str(), 0755);
     ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
   }
-  Result<std::optional<Output>> run(std::vector<std::string_view> arguments = {"status", "--porcelain=v1", "--"}) {
+  Result<std::optional<Output>> run(std::vector<std::string_view> arguments = {
+                                        "status", "--porcelain=v1", "--"}) {
     return git(scratch.root(), arguments);
   }
 
@@ -72,15 +73,17 @@ class Runner : public ::testing::Test {
 };
 
 TEST_F(Runner, PassesTheFixedArgumentsAndSettings) {
-  fake_git(R"(printf '%s|' "$@"; printf '%s %s|' "$GIT_OPTIONAL_LOCKS" "$GIT_TERMINAL_PROMPT"; pwd; echo noise >&2; exit 3)");
+  fake_git(
+      R"(printf '%s|' "$@"; printf '%s %s|' "$GIT_OPTIONAL_LOCKS" "$GIT_TERMINAL_PROMPT"; pwd; echo noise >&2; exit 3)");
   ::setenv("GIT_TERMINAL_PROMPT", "1", 1);
   const auto output = run();
   ::unsetenv("GIT_TERMINAL_PROMPT");
   ASSERT_TRUE(output.ok()) << output.error().debug();
   ASSERT_TRUE(output->has_value());
   EXPECT_FALSE((*output)->success);
-  EXPECT_EQ((*output)->text, "--no-pager|--literal-pathspecs|-c|core.fsmonitor=false|status|--porcelain=v1|--|0 0|" +
-                                 std::filesystem::canonical(scratch.root()).string() + "\n");
+  EXPECT_EQ((*output)->text,
+            "--no-pager|--literal-pathspecs|-c|core.fsmonitor=false|status|--porcelain=v1|--|0 0|" +
+                std::filesystem::canonical(scratch.root()).string() + "\n");
 }
 
 TEST_F(Runner, AcceptsTwentyMebibytesAndNotOneByteMore) {
@@ -90,8 +93,10 @@ TEST_F(Runner, AcceptsTwentyMebibytesAndNotOneByteMore) {
   EXPECT_TRUE((*exact)->success);
   EXPECT_EQ((*exact)->text.size(), kOutputLimit);
   fake_git("head -c 20971521 /dev/zero");
-  EXPECT_EQ(run().error(),
-            error::Error(messages::Message("backend.limit").value("subject", "Git").value("limit", "20 MiB")));
+  EXPECT_EQ(
+      run().error(),
+      error::Error(
+          messages::Message("backend.limit").value("subject", "Git").value("limit", "20 MiB")));
 }
 
 TEST_F(Runner, DecodesOutputLossily) {
@@ -108,7 +113,8 @@ TEST_F(Runner, MissingGitIsNone) {
 
 TEST_F(Runner, ARunPastFiveSecondsIsKilled) {
   fake_git("exec sleep 30");
-  EXPECT_EQ(run().error(), error::Error(messages::Message("backend.timedOut").value("subject", "Git")));
+  EXPECT_EQ(run().error(),
+            error::Error(messages::Message("backend.timedOut").value("subject", "Git")));
 }
 
 TEST_F(Runner, TalksToTheRealGit) {

@@ -149,11 +149,18 @@ TEST_F(GitReview, RunsNoCommandTheRepositoryChose) {
   // Set after the last commit of the test's own, whose git would run them; the files'
   // times are made stale so that a status would hash them through their filters.
   const std::string marker = (scratch / "marker").string();
-  sh("git config filter.evil.clean 'touch " + marker + "-clean; cat'"
-     " && git config filter.evil.process 'touch " + marker + "-process'"
+  sh("git config filter.evil.clean 'touch " + marker +
+     "-clean; cat'"
+     " && git config filter.evil.process 'touch " +
+     marker +
+     "-process'"
      " && git config filter.evil.required true"
-     " && git config 'filter.a.b.clean' 'touch " + marker + "-dotted; cat'"
-     " && git config core.fsmonitor 'touch " + marker + "-fsmonitor; false'"
+     " && git config 'filter.a.b.clean' 'touch " +
+     marker +
+     "-dotted; cat'"
+     " && git config core.fsmonitor 'touch " +
+     marker +
+     "-fsmonitor; false'"
      " && touch -d '2001-02-03 04:05:06' a.md b.txt");
   for (const std::string name : {"a.md", "b.txt"}) {
     const Review found = reviewed(editing(name, "one\n"));

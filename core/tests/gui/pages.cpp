@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   }
   html::apply_alerts(nodes.value(), {});
   html::apply_footnotes(nodes.value(), "Footnotes");
-  std::string page = html::page_with(nodes.value(), {}, 2, !flagged(argc, argv, "no-rules"), "",
-                                     options.language);
+  std::string page =
+      html::page_with(nodes.value(), {}, 2, !flagged(argc, argv, "no-rules"), "", options.language);
   // A vertical page is marked on its html element, as the export marks it.
   if (options.tcy) page.insert(std::string_view("<!doctype html><html ").size(), "data-vertical ");
   std::ofstream(argv[2], std::ios::binary) << page;

@@ -85,7 +85,8 @@ TEST(HistoryDiff, BlockRangesCountUtf16) {
 TEST(HistoryDiff, ChangedBlocksAndUnequalReplacements) {
   // One word replaced by one with no letter in common: the removed characters are exactly
   // the old word, in UTF-16 units from the block's start (the emoji counts 2).
-  const auto changed = compare("# T\n\n\xf0\x9f\x98\x80 the quick fox", "# T\n\n\xf0\x9f\x98\x80 the dog fox");
+  const auto changed =
+      compare("# T\n\n\xf0\x9f\x98\x80 the quick fox", "# T\n\n\xf0\x9f\x98\x80 the dog fox");
   ASSERT_EQ(changed.blocks.size(), 2u);
   const Block& block = changed.blocks[1];
   EXPECT_EQ(block.status, Status::Changed);
@@ -200,8 +201,9 @@ TEST(HistoryDiff, ExhaustedBudgetStillAnswersACoherentComparison) {
   const std::string old_text = generated_markdown(2 << 20, 1);
   const std::string new_text = generated_markdown(2 << 20, 2);
   const auto old_blocks = blocks(old_text), new_blocks = blocks(new_text);
-  for (const Budget budget : {Budget{std::chrono::milliseconds(0), std::chrono::milliseconds(0)},
-                              Budget{std::chrono::milliseconds(50), std::chrono::milliseconds(0)}}) {
+  for (const Budget budget :
+       {Budget{std::chrono::milliseconds(0), std::chrono::milliseconds(0)},
+        Budget{std::chrono::milliseconds(50), std::chrono::milliseconds(0)}}) {
     const auto comparison = compare(old_text, new_text, budget);
     // Every block of each side appears once, in order, whatever the budget allowed.
     std::size_t old_seen = 0, new_seen = 0;

@@ -35,7 +35,8 @@ class History : public database::testing::DataFolder {
   store::Recorded at(std::int64_t now, const std::string& text, std::string_view cause = "edit",
                      const std::filesystem::path* path = nullptr,
                      const std::optional<std::vector<edits::Span>>& spans = std::nullopt) {
-    auto recorded = store::record(*database, path ? *path : doc, text, now, cause, spans, kPause, kSpan);
+    auto recorded =
+        store::record(*database, path ? *path : doc, text, now, cause, spans, kPause, kSpan);
     EXPECT_TRUE(recorded.ok()) << recorded.error().debug();
     return recorded.ok() ? *recorded : store::Recorded{};
   }

@@ -1,5 +1,5 @@
-#include "history/fixture.h"
 #include "history/operations.h"
+#include "history/fixture.h"
 
 namespace kimbet::history::testing {
 namespace {
@@ -36,7 +36,8 @@ TEST_F(Operations, Naming) {
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred += "\xc3\xa9";  // 100 characters, 200 bytes
   EXPECT_EQ(name(*database, id, hundred)->name, hundred);
-  for (const std::string& bad : {hundred + "x", std::string("tab\there"), std::string("c1 \xc2\x85 x")}) {
+  for (const std::string& bad :
+       {hundred + "x", std::string("tab\there"), std::string("c1 \xc2\x85 x")}) {
     const auto refused = name(*database, id, bad);
     ASSERT_FALSE(refused.ok()) << bad;
     EXPECT_EQ(refused.error(), error::Error::invalid("version name"));
@@ -123,8 +124,9 @@ TEST_F(Operations, RestoringABlockMovesTheSpansAfterIt) {
   EXPECT_TRUE(restore_block(*database, clock, cache, state, old, 1)->authorship.empty());
   const auto refused = restore_block(*database, clock, cache, state, old, 0);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
-            error::Error(messages::Message("backend.invalid").label("subject", "backend.editRange")));
+  EXPECT_EQ(
+      refused.error(),
+      error::Error(messages::Message("backend.invalid").label("subject", "backend.editRange")));
 }
 
 TEST_F(Operations, VersionsFollowAMovedFile) {

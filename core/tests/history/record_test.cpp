@@ -160,7 +160,9 @@ TEST_F(Record, SealDocumentKeepsOnlyAiCauses) {
     std::optional<std::string_view> given;
     std::string stored;
   };
-  const Case cases[] = {{std::nullopt, "edit"}, {"ai:", "edit"}, {"xx:rewrite", "edit"},
+  const Case cases[] = {{std::nullopt, "edit"},
+                        {"ai:", "edit"},
+                        {"xx:rewrite", "edit"},
                         {"ai:rewrite", "ai:rewrite"}};
   int n = 0;
   for (const auto& c : cases) {

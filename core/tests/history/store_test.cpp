@@ -113,10 +113,12 @@ TEST_F(Store, DamagedTextsAreRefusedWithoutLargeBuffers) {
   };
   const Case cases[] = {
       {zstd("hello"), 1'000'000'000'000, error::Kind::Io, ""},  // claims far beyond the limit
-      {zstd("hello"), 3, error::Kind::Io, ""},                   // the frame needs more room
+      {zstd("hello"), 3, error::Kind::Io, ""},                  // the frame needs more room
       {"not zstd at all", 10, error::Kind::Io, ""},
-      {zstd("ok \xff here"), 9, error::Kind::Invalid, "invalid utf-8 sequence of 1 bytes from index 3"},
-      {zstd("ends \xe2\x82"), 7, error::Kind::Invalid, "incomplete utf-8 byte sequence from index 5"},
+      {zstd("ok \xff here"), 9, error::Kind::Invalid,
+       "invalid utf-8 sequence of 1 bytes from index 3"},
+      {zstd("ends \xe2\x82"), 7, error::Kind::Invalid,
+       "incomplete utf-8 byte sequence from index 5"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(store::clear_all(*database).ok());

@@ -83,7 +83,8 @@ TEST_F(Thinning, HistoriesOfGoneFilesAreDropped) {
   const auto kept = file("kept.md");
   const auto unreachable = root / "unplugged" / "disk.md";  // its folder is not there
   const auto removed = root / "removed.md";                 // its folder is
-  for (const auto& path : {kept, unreachable, removed}) versions_at({day_at(31, 8), day_at(31, 9)}, path);
+  for (const auto& path : {kept, unreachable, removed})
+    versions_at({day_at(31, 8), day_at(31, 9)}, path);
   EXPECT_EQ(thin(), 2 + 1 + 1);
   EXPECT_EQ(times(kept), (std::vector<std::int64_t>{day_at(31, 9)}));
   EXPECT_EQ(times(unreachable), (std::vector<std::int64_t>{day_at(31, 9)}));

@@ -61,20 +61,20 @@ void each_shown(const char* group, Show&& show) {
 }
 
 TEST(SharedCases, Typography) {
-  each_shown("typography", [](const std::string& lang, const std::u32string& run,
-                              const std::string& text) {
-    const auto marks = quote_marks(lang);
-    return marks ? spliced(run, typeset(run, *marks)) : text;
-  });
+  each_shown("typography",
+             [](const std::string& lang, const std::u32string& run, const std::string& text) {
+               const auto marks = quote_marks(lang);
+               return marks ? spliced(run, typeset(run, *marks)) : text;
+             });
 }
 
 TEST(SharedCases, Autospace) {
-  each_shown("autospace", [](const std::string& lang, const std::u32string& run,
-                             const std::string& text) {
-    const auto rules = languages::rules(lang);
-    if (!rules || !rules->autospace || !rules->autospace->space) return text;
-    return spliced(run, languages::autospace(run, *rules->autospace->space));
-  });
+  each_shown("autospace",
+             [](const std::string& lang, const std::u32string& run, const std::string& text) {
+               const auto rules = languages::rules(lang);
+               if (!rules || !rules->autospace || !rules->autospace->space) return text;
+               return spliced(run, languages::autospace(run, *rules->autospace->space));
+             });
 }
 
 TEST(SharedCases, SoftHyphens) {
@@ -99,16 +99,16 @@ TEST(SharedCases, EmphasisMarks) {
 }
 
 TEST(SharedCases, Superscripts) {
-  each_shown("superscripts", [](const std::string& lang, const std::u32string& run,
-                                const std::string& text) {
-    const auto rules = languages::rules(lang);
-    if (!rules || !rules->superscripts) return text;
-    std::vector<runs::RunEdit> edits;
-    for (const auto& raise : superscript::find(run, *rules->superscripts)) {
-      edits.push_back({raise.start, raise.end, "^{" + raise.text + "}"});
-    }
-    return spliced(run, edits);
-  });
+  each_shown("superscripts",
+             [](const std::string& lang, const std::u32string& run, const std::string& text) {
+               const auto rules = languages::rules(lang);
+               if (!rules || !rules->superscripts) return text;
+               std::vector<runs::RunEdit> edits;
+               for (const auto& raise : superscript::find(run, *rules->superscripts)) {
+                 edits.push_back({raise.start, raise.end, "^{" + raise.text + "}"});
+               }
+               return spliced(run, edits);
+             });
 }
 
 TEST(SharedCases, Ruby) {

@@ -153,10 +153,10 @@ TEST(TypesetProperty, RandomDocumentsThroughEveryPassGiveOnlyOurMarkup) {
 TEST(Pipeline, PassesRunInTheirFixedOrder) {
   std::vector<std::string_view> names;
   for (const Pass& each : passes()) names.push_back(each.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{
-                       "hyphens", "typography", "autospace", "ruby", "diagrams", "toc",
-                       "superscripts", "thai", "emphasis", "tcy", "highlight", "math", "alerts",
-                       "footnotes"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"hyphens", "typography", "autospace", "ruby", "diagrams",
+                                           "toc", "superscripts", "thai", "emphasis", "tcy",
+                                           "highlight", "math", "alerts", "footnotes"}));
   ASSERT_NE(pass("superscripts"), nullptr);
   EXPECT_EQ(pass("superscripts")->name, "superscripts");
   EXPECT_EQ(pass("soft hyphens"), nullptr);
@@ -208,9 +208,9 @@ TEST(Pipeline, EachExportFormatAsksForItsPasses) {
     ExportFormat format;
     bool page;  // a page format, else a Word-processor one
   };
-  const Case cases[] = {{ExportFormat::Html, true}, {ExportFormat::Docx, false},
+  const Case cases[] = {{ExportFormat::Html, true},  {ExportFormat::Docx, false},
                         {ExportFormat::Hwpx, false}, {ExportFormat::Pdf, true},
-                        {ExportFormat::Png, true},  {ExportFormat::Print, true}};
+                        {ExportFormat::Png, true},   {ExportFormat::Print, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
     request.format = c.format;

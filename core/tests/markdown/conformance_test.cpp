@@ -28,7 +28,9 @@ void check(const std::vector<Example>& examples, const Options& options, std::si
     if (html == example.html) continue;
     if (failing.size() < 12) {
       details << "\nexample " << example.number << " (" << example.section << ")\n--- markdown\n"
-              << example.markdown << "--- expected\n" << example.html << "--- got\n" << html;
+              << example.markdown << "--- expected\n"
+              << example.html << "--- got\n"
+              << html;
     }
     failing.push_back(example.number);
   }

@@ -7,13 +7,37 @@ namespace kimbet::conversion::model::testing {
 namespace {
 
 const char* kind_name(Kind kind) {
-  static const char* const names[] = {
-      "Paragraph", "Heading",   "BlockQuote",   "CodeBlock",    "HtmlBlock",      "List",
-      "Item",      "FootnoteDefinition",        "Table",        "TableHead",      "TableRow",
-      "TableCell", "Emphasis",  "Strong",       "Strikethrough", "Superscript",   "Subscript",
-      "Link",      "Image",     "MetadataBlock", "Text",        "Code",           "InlineMath",
-      "DisplayMath", "Html",    "InlineHtml",   "FootnoteReference", "SoftBreak", "HardBreak",
-      "Rule",      "TaskListMarker"};
+  static const char* const names[] = {"Paragraph",
+                                      "Heading",
+                                      "BlockQuote",
+                                      "CodeBlock",
+                                      "HtmlBlock",
+                                      "List",
+                                      "Item",
+                                      "FootnoteDefinition",
+                                      "Table",
+                                      "TableHead",
+                                      "TableRow",
+                                      "TableCell",
+                                      "Emphasis",
+                                      "Strong",
+                                      "Strikethrough",
+                                      "Superscript",
+                                      "Subscript",
+                                      "Link",
+                                      "Image",
+                                      "MetadataBlock",
+                                      "Text",
+                                      "Code",
+                                      "InlineMath",
+                                      "DisplayMath",
+                                      "Html",
+                                      "InlineHtml",
+                                      "FootnoteReference",
+                                      "SoftBreak",
+                                      "HardBreak",
+                                      "Rule",
+                                      "TaskListMarker"};
   return names[static_cast<int>(kind)];
 }
 
@@ -28,7 +52,8 @@ std::string describe(const Node& node) {
       out += ")";
       break;
     case Kind::BlockQuote:
-      if (node.alert() != Alert::None) out += "(alert " + std::to_string(static_cast<int>(node.alert())) + ")";
+      if (node.alert() != Alert::None)
+        out += "(alert " + std::to_string(static_cast<int>(node.alert())) + ")";
       break;
     case Kind::CodeBlock:
       if (node.code_block().fenced) out += "(" + node.code_block().info + ")";

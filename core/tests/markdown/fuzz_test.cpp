@@ -27,16 +27,106 @@ namespace {
 
 using kimbet::testing::fuzz_iterations;
 
-const std::vector<std::string> kFragments = {
-    "\n", "\n\n", " ", "  ", "    ", "\t", "\r\n", "\r", "a", "word ", "\xC3\xA9", "\xE6\x97\xA5",
-    "\xF0\x9F\x98\x80", "\xFF", "\xC3", std::string(1, '\0'), "*", "**", "_", "__", "~", "~~", "^", "=", "==", "$",
-    "$$", "`", "```", "~~~", "[", "]", "[[", "]]", "(", ")", "<", ">", "> ", "- ", "+ ", "* ",
-    "1. ", "2) ", "# ", "### ", "---", "***", "===", "|", "| a |", "|-|", ":-:", "\\", "\\(", "\\)",
-    "\\[", "\\]", "&amp;", "&#", "&#x41;", ";", "!", "![", "](", "](<", ">)", "\"", "'", "[^", "[^1]",
-    "[^1]: ", "[x]: /u", "[x]", "[ ] ", "[x] ", "<div>", "</div>", "<b>", "</b>", "<br>", "<!--",
-    "-->", "<?", "?>", "<![CDATA[", "]]>", "<a href=\"javascript:x\">", "<http://a.b>", "<a@b.c>",
-    ": ", "{#id .c k=v}", "> [!NOTE]", "+++", "[toc]", "<pre>", "<table><tr><td>", "<span>",
-    "\xE2\x80\x83", "\\|"};
+const std::vector<std::string> kFragments = {"\n",
+                                             "\n\n",
+                                             " ",
+                                             "  ",
+                                             "    ",
+                                             "\t",
+                                             "\r\n",
+                                             "\r",
+                                             "a",
+                                             "word ",
+                                             "\xC3\xA9",
+                                             "\xE6\x97\xA5",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xFF",
+                                             "\xC3",
+                                             std::string(1, '\0'),
+                                             "*",
+                                             "**",
+                                             "_",
+                                             "__",
+                                             "~",
+                                             "~~",
+                                             "^",
+                                             "=",
+                                             "==",
+                                             "$",
+                                             "$$",
+                                             "`",
+                                             "```",
+                                             "~~~",
+                                             "[",
+                                             "]",
+                                             "[[",
+                                             "]]",
+                                             "(",
+                                             ")",
+                                             "<",
+                                             ">",
+                                             "> ",
+                                             "- ",
+                                             "+ ",
+                                             "* ",
+                                             "1. ",
+                                             "2) ",
+                                             "# ",
+                                             "### ",
+                                             "---",
+                                             "***",
+                                             "===",
+                                             "|",
+                                             "| a |",
+                                             "|-|",
+                                             ":-:",
+                                             "\\",
+                                             "\\(",
+                                             "\\)",
+                                             "\\[",
+                                             "\\]",
+                                             "&amp;",
+                                             "&#",
+                                             "&#x41;",
+                                             ";",
+                                             "!",
+                                             "![",
+                                             "](",
+                                             "](<",
+                                             ">)",
+                                             "\"",
+                                             "'",
+                                             "[^",
+                                             "[^1]",
+                                             "[^1]: ",
+                                             "[x]: /u",
+                                             "[x]",
+                                             "[ ] ",
+                                             "[x] ",
+                                             "<div>",
+                                             "</div>",
+                                             "<b>",
+                                             "</b>",
+                                             "<br>",
+                                             "<!--",
+                                             "-->",
+                                             "<?",
+                                             "?>",
+                                             "<![CDATA[",
+                                             "]]>",
+                                             "<a href=\"javascript:x\">",
+                                             "<http://a.b>",
+                                             "<a@b.c>",
+                                             ": ",
+                                             "{#id .c k=v}",
+                                             "> [!NOTE]",
+                                             "+++",
+                                             "[toc]",
+                                             "<pre>",
+                                             "<table><tr><td>",
+                                             "<span>",
+                                             "\xE2\x80\x83",
+                                             "\\|"};
 
 std::string random_text(std::mt19937& rng, std::size_t pieces) {
   std::string out;
@@ -71,7 +161,8 @@ void check_parse(const std::string& text, const Options& options) {
 TEST(Fuzz, ParserAndDriverSurviveRandomInput) {
   std::mt19937 rng(20240611);
   const std::size_t runs = fuzz_iterations(1500);
-  std::vector<Options> option_sets = {Options{}, Options::all(), conversion::model::parse_options()};
+  std::vector<Options> option_sets = {Options{}, Options::all(),
+                                      conversion::model::parse_options()};
   for (std::size_t i = 0; i < runs; ++i) {
     std::string text = random_text(rng, 120);
     SCOPED_TRACE(::testing::Message() << "run " << i);
@@ -156,7 +247,8 @@ TEST(Fuzz, ParsesReuseMemoryWithoutStaleViews) {
   Parsed previous;
   std::size_t previous_sum = 0;
   for (std::size_t round = 0; round < 2 * std::size(pieces); ++round) {
-    const std::string& text = texts.emplace_back(random_text(rng, pieces[round % std::size(pieces)]));
+    const std::string& text =
+        texts.emplace_back(random_text(rng, pieces[round % std::size(pieces)]));
     Parsed parsed = round % 2 == 0 ? parse(text, Options::all()) : parse_view(text, Options::all());
     ASSERT_EQ(read_all(previous), previous_sum) << round;
     previous_sum = read_all(parsed);

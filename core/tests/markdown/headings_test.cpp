@@ -16,7 +16,12 @@ std::vector<Node> doc(const std::string& markdown) {
 
 TEST(Anchors, Slugs) {
   EXPECT_EQ(anchor("Hello, World!"), "hello-world");
-  EXPECT_EQ(anchor("\xC3\x9Cn\xC3\xAF" "code Stra\xC3\x9F" "e"), "\xC3\xBCn\xC3\xAF" "code-stra\xC3\x9F" "e");
+  EXPECT_EQ(anchor("\xC3\x9Cn\xC3\xAF"
+                   "code Stra\xC3\x9F"
+                   "e"),
+            "\xC3\xBCn\xC3\xAF"
+            "code-stra\xC3\x9F"
+            "e");
   EXPECT_EQ(anchor("a  b"), "a--b");
   EXPECT_EQ(anchor("snake_case"), "snake_case");
   EXPECT_EQ(anchor("???"), "");
@@ -27,7 +32,8 @@ TEST(Anchors, Slugs) {
 TEST(Anchors, RepeatedTextsAreNumbered) {
   auto run = [](std::vector<std::string> texts) { return anchors(texts); };
   EXPECT_EQ(run({"A", "A", "A 1", "A"}), (std::vector<std::string>{"a", "a-1", "a-1-1", "a-2"}));
-  EXPECT_EQ(run({"Notes", "Notes-1", "Notes"}), (std::vector<std::string>{"notes", "notes-1", "notes-2"}));
+  EXPECT_EQ(run({"Notes", "Notes-1", "Notes"}),
+            (std::vector<std::string>{"notes", "notes-1", "notes-2"}));
   EXPECT_EQ(run({"???", "???"}), (std::vector<std::string>{"", "-1"}));
 }
 
@@ -67,14 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
     Toc, TocCases,
     ::testing::Values(
         TocCase{"[toc]\n## A\n### B\n## C", true,
-                "Html\"<nav class=\"toc\">\n\",List[Item[Link(#a)[Text\"A\"],List[Item[Link(#b)[Text\"B\"]]]],"
-                "Item[Link(#c)[Text\"C\"]]],Html\"</nav>\n\",Heading(2 #a)[Text\"A\"],Heading(3 #b)[Text\"B\"],"
+                "Html\"<nav "
+                "class=\"toc\">\n\",List[Item[Link(#a)[Text\"A\"],List[Item[Link(#b)[Text\"B\"]]]],"
+                "Item[Link(#c)[Text\"C\"]]],Html\"</nav>\n\",Heading(2 #a)[Text\"A\"],Heading(3 "
+                "#b)[Text\"B\"],"
                 "Heading(2 #c)[Text\"C\"]"},
         TocCase{"[toc]\n# A\n### B", false,
                 "List[Item[Text\"A\",List[Item[List[Item[Text\"B\"]]]]]],Heading(1 #a)[Text\"A\"],"
                 "Heading(3 #b)[Text\"B\"]"},
         TocCase{"[toc]\n## A\n# B", false,
-                "List[Item[List[Item[Text\"A\"]]],Item[Text\"B\"]],Heading(2 #a)[Text\"A\"],Heading(1 #b)[Text\"B\"]"},
+                "List[Item[List[Item[Text\"A\"]]],Item[Text\"B\"]],Heading(2 "
+                "#a)[Text\"A\"],Heading(1 #b)[Text\"B\"]"},
         TocCase{"[toc]\n\ntext", true, "Paragraph[Text\"text\"]"},
         TocCase{"[toc]\n\n# A\n\n[toc]", false,
                 "List[Item[Text\"A\"]],Heading(1 #a)[Text\"A\"],List[Item[Text\"A\"]]"},

@@ -29,14 +29,15 @@ struct Case {
 
 class ImportCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ImportCases, Imports) { EXPECT_EQ(imported(GetParam().html), GetParam().model); }
+TEST_P(ImportCases, Imports) {
+  EXPECT_EQ(imported(GetParam().html), GetParam().model);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Import, ImportCases,
     ::testing::Values(
         Case{"<p>Hello <b>world</b></p>", "Paragraph[Text\"Hello \",Strong[Text\"world\"]]"},
-        Case{"Just text", "Paragraph[Text\"Just text\"]"},
-        Case{"   ", ""},
+        Case{"Just text", "Paragraph[Text\"Just text\"]"}, Case{"   ", ""},
         Case{"<script>alert(1)</script><p>x</p>", "Paragraph[Text\"x\"]"},
         Case{"<style>p{}</style><!-- c --><p>x</p>", "Paragraph[Text\"x\"]"},
         Case{"<section><p>a</p></section>", "Paragraph[Text\"a\"]"},
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<ul><li><input type=\"checkbox\" checked> done</li></ul>",
              "List[Item[TaskListMarker(x),Text\" done\"]]"},
         Case{"<ul><li><input type=\"CHECKBOX\"> x</li></ul>", "List[Item[Text\" x\"]]"},
-        Case{"<pre><code class=\"language-sql\">select 1</code></pre>", "CodeBlock(sql)[Text\"select 1\"]"},
+        Case{"<pre><code class=\"language-sql\">select 1</code></pre>",
+             "CodeBlock(sql)[Text\"select 1\"]"},
         Case{"<pre><code class=\"lang-sql\">x</code></pre>", "CodeBlock()[Text\"x\"]"},
         Case{"<pre><code class=\"language\">x</code></pre>", "CodeBlock()[Text\"x\"]"},
         Case{"<pre>\n\n  a <b>b</b></pre>", "CodeBlock()[Text\"\n  a b\"]"},
@@ -58,9 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<a href=\"java&#9;script:f()\">x</a>", "Paragraph[Text\"x\"]"},
         Case{"<a href=\"&#10; &#9;javascript:f()\">x</a>", "Paragraph[Text\"x\"]"},
         Case{"<a href=\"JAVASCRIPT:f()\">x</a>", "Paragraph[Text\"x\"]"},
-        Case{"<a href=\"page.html\" title=\"t\">x</a>", "Paragraph[Link(page.html 't')[Text\"x\"]]"},
+        Case{"<a href=\"page.html\" title=\"t\">x</a>",
+             "Paragraph[Link(page.html 't')[Text\"x\"]]"},
         Case{"<a href=\"mailto:a@b.c\">x</a>", "Paragraph[Link(mailto:a@b.c)[Text\"x\"]]"},
-        Case{"<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>", "Paragraph[Image()[Text\"p\"]]"},
+        Case{"<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>",
+             "Paragraph[Image()[Text\"p\"]]"},
         Case{"<img src=\"a.png\">", ""},
         Case{"<p><img src=\"a.png\"></p>", "Paragraph[Image(a.png)[Text\"\"]]"},
         Case{"<table><tr><td align=\"center\">a</td><td>b</td></tr></table>",
@@ -69,13 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<table><caption>c</caption></table>", ""},
         Case{"<table><tr><td><p>a</p><p>b</p></td></tr></table>",
              "Table[TableHead[TableCell[Text\"a\",Text\"b\"]]]"},
-        Case{"<div>a<p>b</p>c</div>", "Paragraph[Text\"a\"],Paragraph[Text\"b\"],Paragraph[Text\"c\"]"},
+        Case{"<div>a<p>b</p>c</div>",
+             "Paragraph[Text\"a\"],Paragraph[Text\"b\"],Paragraph[Text\"c\"]"},
         Case{"<blockquote><p>q</p></blockquote>", "BlockQuote[Paragraph[Text\"q\"]]"},
-        Case{"<h2>T</h2><hr><p>a<br>b</p>", "Heading(2)[Text\"T\"],Rule,Paragraph[Text\"a\",HardBreak,Text\"b\"]"},
+        Case{"<h2>T</h2><hr><p>a<br>b</p>",
+             "Heading(2)[Text\"T\"],Rule,Paragraph[Text\"a\",HardBreak,Text\"b\"]"},
         Case{"<p><code>a<b>b</b></code> <s>s</s> <del>d</del> <em>e</em> <i>i</i></p>",
-             "Paragraph[Code\"ab\",Text\" \",Strikethrough[Text\"s\"],Text\" \",Strikethrough[Text\"d\"],Text\" \","
+             "Paragraph[Code\"ab\",Text\" \",Strikethrough[Text\"s\"],Text\" "
+             "\",Strikethrough[Text\"d\"],Text\" \","
              "Emphasis[Text\"e\"],Text\" \",Emphasis[Text\"i\"]]"},
-        Case{"<html><head><title>t</title></head><body><p>b</p></body></html>", "Paragraph[Text\"b\"]"},
+        Case{"<html><head><title>t</title></head><body><p>b</p></body></html>",
+             "Paragraph[Text\"b\"]"},
         Case{"<frameset><frame src=x></frameset>", ""}));
 
 TEST(Import, MergedTableRowsAreFittedAndNoted) {
@@ -84,15 +92,17 @@ TEST(Import, MergedTableRowsAreFittedAndNoted) {
                      "<tr><td>1</td><td>2</td><td>3</td></tr><tr><td>x</td></tr></table>",
                      &notices),
             "Table[TableHead[TableCell[Text\"a\"],TableCell[Text\"b\"]],"
-            "TableRow[TableCell[Text\"1\"],TableCell[Text\"2\"]],TableRow[TableCell[Text\"x\"],TableCell[]]]");
+            "TableRow[TableCell[Text\"1\"],TableCell[Text\"2\"]],TableRow[TableCell[Text\"x\"],"
+            "TableCell[]]]");
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].key(), "backend.mergedTable");
 }
 
 TEST(Import, Alignments) {
   std::vector<messages::Message> notices;
-  std::vector<model::Node> nodes =
-      *parse("<table><tr><td align=\"center\">a</td><td>b</td><td align=\"RIGHT\">c</td></tr></table>", notices);
+  std::vector<model::Node> nodes = *parse(
+      "<table><tr><td align=\"center\">a</td><td>b</td><td align=\"RIGHT\">c</td></tr></table>",
+      notices);
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0].table().alignments,
             (std::vector<model::Alignment>{model::Alignment::Center, model::Alignment::None,
@@ -128,10 +138,32 @@ TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
 
 TEST(Import, LoneTagsImportAsTheyWouldThroughTheParser) {
   // parse answers lone tags without the HTML parser; the full road must agree.
-  for (const char* tag : {"<b>", "</b>", "<a href=\"x.html\" title='t'>", "</a>", "<span class=x/>", "<P>",
-                          "</p>", "</br>", "<table>", "<li>", "<tr>", "<td align=center>", "<code>", "<div>\n",
-                          "  <section>\n", "</unknown>", "<wbr>", "<hr>", "<img src=a alt=b>", "<image alt=b>",
-                          "<h1>", "<pre>", "<ul>", "<blockquote>", "<input type=checkbox>", "<x-custom>"}) {
+  for (const char* tag : {"<b>",
+                          "</b>",
+                          "<a href=\"x.html\" title='t'>",
+                          "</a>",
+                          "<span class=x/>",
+                          "<P>",
+                          "</p>",
+                          "</br>",
+                          "<table>",
+                          "<li>",
+                          "<tr>",
+                          "<td align=center>",
+                          "<code>",
+                          "<div>\n",
+                          "  <section>\n",
+                          "</unknown>",
+                          "<wbr>",
+                          "<hr>",
+                          "<img src=a alt=b>",
+                          "<image alt=b>",
+                          "<h1>",
+                          "<pre>",
+                          "<ul>",
+                          "<blockquote>",
+                          "<input type=checkbox>",
+                          "<x-custom>"}) {
     std::vector<messages::Message> quick;
     std::vector<messages::Message> full;
     Result<std::vector<model::Node>> a = parse(tag, quick);

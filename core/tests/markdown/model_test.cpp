@@ -52,12 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\\[\nx^2\n\\]", "Paragraph[DisplayMath\"\nx^2\n\"]"},
         Case{"\\[x^2\\]", "Paragraph[Text\"[x^2\",Text\"]\"]"},
         // Dollar math from the parser.
-        Case{"$x$", "Paragraph[InlineMath\"x\"]"},
-        Case{"$$x$$", "Paragraph[DisplayMath\"x\"]"},
+        Case{"$x$", "Paragraph[InlineMath\"x\"]"}, Case{"$$x$$", "Paragraph[DisplayMath\"x\"]"},
         // Raw HTML.
         Case{"a<br>b", "Paragraph[Text\"a\",HardBreak,Text\"b\"]"},
-        Case{"<br>", "Paragraph[HardBreak]"},
-        Case{"<b>bold</b>", "Paragraph[Text\"bold\"]"},
+        Case{"<br>", "Paragraph[HardBreak]"}, Case{"<b>bold</b>", "Paragraph[Text\"bold\"]"},
         Case{"<div>hello</div>", "HtmlBlock[Paragraph[Text\"hello\"]]"},
         // Blocks spread over lines that end at a closing marker are imported whole.
         Case{"<!-- note\nhidden -->\n\nshown", "HtmlBlock[],Paragraph[Text\"shown\"]"},
@@ -69,17 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"+++\ntitle = 1\n+++\ntext", "Paragraph[Text\"text\"]"},
         // Highlights.
         Case{"==mark==", "Paragraph[InlineHtml\"<mark>\",Text\"mark\",InlineHtml\"</mark>\"]"},
-        Case{"a == b", "Paragraph[Text\"a == b\"]"},
-        Case{"===x===", "Paragraph[Text\"===x===\"]"},
+        Case{"a == b", "Paragraph[Text\"a == b\"]"}, Case{"===x===", "Paragraph[Text\"===x===\"]"},
         Case{"==a", "Paragraph[Text\"==a\"]"},
         Case{"==x *e* y==",
-             "Paragraph[InlineHtml\"<mark>\",Text\"x \",Emphasis[Text\"e\"],Text\" y\",InlineHtml\"</mark>\"]"},
+             "Paragraph[InlineHtml\"<mark>\",Text\"x \",Emphasis[Text\"e\"],Text\" "
+             "y\",InlineHtml\"</mark>\"]"},
         Case{"`==a==`", "Paragraph[Code\"==a==\"]"},
         Case{"```\n==a==\n```", "CodeBlock()[Text\"==a==\n\"]"},
         // Script destinations are emptied, however they are spelt.
         Case{"[x](javascript:alert(1))", "Paragraph[Link()[Text\"x\"]]"},
         Case{"[x](java&#9;script:alert(1))", "Paragraph[Link()[Text\"x\"]]"},
-        Case{"[x](<> \"t\")\n\n[y](&#1;JavaScript:x)", "Paragraph[Link( 't')[Text\"x\"]],Paragraph[Link()[Text\"y\"]]"},
+        Case{"[x](<> \"t\")\n\n[y](&#1;JavaScript:x)",
+             "Paragraph[Link( 't')[Text\"x\"]],Paragraph[Link()[Text\"y\"]]"},
         Case{"![i](VBScript:x)", "Paragraph[Image()[Text\"i\"]]"},
         Case{"<javascript:alert(1)>", "Paragraph[Link()[Text\"javascript:alert(1)\"]]"},
         Case{"[r]\n\n[r]: javascript:x", "Paragraph[Link()[Text\"r\"]]"},
@@ -88,14 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"> [!NOTE]\n> body", "BlockQuote(alert 1)[Paragraph[Text\"body\"]]"},
         Case{"- [x] done", "List[Item[TaskListMarker(x),Text\"done\"]]"},
         Case{"a[^1]\n\n[^1]: n",
-             "Paragraph[Text\"a\",FootnoteReference\"1\"],FootnoteDefinition(1)[Paragraph[Text\"n\"]]"},
-        Case{"|a|\n|:-:|\n|b|", "Table[TableHead[TableCell[Text\"a\"]],TableRow[TableCell[Text\"b\"]]]"},
+             "Paragraph[Text\"a\",FootnoteReference\"1\"],FootnoteDefinition(1)[Paragraph["
+             "Text\"n\"]]"},
+        Case{"|a|\n|:-:|\n|b|",
+             "Table[TableHead[TableCell[Text\"a\"]],TableRow[TableCell[Text\"b\"]]]"},
         // Anchors for every heading, repeated texts numbered.
-        Case{"# Intro\n## Intro\n> # Intro", "Heading(1 #intro)[Text\"Intro\"],Heading(2 #intro-1)[Text\"Intro\"],BlockQuote[Heading(1 #intro-2)[Text\"Intro\"]]"},
+        Case{"# Intro\n## Intro\n> # Intro",
+             "Heading(1 #intro)[Text\"Intro\"],Heading(2 "
+             "#intro-1)[Text\"Intro\"],BlockQuote[Heading(1 #intro-2)[Text\"Intro\"]]"},
         Case{"# A\n\n<h1>A</h1>\n\n> <h2>A</h2>\n\n# A <h3>",
-             "Heading(1 #a)[Text\"A\"],HtmlBlock[Heading(1 #a-1)[Text\"A\"]],BlockQuote[HtmlBlock[Heading(2 #a-2)[Text\"A\"]]],"
+             "Heading(1 #a)[Text\"A\"],HtmlBlock[Heading(1 "
+             "#a-1)[Text\"A\"]],BlockQuote[HtmlBlock[Heading(2 #a-2)[Text\"A\"]]],"
              "Heading(1 #a-)[Text\"A \",Heading(3)[]]"},
-        Case{"# Hello ==world==", "Heading(1 #hello-world)[Text\"Hello \",InlineHtml\"<mark>\",Text\"world\",InlineHtml\"</mark>\"]"}));
+        Case{"# Hello ==world==",
+             "Heading(1 #hello-world)[Text\"Hello "
+             "\",InlineHtml\"<mark>\",Text\"world\",InlineHtml\"</mark>\"]"}));
 
 TEST(Model, NoticesForRawHtml) {
   std::vector<messages::Message> notices;
@@ -121,8 +127,10 @@ TEST(Model, NestingLimit) {
 }
 
 TEST(Model, LineBreakTags) {
-  for (const char* yes : {"<br>", "<BR/>", "<br / >", "  <br>\n", "<Br />"}) EXPECT_TRUE(is_line_break(yes)) << yes;
-  for (const char* no : {"<br class=x>", "<b>", "<br", "br>", "<brr>", "<br//>"}) EXPECT_FALSE(is_line_break(no)) << no;
+  for (const char* yes : {"<br>", "<BR/>", "<br / >", "  <br>\n", "<Br />"})
+    EXPECT_TRUE(is_line_break(yes)) << yes;
+  for (const char* no : {"<br class=x>", "<b>", "<br", "br>", "<brr>", "<br//>"})
+    EXPECT_FALSE(is_line_break(no)) << no;
 }
 
 TEST(Model, EventsAndPlainText) {

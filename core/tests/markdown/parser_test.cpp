@@ -14,15 +14,17 @@ namespace kimbet::markdown {
 namespace {
 
 const char* short_tag(TagKind tag) {
-  static const char* const names[] = {"P",     "H",     "Quote", "Code",  "Html", "List", "Item",  "Note",
-                                      "Table", "Head",  "Row",   "Cell",  "Em",   "Strong", "Del", "Sup",
-                                      "Sub",   "Link",  "Image", "Meta",  "Dl",   "Dt",   "Dd"};
+  static const char* const names[] = {"P",     "H",      "Quote", "Code", "Html", "List",
+                                      "Item",  "Note",   "Table", "Head", "Row",  "Cell",
+                                      "Em",    "Strong", "Del",   "Sup",  "Sub",  "Link",
+                                      "Image", "Meta",   "Dl",    "Dt",   "Dd"};
   return names[static_cast<int>(tag)];
 }
 
 // Events in a compact form: "<P", "P>", leaves as Kind"text".
 std::string shape(const Parsed& parsed) {
-  static const char* const leaves[] = {"", "", "T", "C", "M", "DM", "H", "IH", "Fn", "Soft", "Hard", "Rule", "Task"};
+  static const char* const leaves[] = {"",   "",   "T",    "C",    "M",    "DM",  "H",
+                                       "IH", "Fn", "Soft", "Hard", "Rule", "Task"};
   std::string out;
   for (const Event& e : parsed.events) {
     if (!out.empty()) out += ' ';
@@ -76,26 +78,31 @@ TEST(Parser, RangesOfBlocksAndInlines) {
 }
 
 TEST(Parser, HtmlBlockLinesAndCodeLines) {
-  EXPECT_EQ(shape("<div>\n*a*\n</div>\n", Options{}), "<Html H\"<div>\n\" H\"*a*\n\" H\"</div>\n\" Html>");
+  EXPECT_EQ(shape("<div>\n*a*\n</div>\n", Options{}),
+            "<Html H\"<div>\n\" H\"*a*\n\" H\"</div>\n\" Html>");
   EXPECT_EQ(shape("    a\n    b", Options{}), "<Code T\"a\n\" T\"b\n\" Code>");
   EXPECT_EQ(shape("> ```\n> x\n", Options{}), "<Quote <Code T\"x\n\" Code> Quote>");
 }
 
 TEST(Parser, TightItemsHoldInlinesLooseItemsParagraphs) {
   EXPECT_EQ(shape("- a\n- b", Options{}), "<List <Item T\"a\" Item> <Item T\"b\" Item> List>");
-  EXPECT_EQ(shape("- a\n\n- b", Options{}), "<List <Item <P T\"a\" P> Item> <Item <P T\"b\" P> Item> List>");
-  EXPECT_EQ(shape("- [ ] a\n\n- [x] b"), "<List <Item <P Task( ) T\"a\" P> Item> <Item <P Task(x) T\"b\" P> Item> List>");
+  EXPECT_EQ(shape("- a\n\n- b", Options{}),
+            "<List <Item <P T\"a\" P> Item> <Item <P T\"b\" P> Item> List>");
+  EXPECT_EQ(shape("- [ ] a\n\n- [x] b"),
+            "<List <Item <P Task( ) T\"a\" P> Item> <Item <P Task(x) T\"b\" P> Item> List>");
 }
 
 TEST(Parser, DefinitionsTable) {
-  Parsed parsed = parse("[Foo Bar]: /u%20v 'T'\n[foo bar]: /second\n[b]:\n  <x y>\n\n[foo  BAR] [b]", Options{});
+  Parsed parsed = parse(
+      "[Foo Bar]: /u%20v 'T'\n[foo bar]: /second\n[b]:\n  <x y>\n\n[foo  BAR] [b]", Options{});
   ASSERT_EQ(parsed.definitions.size(), 2u);
   EXPECT_EQ(parsed.definitions[0].label, "Foo Bar");
   EXPECT_EQ(parsed.definitions[0].destination, "/u%20v");
   EXPECT_EQ(parsed.definitions[0].title, "T");
   EXPECT_EQ(parsed.definitions[0].range, (Range{0, 21}));
   EXPECT_EQ(parsed.definitions[1].destination, "x y");
-  EXPECT_EQ(testing::reference_html(parsed), "<p><a href=\"/u%20v\" title=\"T\">foo  BAR</a> <a href=\"x%20y\">b</a></p>\n");
+  EXPECT_EQ(testing::reference_html(parsed),
+            "<p><a href=\"/u%20v\" title=\"T\">foo  BAR</a> <a href=\"x%20y\">b</a></p>\n");
   const Event& link = parsed.events[1];
   EXPECT_EQ(link.link_type, LinkType::Shortcut);
   EXPECT_EQ(link.reference(), "foo  BAR");
@@ -146,39 +153,53 @@ struct Case {
 
 class Extensions : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Extensions, Parse) { EXPECT_EQ(shape(GetParam().markdown), GetParam().events); }
+TEST_P(Extensions, Parse) {
+  EXPECT_EQ(shape(GetParam().markdown), GetParam().events);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Parser, Extensions,
     ::testing::Values(
         // Footnotes stand where they are written and are referenced defined or not.
-        Case{"x[^1] y[^nope]\n\n[^1]: a\n    b\n\nz", "<P T\"x\" Fn\"1\" T\" y\" Fn\"nope\" P> <Note <P T\"a\" Soft T\"b\" P> Note> <P T\"z\" P>"},
+        Case{"x[^1] y[^nope]\n\n[^1]: a\n    b\n\nz",
+             "<P T\"x\" Fn\"1\" T\" y\" Fn\"nope\" P> <Note <P T\"a\" Soft T\"b\" P> Note> <P "
+             "T\"z\" P>"},
         Case{"[^a]: one\n[^b]: two", "<Note <P T\"one\" P> Note> <Note <P T\"two\" P> Note>"},
         // Strikethrough, super- and subscript.
-        Case{"~~s~~ ~sub~ ^sup^ ~~~x~~~", "<P <Del T\"s\" Del> T\" \" <Sub T\"sub\" Sub> T\" \" <Sup T\"sup\" Sup> T\" ~~~x~~~\" P>"},
+        Case{"~~s~~ ~sub~ ^sup^ ~~~x~~~",
+             "<P <Del T\"s\" Del> T\" \" <Sub T\"sub\" Sub> T\" \" <Sup T\"sup\" Sup> T\" "
+             "~~~x~~~\" P>"},
         // Math: inline and display, not across a space after the opener or before the closer.
         Case{"$a$ $ b $ $5 and $6 $$\nc\n$$", "<P M\"a\" T\" $ b $ $5 and $6 \" DM\"\nc\n\" P>"},
         Case{"`$x$` \\$y$", "<P C\"$x$\" T\" \" T\"$y$\" P>"},
         // Smart punctuation.
-        Case{"\"a\" 'b' it's -- --- ...", "<P T\"\xE2\x80\x9C\" T\"a\" T\"\xE2\x80\x9D\" T\" \" T\"\xE2\x80\x98\" T\"b\" T\"\xE2\x80\x99\" T\" it\" T\"\xE2\x80\x99\" T\"s \" T\"\xE2\x80\x93\" T\" \" T\"\xE2\x80\x94\" T\" \" T\"\xE2\x80\xA6\" P>"},
+        Case{"\"a\" 'b' it's -- --- ...",
+             "<P T\"\xE2\x80\x9C\" T\"a\" T\"\xE2\x80\x9D\" T\" \" T\"\xE2\x80\x98\" T\"b\" "
+             "T\"\xE2\x80\x99\" T\" it\" T\"\xE2\x80\x99\" T\"s \" T\"\xE2\x80\x93\" T\" \" "
+             "T\"\xE2\x80\x94\" T\" \" T\"\xE2\x80\xA6\" P>"},
         // Heading attributes.
         Case{"# Title {#main .wide data-x=1 hidden}", "<H T\"Title\" H>"},
         // Definition lists, tight and loose.
         Case{"Term\n: one\n: two", "<Dl <Dt T\"Term\" Dt> <Dd T\"one\" Dd> <Dd T\"two\" Dd> Dl>"},
-        Case{"A\n: x\n\nB\n: y", "<Dl <Dt T\"A\" Dt> <Dd <P T\"x\" P> Dd> <Dt T\"B\" Dt> <Dd <P T\"y\" P> Dd> Dl>"},
+        Case{"A\n: x\n\nB\n: y",
+             "<Dl <Dt T\"A\" Dt> <Dd <P T\"x\" P> Dd> <Dt T\"B\" Dt> <Dd <P T\"y\" P> Dd> Dl>"},
         // Alerts.
         Case{"> [!warning]\n> careful", "<Quote <P T\"careful\" P> Quote>"},
         Case{"> [!NOTE] inline\n", "<Quote <P T\"[!NOTE] inline\" P> Quote>"},
         // Wiki links.
         Case{"[[Page Name]] [[p|shown]] ![[pic.png]] [[]] [[a\nb]]",
-             "<P <Link T\"Page Name\" Link> T\" \" <Link T\"shown\" Link> T\" \" <Image T\"pic.png\" Image> T\" [[]] [[a\" Soft T\"b]]\" P>"},
+             "<P <Link T\"Page Name\" Link> T\" \" <Link T\"shown\" Link> T\" \" <Image "
+             "T\"pic.png\" Image> T\" [[]] [[a\" Soft T\"b]]\" P>"},
         // Front matter.
         Case{"---\ntitle: x\n---\nbody", "<Meta T\"title: x\n\" Meta> <P T\"body\" P>"},
-        Case{"+++\na = 1\n+++\n", "<Meta T\"a = 1\n\" Meta>"},
-        Case{"---\n\n---\n", "Rule Rule"},
+        Case{"+++\na = 1\n+++\n", "<Meta T\"a = 1\n\" Meta>"}, Case{"---\n\n---\n", "Rule Rule"},
         // Tables: escaped pipes, short and long rows, alignment.
-        Case{"|a|b\\|c|\n|:-|-:|\n|1|\n|1|2|3|", "<Table <Head <Cell T\"a\" Cell> <Cell T\"b\" T\"|c\" Cell> Head> <Row <Cell T\"1\" Cell> <Cell Cell> Row> <Row <Cell T\"1\" Cell> <Cell T\"2\" Cell> Row> Table>"},
-        Case{"para\n|a|\n|-|\n|b|", "<P T\"para\" P> <Table <Head <Cell T\"a\" Cell> Head> <Row <Cell T\"b\" Cell> Row> Table>"}));
+        Case{"|a|b\\|c|\n|:-|-:|\n|1|\n|1|2|3|",
+             "<Table <Head <Cell T\"a\" Cell> <Cell T\"b\" T\"|c\" Cell> Head> <Row <Cell T\"1\" "
+             "Cell> <Cell Cell> Row> <Row <Cell T\"1\" Cell> <Cell T\"2\" Cell> Row> Table>"},
+        Case{"para\n|a|\n|-|\n|b|",
+             "<P T\"para\" P> <Table <Head <Cell T\"a\" Cell> Head> <Row <Cell T\"b\" Cell> Row> "
+             "Table>"}));
 
 TEST(Parser, ExtensionData) {
   Parsed heading = parse("# Title {#main .wide data-x=1 hidden}", Options::all());
@@ -200,7 +221,8 @@ TEST(Parser, ExtensionData) {
   EXPECT_TRUE(wiki.events[1].has_pothole);
 
   Parsed table = parse("|a|b|c|\n|:-:|-:|-|", Options::all());
-  EXPECT_EQ(std::vector<Alignment>(table.events[0].alignments().begin(), table.events[0].alignments().end()),
+  EXPECT_EQ(std::vector<Alignment>(table.events[0].alignments().begin(),
+                                   table.events[0].alignments().end()),
             (std::vector<Alignment>{Alignment::Center, Alignment::Right, Alignment::None}));
 
   Parsed list = parse("7) a", Options{});
@@ -215,7 +237,9 @@ TEST(Parser, ExtensionData) {
 TEST(Parser, NulBecomesReplacementCharacter) {
   std::string text("a\0b", 3);
   Parsed parsed = parse(text, Options{});
-  EXPECT_EQ(parsed.events[1].text, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(parsed.events[1].text,
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(parsed.events[1].range, (Range{0, 3}));
 }
 

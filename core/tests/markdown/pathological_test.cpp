@@ -46,7 +46,8 @@ TEST(Pathological, WorkGrowsLinearlyUpTo1600Kilobytes) {
       const std::string text = input.make(bytes);
       const std::uint64_t before = steps();
       const Parsed parsed = parse_view(text, Options::all());
-      const double per_byte = static_cast<double>(steps() - before) / static_cast<double>(text.size());
+      const double per_byte =
+          static_cast<double>(steps() - before) / static_cast<double>(text.size());
       if (first == 0) first = per_byte;
       // Sixteen times the input may cost a little more per byte, never sixteen times.
       EXPECT_LE(per_byte, 1.5 * first + 0.01) << input.name << " at " << bytes;

@@ -68,10 +68,10 @@ TEST(Opener, TheStandInCannotOpenLinksAndTheFakeRecords) {
   fake.reveal("/notes");
   EXPECT_TRUE(fake.open_external("https://example.org").ok());
   EXPECT_FALSE(fake.open_external("https://broken.example").ok());
-  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"reveal_file /notes/a.md",
-                                                    "reveal_file /notes/broken.png", "reveal /notes",
-                                                    "open_external https://example.org",
-                                                    "open_external https://broken.example"}));
+  EXPECT_EQ(fake.calls(),
+            (std::vector<std::string>{"reveal_file /notes/a.md", "reveal_file /notes/broken.png",
+                                      "reveal /notes", "open_external https://example.org",
+                                      "open_external https://broken.example"}));
 }
 
 }  // namespace

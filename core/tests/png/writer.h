@@ -14,8 +14,13 @@ struct Layout {
   Layout(std::uint32_t width, std::uint32_t height, int colour, int depth,
          std::vector<png_color> palette = {}, std::vector<png_byte> transparency = {},
          bool header_only = false)
-      : width(width), height(height), colour(colour), depth(depth), palette(std::move(palette)),
-        transparency(std::move(transparency)), header_only(header_only) {}
+      : width(width),
+        height(height),
+        colour(colour),
+        depth(depth),
+        palette(std::move(palette)),
+        transparency(std::move(transparency)),
+        header_only(header_only) {}
 
   std::uint32_t width;
   std::uint32_t height;

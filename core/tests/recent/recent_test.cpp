@@ -94,8 +94,11 @@ TEST_F(RecentList, ForgetAndClearResyncTheSystemList) {
 
 TEST_F(RecentList, RelocateFollowsComponentsNotText) {
   auto database = open();
-  for (const char* path : {"/a", "/a/x/y.md", "/ab/z.md", "/b/x/y.md", "/a/"}) note_at(database, path, 1);
-  ASSERT_TRUE(database.with([](Connection& connection) { return connection.run("UPDATE recent SET kind='workspace' WHERE path='/a/x/y.md'"); }));
+  for (const char* path : {"/a", "/a/x/y.md", "/ab/z.md", "/b/x/y.md", "/a/"})
+    note_at(database, path, 1);
+  ASSERT_TRUE(database.with([](Connection& connection) {
+    return connection.run("UPDATE recent SET kind='workspace' WHERE path='/a/x/y.md'");
+  }));
   ASSERT_TRUE(document::store::set_authorship(database, "/a/x/y.md", "d1", {{0, 1, 5}}));
   ASSERT_TRUE(document::store::set_authorship(database, "/ab/z.md", "d2", {{0, 1, 5}}));
 
@@ -103,7 +106,8 @@ TEST_F(RecentList, RelocateFollowsComponentsNotText) {
   ASSERT_TRUE(document::store::relocate_authorship(database, "/a", "/b"));
   EXPECT_EQ(column(database, "SELECT path||' '||kind FROM recent ORDER BY path").value(),
             (Paths{"/ab/z.md file", "/b file", "/b/x/y.md workspace"}));
-  EXPECT_EQ(column(database, "SELECT path FROM authorship ORDER BY path").value(), (Paths{"/ab/z.md", "/b/x/y.md"}));
+  EXPECT_EQ(column(database, "SELECT path FROM authorship ORDER BY path").value(),
+            (Paths{"/ab/z.md", "/b/x/y.md"}));
   EXPECT_EQ(system_list->clears(), 1);
 }
 

@@ -50,7 +50,8 @@ TEST_F(WindowSessions, SavedSnapshotsComeBackInLabelOrder) {
   EXPECT_EQ(listed[2], read_only);
   ASSERT_TRUE(session::store::remove_window(database, "window-0"));
   ASSERT_TRUE(session::store::remove_window(database, "never"));
-  EXPECT_EQ(labels(session::store::window_sessions(database).value()), (std::vector<std::string>{"main", "window-2"}));
+  EXPECT_EQ(labels(session::store::window_sessions(database).value()),
+            (std::vector<std::string>{"main", "window-2"}));
 }
 
 TEST_F(WindowSessions, RefusedSnapshotsLeaveTheRowAlone) {
@@ -60,7 +61,8 @@ TEST_F(WindowSessions, RefusedSnapshotsLeaveTheRowAlone) {
   for (std::size_t i = 0; i < crowded.tabs.size(); ++i) crowded.tabs[i].key = std::to_string(i);
   auto refused = session::store::save_window(database, crowded);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), messages::Message("backend.invalid").label("subject", "ui.restoreSession"));
+  EXPECT_EQ(refused.error(),
+            messages::Message("backend.invalid").label("subject", "ui.restoreSession"));
   EXPECT_EQ(session::store::window_sessions(database).value().at(0), window("main"));
 }
 

@@ -55,7 +55,7 @@ class FakeApp final : public AppHandle {
   std::shared_ptr<platform::FakeWindowHost> host = std::make_shared<platform::FakeWindowHost>();
   std::set<std::string> dead;
   std::map<std::string, std::shared_ptr<FakeChannel>> channels;  // by "<label> #<id>"
-  std::vector<std::string> sent;  // "<label or *> <event> <payload>"
+  std::vector<std::string> sent;                                 // "<label or *> <event> <payload>"
   int held = 0;
   std::optional<std::filesystem::path> data_home;
 };

@@ -147,15 +147,15 @@ TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
   Answer read;
   router.route(Invoke{"request", "main",
                       std::move(json::parse(R"({"request":{"type":"nope"}})")).value(),
-                      read.resolver,
-                      std::move(json::parse(R"({"type":"openedFiles"})")).value()});
+                      read.resolver, std::move(json::parse(R"({"type":"openedFiles"})")).value()});
   read.resolver.reset();
   while (read.text->empty()) std::this_thread::yield();
   EXPECT_EQ(*read.text, R"({"ok":["/a.md"]})");
 }
 
 TEST_F(RouterTest, SearchArgumentsAreCheckedBeforeAnythingRuns) {
-  const std::string query = R"("query":{"pattern":"a","regex":false,"caseSensitive":false,"wholeWord":false,"lang":"en"})";
+  const std::string query =
+      R"("query":{"pattern":"a","regex":false,"caseSensitive":false,"wholeWord":false,"lang":"en"})";
   const std::pair<std::string, std::string> cases[] = {
       {"{}", R"({"err":"command search missing required key id"})"},
       {R"({"id":"s",)" + query + "}", R"({"err":"command search missing required key channel"})"},
@@ -169,7 +169,8 @@ TEST_F(RouterTest, SearchArgumentsAreCheckedBeforeAnythingRuns) {
       {R"({"id":"s","channel":{"__CHANNEL__":1},)" + query + "}",
        R"({"err":"the application state is not ready"})"},
   };
-  for (const auto& [arguments, expected] : cases) EXPECT_EQ(call("search", "main", arguments), expected);
+  for (const auto& [arguments, expected] : cases)
+    EXPECT_EQ(call("search", "main", arguments), expected);
   EXPECT_TRUE(app.channels.empty());
 }
 

@@ -14,11 +14,11 @@
 namespace kimbet::main {
 namespace {
 
+using kimbet::testing::Loopback;
 using kimbet::testing::put;
 using kimbet::testing::take;
 using testing::Answer;
 using testing::FakeApp;
-using kimbet::testing::Loopback;
 using updater::testing::Signer;
 
 constexpr const char* kPackage = "#!/bin/sh\necho the new program\n";

@@ -13,7 +13,8 @@ TEST(Sha256, KnownDigests) {
   Sha256 pieces;
   pieces.update("a");
   pieces.update("bc");
-  EXPECT_EQ(pieces.finish_hex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(pieces.finish_hex(),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(Uuid, Version4Form) {
@@ -36,10 +37,15 @@ TEST(Base64, RoundTripAndStrictness) {
 }
 
 TEST(Utf8, LossyAndOffsets) {
-  EXPECT_EQ(utf8::lossy("a\xff" "b\xe2\x82"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(utf8::lossy("a\xff"
+                        "b\xe2\x82"),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
   EXPECT_EQ(utf8::lossy("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_FALSE(utf8::valid("\xc0\x80"));
-  const std::string text = "a\xf0\x9f\x98\x80" "b";  // a😀b
+  const std::string text =
+      "a\xf0\x9f\x98\x80"
+      "b";  // a😀b
   EXPECT_EQ(utf8::utf16_length(text), 4u);
   EXPECT_EQ(utf8::byte_offset(text, 3), 5u);
   EXPECT_FALSE(utf8::byte_offset(text, 2));

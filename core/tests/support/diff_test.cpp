@@ -12,7 +12,9 @@ namespace {
 
 using Tokens = std::vector<std::uint32_t>;
 
-Clock::time_point far_future() { return Clock::now() + std::chrono::hours(1); }
+Clock::time_point far_future() {
+  return Clock::now() + std::chrono::hours(1);
+}
 
 // Checks that the runs are a well-formed difference of a and b and answers the number of
 // tokens they keep equal.
@@ -33,9 +35,15 @@ std::size_t check_runs(const Tokens& a, const Tokens& b, const std::vector<diff:
         }
         kept += old_length;
         break;
-      case Kind::Delete: EXPECT_TRUE(old_length > 0 && new_length == 0); break;
-      case Kind::Insert: EXPECT_TRUE(old_length == 0 && new_length > 0); break;
-      case Kind::Replace: EXPECT_TRUE(old_length > 0 && new_length > 0); break;
+      case Kind::Delete:
+        EXPECT_TRUE(old_length > 0 && new_length == 0);
+        break;
+      case Kind::Insert:
+        EXPECT_TRUE(old_length == 0 && new_length > 0);
+        break;
+      case Kind::Replace:
+        EXPECT_TRUE(old_length > 0 && new_length > 0);
+        break;
     }
     if (i > 0 && run.kind != Kind::Equal) {
       EXPECT_EQ(runs[i - 1].kind, Kind::Equal) << i;
@@ -66,14 +74,13 @@ TEST(Diff, RunsOfSmallCases) {
   EXPECT_TRUE(runs(Tokens{}, Tokens{}, at).empty());
   EXPECT_EQ(runs(Tokens{1, 2}, Tokens{}, at), (std::vector<diff::Run>{{Kind::Delete, 0, 2, 0, 0}}));
   EXPECT_EQ(runs(Tokens{}, Tokens{7}, at), (std::vector<diff::Run>{{Kind::Insert, 0, 0, 0, 1}}));
-  EXPECT_EQ(runs(Tokens{1, 2, 3}, Tokens{1, 9, 3}, at),
-            (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1},
-                              {Kind::Replace, 1, 2, 1, 2},
-                              {Kind::Equal, 2, 3, 2, 3}}));
+  EXPECT_EQ(
+      runs(Tokens{1, 2, 3}, Tokens{1, 9, 3}, at),
+      (std::vector<diff::Run>{
+          {Kind::Equal, 0, 1, 0, 1}, {Kind::Replace, 1, 2, 1, 2}, {Kind::Equal, 2, 3, 2, 3}}));
   EXPECT_EQ(runs(Tokens{1, 2, 3, 4}, Tokens{1, 4}, at),
-            (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1},
-                              {Kind::Delete, 1, 3, 1, 1},
-                              {Kind::Equal, 3, 4, 1, 2}}));
+            (std::vector<diff::Run>{
+                {Kind::Equal, 0, 1, 0, 1}, {Kind::Delete, 1, 3, 1, 1}, {Kind::Equal, 3, 4, 1, 2}}));
 }
 
 // Random sequences over small alphabets (many matches, many ways to align them): the runs
@@ -105,7 +112,8 @@ TEST(Diff, PassedDeadlineGivesCoarseButCorrectRuns) {
   const auto found = runs(a, b, Clock::now() - std::chrono::seconds(1));
   check_runs(a, b, found);
   // The common first token is still found; the rest is one replaced stretch.
-  EXPECT_EQ(found, (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1}, {Kind::Replace, 1, 5001, 1, 5001}}));
+  EXPECT_EQ(found,
+            (std::vector<diff::Run>{{Kind::Equal, 0, 1, 0, 1}, {Kind::Replace, 1, 5001, 1, 5001}}));
 }
 
 TEST(Diff, TokensOnlyOneSideHasAreNeverSearched) {
@@ -121,7 +129,9 @@ TEST(Diff, TokensOnlyOneSideHasAreNeverSearched) {
 
 TEST(Diff, CharacterTokensAndInterner) {
   // a, é (2 bytes), 😀 (4 bytes), a: equal characters give equal tokens.
-  const auto tokens = characters("a\xc3\xa9\xf0\x9f\x98\x80" "a");
+  const auto tokens = characters(
+      "a\xc3\xa9\xf0\x9f\x98\x80"
+      "a");
   ASSERT_EQ(tokens.size(), 4u);
   EXPECT_EQ(tokens[0], tokens[3]);
   EXPECT_NE(tokens[1], tokens[2]);

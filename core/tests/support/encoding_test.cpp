@@ -10,13 +10,14 @@ namespace kimbet::support::encoding {
 namespace {
 
 const std::vector<std::string> kNames = {
-    "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",
-    "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15", "ISO-8859-16", "KOI8-R", "KOI8-U", "macintosh", "windows-874",
-    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-    "windows-1255", "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
-    "gb18030", "Big5", "EUC-JP", "ISO-2022-JP", "Shift_JIS", "EUC-KR", "replacement",
-    "UTF-16BE", "UTF-16LE", "x-user-defined"};
+    "UTF-8",        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",
+    "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",     "ISO-8859-8-I",
+    "ISO-8859-10",  "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",    "ISO-8859-16",
+    "KOI8-R",       "KOI8-U",       "macintosh",    "windows-874",    "windows-1250",
+    "windows-1251", "windows-1252", "windows-1253", "windows-1254",   "windows-1255",
+    "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
+    "gb18030",      "Big5",         "EUC-JP",       "ISO-2022-JP",    "Shift_JIS",
+    "EUC-KR",       "replacement",  "UTF-16BE",     "UTF-16LE",       "x-user-defined"};
 
 std::string encode_all(const Encoding& encoding, std::string_view text,
                        std::optional<char32_t>* refused = nullptr) {
@@ -43,10 +44,12 @@ TEST(Encoding, EveryNameIsItsOwnLabelAndItsConverterOpens) {
 
 TEST(Encoding, LabelsFollowTheStandard) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {" \tUTF8\n", "UTF-8"},        {"latin1", "windows-1252"}, {"ascii", "windows-1252"},
-      {"iso-8859-9", "windows-1254"}, {"sjis", "Shift_JIS"},     {"gb2312", "GBK"},
-      {"utf-16", "UTF-16LE"},         {"unicodefffe", "UTF-16BE"}, {"iso-2022-kr", "replacement"},
-      {"866", "IBM866"},              {"x-x-big5", "Big5"},      {"tis-620", "windows-874"}};
+      {" \tUTF8\n", "UTF-8"},         {"latin1", "windows-1252"},
+      {"ascii", "windows-1252"},      {"iso-8859-9", "windows-1254"},
+      {"sjis", "Shift_JIS"},          {"gb2312", "GBK"},
+      {"utf-16", "UTF-16LE"},         {"unicodefffe", "UTF-16BE"},
+      {"iso-2022-kr", "replacement"}, {"866", "IBM866"},
+      {"x-x-big5", "Big5"},           {"tis-620", "windows-874"}};
   for (const auto& [label, name] : cases) {
     const Encoding* found = for_label(label);
     ASSERT_NE(found, nullptr) << label;
@@ -65,10 +68,17 @@ TEST(Encoding, Utf16EncodesUnitsInByteOrderAndDecodesBack) {
   EXPECT_EQ(decode(utf16le(), le).text, text);
   EXPECT_FALSE(decode(utf16be(), be).malformed);
   // A lone surrogate and an odd final byte are malformed; a mark stays in the text.
-  const Decoded lone = decode(utf16le(), std::string("\x00\xd8" "a\0" "b", 5));
+  const Decoded lone = decode(utf16le(), std::string("\x00\xd8"
+                                                     "a\0"
+                                                     "b",
+                                                     5));
   EXPECT_TRUE(lone.malformed);
   EXPECT_EQ(lone.text, "\ufffda\ufffd");
-  EXPECT_EQ(decode(utf16le(), std::string("\xff\xfe" "a\0", 4)).text, "\ufeffa");
+  EXPECT_EQ(decode(utf16le(), std::string("\xff\xfe"
+                                          "a\0",
+                                          4))
+                .text,
+            "\ufeffa");
 }
 
 TEST(Encoding, LegacyRoundTripsAndRefusesWhatItCannotHold) {
@@ -116,7 +126,9 @@ TEST(Encoding, DecodingMarksMalformedInputWithReplacementCharacters) {
   const Decoded sjis = decode(*for_label("Shift_JIS"), "a\x81");
   EXPECT_TRUE(sjis.malformed);
   EXPECT_EQ(sjis.text, "a\ufffd");
-  const Decoded utf8_bad = decode(utf8(), "a\x80" "b");
+  const Decoded utf8_bad = decode(utf8(),
+                                  "a\x80"
+                                  "b");
   EXPECT_TRUE(utf8_bad.malformed);
   EXPECT_EQ(utf8_bad.text, "a\ufffdb");
   EXPECT_EQ(decode(replacement(), "abc").text, "\ufffd");

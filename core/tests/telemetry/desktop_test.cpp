@@ -30,9 +30,9 @@ TEST(Desktop, AnEngineLetGoWhileItsServiceReadsEndsCleanly) {
     std::shared_ptr<Engine> engine = std::move(*made);
     auto transport = std::make_shared<testing::Recorder>();
     desktop::start(engine, {.version = "1.2.0",
-                             .first_delay = [] { return 0ms; },
-                             .beat_interval = [] { return 1ms; },
-                             .transport = transport});
+                            .first_delay = [] { return 0ms; },
+                            .beat_interval = [] { return 1ms; },
+                            .transport = transport});
     const std::weak_ptr<Engine> gone = engine;
     std::this_thread::sleep_for(round * 25us);
     engine.reset();

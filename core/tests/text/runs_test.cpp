@@ -13,11 +13,11 @@
 namespace kimbet::conversion::text {
 namespace {
 
-using model::Kind;
-using model::Node;
 using html::render;
 using html::testing::characters;
 using html::testing::document;
+using model::Kind;
+using model::Node;
 
 std::string utf8(std::u32string_view text) {
   std::string out;

@@ -190,9 +190,10 @@ TEST_F(Updater, DownloadAndInstallChecksThenInstalls) {
                                                      signer.sign(kPackage, "0.6.0"))));
   std::vector<std::string> told;
   const Progress progress{
-      .started = [&](std::optional<std::uint64_t> length) {
-        told.push_back("started " + (length ? std::to_string(*length) : "unknown"));
-      },
+      .started =
+          [&](std::optional<std::uint64_t> length) {
+            told.push_back("started " + (length ? std::to_string(*length) : "unknown"));
+          },
       .piece = [&](std::size_t length) { told.push_back("piece " + std::to_string(length)); }};
   ASSERT_TRUE(download_and_install(config(), target, progress).ok());
   EXPECT_EQ(take(target), kPackage);

@@ -137,11 +137,16 @@ TEST_F(Watching, SavingIsReportedAndReadingIsNot) {
   put(root / "read.md", "text");
   auto watcher = watch_mode(root.string(), events, false);
   ASSERT_TRUE(watcher.ok()) << watcher.error().debug();
-  { std::ifstream in(root / "read.md"); std::string line; std::getline(in, line); }
+  {
+    std::ifstream in(root / "read.md");
+    std::string line;
+    std::getline(in, line);
+  }
   put(root / "saved.md", "new");
   const auto seen = until(root / "saved.md");
   EXPECT_FALSE(any_names(seen, root / "read.md"));
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].sequence, seen[i - 1].sequence + 1);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].sequence, seen[i - 1].sequence + 1);
 }
 
 TEST_F(Watching, OnlyARecursiveWatcherSeesSubfolders) {
@@ -197,7 +202,8 @@ TEST_F(Watching, SeveralWatchersShareOneSequence) {
   put(root / "a/3.md", "x");
   until(root / "b/2.md");
   const auto seen = until(root / "a/3.md");
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].sequence, seen[i - 1].sequence + 1);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].sequence, seen[i - 1].sequence + 1);
 }
 
 TEST_F(Watching, AnOverflowBecomesAnErrorEvent) {

@@ -98,11 +98,33 @@ TEST(Words, LocalRecountsMatchFullCounts) {
 // Random texts of pieces that a cut may fall beside or inside: CR LF, 4-byte characters,
 // emoji sequences, Thai words, CJK, stop words and letters that lower to two characters.
 std::string random_pieces(std::mt19937& random, std::size_t count) {
-  static const char* const kPieces[] = {
-      " ", "  ", "\t", "\n", "\r\n", "\r", "the ", "und", "de ", "word", "2024", "-",
-      "\xF0\x9F\x98\x80", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\xA0\x80\x80",
-      "สวัสดีครับ", "ภาษาไทย", "中文", "かな", "한글", "İstanbul", "naïve", "Привет", "שלום",
-      "عربي", "\xC2\xA0", "\xE3\x80\x80"};
+  static const char* const kPieces[] = {" ",
+                                        "  ",
+                                        "\t",
+                                        "\n",
+                                        "\r\n",
+                                        "\r",
+                                        "the ",
+                                        "und",
+                                        "de ",
+                                        "word",
+                                        "2024",
+                                        "-",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+                                        "\xF0\xA0\x80\x80",
+                                        "สวัสดีครับ",
+                                        "ภาษาไทย",
+                                        "中文",
+                                        "かな",
+                                        "한글",
+                                        "İstanbul",
+                                        "naïve",
+                                        "Привет",
+                                        "שלום",
+                                        "عربي",
+                                        "\xC2\xA0",
+                                        "\xE3\x80\x80"};
   std::string out;
   for (std::size_t i = 0; i < count; ++i) out += kPieces[random() % std::size(kPieces)];
   return out;
@@ -160,9 +182,12 @@ TEST(Words, ClassTableAgreesWithTheUnicodeProperties) {
   // Every code point of the table, and a stride through the planes looked up past it.
   for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x20000 ? 1 : 7) {
     const std::uint8_t bits = classes(c);
-    ASSERT_EQ((bits & kWhiteSpace) != 0, support::unicode::is_white_space(c)) << std::hex << static_cast<std::uint32_t>(c);
-    ASSERT_EQ((bits & kAlphabetic) != 0, support::unicode::is_alphabetic(c)) << std::hex << static_cast<std::uint32_t>(c);
-    ASSERT_EQ((bits & kNumeric) != 0, support::unicode::is_numeric(c)) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kWhiteSpace) != 0, support::unicode::is_white_space(c))
+        << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kAlphabetic) != 0, support::unicode::is_alphabetic(c))
+        << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ((bits & kNumeric) != 0, support::unicode::is_numeric(c))
+        << std::hex << static_cast<std::uint32_t>(c);
     ASSERT_EQ((bits & kCjk) != 0, cjk(c)) << std::hex << static_cast<std::uint32_t>(c);
   }
 }
@@ -174,14 +199,10 @@ TEST(Words, CutsFallJustAfterAsciiWhiteSpace) {
     std::vector<std::size_t> cuts;
   };
   const Case cases[] = {
-      {"ab cd ef", 1, {0, 3, 6, 8}},
-      {"ab cd ef", 3, {0, 3, 6, 8}},
-      {"ab cd ef", 4, {0, 6, 8}},
-      {"abcdef", 2, {0, 6}},  // no white space: one slice
-      {"a\r\nb", 1, {0, 2, 3, 4}},
-      {"\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\tx", 1, {0, 2, 4, 5}},
-      {"สวัสดี ครับ", 2, {0, 7, 11}},
-      {"", 1, {0, 0}},
+      {"ab cd ef", 1, {0, 3, 6, 8}}, {"ab cd ef", 3, {0, 3, 6, 8}},
+      {"ab cd ef", 4, {0, 6, 8}},    {"abcdef", 2, {0, 6}},  // no white space: one slice
+      {"a\r\nb", 1, {0, 2, 3, 4}},   {"\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\tx", 1, {0, 2, 4, 5}},
+      {"สวัสดี ครับ", 2, {0, 7, 11}},   {"", 1, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -25,7 +25,17 @@ describe("the actions", () => {
     const stored: AiSettings["actions"] = [{ id: "polish", builtin: true, name: "Shine" }, own];
     const list = storedList(resolveActions(stored));
     expect(list).toEqual([
-      { id: "custom-1", builtin: false, name: "Make it rhyme", icon: null, prompt: "Rewrite as a rhyme.", model: null, output: "show", showInBar: true, order: 1 },
+      {
+        id: "custom-1",
+        builtin: false,
+        name: "Make it rhyme",
+        icon: null,
+        prompt: "Rewrite as a rhyme.",
+        model: null,
+        output: "show",
+        showInBar: true,
+        order: 1,
+      },
       { id: "polish", builtin: true, name: "Shine", icon: null, prompt: null, model: null, output: null, showInBar: null, order: null },
     ]);
     expect(storedList(resolveActions([]))).toEqual([]);

@@ -27,13 +27,55 @@ type Shipped = Pick<ResolvedAction, "id" | "nameKey" | "icon" | "prompt" | "outp
 // provider follows best; {language} becomes the interface language, {instruction} what the
 // writer typed.
 const SHIPPED: readonly Shipped[] = [
-  { id: "translate", nameKey: "ui.aiTranslate", icon: "translate", output: "replace", showInBar: true, prompt: "Translate the text into {language}. Keep its meaning, its tone and its Markdown." },
-  { id: "rewrite", nameKey: "ui.aiRewrite", icon: "rewrite", output: "replace", showInBar: true, prompt: "Rewrite the text in clearer words. Keep its meaning and its language." },
-  { id: "polish", nameKey: "ui.aiPolish", icon: "polish", output: "replace", showInBar: true, prompt: "Polish the text: smoother sentences and better words, with the same meaning, in the same language." },
-  { id: "proofread", nameKey: "ui.aiProofread", icon: "proofread", output: "replace", showInBar: true, prompt: "Correct the spelling, grammar and punctuation of the text. Change nothing else." },
-  { id: "shorten", nameKey: "ui.aiShorten", icon: "shorten", output: "replace", showInBar: true, prompt: "Shorten the text to about half its length, keeping what matters, in the same language." },
+  {
+    id: "translate",
+    nameKey: "ui.aiTranslate",
+    icon: "translate",
+    output: "replace",
+    showInBar: true,
+    prompt: "Translate the text into {language}. Keep its meaning, its tone and its Markdown.",
+  },
+  {
+    id: "rewrite",
+    nameKey: "ui.aiRewrite",
+    icon: "rewrite",
+    output: "replace",
+    showInBar: true,
+    prompt: "Rewrite the text in clearer words. Keep its meaning and its language.",
+  },
+  {
+    id: "polish",
+    nameKey: "ui.aiPolish",
+    icon: "polish",
+    output: "replace",
+    showInBar: true,
+    prompt: "Polish the text: smoother sentences and better words, with the same meaning, in the same language.",
+  },
+  {
+    id: "proofread",
+    nameKey: "ui.aiProofread",
+    icon: "proofread",
+    output: "replace",
+    showInBar: true,
+    prompt: "Correct the spelling, grammar and punctuation of the text. Change nothing else.",
+  },
+  {
+    id: "shorten",
+    nameKey: "ui.aiShorten",
+    icon: "shorten",
+    output: "replace",
+    showInBar: true,
+    prompt: "Shorten the text to about half its length, keeping what matters, in the same language.",
+  },
   { id: "explain", nameKey: "ui.aiExplain", icon: "explain", output: "show", showInBar: true, prompt: "Explain the text in plain words, in {language}." },
-  { id: "summarize", nameKey: "ui.aiSummarize", icon: "summarize", output: "show", showInBar: true, prompt: "Summarize the text in a few sentences, in {language}." },
+  {
+    id: "summarize",
+    nameKey: "ui.aiSummarize",
+    icon: "summarize",
+    output: "show",
+    showInBar: true,
+    prompt: "Summarize the text in a few sentences, in {language}.",
+  },
   { id: "ask", nameKey: "ui.aiAsk", icon: "ask", output: "show", showInBar: false, prompt: "{instruction}" },
 ];
 
@@ -87,7 +129,17 @@ export function barActions(actions: readonly ResolvedAction[], limit: number): R
  */
 export function entryOf(action: ResolvedAction): Action | null {
   if (!action.builtin) {
-    return { id: action.id, builtin: false, name: action.name, icon: action.icon, prompt: action.prompt, model: action.model, output: action.output, showInBar: action.showInBar, order: action.order };
+    return {
+      id: action.id,
+      builtin: false,
+      name: action.name,
+      icon: action.icon,
+      prompt: action.prompt,
+      model: action.model,
+      output: action.output,
+      showInBar: action.showInBar,
+      order: action.order,
+    };
   }
   const base = SHIPPED.find((shipped) => shipped.id === action.id) as Shipped;
   const index = SHIPPED.indexOf(base);
@@ -102,7 +154,8 @@ export function entryOf(action: ResolvedAction): Action | null {
     showInBar: action.showInBar === base.showInBar ? null : action.showInBar,
     order: action.order === index ? null : action.order,
   };
-  const changed = entry.name !== null || entry.icon !== null || entry.prompt !== null || entry.model !== null || entry.showInBar !== null || entry.order !== null;
+  const changed =
+    entry.name !== null || entry.icon !== null || entry.prompt !== null || entry.model !== null || entry.showInBar !== null || entry.order !== null;
   return changed ? entry : null;
 }
 

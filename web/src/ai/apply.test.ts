@@ -59,11 +59,40 @@ const type = (at: number, text: string) => view.type(doc, at, text);
 describe("spans after a replacement", () => {
   const at = 1_700_000_000;
   it.each([
-    ["before it, kept", [{ from: 0, to: 5, at: 1 }], [{ from: 0, to: 5, at: 1 }, { from: 10, to: 13, at }]],
-    ["after it, moved by the change in length", [{ from: 25, to: 30, at: 1 }], [{ from: 10, to: 13, at }, { from: 23, to: 28, at: 1 }]],
+    [
+      "before it, kept",
+      [{ from: 0, to: 5, at: 1 }],
+      [
+        { from: 0, to: 5, at: 1 },
+        { from: 10, to: 13, at },
+      ],
+    ],
+    [
+      "after it, moved by the change in length",
+      [{ from: 25, to: 30, at: 1 }],
+      [
+        { from: 10, to: 13, at },
+        { from: 23, to: 28, at: 1 },
+      ],
+    ],
     ["inside it, gone", [{ from: 11, to: 14, at: 1 }], [{ from: 10, to: 13, at }]],
-    ["across its start, cut", [{ from: 8, to: 12, at: 1 }], [{ from: 8, to: 10, at: 1 }, { from: 10, to: 13, at }]],
-    ["around it, both ends kept", [{ from: 5, to: 20, at: 1 }], [{ from: 5, to: 10, at: 1 }, { from: 10, to: 13, at }, { from: 13, to: 18, at: 1 }]],
+    [
+      "across its start, cut",
+      [{ from: 8, to: 12, at: 1 }],
+      [
+        { from: 8, to: 10, at: 1 },
+        { from: 10, to: 13, at },
+      ],
+    ],
+    [
+      "around it, both ends kept",
+      [{ from: 5, to: 20, at: 1 }],
+      [
+        { from: 5, to: 10, at: 1 },
+        { from: 10, to: 13, at },
+        { from: 13, to: 18, at: 1 },
+      ],
+    ],
   ] as Array<[string, Span[], Span[]]>)("a span %s", (_case, spans, expected) => {
     expect(spansAfter(spans, 10, 15, "new", at)).toEqual(expected);
   });

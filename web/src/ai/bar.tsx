@@ -37,7 +37,11 @@ function ModelNotice({ action }: { action: ResolvedAction | null }) {
   const record = aiSettings.value;
   if (!record) return null;
   const notice = retiring(catalog.value, action?.model?.provider ?? record.provider, action?.model?.model ?? record.model);
-  return notice ? <p class="kb-ai-notice" role="status">{t("ui.aiModelDeprecated", notice)}</p> : null;
+  return notice ? (
+    <p class="kb-ai-notice" role="status">
+      {t("ui.aiModelDeprecated", notice)}
+    </p>
+  ) : null;
 }
 
 function Progress({ session }: { session: BarSession }) {
@@ -49,13 +53,31 @@ function Progress({ session }: { session: BarSession }) {
   return (
     <div class="kb-ai-progress">
       {job.answer.value !== "" && !session.shown.value ? (
-        <div class="kb-ai-answer" dir="auto" aria-live="polite" aria-busy={running}>{job.answer.value}</div>
+        <div class="kb-ai-answer" dir="auto" aria-live="polite" aria-busy={running}>
+          {job.answer.value}
+        </div>
       ) : null}
       <div class="kb-ai-row">
-        {running ? <span class="kb-ai-status" role="status">{t("ui.aiWriting")}</span> : null}
-        {state === "cancelled" ? <span class="kb-ai-status" role="status">{t("ui.aiCancelled")}</span> : null}
-        {problem ? <span class="kb-ai-error" role="alert">{errorText(problem, lookup)}</span> : null}
-        {running ? <button type="button" onClick={() => session.cancel()}>{t("ui.aiStop")}</button> : null}
+        {running ? (
+          <span class="kb-ai-status" role="status">
+            {t("ui.aiWriting")}
+          </span>
+        ) : null}
+        {state === "cancelled" ? (
+          <span class="kb-ai-status" role="status">
+            {t("ui.aiCancelled")}
+          </span>
+        ) : null}
+        {problem ? (
+          <span class="kb-ai-error" role="alert">
+            {errorText(problem, lookup)}
+          </span>
+        ) : null}
+        {running ? (
+          <button type="button" onClick={() => session.cancel()}>
+            {t("ui.aiStop")}
+          </button>
+        ) : null}
       </div>
     </div>
   );
@@ -77,10 +99,18 @@ function Answer({ session, doc }: { session: BarSession; doc: OpenDocument }) {
     <Modal role="dialog" labelledBy="kb-ai-answer-title" onEscape={() => leave(doc)} class="kb-ai-dialog">
       <h2 id="kb-ai-answer-title">{t("ui.aiAnswer")}</h2>
       {shown.changed ? <p role="alert">{t("ui.aiTextChanged")}</p> : null}
-      <div class="kb-ai-answer" dir="auto" tabIndex={0}>{shown.answer}</div>
+      <div class="kb-ai-answer" dir="auto" tabIndex={0}>
+        {shown.answer}
+      </div>
       <div class="kb-dialog-choices">
-        {shown.changed ? null : <button type="button" onClick={() => void replace()}>{t("ui.aiReplaceSelection")}</button>}
-        <button type="button" onClick={() => leave(doc)}>{t("ui.close")}</button>
+        {shown.changed ? null : (
+          <button type="button" onClick={() => void replace()}>
+            {t("ui.aiReplaceSelection")}
+          </button>
+        )}
+        <button type="button" onClick={() => leave(doc)}>
+          {t("ui.close")}
+        </button>
       </div>
     </Modal>
   );
@@ -129,7 +159,9 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
             if (event.key === "Enter") submit();
           }}
         />
-        <button type="button" class="kb-ai-close" aria-label={t("ui.close")} onClick={() => leave(doc)}>×</button>
+        <button type="button" class="kb-ai-close" aria-label={t("ui.close")} onClick={() => leave(doc)}>
+          ×
+        </button>
       </div>
       <ModelNotice action={session.action.value} />
       <Progress session={session} />

@@ -12,7 +12,14 @@ describe("a span carried through a change", () => {
     ["typing before it moves it", change({ from: 2, insert: "ab" }), [[7, 12]]],
     ["typing at its start is the writer's", change({ from: 5, insert: "x" }), [[6, 11]]],
     ["typing at its end is the writer's", change({ from: 10, insert: "x" }), [[5, 10]]],
-    ["typing inside splits it around the writer's text", change({ from: 7, insert: "xy" }), [[5, 7], [9, 12]]],
+    [
+      "typing inside splits it around the writer's text",
+      change({ from: 7, insert: "xy" }),
+      [
+        [5, 7],
+        [9, 12],
+      ],
+    ],
     ["typing after it leaves it", change({ from: 15, insert: "x" }), [[5, 10]]],
     ["deleting before it moves it back", change({ from: 0, to: 2 }), [[3, 8]]],
     ["deleting over its start trims it", change({ from: 3, to: 7 }), [[3, 6]]],
@@ -20,7 +27,14 @@ describe("a span carried through a change", () => {
     ["deleting inside keeps the rest as one span", change({ from: 6, to: 8 }), [[5, 8]]],
     ["deleting it whole takes it away", change({ from: 4, to: 11 }), []],
     ["deleting exactly it takes it away", change({ from: 5, to: 10 }), []],
-    ["replacing inside leaves its two ends", change({ from: 6, to: 8, insert: "xyz" }), [[5, 6], [9, 11]]],
+    [
+      "replacing inside leaves its two ends",
+      change({ from: 6, to: 8, insert: "xyz" }),
+      [
+        [5, 6],
+        [9, 11],
+      ],
+    ],
     ["replacing over its start keeps what follows", change({ from: 2, to: 7, insert: "y" }), [[3, 6]]],
     ["replacing over its end keeps what precedes", change({ from: 8, to: 12, insert: "y" }), [[5, 8]]],
     ["replacing it whole takes it away", change({ from: 5, to: 10, insert: "other" }), []],

@@ -66,7 +66,10 @@ describe("a document's spans", () => {
     const { writing } = answered();
     const before = writing.text;
     const typed = writing.type(7, 7, "!!");
-    expect(writing.spans).toEqual([[4, 7], [9, 15]]);
+    expect(writing.spans).toEqual([
+      [4, 7],
+      [9, 15],
+    ]);
     writing.undo(typed, before);
     expect(writing.spans).toEqual([[4, 13]]);
   });
@@ -89,9 +92,19 @@ describe("a document's spans", () => {
     writing.type(13, 13, "a");
     writing.type(5, 5, "b");
     writing.type(15, 15, "c");
-    expect(writing.spans).toEqual([[4, 5], [6, 14]]);
+    expect(writing.spans).toEqual([
+      [4, 5],
+      [6, 14],
+    ]);
     // One change from the text after the last typing to the text before the first.
-    const back = ChangeSet.of([{ from: 5, to: 6 }, { from: 14, to: 16 }], writing.text.length, "\n");
+    const back = ChangeSet.of(
+      [
+        { from: 5, to: 6 },
+        { from: 14, to: 16 },
+      ],
+      writing.text.length,
+      "\n",
+    );
     const now = writing.text;
     writing.authorship.change(back, () => now);
     writing.text = back.apply(now);

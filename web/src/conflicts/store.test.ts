@@ -10,7 +10,12 @@ import { FakeCore } from "../testing/fake-core";
 import { alerts, choose, compare, comparing, pollStatuses, resolve } from "./store";
 
 let core: FakeCore;
-const view = { changes: [] as ChangeSet[], apply(change: ChangeSet) { this.changes.push(change); } };
+const view = {
+  changes: [] as ChangeSet[],
+  apply(change: ChangeSet) {
+    this.changes.push(change);
+  },
+};
 
 beforeEach(() => {
   core = new FakeCore();
@@ -47,13 +52,17 @@ describe("the statuses poll", () => {
     [1000, [1000]],
     [1001, [1000, 1]],
     [2500, [1000, 1000, 500]],
-  ])("asks about %i documents with a file in calls of at most 1000 ids", async (count, calls) => {
-    for (let i = 0; i < count; i++) await opened(`/d/${i}.md`, "");
-    await docs.openUntitled("not asked about");
-    await pollStatuses();
-    expect(core.requests("statuses").map((r) => (r["ids"] as string[]).length)).toEqual(calls);
-    for (const doc of docs.documents.value.values()) expect(doc.status.value?.state ?? "never asked").toBe(doc.info.value.path ? "ready" : "never asked");
-  }, 30_000);
+  ])(
+    "asks about %i documents with a file in calls of at most 1000 ids",
+    async (count, calls) => {
+      for (let i = 0; i < count; i++) await opened(`/d/${i}.md`, "");
+      await docs.openUntitled("not asked about");
+      await pollStatuses();
+      expect(core.requests("statuses").map((r) => (r["ids"] as string[]).length)).toEqual(calls);
+      for (const doc of docs.documents.value.values()) expect(doc.status.value?.state ?? "never asked").toBe(doc.info.value.path ? "ready" : "never asked");
+    },
+    30_000,
+  );
 
   it("renames the tab of a document whose file was found under a new name", async () => {
     const doc = await opened("/d/old.md", "text");

@@ -52,9 +52,7 @@ const failedReloads = new WeakMap<docs.OpenDocument, string>();
  * and settles once each changed document has been answered (reloaded or alerted).
  */
 export async function pollStatuses(): Promise<void> {
-  const ids = [...docs.documents.value.values()]
-    .filter((doc) => doc.load.value === "ready" && doc.info.value.path !== null)
-    .map((doc) => doc.id);
+  const ids = [...docs.documents.value.values()].filter((doc) => doc.load.value === "ready" && doc.info.value.path !== null).map((doc) => doc.id);
   for (let at = 0; at < ids.length; at += STATUS_BATCH) {
     const statuses = await request("statuses", { ids: ids.slice(at, at + STATUS_BATCH) });
     const answers = Object.entries(statuses).map(([id, status]) => {

@@ -19,12 +19,20 @@ export function ConflictAlerts() {
             <span>{t(alert.kind === "edited" ? "ui.conflictEdited" : "ui.conflictMissing", { name })}</span>
             {alert.kind === "edited" ? (
               <>
-                <button type="button" onClick={() => void compare(id)}>{t("ui.conflictCompare")}</button>
-                <button type="button" onClick={() => void resolve(id, "disk")}>{t("ui.conflictTakeDisk")}</button>
+                <button type="button" onClick={() => void compare(id)}>
+                  {t("ui.conflictCompare")}
+                </button>
+                <button type="button" onClick={() => void resolve(id, "disk")}>
+                  {t("ui.conflictTakeDisk")}
+                </button>
               </>
             ) : null}
-            <button type="button" onClick={() => void resolve(id, "mine")}>{t("ui.conflictKeepMine")}</button>
-            <button type="button" aria-label={t("ui.dismiss")} onClick={() => dismiss(id)}>×</button>
+            <button type="button" onClick={() => void resolve(id, "mine")}>
+              {t("ui.conflictKeepMine")}
+            </button>
+            <button type="button" aria-label={t("ui.dismiss")} onClick={() => dismiss(id)}>
+              ×
+            </button>
           </div>
         );
       })}
@@ -81,7 +89,11 @@ function GitView() {
   return (
     <>
       {git.message ? <p role="status">{renderMessage(git.message, lookup)}</p> : null}
-      {git.status ? <p class="kb-git-status" dir="ltr"><code>{git.status}</code></p> : null}
+      {git.status ? (
+        <p class="kb-git-status" dir="ltr">
+          <code>{git.status}</code>
+        </p>
+      ) : null}
       {git.available ? <Diff text={git.diff} /> : null}
       <Cut truncated={git.truncated} />
     </>
@@ -107,9 +119,19 @@ export function ConflictDialog() {
           </button>
         ))}
       </div>
-      {current.refusal ? <p class="kb-conflict-refusal" role="alert">{t(current.refusal)}</p> : null}
-      {current.error ? <p class="kb-conflict-refusal" role="alert">{errorText(current.error, lookup)}</p> : null}
-      <div class="kb-conflict-body" role="tabpanel">{current.view === "disk" ? <DiskView /> : <GitView />}</div>
+      {current.refusal ? (
+        <p class="kb-conflict-refusal" role="alert">
+          {t(current.refusal)}
+        </p>
+      ) : null}
+      {current.error ? (
+        <p class="kb-conflict-refusal" role="alert">
+          {errorText(current.error, lookup)}
+        </p>
+      ) : null}
+      <div class="kb-conflict-body" role="tabpanel">
+        {current.view === "disk" ? <DiskView /> : <GitView />}
+      </div>
       <div class="kb-dialog-choices">
         <button type="button" disabled={!current.review || current.busy} onClick={() => void choose("disk")}>
           {t("ui.conflictTakeDisk")}
@@ -117,7 +139,9 @@ export function ConflictDialog() {
         <button type="button" disabled={!current.review || current.busy} onClick={() => void choose("mine")}>
           {t("ui.conflictKeepMine")}
         </button>
-        <button type="button" onClick={close}>{t("ui.cancel")}</button>
+        <button type="button" onClick={close}>
+          {t("ui.cancel")}
+        </button>
       </div>
     </Modal>
   );

@@ -47,7 +47,14 @@ describe("difference", () => {
 
 describe("toBatch", () => {
   it("lists the replacements ascending, in the coordinates of the text before", () => {
-    const change = ChangeSet.of([{ from: 5, to: 6, insert: "X" }, { from: 0, insert: "A" }], 8, "\n");
+    const change = ChangeSet.of(
+      [
+        { from: 5, to: 6, insert: "X" },
+        { from: 0, insert: "A" },
+      ],
+      8,
+      "\n",
+    );
     expect(toBatch(change)).toEqual([
       { from: 0, to: 0, insert: "A" },
       { from: 5, to: 6, insert: "X" },

@@ -58,7 +58,7 @@ function editScript(a: readonly string[], b: readonly string[]): Replacement[] |
     for (let k = -d; k <= d; k += 2) {
       let x = goesDown(far, offset, k, d) ? (far[offset + k + 1] as number) : (far[offset + k - 1] as number) + 1;
       let y = x - k;
-      while (x < a.length && y < b.length && a[x] === b[y]) x++, y++;
+      while (x < a.length && y < b.length && a[x] === b[y]) (x++, y++);
       far[offset + k] = x;
       if (x >= a.length && y >= b.length) return walkBack(trace, offset, a.length, b, d);
     }

@@ -3,7 +3,12 @@ import type { Chunk } from "../services/replies";
 import { BrokenLoad, loadText } from "./load";
 
 const chunk = (from: number, text: string, total: number, revision = 4): Chunk => ({
-  from, to: from + text.length, revision, startLine: 1, text, total,
+  from,
+  to: from + text.length,
+  revision,
+  startLine: 1,
+  text,
+  total,
 });
 
 describe("loadText", () => {
@@ -14,7 +19,10 @@ describe("loadText", () => {
       asked.push([from, length]);
       return chunk(from, whole.slice(from, from + length), whole.length);
     });
-    expect(asked).toEqual([[0, 262_144], [262_144, 262_144]]);
+    expect(asked).toEqual([
+      [0, 262_144],
+      [262_144, 262_144],
+    ]);
     expect(loaded).toEqual({ text: whole, revision: 4 });
   });
 

@@ -31,7 +31,9 @@ function nodes(tree: Tree): string[] {
 function topLevel(tree: Tree): number {
   const cursor = tree.cursor();
   let count = 0;
-  if (cursor.firstChild()) do count++; while (cursor.nextSibling());
+  if (cursor.firstChild())
+    do count++;
+    while (cursor.nextSibling());
   return count;
 }
 

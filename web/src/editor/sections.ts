@@ -216,7 +216,7 @@ class SectionedParse implements PartialParse {
       const text = this.input.read(from, to);
       let kept = this.next;
       let blankBefore = false;
-      for (let start = 0; ; ) {
+      for (let start = 0; ;) {
         const newline = text.indexOf("\n", start);
         // A line cut off by the window's end is read again in a larger one.
         if (newline < 0 && to < length) break;

@@ -43,7 +43,10 @@ export class SourceView {
   readonly view: EditorView;
   private readonly hold = new CompositionHold();
 
-  constructor(parent: HTMLElement, private readonly options: SourceOptions) {
+  constructor(
+    parent: HTMLElement,
+    private readonly options: SourceOptions,
+  ) {
     this.view = new EditorView({
       parent,
       state: EditorState.create({

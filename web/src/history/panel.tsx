@@ -23,8 +23,7 @@ function causeText(cause: string): string {
   return found ? t(found[1]) : cause;
 }
 
-const when = (seconds: number) =>
-  new Date(seconds * 1000).toLocaleString(catalogue.value.language, { dateStyle: "medium", timeStyle: "short" });
+const when = (seconds: number) => new Date(seconds * 1000).toLocaleString(catalogue.value.language, { dateStyle: "medium", timeStyle: "short" });
 
 function savedText(version: Version): string {
   const last = when(version.at);
@@ -73,8 +72,12 @@ function VersionItem({ doc, version }: { doc: docs.OpenDocument; version: Versio
       </button>
       {chosen ? (
         <div class="kb-history-actions">
-          <button type="button" onClick={act(() => compare(doc, version))}>{t("ui.historyCompare")}</button>
-          <button type="button" disabled={doc.info.value.paged} onClick={act(() => restore(doc, version))}>{t("ui.historyRestore")}</button>
+          <button type="button" onClick={act(() => compare(doc, version))}>
+            {t("ui.historyCompare")}
+          </button>
+          <button type="button" disabled={doc.info.value.paged} onClick={act(() => restore(doc, version))}>
+            {t("ui.historyRestore")}
+          </button>
           <NameForm version={version} key={version.id} />
         </div>
       ) : null}
@@ -102,7 +105,9 @@ export function Panel() {
         ))}
       </ol>
       {versions?.length ? (
-        <button type="button" class="kb-history-forget" onClick={act(() => forget(doc))}>{t("ui.historyForget")}</button>
+        <button type="button" class="kb-history-forget" onClick={act(() => forget(doc))}>
+          {t("ui.historyForget")}
+        </button>
       ) : null}
       <Overlay doc={doc} />
     </div>
@@ -126,7 +131,11 @@ function useEditorBox(shown: unknown): DOMRect | null {
 // block's text is the version's at its range.
 function BlockText({ block, version }: { block: Block; version: string }) {
   if (block.status === "same" && block.text === "" && block.oldRange) {
-    return <div class="kb-block-text" dir="auto">{version.slice(...block.oldRange)}</div>;
+    return (
+      <div class="kb-block-text" dir="auto">
+        {version.slice(...block.oldRange)}
+      </div>
+    );
   }
   const parts = [];
   let at = 0;
@@ -136,7 +145,11 @@ function BlockText({ block, version }: { block: Block; version: string }) {
     at = to;
   }
   parts.push(block.text.slice(at));
-  return <div class="kb-block-text" dir="auto">{parts}</div>;
+  return (
+    <div class="kb-block-text" dir="auto">
+      {parts}
+    </div>
+  );
 }
 
 const BLOCK_KEYS = { same: "ui.blockSame", removed: "ui.blockRemoved", changed: "ui.blockChanged", added: "ui.blockAdded" } as const;
@@ -154,13 +167,21 @@ function Overlay({ doc }: { doc: docs.OpenDocument }) {
           {versionTitle(version)} · {causeText(version.cause)}
         </h3>
         {shown.kind === "preview" ? (
-          <button type="button" onClick={act(() => compare(doc, version))}>{t("ui.historyCompare")}</button>
+          <button type="button" onClick={act(() => compare(doc, version))}>
+            {t("ui.historyCompare")}
+          </button>
         ) : null}
-        <button type="button" disabled={doc.info.value.paged} onClick={act(() => restore(doc, version))}>{t("ui.historyRestore")}</button>
-        <button type="button" onClick={closeOverlay}>{t("ui.historyBack")}</button>
+        <button type="button" disabled={doc.info.value.paged} onClick={act(() => restore(doc, version))}>
+          {t("ui.historyRestore")}
+        </button>
+        <button type="button" onClick={closeOverlay}>
+          {t("ui.historyBack")}
+        </button>
       </header>
       {shown.kind === "preview" ? (
-        <pre class="kb-history-text" dir="auto" tabIndex={0}>{shown.text}</pre>
+        <pre class="kb-history-text" dir="auto" tabIndex={0}>
+          {shown.text}
+        </pre>
       ) : (
         <div class="kb-history-blocks">
           <p role="status">

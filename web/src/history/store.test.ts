@@ -133,7 +133,12 @@ describe("the writer leaving a document", () => {
     tabs.activate("saved");
     await settle();
     stop();
-    expect(core.requests().filter((r) => r.type === "edit" || r.type === "historySeal").map((r) => r.type)).toEqual(["edit", "historySeal"]);
+    expect(
+      core
+        .requests()
+        .filter((r) => r.type === "edit" || r.type === "historySeal")
+        .map((r) => r.type),
+    ).toEqual(["edit", "historySeal"]);
     expect(core.requests("historySeal")).toEqual([{ type: "historySeal", id: saved.id }]);
   });
 });

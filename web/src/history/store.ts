@@ -12,9 +12,7 @@ import * as docs from "../stores/documents";
 import * as tabs from "../stores/tabs";
 
 /** A version shown over the editor: its text, or its comparison with the current text. */
-export type Overlay =
-  | { kind: "preview"; version: Version; text: string }
-  | { kind: "compare"; version: Version; comparison: Comparison; text: string };
+export type Overlay = { kind: "preview"; version: Version; text: string } | { kind: "compare"; version: Version; comparison: Comparison; text: string };
 
 /** The versions of the document `id`, newest first; null while they load. */
 export const listed = signal<{ id: string; versions: Version[] | null } | null>(null);

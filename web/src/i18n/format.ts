@@ -5,9 +5,7 @@
 export type Lookup = (key: string) => string | undefined;
 
 export function fill(text: string, params: Readonly<Record<string, string>>): string {
-  return text.replace(/\{\{([A-Za-z0-9_]+)\}\}/g, (whole, name: string) =>
-    Object.hasOwn(params, name) ? (params[name] as string) : whole,
-  );
+  return text.replace(/\{\{([A-Za-z0-9_]+)\}\}/g, (whole, name: string) => (Object.hasOwn(params, name) ? (params[name] as string) : whole));
 }
 
 /** The placeholder names of a text, in order of first appearance. */

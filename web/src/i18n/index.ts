@@ -6,9 +6,7 @@ import { fill } from "./format";
 
 export type Catalogue = Readonly<Record<string, string>>;
 
-export const LANGUAGES = [
-  "en", "ja", "ko", "ru", "es", "fr", "vi", "ms", "id", "th", "de", "ar", "tr", "zh-CN", "zh-TW", "pt-BR",
-] as const;
+export const LANGUAGES = ["en", "ja", "ko", "ru", "es", "fr", "vi", "ms", "id", "th", "de", "ar", "tr", "zh-CN", "zh-TW", "pt-BR"] as const;
 export type Language = (typeof LANGUAGES)[number];
 
 const loaders: Record<Exclude<Language, "en">, () => Promise<{ default: Catalogue }>> = {

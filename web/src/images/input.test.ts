@@ -59,7 +59,12 @@ describe("pasting pictures", () => {
       { kind: "bytes", name: "cat.png", base64: "AQID" },
       { kind: "bytes", name: "cat.png", base64: Buffer.from(long).toString("base64") },
     ]);
-    expect(placed).toEqual([[{ name: "cat.png", src: "assets/cat.png" }, { name: "cat-2.png", src: "assets/cat-2.png" }]]);
+    expect(placed).toEqual([
+      [
+        { name: "cat.png", src: "assets/cat.png" },
+        { name: "cat-2.png", src: "assets/cat-2.png" },
+      ],
+    ]);
   });
 
   it("asks for the clipboard's picture when the paste holds neither text nor files", async () => {

@@ -31,7 +31,10 @@ describe("the link of a stored picture", () => {
   });
 
   it("writes several pictures side by side", () => {
-    const text = picturesMarkdown([{ name: "a.png", src: "assets/a.png" }, { name: "b.png", src: "assets/b c.png" }]);
+    const text = picturesMarkdown([
+      { name: "a.png", src: "assets/a.png" },
+      { name: "b.png", src: "assets/b c.png" },
+    ]);
     expect(imagesIn(text).map((image) => image["src"])).toEqual(["assets/a.png", "assets/b c.png"]);
   });
 });

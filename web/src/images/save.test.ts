@@ -34,7 +34,11 @@ async function untitled(text: string) {
   return { doc, applied };
 }
 
-const kinds = () => core.requests().map((r) => r.type).filter((type) => ["prepareAssets", "edit", "save"].includes(type));
+const kinds = () =>
+  core
+    .requests()
+    .map((r) => r.type)
+    .filter((type) => ["prepareAssets", "edit", "save"].includes(type));
 
 describe("carrying pictures on the first save", () => {
   it("prepares, applies the plan as one undoable step, then saves the text it made", async () => {
@@ -79,7 +83,10 @@ describe("carrying pictures on the first save", () => {
     expect(notices.value.map((n) => n.body)).toEqual(
       ["gone.png", "lost%20one.png"].map((path) => ({
         kind: "error",
-        error: { code: "Localized", message: { key: "ui.imageNotCarried", details: { code: "Localized", message: { key: "backend.imageMissing", values: { path } } } } },
+        error: {
+          code: "Localized",
+          message: { key: "ui.imageNotCarried", details: { code: "Localized", message: { key: "backend.imageMissing", values: { path } } } },
+        },
       })),
     );
   });

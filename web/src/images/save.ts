@@ -26,7 +26,12 @@ export async function carryPictures(doc: docs.OpenDocument, path: string): Promi
     let plan: SavePlan;
     try {
       plan = await docs.after(doc, (revision) => request("prepareAssets", { id: doc.id, path, revision }));
-      if (plan.changes.length > 0) await docs.applyChange(doc, plan.revision, plan.changes.map((c) => ({ ...c, from: c.from - doc.offset, to: c.to - doc.offset })));
+      if (plan.changes.length > 0)
+        await docs.applyChange(
+          doc,
+          plan.revision,
+          plan.changes.map((c) => ({ ...c, from: c.from - doc.offset, to: c.to - doc.offset })),
+        );
     } catch (error) {
       if (isRevision(error) && round < MOST_PLANS) continue;
       throw error;

@@ -41,7 +41,10 @@ function host(): HTMLElement {
 
 function recorder(text: string) {
   const changes: ChangeSet[] = [];
-  return { onChange: (change: ChangeSet) => void changes.push(change), after: () => changes.reduce((doc, c) => c.apply(doc), Text.of(text.split("\n"))).toString() };
+  return {
+    onChange: (change: ChangeSet) => void changes.push(change),
+    after: () => changes.reduce((doc, c) => c.apply(doc), Text.of(text.split("\n"))).toString(),
+  };
 }
 
 function paste(target: HTMLElement): void {

@@ -16,7 +16,8 @@ function place(view: EditorView, at: number | null): Place {
     }
     const slice = new Slice(Fragment.from(nodes), 0, 0);
     const { state } = view;
-    const tr = at === null ? state.tr.replaceSelection(slice) : state.tr.replaceRange(Math.min(at, state.doc.content.size), Math.min(at, state.doc.content.size), slice);
+    const tr =
+      at === null ? state.tr.replaceSelection(slice) : state.tr.replaceRange(Math.min(at, state.doc.content.size), Math.min(at, state.doc.content.size), slice);
     view.dispatch(tr.scrollIntoView());
   };
 }

@@ -80,9 +80,15 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
           }}
         />
         <OptionToggles options={options} changed={find} />
-        <span class="kb-find-status" role="status">{status}</span>
-        <button type="button" aria-label={t("ui.findPrevious")} title={t("ui.findPrevious")} onClick={() => act((target) => step(doc, target, -1))}>↑</button>
-        <button type="button" aria-label={t("ui.findNext")} title={t("ui.findNext")} onClick={() => act((target) => step(doc, target, 1))}>↓</button>
+        <span class="kb-find-status" role="status">
+          {status}
+        </span>
+        <button type="button" aria-label={t("ui.findPrevious")} title={t("ui.findPrevious")} onClick={() => act((target) => step(doc, target, -1))}>
+          ↑
+        </button>
+        <button type="button" aria-label={t("ui.findNext")} title={t("ui.findNext")} onClick={() => act((target) => step(doc, target, 1))}>
+          ↓
+        </button>
         <button
           type="button"
           aria-pressed={mode === "replace"}
@@ -92,7 +98,9 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
         >
           ⇄
         </button>
-        <button type="button" aria-label={t("ui.close")} onClick={close}>×</button>
+        <button type="button" aria-label={t("ui.close")} onClick={close}>
+          ×
+        </button>
       </div>
       {mode === "replace" ? (
         <div class="kb-find-row">
@@ -108,8 +116,12 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
               act((target) => replaceOne(doc, target));
             }}
           />
-          <button type="button" onClick={() => act((target) => replaceOne(doc, target))}>{t("ui.replaceOne")}</button>
-          <button type="button" onClick={() => act((target) => replaceAll(doc, target))}>{t("ui.replaceAll")}</button>
+          <button type="button" onClick={() => act((target) => replaceOne(doc, target))}>
+            {t("ui.replaceOne")}
+          </button>
+          <button type="button" onClick={() => act((target) => replaceAll(doc, target))}>
+            {t("ui.replaceAll")}
+          </button>
         </div>
       ) : null}
     </div>

@@ -51,13 +51,20 @@ async function inWriting(text: string) {
   const parent = document.body.appendChild(document.createElement("div"));
   const link: docs.DocumentView = { apply: (change) => view.apply(change) };
   const view = new WritingView(parent, {
-    text, readOnly: false, label: "Writing", onChange: (change) => docs.edit(doc, change, link),
+    text,
+    readOnly: false,
+    label: "Writing",
+    onChange: (change) => docs.edit(doc, change, link),
     pictures: { watch: () => () => {}, errorText: String },
     texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
     openLink: () => {},
   });
   destroy.push(() => view.destroy());
-  const target: FindTarget = writingTarget(view.view, (offset) => view.positionOf(offset), (from, to) => view.sourceRange(from, to));
+  const target: FindTarget = writingTarget(
+    view.view,
+    (offset) => view.positionOf(offset),
+    (from, to) => view.sourceRange(from, to),
+  );
   return { doc, target, undo: () => undoWriting(view.view.state, view.view.dispatch), shown: () => view.view.state.doc.textContent };
 }
 
@@ -119,6 +126,9 @@ it("the writing view sends one segment per block at its position, objects as U+F
   const { doc, target } = await inWriting("# Cat\n\nA ![cat](c.png) cat\n");
   await search(doc, target);
   const asked = core.requests("textSearch")[0];
-  expect(asked?.["segments"]).toEqual([{ text: "Cat", from: 2 }, { text: "A \uFFFC cat", from: 7 }]);
+  expect(asked?.["segments"]).toEqual([
+    { text: "Cat", from: 2 },
+    { text: "A \uFFFC cat", from: 7 },
+  ]);
   expect(asked?.["revision"]).toBe(0);
 });

@@ -27,8 +27,18 @@ async function openHit(hit: Hit): Promise<void> {
 
 function Summary() {
   const end = done.value;
-  if (failure.value) return <p class="kb-search-summary kb-search-failed" role="alert">{errorText(failure.value, lookup)}</p>;
-  if (running.value) return <p class="kb-search-summary" role="status">{t("ui.searching")}</p>;
+  if (failure.value)
+    return (
+      <p class="kb-search-summary kb-search-failed" role="alert">
+        {errorText(failure.value, lookup)}
+      </p>
+    );
+  if (running.value)
+    return (
+      <p class="kb-search-summary" role="status">
+        {t("ui.searching")}
+      </p>
+    );
   if (!end) return null;
   return (
     <p class="kb-search-summary" role="status">
@@ -72,7 +82,9 @@ export function Panel() {
         <div class="kb-search-options">
           <OptionToggles options={options} />
           {running.value ? (
-            <button type="button" class="kb-search-cancel" onClick={() => void cancel().catch(notifyError)}>{t("ui.cancel")}</button>
+            <button type="button" class="kb-search-cancel" onClick={() => void cancel().catch(notifyError)}>
+              {t("ui.cancel")}
+            </button>
           ) : null}
         </div>
       </div>

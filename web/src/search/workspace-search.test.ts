@@ -33,7 +33,11 @@ describe("the workspace search", () => {
     const running_ = core.searches[0];
     running_?.send({ type: "batch", hits: [hit("/w/a.md", 1), hit("/w/b.md", 4)] });
     running_?.send({ type: "batch", hits: [hit("/w/a.md", 9), hit("/w/c.md", 2)] });
-    expect(grouped()).toEqual([["/w/a.md", [1, 9]], ["/w/b.md", [4]], ["/w/c.md", [2]]]);
+    expect(grouped()).toEqual([
+      ["/w/a.md", [1, 9]],
+      ["/w/b.md", [4]],
+      ["/w/c.md", [2]],
+    ]);
     expect(running.value).toBe(true);
     running_?.send({ type: "done", count: 4, cancelled: false, truncated: true, errors: 2 });
     running_?.end();

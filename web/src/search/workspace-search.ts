@@ -24,10 +24,7 @@ export interface Done {
   errors: number;
 }
 
-export type SearchMessage =
-  | { type: "batch"; hits: Hit[] }
-  | ({ type: "done" } & Done)
-  | { type: "error"; message: unknown };
+export type SearchMessage = { type: "batch"; hits: Hit[] } | ({ type: "done" } & Done) | { type: "error"; message: unknown };
 
 /** The hits of one file, in the order found. */
 export interface FileHits {
@@ -111,4 +108,3 @@ export async function search(pattern: string, options: SearchOptions): Promise<v
   current = started;
   await started.ended;
 }
-

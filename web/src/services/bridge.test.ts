@@ -12,19 +12,18 @@ describe("openEnvelope", () => {
     expect(openEnvelope(reply)).toEqual(opened);
   });
 
-  it.each([[null], [undefined], [7], ["{"], ["[]"], [{}], [{ ok: 1, err: 2 }], [{ value: 1 }], [[{ ok: 1 }]]])(
-    "refuses %j",
-    (reply) => {
-      expect(() => openEnvelope(reply)).toThrow(MalformedReply);
-    },
-  );
+  it.each([[null], [undefined], [7], ["{"], ["[]"], [{}], [{ ok: 1, err: 2 }], [{ value: 1 }], [[{ ok: 1 }]]])("refuses %j", (reply) => {
+    expect(() => openEnvelope(reply)).toThrow(MalformedReply);
+  });
 });
 
 describe("shellBridge", () => {
   it("posts {cmd, args} and settles by the envelope", async () => {
     const sent: unknown[] = [];
     const target = Object.assign(new EventTarget(), {
-      webkit: { messageHandlers: { kimbet: { postMessage: async (m: unknown) => (sent.push(m), sent.length === 1 ? { ok: "yes" } : '{"err":{"code":"Conflict"}}') } } },
+      webkit: {
+        messageHandlers: { kimbet: { postMessage: async (m: unknown) => (sent.push(m), sent.length === 1 ? { ok: "yes" } : '{"err":{"code":"Conflict"}}') } },
+      },
       __KIMBET__: Object.freeze({ label: "window-1" }),
     }) as unknown as Window;
     const bridge = shellBridge(target);

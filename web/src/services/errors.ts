@@ -28,14 +28,12 @@ export class CoreError extends Error {
 
   get code(): string | undefined {
     const v = this.value;
-    return typeof v === "object" && v !== null && typeof (v as { code?: unknown }).code === "string"
-      ? (v as { code: string }).code
-      : undefined;
+    return typeof v === "object" && v !== null && typeof (v as { code?: unknown }).code === "string" ? (v as { code: string }).code : undefined;
   }
 
   /** The owner window's label of an "OtherWindow" rejection. */
   get owner(): string | undefined {
-    return this.code === "OtherWindow" ? ((this.value as { message: string }).message) : undefined;
+    return this.code === "OtherWindow" ? (this.value as { message: string }).message : undefined;
   }
 
   /** The message key of a "Localized" rejection. */

@@ -26,8 +26,7 @@ export interface FileFilter {
  * call answers (null, also when cancelled or capped), or it rejects with the search's
  * failure.
  */
-export const searchWorkspace = (id: string, query: Query, events: Channel) =>
-  call<null>("search", { id, query, channel: events.arg });
+export const searchWorkspace = (id: string, query: Query, events: Channel) => call<null>("search", { id, query, channel: events.arg });
 
 /** What the desktop's file dialog shows, sent as the call's one argument "options". */
 export interface DialogOptions {
@@ -49,8 +48,7 @@ export const openDialog = (options: DialogOptions & { multiple?: boolean; direct
   call<string | string[] | null>("plugin:dialog|open", { options });
 
 export const setTitle = (value: string) => call<null>("plugin:window|set_title", { label: bridge().label, value });
-export const setWindowTheme = (value: "light" | "dark" | null) =>
-  call<null>("plugin:window|set_theme", { label: bridge().label, value });
+export const setWindowTheme = (value: "light" | "dark" | null) => call<null>("plugin:window|set_theme", { label: bridge().label, value });
 export const destroyWindow = () => call<null>("plugin:window|destroy", { label: bridge().label });
 
 export const writeText = (text: string) => call<null>("plugin:clipboard-manager|write_text", { text });

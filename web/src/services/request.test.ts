@@ -17,23 +17,22 @@ class Recording implements Bridge {
 }
 
 describe("request", () => {
-  it("sends the kind and its fields as the one argument \"request\"", async () => {
+  it('sends the kind and its fields as the one argument "request"', async () => {
     const bridge = new Recording(() => ({ from: 4 }));
     useBridge(bridge);
     await expect(request("locate", { id: "d", line: 2 })).resolves.toEqual({ from: 4 });
     expect(bridge.calls).toEqual([["request", { args: { request: { type: "locate", id: "d", line: 2 } } }]]);
   });
 
-  it.each([
-    [{ code: "Revision" }],
-    [{ code: "OtherWindow", message: "main" }],
-    ["invalid args `request` for command `request`: missing field `type`"],
-  ])("rejects with a CoreError holding %j", async (rejection) => {
-    useBridge(new Recording(() => Promise.reject(rejection)));
-    const failure = await request("status", { id: "d" }).catch((e: unknown) => e);
-    expect(failure).toBeInstanceOf(CoreError);
-    expect((failure as CoreError).value).toEqual(rejection);
-  });
+  it.each([[{ code: "Revision" }], [{ code: "OtherWindow", message: "main" }], ["invalid args `request` for command `request`: missing field `type`"]])(
+    "rejects with a CoreError holding %j",
+    async (rejection) => {
+      useBridge(new Recording(() => Promise.reject(rejection)));
+      const failure = await request("status", { id: "d" }).catch((e: unknown) => e);
+      expect(failure).toBeInstanceOf(CoreError);
+      expect((failure as CoreError).value).toEqual(rejection);
+    },
+  );
 });
 
 describe("events and channels", () => {

@@ -79,11 +79,15 @@ describe("the assistant's settings", () => {
     core.aiCatalog = {
       version: 2,
       updated: "2026-02-01",
-      providers: { openai: { models: [
-        { id: "m-new", name: "New", recommended: true, status: "ok", context: 1 },
-        { id: "m-old", name: "Old", recommended: false, status: "deprecated", replacement: "m-new", context: 1 },
-        { id: "m-gone", name: "Gone", recommended: false, status: "disabled", context: 1 },
-      ] } },
+      providers: {
+        openai: {
+          models: [
+            { id: "m-new", name: "New", recommended: true, status: "ok", context: 1 },
+            { id: "m-old", name: "Old", recommended: false, status: "deprecated", replacement: "m-new", context: 1 },
+            { id: "m-gone", name: "Gone", recommended: false, status: "disabled", context: 1 },
+          ],
+        },
+      },
     };
     await loadCatalog();
     await settled();

@@ -82,9 +82,15 @@ function Model({ record }: { record: AiSettings }) {
             </option>
           ))}
         </select>
-        <button type="button" onClick={() => void tell(loadCatalog(true))}>{t("ui.aiRefreshModels")}</button>
+        <button type="button" onClick={() => void tell(loadCatalog(true))}>
+          {t("ui.aiRefreshModels")}
+        </button>
       </Row>
-      {catalog.value?.note ? <p class="kb-muted" dir="auto">{catalog.value.note}</p> : null}
+      {catalog.value?.note ? (
+        <p class="kb-muted" dir="auto">
+          {catalog.value.note}
+        </p>
+      ) : null}
     </>
   );
 }
@@ -108,7 +114,9 @@ function Key({ record }: { record: AiSettings }) {
           if (key !== "") void tell(configureAi({}, key));
         }}
       />
-      <button type="button" disabled={!stored} onClick={() => void tell(configureAi({}, ""))}>{t("ui.delete")}</button>
+      <button type="button" disabled={!stored} onClick={() => void tell(configureAi({}, ""))}>
+        {t("ui.delete")}
+      </button>
     </Row>
   );
 }
@@ -159,7 +167,9 @@ function ProxyRows({ record }: { record: AiSettings }) {
                 if (password !== "") void tell(setProxyPassword(password));
               }}
             />
-            <button type="button" disabled={!record.hasProxyPassword} onClick={() => void tell(setProxyPassword(""))}>{t("ui.delete")}</button>
+            <button type="button" disabled={!record.hasProxyPassword} onClick={() => void tell(setProxyPassword(""))}>
+              {t("ui.delete")}
+            </button>
           </Row>
         </>
       ) : null}
@@ -176,7 +186,13 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
   const id = `kb-ai-action-${action.id}`;
   return (
     <li class="kb-ai-action-row" data-action={action.id}>
-      <input id={`${id}-bar`} type="checkbox" checked={action.showInBar} aria-label={t("ui.aiShowInBar")} onChange={(e) => change({ showInBar: e.currentTarget.checked })} />
+      <input
+        id={`${id}-bar`}
+        type="checkbox"
+        checked={action.showInBar}
+        aria-label={t("ui.aiShowInBar")}
+        onChange={(e) => change({ showInBar: e.currentTarget.checked })}
+      />
       <input
         id={`${id}-name`}
         class="kb-field"
@@ -191,15 +207,29 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
         }}
       />
       {action.builtin ? null : (
-        <select class="kb-field" aria-label={t("ui.aiOutput")} value={action.output} onChange={(e) => change({ output: e.currentTarget.value as ResolvedAction["output"] })}>
+        <select
+          class="kb-field"
+          aria-label={t("ui.aiOutput")}
+          value={action.output}
+          onChange={(e) => change({ output: e.currentTarget.value as ResolvedAction["output"] })}
+        >
           <option value="replace">{t("ui.aiReplaceSelection")}</option>
           <option value="show">{t("ui.aiOutputShow")}</option>
         </select>
       )}
       {action.builtin ? null : (
-        <button type="button" onClick={() => saveActions(all.filter((other) => other !== action))}>{t("ui.delete")}</button>
+        <button type="button" onClick={() => saveActions(all.filter((other) => other !== action))}>
+          {t("ui.delete")}
+        </button>
       )}
-      <textarea class="kb-field" dir="auto" rows={2} aria-label={t("ui.aiPrompt")} value={action.prompt} onChange={(e) => change({ prompt: e.currentTarget.value })} />
+      <textarea
+        class="kb-field"
+        dir="auto"
+        rows={2}
+        aria-label={t("ui.aiPrompt")}
+        value={action.prompt}
+        onChange={(e) => change({ prompt: e.currentTarget.value })}
+      />
     </li>
   );
 }
@@ -240,7 +270,9 @@ function Actions({ record }: { record: AiSettings }) {
         ))}
       </ul>
       <div class="kb-settings-actions">
-        <button type="button" onClick={add}>{t("ui.aiAddAction")}</button>
+        <button type="button" onClick={add}>
+          {t("ui.aiAddAction")}
+        </button>
       </div>
     </fieldset>
   );
@@ -250,7 +282,9 @@ function Outcome() {
   const shown = outcome.value;
   if (!shown) return null;
   return "error" in shown ? (
-    <p class="kb-settings-refusal" role="alert">{errorText(shown.error, lookup)}</p>
+    <p class="kb-settings-refusal" role="alert">
+      {errorText(shown.error, lookup)}
+    </p>
   ) : (
     <p role="status">{t(shown.ok, shown.params)}</p>
   );
@@ -274,25 +308,40 @@ export function AiSection() {
       <Row id="kb-ai-provider" labelKey="ui.aiProvider">
         <select id="kb-ai-provider" value={record.provider} onChange={(e) => void tell(configureAi({ provider: e.currentTarget.value, model: "" }))}>
           {PROVIDERS.map((p) => (
-            <option value={p.id} key={p.id}>{p.name ?? t(p.labelKey as string)}</option>
+            <option value={p.id} key={p.id}>
+              {p.name ?? t(p.labelKey as string)}
+            </option>
           ))}
         </select>
       </Row>
       {provider?.id === "custom" ? (
-        <TextRow id="kb-ai-base-url" labelKey="ui.aiBaseUrl" value={record.customBaseUrl} placeholder="https://" onCommit={(url) => void tell(configureAi({ customBaseUrl: url.trim() }))} />
+        <TextRow
+          id="kb-ai-base-url"
+          labelKey="ui.aiBaseUrl"
+          value={record.customBaseUrl}
+          placeholder="https://"
+          onCommit={(url) => void tell(configureAi({ customBaseUrl: url.trim() }))}
+        />
       ) : null}
       <Model record={record} />
       <Key record={record} />
       <ProxyRows record={record} />
       <div class="kb-settings-actions">
-        <button type="button" onClick={() => void tell(testKey(), () => ({ ok: "ui.aiTestKeyOk" }))}>{t("ui.aiTestKey")}</button>
+        <button type="button" onClick={() => void tell(testKey(), () => ({ ok: "ui.aiTestKeyOk" }))}>
+          {t("ui.aiTestKey")}
+        </button>
         <button type="button" onClick={() => void tell(testProxy(), ({ millis }) => ({ ok: "ui.aiTestProxyOk", params: { millis: String(millis) } }))}>
           {t("ui.aiTestProxy")}
         </button>
       </div>
       <Outcome />
       <div class="kb-setting kb-setting-toggle">
-        <input id="kb-ai-authorship" type="checkbox" checked={record.showAuthorship} onChange={(e) => void tell(configureAi({ showAuthorship: e.currentTarget.checked }))} />
+        <input
+          id="kb-ai-authorship"
+          type="checkbox"
+          checked={record.showAuthorship}
+          onChange={(e) => void tell(configureAi({ showAuthorship: e.currentTarget.checked }))}
+        />
         <label for="kb-ai-authorship">{t("ui.aiShowAuthorship")}</label>
       </div>
       <Actions record={record} />

@@ -53,7 +53,9 @@ function Control({ field, record }: { field: Field; record: Settings }) {
           {label}
           <select id={id} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)}>
             {field.choices.map((choice) => (
-              <option value={choice.value} key={choice.value}>{choiceLabel(choice)}</option>
+              <option value={choice.value} key={choice.value}>
+                {choiceLabel(choice)}
+              </option>
             ))}
           </select>
         </div>
@@ -85,7 +87,9 @@ function ThemeSelect({ slot, record, labelKey }: { slot: ThemeSlot; record: Sett
       <label for={id}>{t(labelKey)}</label>
       <select id={id} value={record[slot]} onChange={(e) => void chooseTheme(slot, e.currentTarget.value)}>
         {choices.map((choice) => (
-          <option value={choice.value} key={choice.value}>{choiceLabel(choice)}</option>
+          <option value={choice.value} key={choice.value}>
+            {choiceLabel(choice)}
+          </option>
         ))}
       </select>
     </div>
@@ -121,7 +125,9 @@ function Themes({ record }: { record: Settings }) {
         <button type="button" onClick={() => void duplicateShown(shownThemeName(record), getComputedStyle(document.body))}>
           {t("ui.themeDuplicate")}
         </button>
-        <button type="button" onClick={() => void revealThemes().catch(notifyError)}>{t("ui.themeReveal")}</button>
+        <button type="button" onClick={() => void revealThemes().catch(notifyError)}>
+          {t("ui.themeReveal")}
+        </button>
       </div>
     </fieldset>
   );
@@ -218,7 +224,9 @@ export default function SettingsDialog() {
     <Modal role="dialog" labelledBy="kb-settings-title" onEscape={closeSettings} box={box} class="kb-settings">
       <div class="kb-settings-head">
         <h2 id="kb-settings-title">{t("ui.settings")}</h2>
-        <button type="button" aria-label={t("ui.close")} onClick={closeSettings}>×</button>
+        <button type="button" aria-label={t("ui.close")} onClick={closeSettings}>
+          ×
+        </button>
       </div>
       <div class="kb-settings-body">
         <div class="kb-settings-tabs" role="tablist" aria-orientation="vertical">
@@ -241,7 +249,9 @@ export default function SettingsDialog() {
         <PanelBody panel={panel} record={record} />
       </div>
       {refusal.value ? (
-        <p class="kb-settings-refusal" role="alert">{errorText(refusal.value, lookup)}</p>
+        <p class="kb-settings-refusal" role="alert">
+          {errorText(refusal.value, lookup)}
+        </p>
       ) : null}
     </Modal>
   );

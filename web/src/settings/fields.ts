@@ -77,11 +77,21 @@ export const PANELS: readonly Panel[] = [
     id: "editor",
     titleKey: "ui.settingsEditor",
     fields: [
-      { kind: "choice", key: "mode", labelKey: "ui.defaultMode", choices: [keyed("writing", "ui.modeWriting"), keyed("split", "ui.modeSplit"), keyed("source", "ui.modeSource")] },
+      {
+        kind: "choice",
+        key: "mode",
+        labelKey: "ui.defaultMode",
+        choices: [keyed("writing", "ui.modeWriting"), keyed("split", "ui.modeSplit"), keyed("source", "ui.modeSource")],
+      },
       { kind: "toggle", key: "immersive", labelKey: "ui.immersive" },
       { kind: "toggle", key: "typewriter", labelKey: "ui.typewriter" },
       { kind: "toggle", key: "focusParagraph", labelKey: "ui.focusParagraph" },
-      { kind: "choice", key: "focusUnit", labelKey: "ui.focusUnit", choices: [keyed("paragraph", "ui.focusUnitParagraph"), keyed("sentence", "ui.focusUnitSentence")] },
+      {
+        kind: "choice",
+        key: "focusUnit",
+        labelKey: "ui.focusUnit",
+        choices: [keyed("paragraph", "ui.focusUnitParagraph"), keyed("sentence", "ui.focusUnitSentence")],
+      },
       {
         kind: "choice",
         key: "selectionToolbar",

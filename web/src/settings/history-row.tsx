@@ -26,14 +26,22 @@ export function HistoryRow() {
     <div class="kb-setting kb-history-row">
       <p role="status">
         {counts
-          ? t("ui.historyStats", { versions: counts.versions.toLocaleString(language), files: counts.files.toLocaleString(language), size: size(counts.bytes, language) })
+          ? t("ui.historyStats", {
+              versions: counts.versions.toLocaleString(language),
+              files: counts.files.toLocaleString(language),
+              size: size(counts.bytes, language),
+            })
           : t("ui.loading")}
       </p>
       {confirming ? (
         <div role="group" aria-labelledby="kb-history-clear-question">
           <span id="kb-history-clear-question">{t("ui.historyClearConfirm")}</span>
-          <button type="button" onClick={() => void clear().catch(notifyError)}>{t("ui.historyClear")}</button>
-          <button type="button" onClick={() => setConfirming(false)}>{t("ui.cancel")}</button>
+          <button type="button" onClick={() => void clear().catch(notifyError)}>
+            {t("ui.historyClear")}
+          </button>
+          <button type="button" onClick={() => setConfirming(false)}>
+            {t("ui.cancel")}
+          </button>
         </div>
       ) : (
         <button type="button" disabled={!counts || counts.versions === 0} onClick={() => setConfirming(true)}>

@@ -2,7 +2,13 @@ import { describe, expect, it } from "vitest";
 import { bindingOfEvent, commandForEvent, register } from "./commands";
 
 const key = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}, code?: string) => ({
-  key, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...mods, code,
+  key,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  ...mods,
+  code,
 });
 
 register({ id: "test.save", titleKey: "ui.save", binding: "mod+s", run: () => undefined });

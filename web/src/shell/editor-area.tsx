@@ -76,7 +76,13 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
     spacing: settings.value?.spacing,
     signal,
   });
-  return Object.assign(view, { target: writingTarget(view.view, (offset) => view.positionOf(offset), (from, to) => view.sourceRange(from, to)) });
+  return Object.assign(view, {
+    target: writingTarget(
+      view.view,
+      (offset) => view.positionOf(offset),
+      (from, to) => view.sourceRange(from, to),
+    ),
+  });
 };
 
 // Mounts a view of `doc` into the returned element while `on`.
@@ -104,18 +110,21 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     // A long text takes a while to build: the place says so meanwhile.
     parent.setAttribute("aria-busy", "true");
     parent.dataset["loading"] = t("ui.loading");
-    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal).then((made) => {
-      if (gone) return made.destroy();
-      parent.removeAttribute("aria-busy");
-      view = made;
-      for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
-      stopMarks = showAuthorship(doc, (spans) => made.drawAuthorship(spans));
-      attach(doc.id, made.target);
-      parent.addEventListener("focusin", turned);
-    }, (error: unknown) => {
-      // A view no longer wanted stops being built; any other failure is no less a failure.
-      if (!gone) throw error;
-    });
+    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal).then(
+      (made) => {
+        if (gone) return made.destroy();
+        parent.removeAttribute("aria-busy");
+        view = made;
+        for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
+        stopMarks = showAuthorship(doc, (spans) => made.drawAuthorship(spans));
+        attach(doc.id, made.target);
+        parent.addEventListener("focusin", turned);
+      },
+      (error: unknown) => {
+        // A view no longer wanted stops being built; any other failure is no less a failure.
+        if (!gone) throw error;
+      },
+    );
     return () => {
       gone = true;
       building.abort();
@@ -146,7 +155,9 @@ export function EditorArea() {
       {doc && doc.load.value === "ready" ? <AiBar doc={doc} /> : null}
       <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
         {loading ? (
-          <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>{doc?.preview.value}</pre>
+          <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>
+            {doc?.preview.value}
+          </pre>
         ) : (
           <>
             <div class="kb-writing" ref={writing} />

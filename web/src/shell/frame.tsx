@@ -42,7 +42,12 @@ function TabStrip() {
               onClick={() => tabs.activate(tab.key)}
             >
               {doc?.info.value.name ?? tab.name}
-              {dirty ? <span class="kb-dirty" aria-label={t("ui.unsaved")}> •</span> : null}
+              {dirty ? (
+                <span class="kb-dirty" aria-label={t("ui.unsaved")}>
+                  {" "}
+                  •
+                </span>
+              ) : null}
             </button>
             <button type="button" class="kb-tab-close" aria-label={t("ui.closeTab", { name: tab.name })} onClick={() => closeTab(tab.key)}>
               ×
@@ -75,10 +80,18 @@ function TopBar() {
             </button>
           ))}
         </div>
-        <button type="button" onClick={newDocument}>{t("ui.newDocument")}</button>
-        <button type="button" onClick={openFile}>{t("ui.open")}</button>
-        <button type="button" onClick={() => saveActive()} disabled={!mode}>{t("ui.save")}</button>
-        <button type="button" onClick={() => openSettings()}>{t("ui.settings")}</button>
+        <button type="button" onClick={newDocument}>
+          {t("ui.newDocument")}
+        </button>
+        <button type="button" onClick={openFile}>
+          {t("ui.open")}
+        </button>
+        <button type="button" onClick={() => saveActive()} disabled={!mode}>
+          {t("ui.save")}
+        </button>
+        <button type="button" onClick={() => openSettings()}>
+          {t("ui.settings")}
+        </button>
       </div>
     </header>
   );
@@ -134,7 +147,9 @@ function Notices() {
               {t(notice.action.labelKey)}
             </button>
           ) : null}
-          <button type="button" aria-label={t("ui.dismiss")} onClick={() => dismiss(notice.id)}>×</button>
+          <button type="button" aria-label={t("ui.dismiss")} onClick={() => dismiss(notice.id)}>
+            ×
+          </button>
         </div>
       ))}
     </section>

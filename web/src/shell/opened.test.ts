@@ -23,7 +23,12 @@ beforeEach(() => {
 
 it("makes a folder the workspace and opens the files as documents, in order", async () => {
   await openRequested(["/list.txt", "/notes/", "/notes/plan.md"]);
-  expect(core.requests().map((r) => [r.type, r["path"]]).filter(([type]) => type === "open" || type === "workspace")).toEqual([
+  expect(
+    core
+      .requests()
+      .map((r) => [r.type, r["path"]])
+      .filter(([type]) => type === "open" || type === "workspace"),
+  ).toEqual([
     ["open", "/list.txt"],
     ["workspace", "/notes"],
     ["open", "/notes/plan.md"],

@@ -41,7 +41,9 @@ export function Outline({ doc }: { doc: docs.OpenDocument }) {
     <nav class="kb-outline" aria-label={t("ui.outline")}>
       <ol>
         {(outline?.headings ?? []).map((heading) => (
-          <li key={heading.from} class={`kb-outline-${heading.level}`}>{heading.text}</li>
+          <li key={heading.from} class={`kb-outline-${heading.level}`}>
+            {heading.text}
+          </li>
         ))}
       </ol>
     </nav>

@@ -55,7 +55,14 @@ export function PanelPlace({ place }: { place: Place }) {
     <div class={`kb-place kb-place-${place}`}>
       <nav class="kb-rail" aria-label={railName(list.map((p) => t(p.titleKey)))}>
         {list.map((p) => (
-          <button type="button" key={p.id} id={`kb-rail-${p.id}`} aria-pressed={p.id === id} aria-controls={p.id === id ? `kb-panel-${place}` : undefined} onClick={() => toggle(p.id)}>
+          <button
+            type="button"
+            key={p.id}
+            id={`kb-rail-${p.id}`}
+            aria-pressed={p.id === id}
+            aria-controls={p.id === id ? `kb-panel-${place}` : undefined}
+            onClick={() => toggle(p.id)}
+          >
             {t(p.titleKey)}
           </button>
         ))}
@@ -76,7 +83,9 @@ export function PanelPlace({ place }: { place: Place }) {
         >
           <header class="kb-panel-head">
             <h2 id={`kb-panel-title-${place}`}>{t(open.titleKey)}</h2>
-            <button type="button" aria-label={t("ui.hidePanel", { name: t(open.titleKey) })} onClick={() => hide(place)}>×</button>
+            <button type="button" aria-label={t("ui.hidePanel", { name: t(open.titleKey) })} onClick={() => hide(place)}>
+              ×
+            </button>
           </header>
           <div class="kb-panel-body" aria-busy={Component ? undefined : "true"}>
             {Component ? <Component /> : null}

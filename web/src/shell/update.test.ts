@@ -15,7 +15,10 @@ describe("the update's progress", () => {
     let progress = start;
     for (const report of reports) seen.push((progress = progressed(progress, report)));
     expect(seen.map((p) => `${p.phase} ${p.received}/${p.total}`)).toEqual([
-      "downloading 0/1000", "downloading 400/1000", "downloading 1000/1000", "installing 1000/1000",
+      "downloading 0/1000",
+      "downloading 400/1000",
+      "downloading 1000/1000",
+      "installing 1000/1000",
     ]);
   });
 

@@ -17,8 +17,7 @@ export interface UpdateProgress {
 
 export const updateProgress = signal<UpdateProgress | null>(null);
 
-const count = (value: unknown): number | null =>
-  typeof value === "number" && Number.isSafeInteger(value) && value >= 0 ? value : null;
+const count = (value: unknown): number | null => (typeof value === "number" && Number.isSafeInteger(value) && value >= 0 ? value : null);
 
 /** The progress after the updater's report `event`. */
 export function progressed(progress: UpdateProgress, event: unknown): UpdateProgress {

@@ -77,7 +77,11 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
   // same, unless it keeps ending.
   const restore = start === "again" || (start === "first" && record.restoreSession);
   const reopened = session && restore ? await reopen(session) : new Set<string>();
-  void startPanels(record, recent, recoveries.filter((r) => !reopened.has(r.id)));
+  void startPanels(
+    record,
+    recent,
+    recoveries.filter((r) => !reopened.has(r.id)),
+  );
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
@@ -88,7 +92,10 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
 
 // Each poll starts after the previous one ended; a failure waits for the next round.
 function poll(ms: number, run: () => Promise<void>): void {
-  const round = () => void run().catch(() => undefined).finally(() => setTimeout(round, ms));
+  const round = () =>
+    void run()
+      .catch(() => undefined)
+      .finally(() => setTimeout(round, ms));
   setTimeout(round, ms);
 }
 
@@ -121,20 +128,24 @@ async function offerUpdate(): Promise<void> {
   try {
     const update = await checkUpdate();
     if (!update) return;
-    notify("info", { kind: "text", key: "ui.updateAvailable", params: { version: update.version } }, {
-      labelKey: "ui.updateInstall",
-      run: async () => {
-        const shown = startUpdate(update.version);
-        try {
-          await installUpdate(update, shown.report);
-          await leaveWith(restart);
-        } catch (error) {
-          notifyError(error);
-        } finally {
-          shown.finished();
-        }
+    notify(
+      "info",
+      { kind: "text", key: "ui.updateAvailable", params: { version: update.version } },
+      {
+        labelKey: "ui.updateInstall",
+        run: async () => {
+          const shown = startUpdate(update.version);
+          try {
+            await installUpdate(update, shown.report);
+            await leaveWith(restart);
+          } catch (error) {
+            notifyError(error);
+          } finally {
+            shown.finished();
+          }
+        },
       },
-    });
+    );
   } catch {
     // No update service, or no network: nothing to offer.
   }
@@ -171,4 +182,3 @@ function onKey(event: KeyboardEvent): void {
   event.preventDefault();
   void Promise.resolve(found.run()).catch(notifyError);
 }
-

@@ -67,7 +67,12 @@ describe("after a claim", () => {
     await advance(3000);
     await done;
     expect(polls()).toBe(asked);
-    expect(core.requests().filter((r) => r.type.startsWith("set")).map((r) => r.type)).toEqual([kind === "text" ? "setTextDefaultApp" : "setDefaultApp"]);
+    expect(
+      core
+        .requests()
+        .filter((r) => r.type.startsWith("set"))
+        .map((r) => r.type),
+    ).toEqual([kind === "text" ? "setTextDefaultApp" : "setDefaultApp"]);
   });
 });
 

@@ -60,7 +60,10 @@ export async function claim(kind: "markdown" | "text", clock: Clock = systemCloc
     const ask = () => {
       if (mine !== round) return finish();
       void refreshStatus()
-        .then((s) => done(s), () => false)
+        .then(
+          (s) => done(s),
+          () => false,
+        )
         .then((over) => {
           if (over || mine !== round || clock.now() + POLL_MS > until) return finish();
           clock.setTimeout(ask, POLL_MS);

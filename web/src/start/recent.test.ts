@@ -10,7 +10,11 @@ let core: FakeCore;
 beforeEach(async () => {
   core = new FakeCore();
   useBridge(core);
-  core.recent.push({ path: "/w/a.md", kind: "file", missing: false }, { path: "/w/gone.md", kind: "file", missing: true }, { path: "/w", kind: "workspace", missing: false });
+  core.recent.push(
+    { path: "/w/a.md", kind: "file", missing: false },
+    { path: "/w/gone.md", kind: "file", missing: true },
+    { path: "/w", kind: "workspace", missing: false },
+  );
   core.recoveries.set("r1", { path: "/w/a.md", text: "kept" });
   core.recoveries.set("r2", { path: null, text: "draft" });
   await refreshRecent();
@@ -19,7 +23,11 @@ beforeEach(async () => {
 
 describe("recent files", () => {
   it("keep the missing ones listed and marked", () => {
-    expect(recent.value.map((e) => [e.path, e.missing])).toEqual([["/w/a.md", false], ["/w/gone.md", true], ["/w", false]]);
+    expect(recent.value.map((e) => [e.path, e.missing])).toEqual([
+      ["/w/a.md", false],
+      ["/w/gone.md", true],
+      ["/w", false],
+    ]);
   });
 
   it("forget one, or clear them all, in the core and on screen", async () => {
@@ -41,7 +49,10 @@ describe("the recoveries offer", () => {
   it("discards by recovering and closing without saving", async () => {
     await discard(recoveries.value[1]!);
     const asked = core.requests().filter((r) => r.type === "recover" || r.type === "close");
-    expect(asked.map((r) => [r.type, r["discard"]])).toEqual([["recover", undefined], ["close", true]]);
+    expect(asked.map((r) => [r.type, r["discard"]])).toEqual([
+      ["recover", undefined],
+      ["close", true],
+    ]);
     expect(asked[0]?.["id"]).toBe("r2");
     expect(recoveries.value.map((r) => r.id)).toEqual(["r1"]);
     expect(core.docs.size).toBe(0);

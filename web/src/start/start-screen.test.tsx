@@ -48,7 +48,12 @@ describe("the start screen", () => {
     button("Clear list")?.click();
     await settle();
     expect([items().length, root.textContent?.includes("No recent files.")]).toEqual([0, true]);
-    expect(core.requests().map((r) => r.type).filter((type) => type.endsWith("Recent"))).toEqual(["forgetRecent", "clearRecent"]);
+    expect(
+      core
+        .requests()
+        .map((r) => r.type)
+        .filter((type) => type.endsWith("Recent")),
+    ).toEqual(["forgetRecent", "clearRecent"]);
   });
 
   it("offers the unsaved text until it is recovered or discarded", async () => {

@@ -25,7 +25,9 @@ function Recoveries() {
             <button type="button" onClick={() => void recover(recovery).then((doc) => showDocument(doc, { recoveryId: recovery.id }), notifyError)}>
               {t("ui.recover")}
             </button>
-            <button type="button" onClick={() => void discard(recovery).catch(notifyError)}>{t("ui.discardRecovery")}</button>
+            <button type="button" onClick={() => void discard(recovery).catch(notifyError)}>
+              {t("ui.discardRecovery")}
+            </button>
           </li>
         ))}
       </ul>
@@ -38,9 +40,15 @@ function DefaultAppOffer() {
   return (
     <section class="kb-start-section kb-default-app" aria-labelledby="kb-default-app-title">
       <p id="kb-default-app-title">{t("ui.defaultAppOffer")}</p>
-      <button type="button" onClick={() => void claim("markdown").catch(notifyError)}>{t("ui.defaultAppMake")}</button>
-      <button type="button" onClick={dismissOffer}>{t("ui.notNow")}</button>
-      <button type="button" onClick={() => void stopOffering().catch(notifyError)}>{t("ui.dontAskAgain")}</button>
+      <button type="button" onClick={() => void claim("markdown").catch(notifyError)}>
+        {t("ui.defaultAppMake")}
+      </button>
+      <button type="button" onClick={dismissOffer}>
+        {t("ui.notNow")}
+      </button>
+      <button type="button" onClick={() => void stopOffering().catch(notifyError)}>
+        {t("ui.dontAskAgain")}
+      </button>
     </section>
   );
 }

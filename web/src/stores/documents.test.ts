@@ -9,7 +9,12 @@ import { notices } from "./notices";
 import { settings } from "./settings";
 
 let core: FakeCore;
-const view = { changes: [] as ChangeSet[], apply(change: ChangeSet) { this.changes.push(change); } };
+const view = {
+  changes: [] as ChangeSet[],
+  apply(change: ChangeSet) {
+    this.changes.push(change);
+  },
+};
 
 function insert(doc: docs.OpenDocument, at: number, text: string): void {
   const length = doc.queue?.text.length ?? 0;
@@ -48,7 +53,15 @@ describe("the edit queue", () => {
     await doc.queue?.flush();
     expect(core.requests("edit")).toEqual([
       { type: "edit", id: doc.id, revision: 0, changes: [{ from: 3, to: 3, insert: "1" }] },
-      { type: "edit", id: doc.id, revision: 1, changes: [{ from: 0, to: 0, insert: "0" }, { from: 4, to: 4, insert: "2" }] },
+      {
+        type: "edit",
+        id: doc.id,
+        revision: 1,
+        changes: [
+          { from: 0, to: 0, insert: "0" },
+          { from: 4, to: 4, insert: "2" },
+        ],
+      },
     ]);
     expect(core.docs.get(doc.id)?.text).toBe("0abc12");
     expect(doc.queue?.text.toString()).toBe("0abc12");
@@ -66,7 +79,12 @@ describe("the edit queue", () => {
     expect(edits.map((e) => e["revision"])).toEqual([0, 1]);
     expect(edits[1]?.["changes"]).toEqual([{ from: 8, to: 8, insert: "!" }]);
     // The view showed "one! two" and is moved to the reloaded text around its own change.
-    expect(view.changes.at(-1)?.apply(Text.of(["one! two"])).toString()).toBe("zero one! two three");
+    expect(
+      view.changes
+        .at(-1)
+        ?.apply(Text.of(["one! two"]))
+        .toString(),
+    ).toBe("zero one! two three");
   });
 
   it("runs a save behind the edits sent before it, with their text", async () => {
@@ -116,7 +134,7 @@ describe("the edit queue", () => {
 
   it("keeps changes the core refused, tells the writer, and sends them with the next edit", async () => {
     const doc = await opened("/d.md", "abc");
-    core.docs.get(doc.id)!.text = "";  // the core's text is shorter: the batch is out of range
+    core.docs.get(doc.id)!.text = ""; // the core's text is shorter: the batch is out of range
     insert(doc, 3, "!");
     await settle();
     await expect(doc.queue?.flush()).rejects.toBeInstanceOf(CoreError);
@@ -143,14 +161,21 @@ describe("opening and closing", () => {
     expect(docs.get(doc.id)).toBe(doc);
     await docs.close(doc, true);
     expect(docs.get(doc.id)).toBeUndefined();
-    expect(core.requests().map((r) => r.type).slice(-3)).toEqual(["edit", "close", "close"]);
+    expect(
+      core
+        .requests()
+        .map((r) => r.type)
+        .slice(-3),
+    ).toEqual(["edit", "close", "close"]);
   });
 
   it("loads a long text in chunks of 262,144 units", async () => {
     const text = "a".repeat(262_144 * 2 + 5);
     const doc = await opened("/long.md", text);
     expect(core.requests("chunk").map((r) => [r["from"], r["length"]])).toEqual([
-      [0, 262_144], [262_144, 262_144], [524_288, 262_144],
+      [0, 262_144],
+      [262_144, 262_144],
+      [524_288, 262_144],
     ]);
     expect(doc.queue?.text.toString()).toBe(text);
     expect(doc.preview.value).toHaveLength(262_144);
@@ -167,7 +192,12 @@ describe("reopening a tab", () => {
     core.recoveries.set("rec-1", { path: "/r.md", text: "unsaved words" });
     const doc = await docs.reopen(path, recoveryId);
     expect(doc?.queue?.text.toString()).toBe(text);
-    expect(core.requests().map((r) => r.type).filter((t) => t !== "chunk")).toEqual(kinds);
+    expect(
+      core
+        .requests()
+        .map((r) => r.type)
+        .filter((t) => t !== "chunk"),
+    ).toEqual(kinds);
   });
 
   it("has nothing to open for an untitled tab whose unsaved text is gone", async () => {

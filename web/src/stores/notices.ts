@@ -2,9 +2,7 @@
 // that a notice on screen renders again in a newly chosen language.
 import { signal } from "@preact/signals";
 
-export type NoticeBody =
-  | { kind: "text"; key: string; params?: Record<string, string> }
-  | { kind: "error"; error: unknown };
+export type NoticeBody = { kind: "text"; key: string; params?: Record<string, string> } | { kind: "error"; error: unknown };
 
 /** A button on a notice; running it dismisses the notice. */
 export interface NoticeAction {

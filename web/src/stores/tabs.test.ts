@@ -7,8 +7,15 @@ import * as tabs from "./tabs";
 
 let core: FakeCore;
 const tab = (key: string, fields: Partial<tabs.Tab> = {}): tabs.Tab => ({
-  key, documentId: null, path: `/${key}.md`, recoveryId: null, name: `${key}.md`, mode: "writing",
-  location: tabs.START, readOnly: false, ...fields,
+  key,
+  documentId: null,
+  path: `/${key}.md`,
+  recoveryId: null,
+  name: `${key}.md`,
+  mode: "writing",
+  location: tabs.START,
+  readOnly: false,
+  ...fields,
 });
 
 beforeEach(async () => {
@@ -30,7 +37,10 @@ describe("tabs", () => {
     const saves = core.requests("saveWindow").map((r) => r["snapshot"] as { active: string; tabs: Array<{ key: string; mode: string }> });
     expect(saves.length).toBeLessThanOrEqual(3);
     expect(saves.at(-1)?.active).toBe("a");
-    expect(saves.at(-1)?.tabs.map((t) => [t.key, t.mode])).toEqual([["a", "source"], ["b", "writing"]]);
+    expect(saves.at(-1)?.tabs.map((t) => [t.key, t.mode])).toEqual([
+      ["a", "source"],
+      ["b", "writing"],
+    ]);
   });
 
   it.each([

@@ -22,18 +22,7 @@ import type {
   Theme,
   Version,
 } from "../services/replies";
-import type {
-  Action,
-  Change,
-  Config,
-  Input,
-  Query,
-  RequestKind,
-  Requests,
-  Settings,
-  Span,
-  TextSegment,
-} from "../services/requests.gen";
+import type { Action, Change, Config, Input, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
 
 /** The fake's answer to each kind of request it knows: the core's reply to it. */
 type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };
@@ -278,7 +267,11 @@ export class FakeCore implements Bridge {
 
   private drop(path: string): void {
     const parent = this.folders.get(parentOf(path));
-    if (parent) this.folders.set(parentOf(path), parent.filter((e) => e.path !== path));
+    if (parent)
+      this.folders.set(
+        parentOf(path),
+        parent.filter((e) => e.path !== path),
+      );
     for (const folder of [...this.folders.keys()]) if (folder === path || folder.startsWith(`${path}/`)) this.folders.delete(folder);
   }
 
@@ -289,7 +282,10 @@ export class FakeCore implements Bridge {
     this.add(to, directory);
     for (const [folder, entries] of inner) {
       const moved = to + folder.slice(from.length);
-      this.folders.set(moved, entries.map((e) => ({ ...e, path: to + e.path.slice(from.length) })));
+      this.folders.set(
+        moved,
+        entries.map((e) => ({ ...e, path: to + e.path.slice(from.length) })),
+      );
     }
   }
 
@@ -385,7 +381,20 @@ export class FakeCore implements Bridge {
   /** Stores the document's text as a new version with `cause`, as a save does. */
   record(doc: FakeDocument, cause: string, at = 1_700_000_000 + this.versions.length * 60): void {
     const id = this.versions.length + 1;
-    this.versions.push({ id, at, firstAt: at, cause, name: null, chars: doc.text.length, added: 0, removed: 0, sealed: true, path: doc.path as string, text: doc.text, spans: [] });
+    this.versions.push({
+      id,
+      at,
+      firstAt: at,
+      cause,
+      name: null,
+      chars: doc.text.length,
+      added: 0,
+      removed: 0,
+      sealed: true,
+      path: doc.path as string,
+      text: doc.text,
+      spans: [],
+    });
   }
 
   private create(path: string | null, text: string): FakeDocument {
@@ -545,7 +554,10 @@ export class FakeCore implements Bridge {
     },
     historyList: (r) => {
       const doc = this.doc(r["id"] as string);
-      return this.versions.filter((v) => v.path === doc.path).reverse().map(({ path: _path, text: _text, spans: _spans, ...v }) => v);
+      return this.versions
+        .filter((v) => v.path === doc.path)
+        .reverse()
+        .map(({ path: _path, text: _text, spans: _spans, ...v }) => v);
     },
     historyText: (r) => this.version(r["version"]).text,
     historyCompare: (r) => {
@@ -583,7 +595,11 @@ export class FakeCore implements Bridge {
       this.versions.length = 0;
       return null;
     },
-    historyStats: () => ({ files: new Set(this.versions.map((v) => v.path)).size, versions: this.versions.length, bytes: this.versions.reduce((n, v) => n + v.text.length, 0) }),
+    historyStats: () => ({
+      files: new Set(this.versions.map((v) => v.path)).size,
+      versions: this.versions.length,
+      bytes: this.versions.reduce((n, v) => n + v.text.length, 0),
+    }),
     historySeal: (r) => {
       this.doc(r["id"] as string);
       return null;
@@ -694,7 +710,10 @@ export class FakeCore implements Bridge {
       return listPage(entries, r["offset"] as number);
     },
     files: () => {
-      return [...this.folders.values()].flat().filter((e) => !e.directory && !e.name.startsWith(".")).map((e) => e.path)
+      return [...this.folders.values()]
+        .flat()
+        .filter((e) => !e.directory && !e.name.startsWith("."))
+        .map((e) => e.path)
         .sort((a, b) => a.length - b.length || (a < b ? -1 : 1));
     },
     createDirectory: (r) => {
@@ -771,7 +790,14 @@ export class FakeCore implements Bridge {
     },
     recoveries: () => {
       return [...this.recoveries].map(([id, kept]) => ({
-        id, path: kept.path, name: kept.path?.split("/").pop() ?? "Untitled", bom: false, eol: "LF", kind: "markdown", encoding: "UTF-8", edited: null,
+        id,
+        path: kept.path,
+        name: kept.path?.split("/").pop() ?? "Untitled",
+        bom: false,
+        eol: "LF",
+        kind: "markdown",
+        encoding: "UTF-8",
+        edited: null,
       }));
     },
     themes: () => this.themes,
@@ -780,7 +806,16 @@ export class FakeCore implements Bridge {
       let id = base;
       for (let n = 2; this.themes.some((theme) => theme.id === id); n++) id = `${base}-${n}`;
       const tokens = r["tokens"] as Record<string, string>;
-      this.themes.push({ id, name: r["name"] as string, dark: false, tokens, fonts: { interface: "", writing: "", code: "" }, faces: [], css: "", problem: null });
+      this.themes.push({
+        id,
+        name: r["name"] as string,
+        dark: false,
+        tokens,
+        fonts: { interface: "", writing: "", code: "" },
+        faces: [],
+        css: "",
+        problem: null,
+      });
       return id;
     },
     revealThemes: () => "/data/themes",

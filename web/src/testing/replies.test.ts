@@ -171,22 +171,26 @@ describe("the replies of both cores fit the core's declarations", () => {
     expect(found).toEqual([]);
   });
 
-  it.skipIf(!headless)("for the core itself", async () => {
-    const root = folder();
-    const core = headlessCore(headless as string);
-    try {
-      const { ask, found } = recorder(async (kind, fields) => {
-        const answer = await core.ask({ type: kind, ...fields });
-        if (!("ok" in answer)) throw new Error(`${kind} was refused: ${JSON.stringify(answer.err)}`);
-        return answer.ok;
-      });
-      const side = { ask, root, saved: () => {} };
-      await walk(side);
-      await walkCoreAlone(side);
-      expect(found).toEqual([]);
-    } finally {
-      await core.end();
-      rmSync(root, { recursive: true, force: true });
-    }
-  }, 120_000);
+  it.skipIf(!headless)(
+    "for the core itself",
+    async () => {
+      const root = folder();
+      const core = headlessCore(headless as string);
+      try {
+        const { ask, found } = recorder(async (kind, fields) => {
+          const answer = await core.ask({ type: kind, ...fields });
+          if (!("ok" in answer)) throw new Error(`${kind} was refused: ${JSON.stringify(answer.err)}`);
+          return answer.ok;
+        });
+        const side = { ask, root, saved: () => {} };
+        await walk(side);
+        await walkCoreAlone(side);
+        expect(found).toEqual([]);
+      } finally {
+        await core.end();
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+    120_000,
+  );
 });

@@ -8,20 +8,12 @@ import { RECORDS, REPLY_SHAPES } from "./reply-shapes.gen";
  * message object, "json" any value. */
 export type Word = "string" | "number" | "boolean" | "null" | "true" | "error" | "message" | "json";
 
-export type Shape =
-  | Word
-  | { nullable: Shape }
-  | { list: Shape }
-  | { map: Shape }
-  | { pair: [Shape, Shape] }
-  | { names: string[] }
-  | { record: string };
+export type Shape = Word | { nullable: Shape } | { list: Shape } | { map: Shape } | { pair: [Shape, Shape] } | { names: string[] } | { record: string };
 
 /** Each record's members by name; a name ending in "?" may be left out. */
 export type Records = Record<string, Record<string, Shape>>;
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 function what(value: unknown): string {
   if (value === null) return "null";

@@ -14,11 +14,7 @@ export interface ThemeChoice {
 export type DarkOf = (id: string) => boolean | undefined;
 
 /** The theme id in use and its built-in base. */
-export function chooseTheme(
-  choice: ThemeChoice,
-  systemDark: boolean,
-  darkOf: DarkOf = () => undefined,
-): { id: string; base: keyof typeof BUILTIN } {
+export function chooseTheme(choice: ThemeChoice, systemDark: boolean, darkOf: DarkOf = () => undefined): { id: string; base: keyof typeof BUILTIN } {
   const id = choice.theme === "auto" ? (systemDark ? choice.themeDark : choice.themeLight) : choice.theme;
   if (Object.hasOwn(BUILTIN, id)) return { id, base: id as keyof typeof BUILTIN };
   const dark = darkOf(id) ?? (systemDark && choice.theme === "auto");

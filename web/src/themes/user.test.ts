@@ -53,7 +53,10 @@ describe("user themes", () => {
 
   it("each get a style element with the page's nonce, changed and removed with the list", () => {
     installThemes([theme("one", { css: "a{}" }), theme("two")]);
-    expect(styles().map((s) => [s.dataset["userTheme"], s.getAttribute("nonce")])).toEqual([["one", "n0nce"], ["two", "n0nce"]]);
+    expect(styles().map((s) => [s.dataset["userTheme"], s.getAttribute("nonce")])).toEqual([
+      ["one", "n0nce"],
+      ["two", "n0nce"],
+    ]);
     const first = styles()[0];
     installThemes([theme("one", { css: "b{}" })]);
     expect(styles()).toEqual([first]);

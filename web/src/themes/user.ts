@@ -10,7 +10,19 @@ import { request } from "../services/request";
 export const BUILTIN_IDS: ReadonlySet<string> = new Set(["kimbet", "violet", "paper", "sky", "night", "violet-night"]);
 
 /** The palette variables a copy starts from, as the built-in themes name them. */
-export const PALETTE = ["kb-bg", "kb-surface", "kb-text", "kb-muted", "kb-border", "kb-accent", "kb-accent-text", "kb-selection", "kb-error", "kb-code-bg", "kb-focus"] as const;
+export const PALETTE = [
+  "kb-bg",
+  "kb-surface",
+  "kb-text",
+  "kb-muted",
+  "kb-border",
+  "kb-accent",
+  "kb-accent-text",
+  "kb-selection",
+  "kb-error",
+  "kb-code-bg",
+  "kb-focus",
+] as const;
 
 export const userThemes = signal<readonly Theme[]>([]);
 

@@ -16,9 +16,7 @@ interface Shown {
   shows: string;
 }
 
-const cases = JSON.parse(
-  readFileSync(new URL("../../../core/tests/fixtures/render/cases.json", import.meta.url), "utf8"),
-) as {
+const cases = JSON.parse(readFileSync(new URL("../../../core/tests/fixtures/render/cases.json", import.meta.url), "utf8")) as {
   typography: Shown[];
   autospace: Shown[];
   softHyphens: Shown[];

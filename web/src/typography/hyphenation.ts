@@ -106,9 +106,7 @@ export class Hyphenator {
       }
       for (let p = 1; p < n; p++) if (values[p + 1]! % 2 === 1) candidates.push(p);
     }
-    return candidates.filter(
-      (p) => p >= this.left && p + this.right <= n && p > 0 && p < n && part[p - 1] !== APOSTROPHE && part[p] !== APOSTROPHE,
-    );
+    return candidates.filter((p) => p >= this.left && p + this.right <= n && p > 0 && p < n && part[p - 1] !== APOSTROPHE && part[p] !== APOSTROPHE);
   }
 }
 
@@ -143,7 +141,7 @@ function handle(run: readonly string[], s: number, e: number, hyphenator: Hyphen
 export function softHyphens(run: readonly string[], hyphenator: Hyphenator): number[] {
   const out: number[] = [];
   let waiting: [number, number] | undefined;
-  for (let i = 0; i < run.length; ) {
+  for (let i = 0; i < run.length;) {
     if (partsWords(run[i]!)) {
       if (run[i] === "\n") waiting = undefined;
       i++;

@@ -27,17 +27,24 @@ function kanji(c: string | undefined): boolean {
   if (c === undefined) return false;
   const x = c.codePointAt(0)!;
   return (
-    (x >= 0x2e80 && x <= 0x2e99) || (x >= 0x2e9b && x <= 0x2ef3) || (x >= 0x2f00 && x <= 0x2fd5) ||
-    (x >= 0x3005 && x <= 0x3007) || (x >= 0x3021 && x <= 0x3029) || (x >= 0x3038 && x <= 0x303b) ||
-    x === 0x30f6 || (x >= 0x3400 && x <= 0x4dbf) || (x >= 0x4e00 && x <= 0x9fff) ||
-    (x >= 0xf900 && x <= 0xfad9) || (x >= 0x20000 && x <= 0x323af)
+    (x >= 0x2e80 && x <= 0x2e99) ||
+    (x >= 0x2e9b && x <= 0x2ef3) ||
+    (x >= 0x2f00 && x <= 0x2fd5) ||
+    (x >= 0x3005 && x <= 0x3007) ||
+    (x >= 0x3021 && x <= 0x3029) ||
+    (x >= 0x3038 && x <= 0x303b) ||
+    x === 0x30f6 ||
+    (x >= 0x3400 && x <= 0x4dbf) ||
+    (x >= 0x4e00 && x <= 0x9fff) ||
+    (x >= 0xf900 && x <= 0xfad9) ||
+    (x >= 0x20000 && x <= 0x323af)
   );
 }
 
 // The run with each web address that starts a word made objects, so no markup inside one is read.
 function hideAddresses(run: readonly string[]): string[] {
   const out = [...run];
-  for (let i = 0; i < run.length; ) {
+  for (let i = 0; i < run.length;) {
     const length = i === 0 || !wordy(run[i - 1]) ? address(run, i) : 0;
     if (length === 0) {
       i++;
@@ -91,7 +98,7 @@ export function rubies(original: readonly string[]): Ruby[] {
   const t = hideAddresses(original);
   const out: Ruby[] = [];
   let taken = 0;
-  for (let i = 0; i < t.length; ) {
+  for (let i = 0; i < t.length;) {
     let found: Ruby | undefined;
     if (isBar(t[i]) && t[i + 1] === OPEN) found = { from: i, to: i + 1, baseFrom: i + 1, baseTo: i + 1, readings: [] };
     else if (isBar(t[i])) found = afterBar(t, i);

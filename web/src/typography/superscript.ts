@@ -12,8 +12,19 @@ export interface Raise {
 }
 
 const SYMBOLS: ReadonlyArray<readonly [string, number]> = [
-  ["M", 1000], ["CM", 900], ["D", 500], ["CD", 400], ["C", 100], ["XC", 90], ["L", 50],
-  ["XL", 40], ["X", 10], ["IX", 9], ["V", 5], ["IV", 4], ["I", 1],
+  ["M", 1000],
+  ["CM", 900],
+  ["D", 500],
+  ["CD", 400],
+  ["C", 100],
+  ["XC", 90],
+  ["L", 50],
+  ["XL", 40],
+  ["X", 10],
+  ["IX", 9],
+  ["V", 5],
+  ["IV", 4],
+  ["I", 1],
 ];
 const PAIRS = ["CM", "CD", "XC", "XL", "IX", "IV"];
 
@@ -21,7 +32,7 @@ const PAIRS = ["CM", "CD", "XC", "XL", "IX", "IV"];
 function wellFormed(numeral: string): boolean {
   if (["C", "D", "L", "M"].includes(numeral)) return false;
   let total = 0;
-  for (let i = 0; i < numeral.length; ) {
+  for (let i = 0; i < numeral.length;) {
     const pair = numeral.slice(i, i + 2);
     const text = PAIRS.includes(pair) ? pair : numeral.slice(i, i + 1);
     total += SYMBOLS.find(([symbol]) => symbol === text)?.[1] ?? 0;
@@ -55,7 +66,7 @@ function raiseWord(word: readonly string[], i: number, rule: Superscripts): Rais
 /** What the rule raises in a run, ascending and not overlapping. */
 export function raises(t: readonly string[], rule: Superscripts): Raise[] {
   const out: Raise[] = [];
-  for (let i = 0; i < t.length; ) {
+  for (let i = 0; i < t.length;) {
     if ((i > 0 && wordy(t[i - 1])) || !wordy(t[i])) {
       i++;
       continue;

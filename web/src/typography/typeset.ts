@@ -53,7 +53,7 @@ class Pass {
   }
 
   run(): RunEdit[] {
-    for (let i = 0; i < this.text.length; ) i = this.step(i);
+    for (let i = 0; i < this.text.length;) i = this.step(i);
     if (this.rules.binding && this.text.length >= 3) this.bindings();
     if (this.rules.invertedMarks && this.marks.inverted) this.invertedMarks();
     return this.edits;
@@ -155,11 +155,7 @@ class Pass {
     let dash: string | undefined;
     if (count === 3 && this.opensLine && spoken(next)) {
       dash = dashes.dialogue;
-    } else if (
-      (count === 2 || count === 3) &&
-      edge(before) &&
-      (edge(next) || (dashes.dialogue !== undefined && count === 3 && wordy(before) && aside(next)))
-    ) {
+    } else if ((count === 2 || count === 3) && edge(before) && (edge(next) || (dashes.dialogue !== undefined && count === 3 && wordy(before) && aside(next)))) {
       const spacedRun = dashes.spacedRun !== undefined && space(before) && space(next);
       dash = spacedRun ? dashes.spacedRun : count === 2 ? dashes.double : dashes.triple;
     } else if (count === 1 && dashes.spaced !== undefined && space(before) && space(next)) {
@@ -217,8 +213,7 @@ class Pass {
     const binding = this.rules.binding!;
     const t = this.text;
     const n = t.length;
-    const listed = (words: readonly string[], from: number, to: number) =>
-      words.includes(t.slice(from, to).join("").toLowerCase());
+    const listed = (words: readonly string[], from: number, to: number) => words.includes(t.slice(from, to).join("").toLowerCase());
     for (let i = 1; i + 1 < n; i++) {
       if (t[i] !== " " || space(t[i + 1])) continue;
       if (this.inAddress(i - 1) || this.inAddress(i) || this.inAddress(i + 1)) continue;
@@ -233,14 +228,7 @@ class Pass {
         (s < i && !wordy(t[s - 1]) && listed(binding.after, s, i) && (wordy(t[i + 1]) || lead(t[i + 1]))) ||
         (e > i + 1 && wordy(t[i - 1]) && listed(binding.before, i + 1, e) && !wordy(t[e])) ||
         (counted > 0 && this.unitFollows(i + 1, binding.units)) ||
-        (binding.thousands &&
-          counted >= 1 &&
-          counted <= 3 &&
-          !wordy(t[f - 1]) &&
-          digit(t[i + 1]) &&
-          digit(t[i + 2]) &&
-          digit(t[i + 3]) &&
-          !wordy(t[i + 4]));
+        (binding.thousands && counted >= 1 && counted <= 3 && !wordy(t[f - 1]) && digit(t[i + 1]) && digit(t[i + 2]) && digit(t[i + 3]) && !wordy(t[i + 4]));
       if (bound && !this.edits.some((edit) => i < edit.end && i + 1 > edit.start)) {
         this.edits.push({ start: i, end: i + 1, text: binding.space });
       }
@@ -262,7 +250,7 @@ class Pass {
     let start = 0;
     let ownQuestion = false;
     let ownExclamation = false;
-    for (let i = 0; i < n; ) {
+    for (let i = 0; i < n;) {
       const c = t[i];
       if (this.inAddress(i)) {
         i++;

@@ -120,20 +120,24 @@ function offerUndo(from: string, moved: Moved, to: string): void {
     dismiss(notice);
     trash([replaced]).catch(notifyError);
   }, UNDO_MS);
-  notice = notify("info", { kind: "text", key: "ui.replacedItem", params: { name: nameOf(moved.path) } }, {
-    labelKey: "ui.undo",
-    run: async () => {
-      timers.clearTimeout(timer);
-      try {
-        const back = await request("movePath", { from: moved.path, to: parentOf(from) });
-        follow(moved.path, back.path);
-        await request("movePath", { from: replaced, to });
-        await Promise.all([refresh(parentOf(from)), refresh(to)]);
-      } catch (error) {
-        notifyError(error);
-      }
+  notice = notify(
+    "info",
+    { kind: "text", key: "ui.replacedItem", params: { name: nameOf(moved.path) } },
+    {
+      labelKey: "ui.undo",
+      run: async () => {
+        timers.clearTimeout(timer);
+        try {
+          const back = await request("movePath", { from: moved.path, to: parentOf(from) });
+          follow(moved.path, back.path);
+          await request("movePath", { from: replaced, to });
+          await Promise.all([refresh(parentOf(from)), refresh(to)]);
+        } catch (error) {
+          notifyError(error);
+        }
+      },
     },
-  });
+  );
 }
 
 /** Sends `paths` to the Trash; each one that could not go is told with its failure. */

@@ -131,7 +131,9 @@ function Row({ entry, depth }: { entry: Entry; depth: number }) {
           void move(from, targetOf(entry)).catch(notifyError);
         }}
       >
-        <span class="kb-tree-mark" aria-hidden="true">{entry.directory ? (open ? "▾" : "▸") : ""}</span>
+        <span class="kb-tree-mark" aria-hidden="true">
+          {entry.directory ? (open ? "▾" : "▸") : ""}
+        </span>
         {named ? <NameField path={entry.path} /> : <span class="kb-tree-label">{entry.name}</span>}
       </div>
       {open ? <Folder path={entry.path} depth={depth + 1} /> : null}
@@ -185,8 +187,7 @@ function onTreeKey(event: KeyboardEvent): void {
     const box = row.getBoundingClientRect();
     const entry = { path, name: nameOf(path), directory: folder !== null };
     showMenu(entry, box.left + 24, box.bottom);
-  }
-  else return;
+  } else return;
   event.preventDefault();
 }
 
@@ -196,15 +197,21 @@ export function Panel() {
     return (
       <div class="kb-tree-empty">
         <p>{t("ui.noWorkspace")}</p>
-        <button type="button" onClick={() => void chooseWorkspace()}>{t("ui.openWorkspace")}</button>
+        <button type="button" onClick={() => void chooseWorkspace()}>
+          {t("ui.openWorkspace")}
+        </button>
       </div>
     );
   }
   return (
     <div class="kb-workspace">
       <div class="kb-tree-bar">
-        <span class="kb-tree-root" title={folder}>{nameOf(folder) || folder}</span>
-        <button type="button" onClick={failing(() => newFolder(folder))}>{t("ui.newFolder")}</button>
+        <span class="kb-tree-root" title={folder}>
+          {nameOf(folder) || folder}
+        </span>
+        <button type="button" onClick={failing(() => newFolder(folder))}>
+          {t("ui.newFolder")}
+        </button>
       </div>
       <div
         class="kb-tree"

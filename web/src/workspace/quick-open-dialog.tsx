@@ -34,7 +34,9 @@ function QuickOpen() {
   const prefix = root.value ? `${root.value.replace(/\/$/, "")}/` : "";
   return (
     <Modal role="dialog" labelledBy="kb-quick-open-title" onEscape={close} class="kb-quick-open">
-      <h2 id="kb-quick-open-title" class="kb-hidden-title">{t("ui.quickOpen")}</h2>
+      <h2 id="kb-quick-open-title" class="kb-hidden-title">
+        {t("ui.quickOpen")}
+      </h2>
       <input
         ref={field}
         role="combobox"
@@ -58,13 +60,7 @@ function QuickOpen() {
       />
       <ul id="kb-quick-open-list" role="listbox" aria-label={t("ui.quickOpen")}>
         {found.map((path, index) => (
-          <li
-            key={path}
-            id={`kb-quick-open-${index}`}
-            role="option"
-            aria-selected={index === chosen}
-            onClick={() => open(path)}
-          >
+          <li key={path} id={`kb-quick-open-${index}`} role="option" aria-selected={index === chosen} onClick={() => open(path)}>
             <bdi>{path.startsWith(prefix) ? path.slice(prefix.length) : path}</bdi>
           </li>
         ))}

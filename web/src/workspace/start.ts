@@ -36,7 +36,10 @@ export function startWorkspace(): void {
   register({ id: "file.openFolder", titleKey: "ui.openWorkspace", binding: "mod+shift+o", run: chooseWorkspace });
   register({ id: "file.quickOpen", titleKey: "ui.quickOpen", binding: "mod+p", run: openQuickOpen });
   effect(() => useCollation(catalogue.value.language));
-  const round = () => void pollEvents().catch(() => undefined).finally(() => setTimeout(round, EVENTS_MS));
+  const round = () =>
+    void pollEvents()
+      .catch(() => undefined)
+      .finally(() => setTimeout(round, EVENTS_MS));
   setTimeout(round, EVENTS_MS);
   document.addEventListener("dragover", (event) => {
     if (event.dataTransfer?.types.includes("Files")) event.preventDefault();

@@ -66,7 +66,10 @@ describe("the file tree", () => {
     await more("/w/big");
     await more("/w/big");
     await more("/w/big");
-    const offsets = core.requests("directory").filter((r) => r["path"] === "/w/big").map((r) => r["offset"]);
+    const offsets = core
+      .requests("directory")
+      .filter((r) => r["path"] === "/w/big")
+      .map((r) => r["offset"]);
     // Hidden f0, f90 and f180 count in the first page's positions, f270 and f360 in the second's.
     expect(offsets).toEqual([0, 203, 405]);
     expect(listings.value.get("/w/big")).toMatchObject({ next: null, pages: 3 });
@@ -131,7 +134,16 @@ describe("file operations", () => {
   it("takes the tabs and documents of a renamed folder along", async () => {
     core.disk.set("/w/sub/inner.md", "text");
     const doc = await docs.open("/w/sub/inner.md");
-    tabs.add({ key: "t", documentId: doc?.id ?? null, path: "/w/sub/inner.md", recoveryId: null, name: "inner.md", mode: "source", location: tabs.START, readOnly: false });
+    tabs.add({
+      key: "t",
+      documentId: doc?.id ?? null,
+      path: "/w/sub/inner.md",
+      recoveryId: null,
+      name: "inner.md",
+      mode: "source",
+      location: tabs.START,
+      readOnly: false,
+    });
     await rename("/w/sub", "chapter");
     expect(tabs.tabs.value[0]).toMatchObject({ path: "/w/chapter/inner.md", name: "inner.md" });
     expect(doc?.info.value.path).toBe("/w/chapter/inner.md");
@@ -195,7 +207,12 @@ describe("the events poll", () => {
     push(1, ["/w/sub/new.md"]);
     core.add("/w/sub/new.md", false);
     await pollEvents();
-    expect(core.requests("directory").slice(before).map((r) => r["path"])).toEqual(["/w/sub"]);
+    expect(
+      core
+        .requests("directory")
+        .slice(before)
+        .map((r) => r["path"]),
+    ).toEqual(["/w/sub"]);
     expect(core.requests("events").map((r) => r["after"])).toEqual([0, 0]);
     await pollEvents();
     expect(core.requests("events").at(-1)?.["after"]).toBe(1);
@@ -208,7 +225,13 @@ describe("the events poll", () => {
     const before = core.requests("directory").length;
     push(5, ["/w/elsewhere.md"]);
     await pollEvents();
-    expect(core.requests("directory").slice(before).map((r) => r["path"]).sort()).toEqual(["/w", "/w/sub"]);
+    expect(
+      core
+        .requests("directory")
+        .slice(before)
+        .map((r) => r["path"])
+        .sort(),
+    ).toEqual(["/w", "/w/sub"]);
   });
 
   it("tells a failed watch", async () => {
@@ -229,6 +252,12 @@ describe("quick open", () => {
   });
 
   it("shows at most 50", () => {
-    expect(filter(Array.from({ length: 80 }, (_, n) => `/w/${n}.md`), "/w", "")).toHaveLength(50);
+    expect(
+      filter(
+        Array.from({ length: 80 }, (_, n) => `/w/${n}.md`),
+        "/w",
+        "",
+      ),
+    ).toHaveLength(50);
   });
 });

@@ -38,7 +38,7 @@
 namespace kimbet::json {
 struct Shape;
 struct Tagged;
-}
+}  // namespace kimbet::json
 
 namespace kimbet::commands {
 
@@ -712,8 +712,8 @@ struct Request {
 
   // Built from any one kind: `Request{Request::Open{...}}`.
   template <class Kind>
-    requires(!std::is_same_v<std::remove_cvref_t<Kind>, Request>)
-  Request(Kind kind) : value(std::move(kind)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<Kind>, Request>) Request(Kind kind)
+      : value(std::move(kind)) {}
   // Declared here and made once, beside the decoder, so that a file handling requests does
   // not build the code that copies, moves, compares and destroys every kind of the variant.
   Request();
@@ -762,8 +762,7 @@ std::string oversize_message();
 // `max_depth` levels deep: none, to be refused with oversize_message(), for a text longer
 // than kMaxRequestBytes or holding more than kMostRequestValues values; a text that is not
 // JSON fails with the reader's error and its position.
-Result<std::optional<json::Value>> parse_request_text(std::string_view text,
-                                                      std::size_t max_depth);
+Result<std::optional<json::Value>> parse_request_text(std::string_view text, std::size_t max_depth);
 
 // Parses one request text (at most 128 levels deep) as parse_request_text does and decodes
 // it; an oversize text is Invalid oversize_message().

@@ -59,10 +59,12 @@ Node code_block(const GumboNode* pre) {
     if (is_text(node)) {
       text += node->v.text.text;
     } else if (is_element(node)) {
-      for (unsigned i = node->v.element.children.length; i > 0; --i) stack.push_back(child(node, i - 1));
+      for (unsigned i = node->v.element.children.length; i > 0; --i)
+        stack.push_back(child(node, i - 1));
     }
   }
-  return Node::code_block(model::CodeBlockData{true, std::move(language)}, {Node::text(std::move(text))});
+  return Node::code_block(model::CodeBlockData{true, std::move(language)},
+                          {Node::text(std::move(text))});
 }
 
 std::uint64_t list_start(const GumboElement& ol) {
@@ -164,10 +166,11 @@ std::vector<Node> element_nodes(const GumboNode* node, std::vector<Node> childre
     case GUMBO_TAG_TH:
       return one(Node::container(Kind::TableCell, cell_content(std::move(children))));
     case GUMBO_TAG_IMG:
-      return one(Node::link(Kind::Image,
-                            model::LinkData{model::LinkType::Inline, attribute_or_empty(element, "src"),
-                                            attribute_or_empty(element, "title"), ""},
-                            {Node::text(attribute_or_empty(element, "alt"))}));
+      return one(
+          Node::link(Kind::Image,
+                     model::LinkData{model::LinkType::Inline, attribute_or_empty(element, "src"),
+                                     attribute_or_empty(element, "title"), ""},
+                     {Node::text(attribute_or_empty(element, "alt"))}));
     case GUMBO_TAG_CODE:
       return one(Node::leaf(Kind::Code, model::plain(children)));
     case GUMBO_TAG_INPUT: {
@@ -190,13 +193,13 @@ std::vector<Node> element_nodes(const GumboNode* node, std::vector<Node> childre
 // Start tags of elements that, standing alone, yield no node with text (a lone "<b>" is an
 // empty Strong, which normalisation drops).
 constexpr std::string_view kEmptyAlone[] = {
-    "a",      "abbr",  "acronym", "article", "aside", "b",      "bdi",     "bdo",     "big",
-    "center", "cite",  "code",    "data",    "del",   "details", "dfn",    "div",     "dl",
-    "dd",     "dt",    "em",      "figcaption", "figure", "font", "footer", "header", "hgroup",
-    "i",      "ins",   "kbd",     "li",      "main",  "mark",   "nav",     "p",       "q",
-    "rp",     "rt",    "rtc",     "ruby",    "s",     "samp",   "section", "small",   "span",
-    "strike", "strong", "sub",    "summary", "sup",   "table",  "tbody",   "td",      "tfoot",
-    "th",     "thead", "time",    "tr",      "tt",    "u",      "var",     "wbr"};
+    "a",      "abbr",   "acronym", "article",    "aside",  "b",       "bdi",     "bdo",    "big",
+    "center", "cite",   "code",    "data",       "del",    "details", "dfn",     "div",    "dl",
+    "dd",     "dt",     "em",      "figcaption", "figure", "font",    "footer",  "header", "hgroup",
+    "i",      "ins",    "kbd",     "li",         "main",   "mark",    "nav",     "p",      "q",
+    "rp",     "rt",     "rtc",     "ruby",       "s",      "samp",    "section", "small",  "span",
+    "strike", "strong", "sub",     "summary",    "sup",    "table",   "tbody",   "td",     "tfoot",
+    "th",     "thead",  "time",    "tr",         "tt",     "u",       "var",     "wbr"};
 
 // A text that is one tag with nothing but white space around it, which imports as nothing:
 // any end tag, or the start tag of such an element. Markdown's raw HTML is mostly these.
@@ -204,12 +207,15 @@ bool imports_as_nothing(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  if (text.size() < 3 || text.front() != '<' || markdown::scan::open_or_closing_tag(text, 0) != text.size()) {
+  if (text.size() < 3 || text.front() != '<' ||
+      markdown::scan::open_or_closing_tag(text, 0) != text.size()) {
     return false;
   }
   if (text[1] == '/') return true;
   std::size_t end = 1;
-  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+    ++end;
   std::string name(text.substr(1, end - 1));
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return std::find(std::begin(kEmptyAlone), std::end(kEmptyAlone), name) != std::end(kEmptyAlone);
@@ -224,7 +230,8 @@ Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Mes
 
 namespace detail {
 
-Result<std::vector<Node>> import_text(std::string_view text, std::vector<messages::Message>& notices) {
+Result<std::vector<Node>> import_text(std::string_view text,
+                                      std::vector<messages::Message>& notices) {
   if (!detail::nesting_within(text, kParserNesting)) return model::nesting_limit_error();
   // The body's content, cleaned. (Cleaning the body's own tree gives what cleaning a fresh
   // parse of its serialised form gives, one parse sooner: parsed trees serialise and parse
@@ -299,7 +306,8 @@ std::vector<model::Alignment> column_alignments(const GumboNode* row) {
   std::vector<model::Alignment> out;
   for (unsigned i = 0; i < row->v.element.children.length; ++i) {
     const GumboNode* c = child(row, i);
-    if (!is_element(c) || (c->v.element.tag != GUMBO_TAG_TD && c->v.element.tag != GUMBO_TAG_TH)) continue;
+    if (!is_element(c) || (c->v.element.tag != GUMBO_TAG_TD && c->v.element.tag != GUMBO_TAG_TH))
+      continue;
     const char* align = detail::attribute(c->v.element, "align");
     std::string_view a = align == nullptr ? "" : align;
     out.push_back(a == "left"     ? model::Alignment::Left

@@ -17,30 +17,31 @@ bool one_of(std::string_view name, const std::string_view (&names)[N]) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-constexpr std::string_view kVoid[] = {"area",   "base",  "basefont", "bgsound", "br",    "col",
-                                      "embed",  "frame", "hr",       "img",     "input", "keygen",
-                                      "link",   "meta",  "param",    "source",  "track", "wbr"};
+constexpr std::string_view kVoid[] = {"area",  "base",  "basefont", "bgsound", "br",    "col",
+                                      "embed", "frame", "hr",       "img",     "input", "keygen",
+                                      "link",  "meta",  "param",    "source",  "track", "wbr"};
 // Elements whose content holds no tags.
-constexpr std::string_view kTextOnly[] = {"style",   "script",   "xmp",       "iframe",   "noembed",
-                                          "noframes", "plaintext", "noscript", "textarea", "title"};
+constexpr std::string_view kTextOnly[] = {"style",    "script",   "xmp",       "iframe",
+                                          "noembed",  "noframes", "plaintext", "noscript",
+                                          "textarea", "title"};
 
 // The sanitiser's allow-list.
 constexpr std::string_view kKeptElements[] = {
-    "a",      "abbr",    "acronym", "area",    "article", "aside",  "b",          "bdi",
-    "bdo",    "blockquote", "br",   "caption", "center",  "cite",   "code",       "col",
-    "colgroup", "data",  "dd",      "del",     "details", "dfn",    "div",        "dl",
-    "dt",     "em",      "figcaption", "figure", "footer", "h1",    "h2",         "h3",
-    "h4",     "h5",      "h6",      "header",  "hgroup",  "hr",     "i",          "img",
-    "ins",    "kbd",     "li",      "map",     "mark",    "nav",    "ol",         "p",
-    "pre",    "q",       "rp",      "rt",      "rtc",     "ruby",   "s",          "samp",
-    "small",  "span",    "strike",  "strong",  "sub",     "summary", "sup",       "table",
-    "tbody",  "td",      "th",      "thead",   "time",    "tr",     "tt",         "u",
-    "ul",     "var",     "wbr",     "input"};
+    "a",        "abbr",       "acronym",    "area",    "article", "aside",   "b",    "bdi",
+    "bdo",      "blockquote", "br",         "caption", "center",  "cite",    "code", "col",
+    "colgroup", "data",       "dd",         "del",     "details", "dfn",     "div",  "dl",
+    "dt",       "em",         "figcaption", "figure",  "footer",  "h1",      "h2",   "h3",
+    "h4",       "h5",         "h6",         "header",  "hgroup",  "hr",      "i",    "img",
+    "ins",      "kbd",        "li",         "map",     "mark",    "nav",     "ol",   "p",
+    "pre",      "q",          "rp",         "rt",      "rtc",     "ruby",    "s",    "samp",
+    "small",    "span",       "strike",     "strong",  "sub",     "summary", "sup",  "table",
+    "tbody",    "td",         "th",         "thead",   "time",    "tr",      "tt",   "u",
+    "ul",       "var",        "wbr",        "input"};
 constexpr std::string_view kDroppedElements[] = {"script", "style"};
 constexpr std::string_view kUrlSchemes[] = {
-    "bitcoin", "ftp",  "ftps", "geo",  "http",  "https", "im",          "irc",  "ircs",
-    "magnet",  "mailto", "mms", "mx",  "news",  "nntp",  "openpgp4fpr", "sip",  "sms",
-    "smsto",   "ssh",  "tel",  "url",  "webcal", "wtai", "xmpp"};
+    "bitcoin", "ftp",    "ftps", "geo", "http",   "https", "im",          "irc", "ircs",
+    "magnet",  "mailto", "mms",  "mx",  "news",   "nntp",  "openpgp4fpr", "sip", "sms",
+    "smsto",   "ssh",    "tel",  "url", "webcal", "wtai",  "xmpp"};
 
 struct ElementAttributes {
   std::string_view element;
@@ -183,11 +184,11 @@ void sanitize(const GumboNode* parent, std::string& out) {
 // Names that a start tag closes when one stands open near the top ("<p>a<p>b").
 std::span<const std::string_view> implied_closers(std::string_view name) {
   static constexpr std::string_view kBlocks[] = {
-      "address", "article", "aside",  "blockquote", "center", "details", "dialog", "dir",
-      "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "header", "hgroup",
-      "main",    "menu",    "nav",    "ol",         "search", "section", "summary", "ul",
-      "h1",      "h2",      "h3",     "h4",         "h5",     "h6",      "pre",     "listing",
-      "form",    "table"};
+      "address", "article", "aside", "blockquote", "center",     "details", "dialog",
+      "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
+      "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "search",
+      "section", "summary", "ul",    "h1",         "h2",         "h3",      "h4",
+      "h5",      "h6",      "pre",   "listing",    "form",       "table"};
   static constexpr std::string_view kP[] = {"p"};
   static constexpr std::string_view kLi[] = {"li"};
   static constexpr std::string_view kDefinition[] = {"dt", "dd"};
@@ -224,8 +225,12 @@ Parse::Parse(std::string_view text, bool fragment) {
   output_ = gumbo_parse_with_options(&options, text.data(), text.size());
 }
 
-Parse Parse::document(std::string_view text) { return Parse(text, false); }
-Parse Parse::fragment(std::string_view text) { return Parse(text, true); }
+Parse Parse::document(std::string_view text) {
+  return Parse(text, false);
+}
+Parse Parse::fragment(std::string_view text) {
+  return Parse(text, true);
+}
 
 Parse::~Parse() {
   if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
@@ -296,9 +301,11 @@ bool nesting_within(std::string_view html, std::size_t limit) {
     if (one_of(name, kVoid) || (self_closing && foreign > 0)) continue;
     std::span<const std::string_view> closers = implied_closers(name);
     if (!closers.empty()) {
-      pop_to([&](const std::string& open_name) {
-        return std::find(closers.begin(), closers.end(), open_name) != closers.end();
-      }, 8);
+      pop_to(
+          [&](const std::string& open_name) {
+            return std::find(closers.begin(), closers.end(), open_name) != closers.end();
+          },
+          8);
     }
     if (one_of(name, kTextOnly)) {
       // Raw text runs to its end tag.

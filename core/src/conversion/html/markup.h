@@ -55,6 +55,7 @@ std::string sanitize_children(const GumboNode* node);
 
 // conversion::html::parse without its shortcut for lone tags: every text goes through the
 // parser, the sanitiser, the parser again and the walk.
-Result<std::vector<model::Node>> import_text(std::string_view text, std::vector<messages::Message>& notices);
+Result<std::vector<model::Node>> import_text(std::string_view text,
+                                             std::vector<messages::Message>& notices);
 
 }  // namespace kimbet::conversion::html::detail

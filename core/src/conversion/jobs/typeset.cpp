@@ -58,8 +58,7 @@ void typography(std::vector<Node>& nodes, const Typesetting& typesetting) {
   if (!marks) return;
   marks->inverted = marks->inverted && typesetting.options.inverted_marks;
   text::edit_runs(
-      nodes,
-      [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
+      nodes, [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
       text::always);
 }
 

@@ -98,8 +98,9 @@ void assign_anchors(std::vector<Node>& nodes, std::span<const std::string> ancho
 }
 
 void assign_anchors(std::vector<Node>& nodes, AnchorMaker& maker) {
-  for_each_heading(std::span<Node>(nodes),
-                   [&](Node& heading) { heading.heading().id = maker.next(plain(heading.children())); });
+  for_each_heading(std::span<Node>(nodes), [&](Node& heading) {
+    heading.heading().id = maker.next(plain(heading.children()));
+  });
 }
 
 Node toc_list(std::span<const HeadingEntry> entries, std::uint8_t level, bool html) {
@@ -107,9 +108,10 @@ Node toc_list(std::span<const HeadingEntry> entries, std::uint8_t level, bool ht
   for (std::size_t i = 0; i < entries.size();) {
     const HeadingEntry& entry = entries[i];
     if (entry.level <= level) {
-      Node content = html ? Node::link(Kind::Link, LinkData{LinkType::Inline, "#" + entry.id, "", ""},
-                                       {Node::text(entry.text)})
-                          : Node::text(entry.text);
+      Node content =
+          html ? Node::link(Kind::Link, LinkData{LinkType::Inline, "#" + entry.id, "", ""},
+                            {Node::text(entry.text)})
+               : Node::text(entry.text);
       items.push_back(Node::container(Kind::Item, {std::move(content)}));
       ++i;
       continue;
@@ -138,9 +140,10 @@ void toc(std::vector<Node>& nodes, bool html) {
     nodes = std::move(out);
     return;
   }
-  std::uint8_t level = std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-                         return a.level < b.level;
-                       })->level;
+  std::uint8_t level =
+      std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.level < b.level;
+      })->level;
   const Node list = toc_list(entries, level, html);
   for (Node& n : nodes) {
     if (!is_marker(n)) {

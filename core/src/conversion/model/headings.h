@@ -19,7 +19,7 @@ inline constexpr std::string_view kTocMarker = "<!-- kimbet:toc -->\n";
 struct HeadingEntry {
   std::string text;  // plain text of the heading's children
   std::uint8_t level;
-  std::string id;    // empty when the heading has none
+  std::string id;  // empty when the heading has none
   friend bool operator==(const HeadingEntry&, const HeadingEntry&) = default;
 };
 

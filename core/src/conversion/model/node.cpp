@@ -11,9 +11,13 @@ error::Error nesting_limit_error() {
                           .value("limit", std::to_string(kNestingLimit)));
 }
 
-bool is_container(Kind kind) { return kind < Kind::Text; }
+bool is_container(Kind kind) {
+  return kind < Kind::Text;
+}
 
-bool is_inline_container(Kind kind) { return kind >= Kind::Emphasis && kind <= Kind::Image; }
+bool is_inline_container(Kind kind) {
+  return kind >= Kind::Emphasis && kind <= Kind::Image;
+}
 
 Node Node::container(Kind kind, std::vector<Node> children) {
   assert(model::is_container(kind));
@@ -49,7 +53,9 @@ Node Node::link(Kind kind, LinkData data, std::vector<Node> children) {
   return Node(kind, Boxed<LinkData>(std::move(data)), std::move(children));
 }
 
-Node Node::metadata(MetadataKind kind) { return Node(Kind::MetadataBlock, kind, {}); }
+Node Node::metadata(MetadataKind kind) {
+  return Node(Kind::MetadataBlock, kind, {});
+}
 
 Node Node::leaf(Kind kind, std::string text) {
   assert(!model::is_container(kind));
@@ -61,20 +67,46 @@ Node Node::leaf(Kind kind) {
   return Node(kind, std::monostate(), {});
 }
 
-Node Node::task_marker(bool checked) { return Node(Kind::TaskListMarker, checked, {}); }
+Node Node::task_marker(bool checked) {
+  return Node(Kind::TaskListMarker, checked, {});
+}
 
-const std::string& Node::text() const { return std::get<std::string>(data_); }
-std::string& Node::text() { return std::get<std::string>(data_); }
-const HeadingData& Node::heading() const { return *std::get<Boxed<HeadingData>>(data_); }
-HeadingData& Node::heading() { return *std::get<Boxed<HeadingData>>(data_); }
-Alert Node::alert() const { return std::get<Alert>(data_); }
-const CodeBlockData& Node::code_block() const { return *std::get<Boxed<CodeBlockData>>(data_); }
-const ListData& Node::list() const { return std::get<ListData>(data_); }
-const TableData& Node::table() const { return *std::get<Boxed<TableData>>(data_); }
-const LinkData& Node::link() const { return *std::get<Boxed<LinkData>>(data_); }
-LinkData& Node::link() { return *std::get<Boxed<LinkData>>(data_); }
-MetadataKind Node::metadata() const { return std::get<MetadataKind>(data_); }
-bool Node::checked() const { return std::get<bool>(data_); }
+const std::string& Node::text() const {
+  return std::get<std::string>(data_);
+}
+std::string& Node::text() {
+  return std::get<std::string>(data_);
+}
+const HeadingData& Node::heading() const {
+  return *std::get<Boxed<HeadingData>>(data_);
+}
+HeadingData& Node::heading() {
+  return *std::get<Boxed<HeadingData>>(data_);
+}
+Alert Node::alert() const {
+  return std::get<Alert>(data_);
+}
+const CodeBlockData& Node::code_block() const {
+  return *std::get<Boxed<CodeBlockData>>(data_);
+}
+const ListData& Node::list() const {
+  return std::get<ListData>(data_);
+}
+const TableData& Node::table() const {
+  return *std::get<Boxed<TableData>>(data_);
+}
+const LinkData& Node::link() const {
+  return *std::get<Boxed<LinkData>>(data_);
+}
+LinkData& Node::link() {
+  return *std::get<Boxed<LinkData>>(data_);
+}
+MetadataKind Node::metadata() const {
+  return std::get<MetadataKind>(data_);
+}
+bool Node::checked() const {
+  return std::get<bool>(data_);
+}
 
 void events(std::span<const Node> nodes, std::vector<Event>& out) {
   // Depth first with an explicit stack of (list, next index) pairs.

@@ -174,8 +174,9 @@ class Node {
   friend bool operator==(const Node&, const Node&) = default;
 
  private:
-  using Data = std::variant<std::monostate, std::string, bool, Alert, ListData, MetadataKind,
-                            Boxed<HeadingData>, Boxed<CodeBlockData>, Boxed<TableData>, Boxed<LinkData>>;
+  using Data =
+      std::variant<std::monostate, std::string, bool, Alert, ListData, MetadataKind,
+                   Boxed<HeadingData>, Boxed<CodeBlockData>, Boxed<TableData>, Boxed<LinkData>>;
   Node(Kind kind, Data data, std::vector<Node> children)
       : kind_(kind), data_(std::move(data)), children_(std::move(children)) {}
 

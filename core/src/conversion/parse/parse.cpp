@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 
 #include <unicode/utf8.h>
 
@@ -22,11 +22,13 @@ namespace {
 using markdown::EventKind;
 using markdown::TagKind;
 
-bool is_space(UChar32 c) { return c >= 0 && support::unicode::is_white_space(static_cast<char32_t>(c)); }
+bool is_space(UChar32 c) {
+  return c >= 0 && support::unicode::is_white_space(static_cast<char32_t>(c));
+}
 
 std::string_view trim_end(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
-                        s.back() == '\f' || s.back() == '\v')) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
+                        s.back() == '\r' || s.back() == '\f' || s.back() == '\v')) {
     s.remove_suffix(1);
   }
   return s;
@@ -111,7 +113,8 @@ Node container(const markdown::Event& e) {
     case TagKind::BlockQuote:
       return Node::block_quote(e.alert);
     case TagKind::CodeBlock:
-      return Node::code_block(CodeBlockData{e.fenced, e.fenced ? std::string(e.text) : std::string()});
+      return Node::code_block(
+          CodeBlockData{e.fenced, e.fenced ? std::string(e.text) : std::string()});
     case TagKind::List:
       return Node::list(e.ordered ? std::optional<std::uint64_t>(e.start()) : std::nullopt);
     case TagKind::FootnoteDefinition:

@@ -189,7 +189,8 @@ Status Trash::trash(const TrashItem& item) {
       ::unlinkat(place.info.get(), info.c_str(), 0);
       return refused(item, "info/" + info + ": " + system_text(failure));
     }
-    const std::error_code moved = support::rename_apart(item.folder, item.name, place.files.get(), name);
+    const std::error_code moved =
+        support::rename_apart(item.folder, item.name, place.files.get(), name);
     if (!moved) return {};
     ::unlinkat(place.info.get(), info.c_str(), 0);
     if (moved != std::errc::file_exists) return refused(item, moved.message());

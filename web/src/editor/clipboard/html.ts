@@ -10,9 +10,30 @@ import TurndownService from "turndown";
 // Elements with no text of the document in them: they go with all they hold. (A table's
 // column widths, too, stand between it and its first row.)
 const DROPPED = [
-  "script", "style", "noscript", "template", "iframe", "frame", "frameset", "object", "embed", "applet",
-  "link", "meta", "base", "title", "svg", "math", "canvas", "audio", "video", "select", "textarea", "button",
-  "colgroup", "col",
+  "script",
+  "style",
+  "noscript",
+  "template",
+  "iframe",
+  "frame",
+  "frameset",
+  "object",
+  "embed",
+  "applet",
+  "link",
+  "meta",
+  "base",
+  "title",
+  "svg",
+  "math",
+  "canvas",
+  "audio",
+  "video",
+  "select",
+  "textarea",
+  "button",
+  "colgroup",
+  "col",
 ].join(",");
 
 // Attributes that hold an address.
@@ -65,7 +86,8 @@ function sanitise(root: HTMLElement): void {
     }
     for (const { name, value } of [...element.attributes]) {
       const lower = name.toLowerCase();
-      const unsafe = lower.startsWith("on") || lower === "style" || lower === "srcset" || (ADDRESSES.has(lower) && !safeAddress(value, element.tagName === "IMG"));
+      const unsafe =
+        lower.startsWith("on") || lower === "style" || lower === "srcset" || (ADDRESSES.has(lower) && !safeAddress(value, element.tagName === "IMG"));
       if (unsafe) element.removeAttribute(name);
     }
   }
@@ -131,11 +153,13 @@ function converter(): TurndownService {
 export function htmlToMarkdown(html: string): string {
   const page = new DOMParser().parseFromString(html, "text/html");
   sanitise(page.body);
-  return converter()
-    .turndown(page.body)
-    // A table kept as HTML comes in a wrapper of the converter's own.
-    .replace(/<div class="[\w-]*table-wrapper">(<table[^]*?<\/table>)<\/div>/g, "$1")
-    .replace(/^[ \t\u00a0]+$/gm, "")
-    .replace(/\n{3,}/g, "\n\n")
-    .trim();
+  return (
+    converter()
+      .turndown(page.body)
+      // A table kept as HTML comes in a wrapper of the converter's own.
+      .replace(/<div class="[\w-]*table-wrapper">(<table[^]*?<\/table>)<\/div>/g, "$1")
+      .replace(/^[ \t\u00a0]+$/gm, "")
+      .replace(/\n{3,}/g, "\n\n")
+      .trim()
+  );
 }

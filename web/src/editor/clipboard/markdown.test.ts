@@ -36,7 +36,10 @@ const copied = (marked: string) => sliceMarkdown(stateOf(marked).state.selection
 function pasted(marked: string, markdown: string): string {
   const { text, map, state } = stateOf(marked);
   const tr = insertSlice(state.tr, markdownSlice(markdown, state.selection.$from));
-  return map.update(tr.doc).apply(Text.of(text.split("\n"))).toString();
+  return map
+    .update(tr.doc)
+    .apply(Text.of(text.split("\n")))
+    .toString();
 }
 
 describe("a copy's text", () => {

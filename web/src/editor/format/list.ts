@@ -3,12 +3,18 @@
 
 export type InlineFormat = "bold" | "italic" | "code" | "strike" | "highlight";
 export type BlockFormat =
-  | "heading1" | "heading2" | "heading3" | "heading4" | "heading5" | "heading6"
-  | "paragraph" | "bulletList" | "orderedList" | "taskList" | "quote" | "codeBlock";
+  "heading1" | "heading2" | "heading3" | "heading4" | "heading5" | "heading6" | "paragraph" | "bulletList" | "orderedList" | "taskList" | "quote" | "codeBlock";
 export type TableFormat =
-  | "tableRowAbove" | "tableRowBelow" | "tableRowRemove"
-  | "tableColumnLeft" | "tableColumnRight" | "tableColumnRemove"
-  | "tableAlignLeft" | "tableAlignCenter" | "tableAlignRight" | "tableAlignNone";
+  | "tableRowAbove"
+  | "tableRowBelow"
+  | "tableRowRemove"
+  | "tableColumnLeft"
+  | "tableColumnRight"
+  | "tableColumnRemove"
+  | "tableAlignLeft"
+  | "tableAlignCenter"
+  | "tableAlignRight"
+  | "tableAlignNone";
 export type InsertFormat = "table" | "rule" | "math" | "footnote";
 export type Format = InlineFormat | "link" | BlockFormat | InsertFormat | TableFormat;
 

@@ -21,7 +21,10 @@ interface PipeTable {
 
 // The cells of a row: the stretches between pipes not escaped, the outer pipes left out.
 function cells(line: string): string[] {
-  const inner = line.trim().replace(/^\|/, "").replace(/(?<!\\)\|$/, "");
+  const inner = line
+    .trim()
+    .replace(/^\|/, "")
+    .replace(/(?<!\\)\|$/, "");
   return inner.split(/(?<!\\)\|/).map((cell) => cell.trim());
 }
 
@@ -90,7 +93,10 @@ export function tableEdit(state: EditorState, format: TableFormat): TransactionS
   const width = table.rows[0]!.length;
   const { row, column } = table;
   const doc = state.doc;
-  const empty = rowLine(table.indent, Array.from({ length: width }, () => ""));
+  const empty = rowLine(
+    table.indent,
+    Array.from({ length: width }, () => ""),
+  );
   switch (format) {
     case "tableRowAbove":
     case "tableRowBelow": {

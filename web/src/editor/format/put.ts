@@ -30,4 +30,3 @@ export function putBlock(state: EditorState, dispatch: ((tr: Transaction) => voi
   dispatch(tr.setSelection(caret).scrollIntoView());
   return true;
 }
-

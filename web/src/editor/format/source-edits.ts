@@ -45,7 +45,10 @@ function inlineRange(state: EditorState, range: SelectionRange, format: InlineFo
     if (text.length > left && holds(format, left) && holds(format, right)) {
       const cut = format === "code" ? Math.min(left, right) : size;
       return {
-        changes: [{ from, to: from + cut }, { from: to - cut, to }],
+        changes: [
+          { from, to: from + cut },
+          { from: to - cut, to },
+        ],
         range: EditorSelection.range(from, to - 2 * cut),
       };
     }
@@ -56,7 +59,10 @@ function inlineRange(state: EditorState, range: SelectionRange, format: InlineFo
     if (holds(format, before) && holds(format, after)) {
       const cut = format === "code" ? Math.min(before, after) : size;
       return {
-        changes: [{ from: from - cut, to: from }, { from: to, to: to + cut }],
+        changes: [
+          { from: from - cut, to: from },
+          { from: to, to: to + cut },
+        ],
         range: EditorSelection.range(from - cut, to - cut),
       };
     }
@@ -66,7 +72,10 @@ function inlineRange(state: EditorState, range: SelectionRange, format: InlineFo
   const start = from + (text.length - text.trimStart().length);
   const end = Math.max(start, to - (text.length - text.trimEnd().length));
   return {
-    changes: [{ from: start, insert: marker }, { from: end, insert: marker }],
+    changes: [
+      { from: start, insert: marker },
+      { from: end, insert: marker },
+    ],
     range: EditorSelection.range(start + marker.length, end + marker.length),
   };
 }
@@ -206,14 +215,22 @@ function fenced(state: EditorState, fence: string): TransactionSpec {
   const remove = around ?? inside;
   if (remove) {
     const [open, close] = [doc.line(remove[0]!), doc.line(remove[1]!)];
-    return { changes: [{ from: open.from, to: Math.min(open.to + 1, doc.length) }, { from: close.from - 1, to: close.to }] };
+    return {
+      changes: [
+        { from: open.from, to: Math.min(open.to + 1, doc.length) },
+        { from: close.from - 1, to: close.to },
+      ],
+    };
   }
   if (state.selection.main.empty && first.text.trim() === "") {
     const { change, start } = ownLines(state, first, `${fence}\n\n${fence}`);
     return { changes: change, selection: { anchor: start + fence.length + 1 } };
   }
   return {
-    changes: [{ from: first.from, insert: `${fence}\n` }, { from: last.to, insert: `\n${fence}` }],
+    changes: [
+      { from: first.from, insert: `${fence}\n` },
+      { from: last.to, insert: `\n${fence}` },
+    ],
     selection: EditorSelection.range(first.from + fence.length + 1, last.to + fence.length + 1),
   };
 }
@@ -237,7 +254,10 @@ function footnote(state: EditorState): TransactionSpec {
   const note = `${gap}[^${label}]: `;
   const at = state.selection.main.to;
   return {
-    changes: [{ from: at, insert: `[^${label}]` }, { from: end, insert: note }],
+    changes: [
+      { from: at, insert: `[^${label}]` },
+      { from: end, insert: note },
+    ],
     selection: { anchor: end + `[^${label}]`.length + note.length },
   };
 }
@@ -248,7 +268,12 @@ export function sourceEdit(state: EditorState, format: BlockFormat | Exclude<Ins
   if (level > 0) return heading(state, level);
   switch (format) {
     case "paragraph":
-      return eachLine(state, () => false, (p) => ({ ...p, heading: "" }), (p) => p);
+      return eachLine(
+        state,
+        () => false,
+        (p) => ({ ...p, heading: "" }),
+        (p) => p,
+      );
     case "bulletList":
       return list(state, "bullet");
     case "orderedList":

@@ -85,14 +85,20 @@ const addColumn = (side: 0 | 1) =>
     const at = column + side;
     const newAligns = aligns(table);
     newAligns.splice(at, 0, null);
-    rebuild(tr, table, tableAt, (cells, line) => {
-      if (at > cells.length) return cells;
-      const out = [...cells];
-      const open = at === 0 ? (cells[0]?.attrs["open"] ?? "| ") : " | ";
-      if (at === 0 && out[0]) out[0] = out[0].type.create({ ...out[0].attrs, open: " | " }, out[0].content);
-      out.splice(at, 0, nodes["table_cell"]!.create({ open, header: line.attrs["header"], align: null }));
-      return out;
-    }, newAligns);
+    rebuild(
+      tr,
+      table,
+      tableAt,
+      (cells, line) => {
+        if (at > cells.length) return cells;
+        const out = [...cells];
+        const open = at === 0 ? (cells[0]?.attrs["open"] ?? "| ") : " | ";
+        if (at === 0 && out[0]) out[0] = out[0].type.create({ ...out[0].attrs, open: " | " }, out[0].content);
+        out.splice(at, 0, nodes["table_cell"]!.create({ open, header: line.attrs["header"], align: null }));
+        return out;
+      },
+      newAligns,
+    );
     tr.setSelection(TextSelection.create(tr.doc, cellStart(tr.doc, tableAt, row, at)));
     return true;
   });
@@ -102,13 +108,19 @@ const removeColumn = inTable((tr, { table, tableAt, row, column }) => {
   if (table.child(0).childCount < 2) return false;
   const newAligns = aligns(table);
   newAligns.splice(column, 1);
-  rebuild(tr, table, tableAt, (cells) => {
-    if (column >= cells.length || cells.length < 2) return cells;
-    const out = [...cells];
-    const [gone] = out.splice(column, 1);
-    if (column === 0) out[0] = out[0]!.type.create({ ...out[0]!.attrs, open: gone!.attrs["open"] }, out[0]!.content);
-    return out;
-  }, newAligns);
+  rebuild(
+    tr,
+    table,
+    tableAt,
+    (cells) => {
+      if (column >= cells.length || cells.length < 2) return cells;
+      const out = [...cells];
+      const [gone] = out.splice(column, 1);
+      if (column === 0) out[0] = out[0]!.type.create({ ...out[0]!.attrs, open: gone!.attrs["open"] }, out[0]!.content);
+      return out;
+    },
+    newAligns,
+  );
   const cells = tr.doc.nodeAt(tableAt)!.child(row).childCount;
   tr.setSelection(TextSelection.create(tr.doc, cellStart(tr.doc, tableAt, row, Math.min(column, cells - 1))));
   return true;
@@ -120,7 +132,13 @@ const align = (to: Align) =>
     const newAligns = aligns(table);
     newAligns[column] = to;
     const at = tr.selection.head - cellStart(tr.doc, tableAt, row, column);
-    rebuild(tr, table, tableAt, (cells) => cells.map((cell, index) => (index === column ? cell.type.create({ ...cell.attrs, align: to }, cell.content) : cell)), newAligns);
+    rebuild(
+      tr,
+      table,
+      tableAt,
+      (cells) => cells.map((cell, index) => (index === column ? cell.type.create({ ...cell.attrs, align: to }, cell.content) : cell)),
+      newAligns,
+    );
     tr.setSelection(TextSelection.create(tr.doc, cellStart(tr.doc, tableAt, row, column) + at));
     return true;
   });

@@ -31,7 +31,10 @@ function formatted(markdown: string, format: Exclude<Format, "link">, from: stri
   const state = start.apply(start.tr.setSelection(TextSelection.create(map.doc, anchor, head)));
   let made: Transaction | null = null;
   if (!formatCommand(format)(state, (tr) => (made = tr))) return null;
-  return map.update((made as Transaction | null)!.doc).apply(Text.of(markdown.split("\n"))).toString();
+  return map
+    .update((made as Transaction | null)!.doc)
+    .apply(Text.of(markdown.split("\n")))
+    .toString();
 }
 
 describe("the format commands of the writing view", () => {

@@ -28,7 +28,10 @@ describe("the block map", () => {
     const map = BlockMap.of(text);
     const after = apply(text, map, (s) => s.tr.delete(blockStart(s.doc, 1), blockStart(s.doc, 2)));
     expect(after).toBe("one\n\nthree");
-    expect([...map.ranges]).toEqual([{ from: 0, to: 3 }, { from: 5, to: 10 }]);
+    expect([...map.ranges]).toEqual([
+      { from: 0, to: 3 },
+      { from: 5, to: 10 },
+    ]);
   });
 
   it("adds a new block after the last one", () => {

@@ -178,11 +178,7 @@ class Builder {
       while (to > from && (this.text[to - 1] === " " || this.text[to - 1] === "\t")) to--;
     }
     if (from > to) to = from;
-    return schema.node(
-      "heading",
-      { level, open: this.text.slice(node.from, from), close: this.text.slice(to, node.to) },
-      this.inline(node, from, to),
-    );
+    return schema.node("heading", { level, open: this.text.slice(node.from, from), close: this.text.slice(to, node.to) }, this.inline(node, from, to));
   }
 
   private fencedCode(node: SyntaxNode): Node | null {
@@ -195,11 +191,7 @@ class Builder {
     const closed = lastBreak > firstBreak && closing.trim().startsWith(fence) && /^ {0,3}[`~]+[ \t]*$/.test(closing);
     const body = closed ? source.slice(firstBreak + 1, lastBreak) : source.slice(firstBreak + 1);
     if (/^ {1,3}[`~]/.test(source)) return null;
-    return schema.node(
-      "code_block",
-      { open: source.slice(0, firstBreak), close: closed ? closing : null },
-      body ? schema.text(body) : [],
-    );
+    return schema.node("code_block", { open: source.slice(0, firstBreak), close: closed ? closing : null }, body ? schema.text(body) : []);
   }
 
   private table(node: SyntaxNode): Node | null {

@@ -54,7 +54,12 @@ describe("the chunks", () => {
     map.doc.check();
     expect(sizes(map.doc)).toEqual([1]);
     const state = EditorState.create({ doc: map.doc });
-    expect(map.update(state.tr.insertText("x", 2).doc).apply(Text.of([""])).toString()).toBe("x");
+    expect(
+      map
+        .update(state.tr.insertText("x", 2).doc)
+        .apply(Text.of([""]))
+        .toString(),
+    ).toBe("x");
   });
 
   it("write no byte when they are joined or cut, and the ranges stay those of the blocks", () => {
@@ -76,7 +81,12 @@ describe("the chunks", () => {
     expect(sizes(after.doc)).toEqual([43, 44, 43, 50]);
     const blocks = text.split("\n\n");
     const expected = [...blocks.slice(0, 25), ...paragraphs(80).replaceAll("b", "n").split("\n\n"), ...blocks.slice(25)];
-    expect(map.update(after.doc).apply(Text.of(text.split("\n"))).toString()).toBe(expected.join("\n\n"));
+    expect(
+      map
+        .update(after.doc)
+        .apply(Text.of(text.split("\n")))
+        .toString(),
+    ).toBe(expected.join("\n\n"));
   });
 
   it("stay through a new text that leaves all their blocks as they were", () => {
@@ -120,12 +130,18 @@ function pressed(text: string, cuts: readonly number[], select: (doc: Node) => S
     expect(chunkKeys[key]!(state, (tr) => (state = state.apply(tr)))).toBe(true);
   }
   state.doc.check();
-  const out = map.update(state.doc).apply(Text.of(text.split("\n"))).toString();
+  const out = map
+    .update(state.doc)
+    .apply(Text.of(text.split("\n")))
+    .toString();
   expect(map.text.toString()).toBe(out);
   return out;
 }
 
-const caret = (text: string, before = false) => (doc: Node) => TextSelection.create(doc, at(doc, text, before));
+const caret =
+  (text: string, before = false) =>
+  (doc: Node) =>
+    TextSelection.create(doc, at(doc, text, before));
 
 describe("the writer's keys at a chunk's edge", () => {
   it.each([
@@ -163,7 +179,12 @@ describe("the writer's keys at a chunk's edge", () => {
     const original = state.doc;
     expect(chunkKeys[key]!(state, dispatch)).toBe(true);
     expect(sizes(state.doc)).toEqual(grown);
-    expect(map.update(state.doc).apply(Text.of(text.split("\n"))).toString()).toBe(text.replace(typed!, written!));
+    expect(
+      map
+        .update(state.doc)
+        .apply(Text.of(text.split("\n")))
+        .toString(),
+    ).toBe(text.replace(typed!, written!));
     expect(undo(state, dispatch)).toBe(true);
     expect(state.doc.eq(original)).toBe(true);
     expect(sizes(state.doc)).toEqual(built);

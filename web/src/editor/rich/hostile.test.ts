@@ -26,17 +26,21 @@ describe("the writing view reads", () => {
     ["100,000 highlight marks", () => "==a ".repeat(100_000)],
     ["50,000 mixed emphasis runs", () => "*a **b ".repeat(50_000)],
     ["100,000 brackets", () => "[".repeat(50_000) + "]".repeat(50_000)],
-  ])("%s, keeping its bytes", (_name, make) => {
-    const text = make();
-    const map = BlockMap.of(text);
-    let joined = "";
-    eachBlock(map.doc, (block, _pos, index) => {
-      const range = map.ranges.at(index)!;
-      joined += text.slice(joined.length, range.from) + serializeBlock(block);
-    });
-    expect(joined + text.slice(joined.length)).toBe(text);
-    expect(Math.max(...blocksOf(map.doc).map(depth))).toBeLessThanOrEqual(127);
-  }, 120_000);
+  ])(
+    "%s, keeping its bytes",
+    (_name, make) => {
+      const text = make();
+      const map = BlockMap.of(text);
+      let joined = "";
+      eachBlock(map.doc, (block, _pos, index) => {
+        const range = map.ranges.at(index)!;
+        joined += text.slice(joined.length, range.from) + serializeBlock(block);
+      });
+      expect(joined + text.slice(joined.length)).toBe(text);
+      expect(Math.max(...blocksOf(map.doc).map(depth))).toBeLessThanOrEqual(127);
+    },
+    120_000,
+  );
 
   it.each([
     [126, "blockquote"],

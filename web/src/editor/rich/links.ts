@@ -68,7 +68,10 @@ class LinkBar {
   private readonly field: HTMLInputElement;
   private range: LinkRange | null = null;
 
-  constructor(private readonly view: EditorView, options: LinkOptions) {
+  constructor(
+    private readonly view: EditorView,
+    options: LinkOptions,
+  ) {
     this.bar = document.createElement("div");
     this.bar.className = "kb-link-bar";
     this.bar.hidden = true;

@@ -44,7 +44,12 @@ describe("the writing view reads", () => {
     // Notes on the lines one after another stay apart; one with a lazy line keeps its source.
     [
       "a[^1] b[^2]\n\n[^1]: One.\n[^2]: Two.\nText\n[^3]: Three.",
-      ["paragraph(text'a' footnote_ref'1' text' b' footnote_ref'2')", "footnote(paragraph(text'One.'))", "raw_block'FootnoteDefinition'", "footnote(paragraph(text'Three.'))"],
+      [
+        "paragraph(text'a' footnote_ref'1' text' b' footnote_ref'2')",
+        "footnote(paragraph(text'One.'))",
+        "raw_block'FootnoteDefinition'",
+        "footnote(paragraph(text'Three.'))",
+      ],
     ],
     ["[TOC]  ", ["toc'[TOC]  '"]],
     ["- [toc]", ["bullet_list(list_item(paragraph(raw_inline'[toc]')))"]],
@@ -71,7 +76,10 @@ function typed(text: string, anchor: string, insert: string): string {
   });
   const state = EditorState.create({ doc: map.doc, schema });
   const tr = state.tr.setSelection(TextSelection.create(state.doc, at)).insertText(insert);
-  return map.update(tr.doc).apply(Text.of(text.split("\n"))).toString();
+  return map
+    .update(tr.doc)
+    .apply(Text.of(text.split("\n")))
+    .toString();
 }
 
 describe("an edit", () => {
@@ -97,7 +105,9 @@ describe("the document's furniture", () => {
     doc.descendants((node, pos) => {
       if (node.type.name !== "footnote_ref" && node.type.name !== "footnote") return true;
       const decoration = set.find(pos, pos + node.nodeSize).find((d) => d.from === pos && d.to === pos + node.nodeSize);
-      numbers.push(`${node.type.name === "footnote" ? "note" : "ref"} ${node.attrs["label"]}=${(decoration as unknown as { type: { attrs: Record<string, string> } }).type.attrs["data-number"]}`);
+      numbers.push(
+        `${node.type.name === "footnote" ? "note" : "ref"} ${node.attrs["label"]}=${(decoration as unknown as { type: { attrs: Record<string, string> } }).type.attrs["data-number"]}`,
+      );
       return true;
     });
     expect(numbers).toEqual(["ref b=1", "ref A=2", "ref B=1", "note a=2", "ref c=3", "note b=1", "note z=4"]);

@@ -13,9 +13,17 @@ const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../
 
 // The core's names of the view parser's top-level nodes; link definitions have none.
 const CORE_NAMES: Record<string, string> = {
-  Paragraph: "Paragraph", Blockquote: "BlockQuote", FencedCode: "CodeBlock", CodeBlock: "CodeBlock",
-  HTMLBlock: "HtmlBlock", CommentBlock: "HtmlBlock", ProcessingInstructionBlock: "HtmlBlock",
-  BulletList: "List", OrderedList: "List", Table: "Table", HorizontalRule: "Rule",
+  Paragraph: "Paragraph",
+  Blockquote: "BlockQuote",
+  FencedCode: "CodeBlock",
+  CodeBlock: "CodeBlock",
+  HTMLBlock: "HtmlBlock",
+  CommentBlock: "HtmlBlock",
+  ProcessingInstructionBlock: "HtmlBlock",
+  BulletList: "List",
+  OrderedList: "List",
+  Table: "Table",
+  HorizontalRule: "Rule",
 };
 
 function viewBlocks(text: string): string[] {
@@ -35,7 +43,7 @@ function coreBlocks(events: unknown[]): string[] {
     if (typeof event !== "object" || event === null) continue;
     const [kind, tag] = Object.entries(event)[0] as [string, unknown];
     if (kind === "Start") {
-      if (depth === 0) out.push(typeof tag === "string" ? tag : Object.keys(tag as object)[0] as string);
+      if (depth === 0) out.push(typeof tag === "string" ? tag : (Object.keys(tag as object)[0] as string));
       depth++;
     } else if (kind === "End") {
       depth--;

@@ -40,9 +40,17 @@ const SVG = "http://www.w3.org/2000/svg";
 function icon(kind: string): SVGElement {
   const svg = document.createElementNS(SVG, "svg");
   for (const [name, value] of Object.entries({
-    viewBox: "0 0 16 16", width: "16", height: "16", "aria-hidden": "true", fill: "none", stroke: "currentColor",
-    "stroke-width": "1.5", "stroke-linecap": "round", "stroke-linejoin": "round",
-  })) svg.setAttribute(name, value);
+    viewBox: "0 0 16 16",
+    width: "16",
+    height: "16",
+    "aria-hidden": "true",
+    fill: "none",
+    stroke: "currentColor",
+    "stroke-width": "1.5",
+    "stroke-linecap": "round",
+    "stroke-linejoin": "round",
+  }))
+    svg.setAttribute(name, value);
   const path = document.createElementNS(SVG, "path");
   path.setAttribute("d", ALERT_ICONS[kind] ?? "");
   svg.append(path);
@@ -84,7 +92,11 @@ export class QuoteView implements NodeView {
 export class TocView implements NodeView {
   readonly dom: HTMLElement;
 
-  constructor(private readonly view: EditorView, label: string, decorations: readonly Decoration[]) {
+  constructor(
+    private readonly view: EditorView,
+    label: string,
+    decorations: readonly Decoration[],
+  ) {
     this.dom = document.createElement("nav");
     this.dom.className = "kb-toc";
     this.dom.setAttribute("aria-label", label);

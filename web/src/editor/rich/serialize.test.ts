@@ -11,7 +11,11 @@ type Run = [text: string, marks?: string[]];
 
 const mark = (name: string): Mark => schema.marks[name]!.create();
 const paragraph = (...runs: Run[]) =>
-  schema.node("paragraph", null, runs.filter(([text]) => text).map(([text, marks = []]) => schema.text(text, marks.map(mark))));
+  schema.node(
+    "paragraph",
+    null,
+    runs.filter(([text]) => text).map(([text, marks = []]) => schema.text(text, marks.map(mark))),
+  );
 
 // A block's text as the view shows it after reading it, each character with its marks:
 // escapes and character references stand for their characters.
@@ -113,15 +117,57 @@ describe("typed text", () => {
   // A small generator of texts heavy with markup characters, the same on every run.
   function* texts(count: number): Generator<string> {
     let seed = 7;
-    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-    const pieces = ["*", "**", "_", "__", "~", "~~", "=", "==", "`", "``", "$", "$$", "[", "]", "(", ")", "<", ">", "#", "-", "+", "1.", "|", "\\", "&", "&amp;", "!", "^", "a", "b", "word", " ", " ", "\n", "<b>", "http://x.y", ":"];
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const pieces = [
+      "*",
+      "**",
+      "_",
+      "__",
+      "~",
+      "~~",
+      "=",
+      "==",
+      "`",
+      "``",
+      "$",
+      "$$",
+      "[",
+      "]",
+      "(",
+      ")",
+      "<",
+      ">",
+      "#",
+      "-",
+      "+",
+      "1.",
+      "|",
+      "\\",
+      "&",
+      "&amp;",
+      "!",
+      "^",
+      "a",
+      "b",
+      "word",
+      " ",
+      " ",
+      "\n",
+      "<b>",
+      "http://x.y",
+      ":",
+    ];
     for (let n = 0; n < count; n++) {
       let text = "";
       const length = 1 + Math.floor(random() * 12);
       for (let i = 0; i < length; i++) text += pieces[Math.floor(random() * pieces.length)];
       // Lines neither start nor end with white space nor are empty: the reader drops such
       // space, and an empty line ends a paragraph.
-      text = text.split("\n").map((line) => line.trim()).filter(Boolean).join("\n");
+      text = text
+        .split("\n")
+        .map((line) => line.trim())
+        .filter(Boolean)
+        .join("\n");
       if (text) yield text;
     }
   }

@@ -42,9 +42,7 @@ function lines(node: Node, top: boolean): string[] {
       return marker ? [...marker.split("\n").map(quoted), ...inner] : inner;
     }
     case "footnote":
-      return blocks(node, (line) => line, false).map((line, index) =>
-        index === 0 ? (node.attrs["open"] as string) + line : line ? `    ${line}` : "",
-      );
+      return blocks(node, (line) => line, false).map((line, index) => (index === 0 ? (node.attrs["open"] as string) + line : line ? `    ${line}` : ""));
     case "toc":
       return [node.attrs["source"] as string];
     case "bullet_list":
@@ -266,7 +264,11 @@ const LATER_LINE = [/^ {0,3}([-+*])[ \t]+\S/, /^ {0,3}1([.)])[ \t]+\S/, /^ {0,3}
 const ALIGNMENT_ROW = /^ {0,3}([|:-])[ \t]*:?-*:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*(?:\n|$)/;
 
 // The cells of a table row as the reader counts them: split at pipes not escaped, outer ones left out.
-const cellCount = (line: string) => line.trim().replace(/^\||(?<!\\)\|$/g, "").split(/(?<!\\)\|/).length;
+const cellCount = (line: string) =>
+  line
+    .trim()
+    .replace(/^\||(?<!\\)\|$/g, "")
+    .split(/(?<!\\)\|/).length;
 
 // Delimiter runs: whether one forms markup depends on the whole line, so typed ones are
 // left as they are where the reader finds the same emphasis either way.
@@ -371,7 +373,7 @@ function ticks(raw: string, typed: (i: number) => boolean, out: Uint8Array): voi
     const escapedTick = raw[from - 1] === "\\" && !typed(from - 1) && !typed(from);
     if (escapedTick) from++;
     const parts: Array<[number, number]> = [];
-    for (let start = from; start < to; ) {
+    for (let start = from; start < to;) {
       let end = start;
       while (end < to && typed(end) === typed(start)) end++;
       parts.push([start, end]);

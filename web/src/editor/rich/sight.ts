@@ -88,9 +88,7 @@ class Watcher {
   constructor(private readonly view: EditorView) {
     this.root = scroller(view.dom);
     this.observer =
-      typeof IntersectionObserver === "undefined"
-        ? null
-        : new IntersectionObserver((entries) => this.seen(entries), { root: this.root, rootMargin: MARGIN });
+      typeof IntersectionObserver === "undefined" ? null : new IntersectionObserver((entries) => this.seen(entries), { root: this.root, rootMargin: MARGIN });
   }
 
   watch(chunk: ChunkView): void {

@@ -39,7 +39,10 @@ function edited(text: string, edit: (state: EditorState) => Transaction | null):
   const map = BlockMap.of(text);
   const tr = edit(EditorState.create({ doc: map.doc, schema }));
   if (!tr) throw new Error("no edit");
-  const out = map.update(tr.doc).apply(Text.of(text.split("\n"))).toString();
+  const out = map
+    .update(tr.doc)
+    .apply(Text.of(text.split("\n")))
+    .toString();
   expect(map.text.toString()).toBe(out);
   return out;
 }
@@ -68,17 +71,34 @@ describe("a table", () => {
     expect(table.type.name).toBe("table");
     const rows = table.content.content.map((row) => row.content.content.map((cell) => [cell.textContent, cell.attrs["header"], cell.attrs["align"]]));
     expect(rows).toEqual([
-      [["Name", true, "left"], ["Qty", true, "right"]],
-      [["pear", false, "left"], ["2", false, "right"]],
-      [["", false, "left"], ["7", false, "right"]],
+      [
+        ["Name", true, "left"],
+        ["Qty", true, "right"],
+      ],
+      [
+        ["pear", false, "left"],
+        ["2", false, "right"],
+      ],
+      [
+        ["", false, "left"],
+        ["7", false, "right"],
+      ],
     ]);
   });
 
   it.each([
     ["typing in a header cell", typed((doc) => after(doc, "Name"), "s"), "| Names | Qty |\n|:-----|----:|\n| pear |   2 |\n|  | 7\n\nafter"],
-    ["typing in an empty cell", typed((doc) => positionOf(doc, (n) => n.type.name === "table_cell" && n.content.size === 0) + 1, "fig"), "| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n| fig | 7\n\nafter"],
+    [
+      "typing in an empty cell",
+      typed((doc) => positionOf(doc, (n) => n.type.name === "table_cell" && n.content.size === 0) + 1, "fig"),
+      "| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n| fig | 7\n\nafter",
+    ],
     ["typing a pipe into a cell", typed((doc) => after(doc, "pear"), "|x"), "| Name | Qty |\n|:-----|----:|\n| pear\\|x |   2 |\n|  | 7\n\nafter"],
-    ["Enter in the last row", command((doc) => after(doc, "7"), tableKeys["Enter"]!), "| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n|  | 7\n|  |  |\n\nafter"],
+    [
+      "Enter in the last row",
+      command((doc) => after(doc, "7"), tableKeys["Enter"]!),
+      "| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n|  | 7\n|  |  |\n\nafter",
+    ],
   ])("%s changes those bytes only", (_name, edit, expected) => {
     expect(edited(TABLE, edit)).toBe(expected);
   });
@@ -125,7 +145,12 @@ describe("a link", () => {
   });
 
   it("takes what is typed inside it into its text", () => {
-    expect(edited(text, typed((doc) => after(doc, "the"), "se"))).toBe('See [these *docs*](https://example.org/a "Guide") today.');
+    expect(
+      edited(
+        text,
+        typed((doc) => after(doc, "the"), "se"),
+      ),
+    ).toBe('See [these *docs*](https://example.org/a "Guide") today.');
   });
 
   it.each([
@@ -148,7 +173,12 @@ describe("an image", () => {
   });
 
   it("keeps its bytes when the text around it is edited", () => {
-    expect(edited("x ![a](b.png) y", typed((doc) => after(doc, "y"), "z"))).toBe("x ![a](b.png) yz");
+    expect(
+      edited(
+        "x ![a](b.png) y",
+        typed((doc) => after(doc, "y"), "z"),
+      ),
+    ).toBe("x ![a](b.png) yz");
   });
 });
 
@@ -159,6 +189,13 @@ describe("a task box", () => {
     ["- [X] buy pears", "- [ ] buy pears"],
     ["* [ ] a\n* [x] b", "* [x] a\n* [x] b"],
   ])("in %j toggles as one edit of its mark", (source, expected) => {
-    expect(edited(source, (state) => toggleTask(state, positionOf(state.doc, (n) => n.type.name === "task_marker")))).toBe(expected);
+    expect(
+      edited(source, (state) =>
+        toggleTask(
+          state,
+          positionOf(state.doc, (n) => n.type.name === "task_marker"),
+        ),
+      ),
+    ).toBe(expected);
   });
 });

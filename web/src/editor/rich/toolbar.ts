@@ -14,7 +14,20 @@ import { runWritingFormat } from "../format/writing-view";
 import { linkAt } from "./links";
 import "./toolbar.css";
 
-const BUTTONS: readonly Format[] = ["bold", "italic", "code", "strike", "highlight", "link", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"];
+const BUTTONS: readonly Format[] = [
+  "bold",
+  "italic",
+  "code",
+  "strike",
+  "highlight",
+  "link",
+  "heading1",
+  "heading2",
+  "heading3",
+  "heading4",
+  "heading5",
+  "heading6",
+];
 const TITLES = new Map(FORMATS.map((spec) => [spec.format, spec.titleKey]));
 // The groups the buttons stand in, by the first of each.
 const GROUP_STARTS = new Set<Format>(["link", "heading1"]);
@@ -29,7 +42,16 @@ function face(format: Format): globalThis.Node {
   if (level > 0) return document.createTextNode(`H${level}`);
   if (format === "link") {
     const svg = document.createElementNS(SVG, "svg");
-    for (const [name, value] of Object.entries({ viewBox: "0 0 16 16", width: "15", height: "15", fill: "none", stroke: "currentColor", "stroke-width": "1.6", "stroke-linecap": "round", "aria-hidden": "true" })) {
+    for (const [name, value] of Object.entries({
+      viewBox: "0 0 16 16",
+      width: "15",
+      height: "15",
+      fill: "none",
+      stroke: "currentColor",
+      "stroke-width": "1.6",
+      "stroke-linecap": "round",
+      "aria-hidden": "true",
+    })) {
       svg.setAttribute(name, value);
     }
     const path = document.createElementNS(SVG, "path");

@@ -89,20 +89,14 @@ function decorate(run: Run, edit: RunEdit, out: Decoration[]): void {
   let head = 0;
   while (head < typed.length && head < shown.length && typed[head] === shown[head]) head++;
   let tail = 0;
-  while (
-    tail < typed.length - head &&
-    tail < shown.length - head &&
-    typed[typed.length - 1 - tail] === shown[shown.length - 1 - tail]
-  ) tail++;
+  while (tail < typed.length - head && tail < shown.length - head && typed[typed.length - 1 - tail] === shown[shown.length - 1 - tail]) tail++;
   const first = edit.start + head;
   const last = edit.end - tail;
   const text = shown.slice(head, shown.length - tail).join("");
   // An insertion lands between characters; at the run's end it follows the last one.
   const at = first < run.spans.length ? run.spans[first]![0] : run.spans[run.spans.length - 1]![1];
   if (text) {
-    out.push(
-      Decoration.widget(at, () => span(text), { side: -1, key: `${SHOWN}:${text}`, ignoreSelection: true }),
-    );
+    out.push(Decoration.widget(at, () => span(text), { side: -1, key: `${SHOWN}:${text}`, ignoreSelection: true }));
   }
   if (last > first) out.push(Decoration.inline(at, run.spans[last - 1]![1], { class: `${SHOWN}-typed` }));
 }
@@ -114,8 +108,7 @@ function span(text: string, className = SHOWN): HTMLElement {
   return element;
 }
 
-const hyphenated = (block: Node, parents: readonly Node[]) =>
-  block.type.name === "paragraph" && !parents.some((p) => p.type.name === "table");
+const hyphenated = (block: Node, parents: readonly Node[]) => block.type.name === "paragraph" && !parents.some((p) => p.type.name === "table");
 
 /** The decorations of one textblock at `pos`; `inside` are its ancestors. */
 function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Node[]): Decoration[] {
@@ -230,7 +223,14 @@ function setNewlyDrawn(value: Typeset, state: EditorState): Typeset {
     setInside(value.setter, chunk, offset + 1, [chunk], out);
     set = set.remove(set.find(offset, end)).add(state.doc, out);
     unset = unset.flatMap(([from, to]): Range[] =>
-      from < end && to > offset ? ([[from, offset], [end, to]] as Range[]).filter(([a, b]) => b > a) : [[from, to]],
+      from < end && to > offset
+        ? (
+            [
+              [from, offset],
+              [end, to],
+            ] as Range[]
+          ).filter(([a, b]) => b > a)
+        : [[from, to]],
     );
   });
   return { ...value, set, unset, drawn };
@@ -331,9 +331,7 @@ export function typography(tag: string, patterns?: Hyphenator): Plugin {
       apply: (tr, value, _before, state) => {
         const loaded = tr.getMeta(key) as Setter | undefined;
         if (loaded) return setDrawn(loaded, state);
-        const moved = tr.docChanged
-          ? { ...value, set: update(value.setter, value.set, tr), unset: mapRanges(value.unset, tr) }
-          : value;
+        const moved = tr.docChanged ? { ...value, set: update(value.setter, value.set, tr), unset: mapRanges(value.unset, tr) } : value;
         return setNewlyDrawn(moved, state);
       },
     },

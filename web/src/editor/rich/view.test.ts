@@ -69,7 +69,10 @@ describe("the writing view", () => {
   it("names each task box and toggles it with a click, as an edit of its mark", () => {
     const { parent, after } = mount("- [ ] pears\n- [x] figs");
     const boxes = [...parent.querySelectorAll<HTMLInputElement>("input.kb-task")];
-    expect(boxes.map((box) => [box.checked, box.getAttribute("aria-label")])).toEqual([[false, "Done"], [true, "Done"]]);
+    expect(boxes.map((box) => [box.checked, box.getAttribute("aria-label")])).toEqual([
+      [false, "Done"],
+      [true, "Done"],
+    ]);
     boxes[1]!.click();
     expect(after()).toBe("- [ ] pears\n- [ ] figs");
   });
@@ -77,7 +80,10 @@ describe("the writing view", () => {
   it("renders a table's head and body cells with their alignment", () => {
     const { parent } = mount("| a | b |\n|---|--:|\n| 1 | 2 |");
     expect([...parent.querySelectorAll("th, td")].map((cell) => `${cell.tagName}:${cell.textContent}:${(cell as HTMLElement).style.textAlign}`)).toEqual([
-      "TH:a:", "TH:b:right", "TD:1:", "TD:2:right",
+      "TH:a:",
+      "TH:b:right",
+      "TD:1:",
+      "TD:2:right",
     ]);
   });
 
@@ -300,7 +306,10 @@ describe("the writing view's typesetting", () => {
     expect(shown(french)).toEqual(["le 1er mai, no 5 et 1er"]);
     const japanese = mount("漢字《かんじ》と{親文字|おや|も|じ}", {}, "ja").parent;
     expect(Array.from(japanese.querySelectorAll(".kb-ruby"), (e) => `${e.textContent}:${e.getAttribute("data-reading")}`)).toEqual([
-      "漢字:かんじ", "親:おや", "文:も", "字:じ",
+      "漢字:かんじ",
+      "親:おや",
+      "文:も",
+      "字:じ",
     ]);
     expect(shown(japanese)).toEqual(["漢字と親文字"]);
   });

@@ -14,8 +14,7 @@ const item = schema.nodes["list_item"]!;
 const paragraph = schema.nodes["paragraph"]!;
 const taskMarker = schema.nodes["task_marker"]!;
 
-const isList = (node: Node | null | undefined): node is Node =>
-  node?.type === schema.nodes["bullet_list"] || node?.type === schema.nodes["ordered_list"];
+const isList = (node: Node | null | undefined): node is Node => node?.type === schema.nodes["bullet_list"] || node?.type === schema.nodes["ordered_list"];
 
 const marker = (node: Node) => node.attrs["marker"] as string;
 
@@ -135,7 +134,16 @@ function outOfList(tr: Transaction, range: NodeRange): boolean {
   const atEnd = range.endIndex === list.childCount;
   const empty = Fragment.from(list.copy(Fragment.empty));
   const sides = (atStart ? Fragment.empty : empty).append(atEnd ? Fragment.empty : empty);
-  tr.step(new ReplaceAroundStep(start - (atStart ? 1 : 0), end + (atEnd ? 1 : 0), start + 1, end - 1, new Slice(sides, atStart ? 0 : 1, atEnd ? 0 : 1), atStart ? 0 : 1));
+  tr.step(
+    new ReplaceAroundStep(
+      start - (atStart ? 1 : 0),
+      end + (atEnd ? 1 : 0),
+      start + 1,
+      end - 1,
+      new Slice(sides, atStart ? 0 : 1, atEnd ? 0 : 1),
+      atStart ? 0 : 1,
+    ),
+  );
   if (!atEnd && markerNumber(marker(list.child(range.startIndex))) !== null) {
     // The items after it number on from where it stood.
     const rest = tr.mapping.slice(tr.steps.length - 1).map(end - 1, -1);

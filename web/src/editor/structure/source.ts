@@ -114,7 +114,13 @@ function shifted(state: EditorState, items: readonly SyntaxNode[], shift: number
  * (a list of their own when null), counting on unless `count` is false; then the ordered
  * `followers` number on from the last of them.
  */
-function remarked(state: EditorState, items: readonly SyntaxNode[], previous: string | null, count: boolean, followers: readonly SyntaxNode[] = []): ChangeSpec[] {
+function remarked(
+  state: EditorState,
+  items: readonly SyntaxNode[],
+  previous: string | null,
+  count: boolean,
+  followers: readonly SyntaxNode[] = [],
+): ChangeSpec[] {
   const changes: ChangeSpec[] = [];
   for (const item of items) {
     const marker = markerOf(state, item);
@@ -150,7 +156,14 @@ const endList: StateCommand = ({ state, dispatch }) => {
   if (!item || !isList(list) || list.parent?.name === "ListItem" || itemsOf(list).at(-1)?.from !== item.from) return false;
   const quotes = empty[1]!;
   const insert = `${quotes.trimEnd()}\n${quotes}`;
-  dispatch(state.update({ changes: { from: line.from, to: line.to, insert }, selection: { anchor: line.from + insert.length }, scrollIntoView: true, userEvent: "input" }));
+  dispatch(
+    state.update({
+      changes: { from: line.from, to: line.to, insert },
+      selection: { anchor: line.from + insert.length },
+      scrollIntoView: true,
+      userEvent: "input",
+    }),
+  );
   return true;
 };
 

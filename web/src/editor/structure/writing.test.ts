@@ -35,7 +35,13 @@ function pressed(marked: string, keys: readonly string[]): { text: string; state
     const commands = [structureKeys[key], chunkKeys[key]];
     if (!commands.some((command) => command?.(state, (tr) => (state = state.apply(tr))))) state = state.apply(state.tr.insertText(key));
   }
-  return { text: map.update(state.doc).apply(Text.of(text.split("\n"))).toString(), state };
+  return {
+    text: map
+      .update(state.doc)
+      .apply(Text.of(text.split("\n")))
+      .toString(),
+    state,
+  };
 }
 
 describe("the writing view's structure keys", () => {
@@ -80,7 +86,11 @@ describe("the writing view's structure keys", () => {
     // An empty paragraph reads as nothing until the writer types in it; the continuation
     // prefixes a paragraph records make no difference to what it shows.
     const blocks = (doc: Node) => blocksOf(doc).filter((block) => block.content.size > 0 || block.type.name !== "paragraph");
-    const shape = (doc: Node) => JSON.stringify(blocks(doc).map((block) => block.toJSON()), (key, value) => (key === "prefixes" ? undefined : value));
+    const shape = (doc: Node) =>
+      JSON.stringify(
+        blocks(doc).map((block) => block.toJSON()),
+        (key, value) => (key === "prefixes" ? undefined : value),
+      );
     expect(shape(build(text).doc)).toBe(shape(state.doc));
   });
 });

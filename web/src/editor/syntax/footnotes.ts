@@ -8,11 +8,7 @@ const CARET = 94;
 const CLOSE = 93;
 
 export const footnotes: MarkdownConfig = {
-  defineNodes: [
-    { name: "FootnoteDefinition", block: true, composite: continues },
-    { name: "FootnoteLabel" },
-    { name: "FootnoteReference" },
-  ],
+  defineNodes: [{ name: "FootnoteDefinition", block: true, composite: continues }, { name: "FootnoteLabel" }, { name: "FootnoteReference" }],
   parseBlock: [
     {
       name: "FootnoteDefinition",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Ordner öffnen",
   "ui.outline": "Gliederung",
   "ui.pageRestarted": "Dieses Fenster wurde unerwartet beendet und neu geladen; Ihr Text ist unverändert.",
-  "ui.pageRestartedSafely": "Dieses Fenster wurde beim Anzeigen Ihrer Dokumente immer wieder beendet, deshalb wurden sie nicht erneut geöffnet. Ihr nicht gespeicherter Text bleibt erhalten: Öffnen Sie ihn über den Startbildschirm.",
+  "ui.pageRestartedSafely":
+    "Dieses Fenster wurde beim Anzeigen Ihrer Dokumente immer wieder beendet, deshalb wurden sie nicht erneut geöffnet. Ihr nicht gespeicherter Text bleibt erhalten: Öffnen Sie ihn über den Startbildschirm.",
   "ui.panels": "Bereiche",
   "ui.promptDefaultApp": "Anbieten, Markdown-Dateien standardmäßig zu öffnen",
   "ui.proxy": "Proxy",

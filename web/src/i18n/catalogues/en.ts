@@ -308,7 +308,8 @@ export default {
   "ui.openWorkspace": "Open folder",
   "ui.outline": "Outline",
   "ui.pageRestarted": "This window stopped unexpectedly and was loaded again, with your text as it was.",
-  "ui.pageRestartedSafely": "This window stopped again and again while showing your documents, so they were not reopened. Their unsaved text is kept: open it from the start screen.",
+  "ui.pageRestartedSafely":
+    "This window stopped again and again while showing your documents, so they were not reopened. Their unsaved text is kept: open it from the start screen.",
   "ui.panels": "Panels",
   "ui.promptDefaultApp": "Offer to open Markdown files by default",
   "ui.proxy": "Proxy",

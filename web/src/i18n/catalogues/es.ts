@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Abrir carpeta",
   "ui.outline": "Esquema",
   "ui.pageRestarted": "Esta ventana se detuvo de forma inesperada y se volvió a cargar; tu texto está como estaba.",
-  "ui.pageRestartedSafely": "Esta ventana se detuvo una y otra vez al mostrar tus documentos, así que no se volvieron a abrir. Su texto sin guardar se conserva: ábrelo desde la pantalla de inicio.",
+  "ui.pageRestartedSafely":
+    "Esta ventana se detuvo una y otra vez al mostrar tus documentos, así que no se volvieron a abrir. Su texto sin guardar se conserva: ábrelo desde la pantalla de inicio.",
   "ui.panels": "Paneles",
   "ui.promptDefaultApp": "Ofrecer abrir los archivos Markdown de forma predeterminada",
   "ui.proxy": "Proxy",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Ouvrir un dossier",
   "ui.outline": "Plan",
   "ui.pageRestarted": "Cette fenêtre s’est arrêtée de façon inattendue et a été rechargée ; votre texte est tel qu’il était.",
-  "ui.pageRestartedSafely": "Cette fenêtre s’est arrêtée à plusieurs reprises en affichant vos documents ; ils n’ont donc pas été rouverts. Leur texte non enregistré est conservé : ouvrez-le depuis l’écran d’accueil.",
+  "ui.pageRestartedSafely":
+    "Cette fenêtre s’est arrêtée à plusieurs reprises en affichant vos documents ; ils n’ont donc pas été rouverts. Leur texte non enregistré est conservé : ouvrez-le depuis l’écran d’accueil.",
   "ui.panels": "Panneaux",
   "ui.promptDefaultApp": "Proposer d’ouvrir les fichiers Markdown par défaut",
   "ui.proxy": "Proxy",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Buka folder",
   "ui.outline": "Kerangka",
   "ui.pageRestarted": "Jendela ini berhenti tiba-tiba dan dimuat ulang; teks Anda tetap seperti semula.",
-  "ui.pageRestartedSafely": "Jendela ini berhenti berulang kali saat menampilkan dokumen Anda, jadi dokumen tersebut tidak dibuka lagi. Teksnya yang belum disimpan tetap ada: buka dari layar awal.",
+  "ui.pageRestartedSafely":
+    "Jendela ini berhenti berulang kali saat menampilkan dokumen Anda, jadi dokumen tersebut tidak dibuka lagi. Teksnya yang belum disimpan tetap ada: buka dari layar awal.",
   "ui.panels": "Panel",
   "ui.promptDefaultApp": "Tawarkan membuka berkas Markdown secara bawaan",
   "ui.proxy": "Proksi",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "フォルダを開く",
   "ui.outline": "アウトライン",
   "ui.pageRestarted": "このウィンドウが予期せず停止したため、読み込み直しました。テキストはそのままです。",
-  "ui.pageRestartedSafely": "文書の表示中にこのウィンドウが繰り返し停止したため、文書を開き直しませんでした。未保存のテキストは残っています。スタート画面から開いてください。",
+  "ui.pageRestartedSafely":
+    "文書の表示中にこのウィンドウが繰り返し停止したため、文書を開き直しませんでした。未保存のテキストは残っています。スタート画面から開いてください。",
   "ui.panels": "パネル",
   "ui.promptDefaultApp": "Markdown ファイルを既定で開くよう提案する",
   "ui.proxy": "プロキシ",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Buka folder",
   "ui.outline": "Rangka",
   "ui.pageRestarted": "Tetingkap ini terhenti secara tiba-tiba dan dimuatkan semula; teks anda kekal seperti sebelumnya.",
-  "ui.pageRestartedSafely": "Tetingkap ini terhenti berulang kali semasa memaparkan dokumen anda, jadi dokumen itu tidak dibuka semula. Teksnya yang belum disimpan masih ada: bukanya dari skrin mula.",
+  "ui.pageRestartedSafely":
+    "Tetingkap ini terhenti berulang kali semasa memaparkan dokumen anda, jadi dokumen itu tidak dibuka semula. Teksnya yang belum disimpan masih ada: bukanya dari skrin mula.",
   "ui.panels": "Panel",
   "ui.promptDefaultApp": "Tawarkan untuk membuka fail Markdown secara lalai",
   "ui.proxy": "Proksi",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Abrir pasta",
   "ui.outline": "Estrutura",
   "ui.pageRestarted": "Esta janela parou inesperadamente e foi carregada de novo; seu texto está como estava.",
-  "ui.pageRestartedSafely": "Esta janela parou várias vezes seguidas ao mostrar seus documentos, por isso eles não foram reabertos. O texto não salvo deles foi mantido: abra-o pela tela inicial.",
+  "ui.pageRestartedSafely":
+    "Esta janela parou várias vezes seguidas ao mostrar seus documentos, por isso eles não foram reabertos. O texto não salvo deles foi mantido: abra-o pela tela inicial.",
   "ui.panels": "Painéis",
   "ui.promptDefaultApp": "Oferecer abrir arquivos Markdown por padrão",
   "ui.proxy": "Proxy",

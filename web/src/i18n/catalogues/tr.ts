@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Klasör aç",
   "ui.outline": "Ana hat",
   "ui.pageRestarted": "Bu pencere beklenmedik şekilde durdu ve yeniden yüklendi; metniniz olduğu gibi duruyor.",
-  "ui.pageRestartedSafely": "Bu pencere belgelerinizi gösterirken tekrar tekrar durdu, bu yüzden belgeler yeniden açılmadı. Kaydedilmemiş metinleri korunuyor: başlangıç ekranından açın.",
+  "ui.pageRestartedSafely":
+    "Bu pencere belgelerinizi gösterirken tekrar tekrar durdu, bu yüzden belgeler yeniden açılmadı. Kaydedilmemiş metinleri korunuyor: başlangıç ekranından açın.",
   "ui.panels": "Paneller",
   "ui.promptDefaultApp": "Markdown dosyalarını varsayılan olarak açmayı öner",
   "ui.proxy": "Proxy",

@@ -307,7 +307,8 @@ export default {
   "ui.openWorkspace": "Mở thư mục",
   "ui.outline": "Dàn ý",
   "ui.pageRestarted": "Cửa sổ này đã dừng đột ngột và được tải lại; văn bản của bạn vẫn như cũ.",
-  "ui.pageRestartedSafely": "Cửa sổ này liên tục dừng khi hiển thị tài liệu của bạn nên chúng không được mở lại. Văn bản chưa lưu của chúng vẫn còn: hãy mở từ màn hình bắt đầu.",
+  "ui.pageRestartedSafely":
+    "Cửa sổ này liên tục dừng khi hiển thị tài liệu của bạn nên chúng không được mở lại. Văn bản chưa lưu của chúng vẫn còn: hãy mở từ màn hình bắt đầu.",
   "ui.panels": "Bảng",
   "ui.promptDefaultApp": "Đề nghị mặc định mở tệp Markdown",
   "ui.proxy": "Proxy",
