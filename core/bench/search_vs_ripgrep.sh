@@ -10,8 +10,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KIMBET_BENCH_BUILD:-$root/build/bench}
 work=${KIMBET_SEARCH_WORK:-$root/build/search-bench}
 command -v rg >/dev/null || apt-get install -y --no-install-recommends ripgrep >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF \
-  -DKIMBET_BENCHMARKS=ON -DKIMBET_WEB=OFF >/dev/null
+# The bench build as `make bench` configures it: configuring it here with other options would
+# change what the other benchmarks of that build measure (the front end among them).
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKIMBET_TESTS=OFF -DKIMBET_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target bench_search -j "${JOBS:-3}"
 
 python3 - "$work" <<'PY'
@@ -67,7 +69,8 @@ python3 - "$work" "$json" <<'PY'
 import json, os, statistics, subprocess, sys, time
 work, ours_file = sys.argv[1], sys.argv[2]
 tree = os.path.join(work, "tree")
-ours = {b["run_name"]: b["real_time"] for b in json.load(open(ours_file))["benchmarks"]
+# Runs timed by the wall clock carry "/real_time" after their name.
+ours = {b["run_name"].removesuffix("/real_time"): b["real_time"] for b in json.load(open(ours_file))["benchmarks"]
         if b.get("aggregate_name") == "median"}
 queries = {
     "rare_literal": ["-F", "-s", "zqxjkv"],

@@ -7,8 +7,9 @@
 # (`make bench` builds both). Each run starts the program with fresh data folders and takes
 # the time from the process start to the page's first "ready" (the application writes it to
 # KIMBET_STARTUP_METRICS; the floor, a bare window with a web view, prints it after two
-# frames of an empty page). Printed: the median of each, their ratio, and the idle memory
-# (PSS of the program and its web processes) of each, with its ratio.
+# frames of an empty page, drawn as the application draws). The sides alternate, the first
+# swapping every round. Printed: the median of each, their ratio, and the idle memory (PSS of
+# the program and its web processes) of each, with its ratio.
 set -euo pipefail
 
 if [[ -z "${DISPLAY:-}" || -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
@@ -60,10 +61,17 @@ run_floor() {
   rm -f "$out"
 }
 
+# The sides alternate, the first side swapping every round, so that neither always runs on a
+# machine the other has just warmed.
 app_runs=() floor_runs=()
-for _ in $(seq "$runs"); do
-  app_runs+=("$(run_app)")
-  floor_runs+=("$(run_floor)")
+for round in $(seq "$runs"); do
+  if ((round % 2)); then
+    app_runs+=("$(run_app)")
+    floor_runs+=("$(run_floor)")
+  else
+    floor_runs+=("$(run_floor)")
+    app_runs+=("$(run_app)")
+  fi
 done
 app_ms=$(printf '%s\n' "${app_runs[@]}" | cut -d' ' -f1 | median)
 floor_ms=$(printf '%s\n' "${floor_runs[@]}" | cut -d' ' -f1 | median)

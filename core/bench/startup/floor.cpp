@@ -1,7 +1,8 @@
 // The floor of the start-up benchmark: the least a GTK window with a web view needs before
-// it shows a page. It loads an empty page, waits for two frames, prints the milliseconds
-// since the process started on standard output and stays open until SIGTERM, so that its
-// memory can be measured like the application's.
+// it shows a page, drawn as the application draws (without GL compositing where the
+// display's GL is software). It loads an empty page, waits for two frames, prints the
+// milliseconds since the process started on standard output and stays open until SIGTERM,
+// so that its memory can be measured like the application's.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+
+#include "desktop/rendering.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler(content, "floor");
   g_signal_connect(content, "script-message-received::floor", G_CALLBACK(framed), nullptr);
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+  if (kimbet::desktop::software_gl(gdk_display_get_default())) {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_html(
       WEBKIT_WEB_VIEW(view),
