@@ -29,6 +29,10 @@ process_seconds() {
 seconds() {
   if [ "$1" = sha256sum ]; then
     process_seconds sha256sum "$2"
+  elif [[ $1 == process:* ]]; then
+    process_seconds "$sides" "${1#process:}" "$2" 0
+  elif [ "$1" = cmark-gfm ]; then
+    process_seconds cmark-gfm -e table -e strikethrough -e tasklist -e footnotes -t html "$2"
   elif [ "$1" = serve ] || [ "$1" = decompress ]; then
     "$build/core/bench/bench_serve" "${1/serve/resolve}" "$3" | awk '/^seconds / { print $2 }'
   else
@@ -67,8 +71,18 @@ row() {
 make_input() { "$sides" make "$1" "$2" "$work/$3"; echo "$work/$3"; }
 
 printf '%-44s %10s %10s %6s %13s %-8s %s %10s\n' job ours peer ratio "[min-max]" goal "    " "ours/byte"
-row "events, 10 MB of documentation" events cmark "$(make_input corpus 10000000 corpus.md)" 3 "<=0.50"
+corpus=$(make_input corpus 10000000 corpus.md)
+row "events, 10 MB of documentation" events cmark "$corpus" 3 "<=0.50"
 row "events + model, reference text to 10 MB" model cmark "$(make_input spec 10000000 spec.md)" 3 "<=0.83"
+row "events + model, 10 MB of documentation" model cmark "$corpus" 3 "<=0.83"
+# The typeset page with every pass, text to HTML, beside the peer's parse and HTML: both in
+# a process of their own already warmed, then each as a whole process from its start.
+for language in en de fr ja th; do
+  goal="<=1.00"
+  [ "$language" = de ] && goal="<=1.30"
+  row "typeset page ($language), 10 MB / parse + HTML" "page:$language" cmark_html "$corpus" 1 "$goal"
+done
+row "typeset page (en), whole processes / cmark-gfm" process:page:en cmark-gfm "$corpus" 1 "<=1.00"
 headings10=$(make_input headings 10485760 headings10.md)
 row "outline, 10 MiB of headings / events" outline events "$headings10" 3 "<=2.00"
 headings1=$(make_input headings 1048576 headings1.md)

@@ -8,7 +8,10 @@
 // "model" (events and document model), "outline" and "ast" (what the requests of those
 // names compute), "open" (a document opened from FILE with the counts its description
 // carries), "cmark" (the peer: libcmark-gfm's parse with the table, strikethrough and task
-// list extensions and footnotes, the tree freed).
+// list extensions and footnotes, the tree freed), "page:LANG" (our whole road from the
+// Markdown text to the typeset HTML page: every text pass on, the page's finishing passes,
+// the page in language LANG), "cmark_html" (the peer's road: libcmark-gfm's parse as above
+// and its HTML). RUNS 0 does the job once, unwarmed and untimed, for timing whole processes.
 // `bench_sides names` lists the pathological inputs; `bench_sides make KIND BYTES FILE`
 // writes an input instead: "corpus" (documentation
 // Markdown), "spec" (the CommonMark reference text repeated), "headings", "mixed" (Latin,
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,8 @@
 
 #include "../tests/markdown/pathological.h"
 #include "bench_inputs.h"
+#include "conversion/html/page.h"
+#include "conversion/jobs/typeset.h"
 #include "conversion/parse/parse.h"
 #include "document/document.h"
 #include "markdown/outline.h"
@@ -48,7 +54,8 @@ markdown::Options compared_options() {
   return options;
 }
 
-void cmark_parse(const std::string& text) {
+// libcmark-gfm's parse of `text`, and with `html` its HTML too.
+void cmark_parse(const std::string& text, bool html) {
   cmark_gfm_core_extensions_ensure_registered();
   cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
   for (const char* name : {"table", "strikethrough", "tasklist"}) {
@@ -58,8 +65,27 @@ void cmark_parse(const std::string& text) {
   }
   cmark_parser_feed(parser, text.data(), text.size());
   cmark_node* document = cmark_parser_finish(parser);
+  if (html) {
+    char* page = cmark_render_html(document, CMARK_OPT_FOOTNOTES,
+                                   cmark_parser_get_syntax_extensions(parser));
+    sink = std::strlen(page);
+    std::free(page);
+  }
   cmark_node_free(document);
   cmark_parser_free(parser);
+}
+
+// Markdown text to the typeset page in `language`, every pass of the pipeline on.
+void typeset_page(const std::string& text, const std::string& language) {
+  conversion::jobs::TypesetOptions options;
+  options.language = language;
+  options.inverted_marks = options.tcy = options.hyphenate = options.autospace = options.emphasis =
+      true;
+  options.page = conversion::jobs::PagePieces{};
+  const conversion::jobs::ThaiSegmentation on = [] { return Result<bool>(true); };
+  std::vector<messages::Message> notices;
+  auto nodes = conversion::jobs::typeset_model(on, text, options, notices);
+  sink = nodes ? conversion::html::page_with(*nodes, {}, 2, true, "", language).size() : 0;
 }
 
 // The work of a job on the text, or null for an unknown job (or "open", which reads the
@@ -85,7 +111,11 @@ std::function<void(const std::string&)> text_job(const std::string& name) {
     return [](const std::string& text) { sink = markdown::outline(text)->headings.size(); };
   if (name == "ast")
     return [](const std::string& text) { sink = markdown::semantic(text)->size(); };
-  if (name == "cmark") return [](const std::string& text) { cmark_parse(text); };
+  if (name == "cmark") return [](const std::string& text) { cmark_parse(text, false); };
+  if (name == "cmark_html") return [](const std::string& text) { cmark_parse(text, true); };
+  if (name.starts_with("page:")) {
+    return [language = name.substr(5)](const std::string& text) { typeset_page(text, language); };
+  }
   return nullptr;
 }
 
@@ -155,6 +185,7 @@ int main(int argc, char** argv) {
   const std::function<void()> work = job(argv[1], argv[2]);
   if (!work) return std::fprintf(stderr, "job %s is not available\n", argv[1]), 3;
   work();
+  if (std::atoi(argv[3]) == 0) return 0;
   std::vector<double> seconds;
   for (int run = std::max(1, std::atoi(argv[3])); run > 0; --run) {
     const auto start = std::chrono::steady_clock::now();
