@@ -5,7 +5,10 @@
 # alternate round by round (ROUNDS, default 5), the first side swapping every round.
 # SIZES picks the pathological sizes in bytes (default 100 kB to 1.6 MB); their rows also
 # give our time per byte, which stays the same at every size when parsing is linear;
-# INPUTS (an extended regular expression) picks pathological inputs by name.
+# INPUTS (an extended regular expression) picks pathological inputs by name. PEER_CAP
+# (seconds, default 20) bounds each process of the peer: where it is quadratic its side
+# stops at the cap, its later rounds are not run, the cap stands for its time and the row
+# says so (the ratio is then at most the one shown).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
@@ -13,19 +16,23 @@ sides=$build/core/bench/bench_sides
 rounds=${ROUNDS:-5}
 sizes=${SIZES:-"100000 200000 400000 800000 1600000"}
 inputs=${INPUTS:-.}
+peer_cap=${PEER_CAP:-20}
+guard=()  # the command that each process of the side now timed runs under
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# process_seconds COMMAND...: the time of one run of a whole process.
+# process_seconds COMMAND...: the time of one run of a whole process; nothing when it
+# failed (stopped at the cap).
 process_seconds() {
   local start end
   start=$(date +%s.%N)
-  "$@" > /dev/null
+  "${guard[@]}" "$@" > /dev/null || return 0
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.9f\n", b - a }'
 }
 
-# seconds JOB FILE RUNS: one side's median time of one run.
+# seconds JOB FILE RUNS: one side's median time of one run; nothing when its process was
+# stopped at the cap.
 seconds() {
   if [ "$1" = sha256sum ]; then
     process_seconds sha256sum "$2"
@@ -34,24 +41,37 @@ seconds() {
   elif [ "$1" = cmark-gfm ]; then
     process_seconds cmark-gfm -e table -e strikethrough -e tasklist -e footnotes -t html "$2"
   elif [ "$1" = serve ] || [ "$1" = decompress ]; then
-    "$build/core/bench/bench_serve" "${1/serve/resolve}" "$3" | awk '/^seconds / { print $2 }'
+    { "${guard[@]}" "$build/core/bench/bench_serve" "${1/serve/resolve}" "$3" || true; } |
+      awk '/^seconds / { print $2 }'
   else
-    "$sides" "$1" "$2" "$3" | awk '/^seconds / { print $2 }'
+    { "${guard[@]}" "$sides" "$1" "$2" "$3" || true; } | awk '/^seconds / { print $2 }'
   fi
+}
+
+# peer_seconds JOB FILE RUNS: the peer's side as `seconds` gives it, each of its processes
+# bounded by the cap.
+peer_seconds() {
+  guard=(timeout "$peer_cap")
+  seconds "$@"
+  guard=()
 }
 
 # row NAME OURS PEER FILE RUNS GOAL: the rounds of one job and its line of the table.
 row() {
-  local name=$1 ours=$2 peer=$3 file=$4 runs=$5 goal=$6 a b round
+  local name=$1 ours=$2 peer=$3 file=$4 runs=$5 goal=$6 a b="" round
   local times=()
   for ((round = 1; round <= rounds; ++round)); do
     if ((round % 2)); then
-      a=$(seconds "$ours" "$file" "$runs"); b=$(seconds "$peer" "$file" "$runs")
+      a=$(seconds "$ours" "$file" "$runs")
+      [ "$b" = "$peer_cap" ] || b=$(peer_seconds "$peer" "$file" "$runs")
     else
-      b=$(seconds "$peer" "$file" "$runs"); a=$(seconds "$ours" "$file" "$runs")
+      [ "$b" = "$peer_cap" ] || b=$(peer_seconds "$peer" "$file" "$runs")
+      a=$(seconds "$ours" "$file" "$runs")
     fi
+    b=${b:-$peer_cap}
     times+=("$a $b")
   done
+  [ "$b" = "$peer_cap" ] && name="$name (peer capped at $peer_cap s)"
   printf '%s\n' "${times[@]}" | awk -v name="$name" -v goal="$goal" -v bytes="$(stat -c %s "$file")" '
     { ours[NR] = $1; peer[NR] = $2; ratio[NR] = $2 > 0 ? $1 / $2 : 0 }
     function median(list, n,   i, j, t, s) {
