@@ -142,5 +142,12 @@ Reply<Request::StartAi> run(const Call& call, Request::StartAi request);
 Reply<Request::AiUpdate> run(const Call& call, Request::AiUpdate request);
 Reply<Request::CancelAi> run(const Call& call, Request::CancelAi request);
 Reply<Request::ReleaseAi> run(const Call& call, Request::ReleaseAi request);
+// The conversion jobs: start, poll, cancel, release and the acceptance of an import
+// (conversion_jobs.cpp).
+Reply<Request::Convert> run(const Call& call, Request::Convert request);
+Reply<Request::Conversion> run(const Call& call, Request::Conversion request);
+Reply<Request::CancelConversion> run(const Call& call, Request::CancelConversion request);
+Reply<Request::ReleaseConversion> run(const Call& call, Request::ReleaseConversion request);
+Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request);
 
 }  // namespace kimbet::commands::arms

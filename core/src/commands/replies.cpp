@@ -22,6 +22,9 @@ constexpr std::array<std::string_view, 5> kFileStates = {"ready", "changed", "re
 constexpr std::array<std::string_view, 2> kRecentKinds = {"file", "workspace"};
 // In the order of ai::JobState and history::diff::Status.
 constexpr std::array<std::string_view, 4> kJobStates = {"running", "done", "cancelled", "failed"};
+// In the order of conversion::jobs::State.
+constexpr std::array<std::string_view, 4> kConversionStates = {"running", "done", "error",
+                                                               "cancelled"};
 constexpr std::array<std::string_view, 4> kBlockStatuses = {"same", "removed", "changed", "added"};
 
 using document::DocumentInfo;
@@ -204,6 +207,16 @@ constexpr Field kAiUpdateFields[] = {
     field<&Update::state, Named<ai::JobState, kJobStates>>("state"),
 };
 
+using conversion::jobs::Progress;
+constexpr Field kConversionProgressFields[] = {
+    field<&Progress::error, Optional<ErrorValue>>("error"),
+    field<&Progress::markdown, Optional<String>>("markdown"),
+    field<&Progress::path, Optional<Path>>("path"),
+    field<&Progress::stage, String>("stage"),
+    field<&Progress::state, Named<conversion::jobs::State, kConversionStates>>("state"),
+    field<&Progress::warnings, List<MessageValue>>("warnings"),
+};
+
 using filesystem::Entry;
 constexpr Field kEntryFields[] = {
     field<&Entry::directory, Boolean>("directory"),
@@ -366,6 +379,7 @@ const Shape kTheme = {"struct Theme", kThemeFields};
 const Shape kDefaultAppStatus = {"struct DefaultAppStatus", kDefaultAppStatusFields};
 const Shape kRecentEntry = {"struct RecentEntry", kRecentEntryFields};
 const Shape kTemplateSummary = {"struct TemplateSummary", kTemplateSummaryFields};
+const Shape kConversionProgress = {"struct ConversionProgress", kConversionProgressFields};
 const Shape kVersion = {"struct Version", kVersionFields};
 const Shape kComparison = {"struct Comparison", kComparisonFields};
 const Shape kRestored = {"struct Restored", kRestoredFields};

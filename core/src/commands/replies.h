@@ -31,6 +31,7 @@
 #include "conflicts/resolve.h"
 #include "conflicts/review.h"
 #include "conflicts/status.h"
+#include "conversion/jobs/job.h"
 #include "conversion/templates/catalogue.h"
 #include "document/document.h"
 #include "document/info.h"
@@ -114,6 +115,7 @@ extern const json::Shape kTheme;
 extern const json::Shape kDefaultAppStatus;
 extern const json::Shape kRecentEntry;
 extern const json::Shape kTemplateSummary;
+extern const json::Shape kConversionProgress;
 extern const json::Shape kVersion;
 extern const json::Shape kComparison;
 extern const json::Shape kRestored;
@@ -175,6 +177,7 @@ using Recent = json::List<json::Nested<recent::Entry, kRecentEntry>>;
 using Settings = json::Nested<config::Settings, config::kSettingsShape>;
 using Recoveries = json::List<json::Nested<document::Recovery, document::kRecoveryShape>>;
 using Templates = json::List<json::Nested<conversion::templates::Summary, kTemplateSummary>>;
+using ConversionProgress = json::Nested<conversion::jobs::Progress, kConversionProgress>;
 using Version = json::Nested<history::Version, kVersion>;
 using Versions = json::List<Version>;
 using Comparison = Shared<json::Nested<history::diff::Comparison, kComparison>>;
@@ -216,6 +219,11 @@ template <> struct ReplyOf<Request::StartAi> : json::String {};
 template <> struct ReplyOf<Request::AiUpdate> : replies::AiUpdate {};
 template <> struct ReplyOf<Request::CancelAi> : replies::Nothing {};
 template <> struct ReplyOf<Request::ReleaseAi> : replies::Nothing {};
+template <> struct ReplyOf<Request::Convert> : json::String {};
+template <> struct ReplyOf<Request::Conversion> : replies::ConversionProgress {};
+template <> struct ReplyOf<Request::CancelConversion> : replies::Nothing {};
+template <> struct ReplyOf<Request::ReleaseConversion> : replies::Nothing {};
+template <> struct ReplyOf<Request::AcceptImport> : replies::Info {};
 template <> struct ReplyOf<Request::Statuses> : replies::Statuses {};
 template <> struct ReplyOf<Request::ReviewConflict> : replies::Review {};
 template <> struct ReplyOf<Request::GitReview> : replies::GitReview {};

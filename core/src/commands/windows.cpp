@@ -6,6 +6,7 @@
 #include "commands/arms.h"
 #include "commands/execute.h"
 #include "config/store.h"
+#include "conversion_jobs/jobs.h"
 #include "engine/documents.h"
 #include "engine/watching.h"
 #include "filesystem/write.h"
@@ -44,6 +45,7 @@ Reply<Request::WindowSession> run(const Call& call, Request::WindowSession) {
   // before it (reloaded, or its web process gone) are nobody's now. The readiness request
   // comes too late for this, after the page has reopened its tabs and may have started jobs.
   call.engine->ai_jobs.release_window(call.window);
+  conversion_jobs::close_window(*call.engine, call.window);
   const auto sessions = KIMBET_TRY(session::store::window_sessions(call.engine->database));
   for (const session::WindowSnapshot& snapshot : sessions) {
     if (snapshot.id == call.window) return snapshot;
@@ -95,7 +97,7 @@ Reply<Request::Ready> run(const Call& call, Request::Ready) {
 Reply<Request::WindowClosed> run(const Call& call, Request::WindowClosed) {
   Engine& engine = *call.engine;
   engine.ai_jobs.release_window(call.window);
-  // The window's conversion jobs would end here; none exist in this build.
+  conversion_jobs::close_window(engine, call.window);
   const std::vector<std::string> owned = engine.coordinator.with(
       [&](const auto& coordinator) { return coordinator.documents(call.window); });
   for (const std::string& id : owned) {

@@ -53,6 +53,10 @@ class Application final : public main::AppHandle, public main::Launch, public Pa
   bool page_alive(std::string_view label) override { return views_->page_alive(label); }
   // Nothing to do: the loop only ends through quit(), which a held exit never reaches.
   void hold_exit() override {}
+  void run_pending() override {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
   std::optional<std::filesystem::path> user_data_folder() override;
 
   // PageEvents

@@ -17,6 +17,7 @@
 
 #include "ai/endpoints.h"
 #include "ai/job.h"
+#include "conversion/jobs/job.h"
 #include "database/database.h"
 #include "engine/disk_snapshots.h"
 #include "engine/document_table.h"
@@ -81,6 +82,8 @@ class Engine {
   support::RankedMutex ai_settings_lock{support::Rank::kAiSettings};
   // The AI jobs by id, until released or their window closes.
   job_table::Table<ai::Job, support::Rank::kAiJobs> ai_jobs;
+  // The conversion jobs by id, until released, accepted or their window closes.
+  job_table::Table<conversion::jobs::Job, support::Rank::kConversions> conversion_jobs;
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
   const bool first_run;                                    // no settings row existed at start
 

@@ -39,6 +39,9 @@ class AppHandle {
   virtual bool page_alive(std::string_view label) = 0;
   // Keeps the exit under way from happening; a later exit request asks again.
   virtual void hold_exit() = 0;
+  // Once the main loop has ended, runs the work that still waits for it, without waiting
+  // for more: the quit's last step has printing to end there.
+  virtual void run_pending() {}
   // The user's data folder of the desktop (the XDG data home), or none when the desktop
   // cannot tell.
   virtual std::optional<std::filesystem::path> user_data_folder() = 0;

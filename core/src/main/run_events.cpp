@@ -1,6 +1,7 @@
 #include "main/run_events.h"
 
 #include "commands/windows.h"
+#include "conversion_jobs/jobs.h"
 #include "engine/history.h"
 #include "main/configuration.h"
 #include "session/windows.h"
@@ -72,6 +73,9 @@ void RunEvents::page_gone(std::string_view label) {
 }
 
 bool RunEvents::exit_requested(std::optional<int> code) {
+  // Conversions end now, while the loop still runs to end the printing they wait for;
+  // exit() waits for their workers.
+  if (engine_) conversion_jobs::cancel_all(*engine_);
   if (code == configuration::kRestartCode) return true;
   if (app_.web_view_count() == 0) return true;
   app_.hold_exit();
@@ -85,6 +89,11 @@ bool RunEvents::exit_requested(std::optional<int> code) {
 
 void RunEvents::exit() {
   if (!engine_) return;
+  // A conversion worker holds the engine: it must be gone before the engine ends.
+  if (!conversion_jobs::stop_all(*engine_, conversion_jobs::kQuitWait,
+                                 [this] { app_.run_pending(); }))
+    support::diagnose("Quit: conversion jobs still running after {} s",
+                      conversion_jobs::kQuitWait.count());
   engine::seal_all(*engine_);
   if (const auto telemetry = engine_->telemetry.get()) telemetry->exit();
 }

@@ -50,13 +50,14 @@ class RunEvents {
   // The page of the window `label` died or failed to load; during a quit its window is
   // closed here.
   void page_gone(std::string_view label);
-  // An exit was asked for, with the code it carries. Answers whether it may go ahead: a
+  // An exit was asked for, with the code it carries. Every conversion job is cancelled.
+  // Answers whether the exit may go ahead: a
   // relaunch (the restart code) and an application without web views go ahead; otherwise
   // the exit is held back, windows whose page cannot answer are closed, and the others are
   // sent "kimbet:quit".
   bool exit_requested(std::optional<int> code);
-  // The loop ends: every open document has its history sealed, then the telemetry run
-  // record is closed.
+  // The loop ends: the workers of conversion jobs are waited for (a bounded time), every
+  // open document has its history sealed, then the telemetry run record is closed.
   void exit();
 
   bool quitting() const { return quitting_; }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #endif
 
 namespace kimbet::support {
@@ -16,9 +17,11 @@ namespace {
 thread_local unsigned t_held = 0;
 
 const char* name(unsigned rank) {
-  static constexpr const char* kNames[] = {"AI settings", "file",        "snapshot",     "table",
-                                           "document",    "coordinator", "pending-open", "AI jobs",
-                                           "AI job",      "leaf"};
+  // In the order of Rank, one name each.
+  static constexpr const char* kNames[] = {
+      "AI settings", "file",         "snapshot", "conversion jobs", "table", "document",
+      "coordinator", "pending-open", "AI jobs",  "AI job",          "leaf"};
+  static_assert(std::size(kNames) == static_cast<unsigned>(Rank::kLeaf) + 1);
   return kNames[rank];
 }
 

@@ -21,6 +21,7 @@ enum class Rank : unsigned {
   kFiles,         // the engine's file lock: held for a whole save, rename, move or trash, and
                   // while an open admits the document it read
   kSnapshots,     // the prepared disk versions: held while adopting one into its document
+  kConversions,   // the conversion job table: held while a start checks and copies a document
   kTable,         // the documents map (with its path index), the workspaces, the indexers
   kDocument,      // one open document, held for one operation
   kCoordinator,   // the window/document coordinator

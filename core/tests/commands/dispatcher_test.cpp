@@ -63,8 +63,6 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected = names(
-      "convert conversion "
-      "cancelConversion releaseConversion acceptImport "
       "publishPresets publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
       "screenshotStart screenshotFrame screenshotShown "

@@ -56,6 +56,15 @@ export type AiUpdate = {
   state: "running" | "done" | "cancelled" | "failed";
 };
 
+export type ConversionProgress = {
+  error: CoreErrorValue | null;
+  markdown: string | null;
+  path: string | null;
+  stage: string;
+  state: "running" | "done" | "error" | "cancelled";
+  warnings: Array<Message>;
+};
+
 export type DocumentInfo = {
   bytes: number;
   chars: number;
@@ -300,6 +309,11 @@ export interface Replies {
   aiUpdate: AiUpdate;
   cancelAi: null;
   releaseAi: null;
+  convert: string;
+  conversion: ConversionProgress;
+  cancelConversion: null;
+  releaseConversion: null;
+  acceptImport: DocumentInfo;
   statuses: Record<string, FileStatus>;
   reviewConflict: Review;
   gitReview: GitReview;

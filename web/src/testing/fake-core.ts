@@ -11,6 +11,7 @@ import type {
   Catalog,
   Chunk,
   Comparison,
+  ConversionProgress,
   DefaultAppStatus,
   DocumentInfo,
   Entry,
@@ -113,6 +114,13 @@ export const DEFAULT_AI: AiSettings = {
   actions: [],
 };
 
+/** One conversion job; the test moves its progress along and ends it. */
+export interface FakeConversion {
+  id: string;
+  input: Requests["convert"]["input"];
+  progress: ConversionProgress;
+}
+
 /** One job of the assistant; the test streams its answer and ends it. */
 export interface FakeJob {
   id: string;
@@ -130,6 +138,8 @@ export class FakeCore implements Bridge {
   /** Paths another window owns. */
   readonly elsewhere = new Map<string, string>();
   settings: Settings | null = null;
+  /** Whether this process started without stored settings; it stays so after "configure". */
+  firstRun = true;
   /** Files opened as paged documents. */
   readonly paged = new Set<string>();
   /** Pictures as data URLs by the link that names them. */
@@ -143,6 +153,8 @@ export class FakeCore implements Bridge {
   themes: Theme[] = [];
   /** The answers of "defaultApp", one a call; the last one repeats. */
   defaultApp: DefaultAppStatus[] = [{ supported: true, isDefault: false, textDefault: false, refused: false }];
+  /** The difference "gitReview" answers, from a repository; null outside of one. */
+  gitDiff: string | null = null;
   /** File statuses by document id; a document not named here is "ready" with token "t". */
   readonly statuses = new Map<string, FileStatus>();
   /** The units a "diskChunk" answers at most, and where the disk version seems to end. */
@@ -177,6 +189,8 @@ export class FakeCore implements Bridge {
   aiCatalog: Catalog = { version: 1, updated: "2026-01-01", providers: {} };
   /** Every job started, by id; a released one leaves the map. */
   readonly jobs = new Map<string, FakeJob>();
+  /** Every conversion started, by id; a released or accepted one leaves the map. */
+  readonly conversions = new Map<string, FakeConversion>();
   private held = new Map<string, Array<() => void>>();
   private holding = new Set<string>();
   private nextId = 1;
@@ -313,6 +327,12 @@ export class FakeCore implements Bridge {
   private job(id: unknown): FakeJob {
     const job = this.jobs.get(id as string);
     if (!job) throw localized("backend.taskMissing");
+    return job;
+  }
+
+  private conversion(id: unknown): FakeConversion {
+    const job = this.conversions.get(id as string);
+    if (!job) throw localized("ui.importMissing");
     return job;
   }
 
@@ -514,6 +534,7 @@ export class FakeCore implements Bridge {
     },
     gitReview: (r) => {
       const doc = this.doc(r["id"] as string);
+      if (this.gitDiff !== null) return { available: true, status: " M e.md", message: null, diff: this.gitDiff, revision: doc.revision, truncated: false };
       return { available: false, status: "", message: { key: "backend.gitNotRepo" }, diff: "", revision: doc.revision, truncated: false };
     },
     prepareDisk: (r) => {
@@ -668,6 +689,32 @@ export class FakeCore implements Bridge {
       this.jobs.delete(job.id);
       return null;
     },
+    convert: (r) => {
+      const input = r.input;
+      const held = [...this.conversions.values()];
+      if (held.length >= 20 || held.some((job) => job.progress.state === "running")) throw localized("backend.taskBusy");
+      if (input.kind === "export" && input.revision !== this.doc(input.id).revision) throw { code: "Revision" };
+      const progress: ConversionProgress = { error: null, markdown: null, path: null, stage: "backend.preparing", state: "running", warnings: [] };
+      const job: FakeConversion = { id: `conversion-${this.nextId++}`, input, progress };
+      this.conversions.set(job.id, job);
+      return job.id;
+    },
+    conversion: (r) => structuredClone(this.conversion(r.id).progress),
+    cancelConversion: (r) => {
+      const job = this.conversion(r.id);
+      if (job.progress.state === "running") Object.assign(job.progress, { state: "cancelled", error: localized("backend.cancelled") });
+      return null;
+    },
+    releaseConversion: (r) => {
+      this.conversions.delete(this.conversion(r.id).id);
+      return null;
+    },
+    acceptImport: (r) => {
+      const job = this.conversion(r.id);
+      if (job.progress.state !== "done" || job.progress.markdown === null) throw localized("backend.taskIncomplete");
+      this.conversions.delete(job.id);
+      return this.info(this.create(null, r.markdown));
+    },
     outline: (r) => {
       const doc = this.doc(r["id"] as string);
       if (r["revision"] !== doc.revision) throw { code: "Revision" };
@@ -772,6 +819,7 @@ export class FakeCore implements Bridge {
       return { ...planOf(r["segments"] as TextSegment[], r["query"] as Query, r["replacement"] ?? null), revision: doc.revision };
     },
     settings: () => this.settings ?? DEFAULT_SETTINGS,
+    firstRun: () => this.firstRun,
     configure: (r) => {
       const refused = refusal(r["settings"] as Settings);
       if (refused) throw refused;

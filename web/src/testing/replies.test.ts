@@ -82,6 +82,13 @@ async function walk({ ask, root, saved }: Side): Promise<void> {
   await ask("prepareAssets", { id, path: `${root}/sub/moved.md`, revision });
   await ask("revealAsset", { id, src: picture.src });
 
+  const exporting = await ask("convert", {
+    input: { kind: "export", id, revision, path: `${root}/notes.html`, format: "html", pageNumbers: false, breakBeforeH1: false, bookmarks: true },
+  });
+  await ask("conversion", { id: exporting });
+  await ask("cancelConversion", { id: exporting });
+  await ask("releaseConversion", { id: exporting });
+
   const draft = await ask("openUntitled", { text: "Draft" });
   await ask("edit", { id: draft.id, revision: draft.revision, changes: [{ from: 5, to: 5, insert: "!" }] });
   await ask("recoveries", {});

@@ -1,0 +1,184 @@
+#include "conversion_jobs/jobs.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "conversion/export/routes.h"
+#include "engine/documents.h"
+
+namespace kimbet::conversion_jobs {
+namespace {
+
+using conversion::jobs::Input;
+using conversion::jobs::Job;
+using conversion::jobs::Progress;
+
+constexpr std::size_t kTextLimit = 10'485'760;
+
+error::Error over_limit(std::string_view subject) {
+  return messages::Message("backend.limit")
+      .label("subject", std::string(subject))
+      .value("limit", "10 MiB");
+}
+
+// The workers of the whole process that have not ended, which the quit waits for.
+class Workers {
+ public:
+  void begin() {
+    const std::lock_guard hold(lock_);
+    ++running_;
+  }
+  void end() {
+    {
+      const std::lock_guard hold(lock_);
+      --running_;
+    }
+    ended_.notify_all();
+  }
+  bool wait(std::chrono::milliseconds wait) {
+    std::unique_lock hold(lock_);
+    return ended_.wait_for(hold, wait, [this] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  std::size_t running_ = 0;
+};
+
+Workers& workers() {
+  static Workers all;
+  return all;
+}
+
+// The table answers an unknown id in its own words; conversion jobs answer in theirs.
+template <class T>
+Result<T> known(Result<T> found) {
+  if (!found.ok()) return messages::Message("ui.importMissing");
+  return found;
+}
+
+Status known(Status done) {
+  if (!done.ok()) return messages::Message("ui.importMissing");
+  return done;
+}
+
+// What the worker works on: the request and, for an export, the document as it was.
+struct Work {
+  std::shared_ptr<Engine> engine;
+  std::shared_ptr<Job> job;
+  Input input;
+  std::optional<document::Document> snapshot;
+};
+
+Status run(const Work& work, std::vector<messages::Message>& warnings) {
+  if (const auto* exported = std::get_if<Input::Export>(&work.input.value))
+    return conversion::export_routes::run(*work.engine, *work.job, *exported, *work.snapshot,
+                                          warnings);
+  return messages::Message("backend.unavailable").value("feature", "import");
+}
+
+void work_on(Work work) {
+  std::vector<messages::Message> warnings;
+  Status outcome = run(work, warnings);
+  work.job->finish(std::move(outcome), std::move(warnings));
+  // The engine goes before the count does, so that a quit that saw the count reach zero
+  // finds no worker still holding it.
+  work = Work{};
+  workers().end();
+}
+
+// The document as the export must see it, or why it may not run.
+Result<document::Document> snapshot(Engine& engine, std::string_view window,
+                                    const Input::Export& options) {
+  KIMBET_TRY(engine.coordinator.with(
+      [&](const auto& coordinator) { return coordinator.check(options.id, window); }));
+  const DocumentHandle handle = KIMBET_TRY(engine.document(options.id));
+  document::Document copy = handle->with([](const document::Document& open) { return open; });
+  if (copy.revision != options.revision) return error::Error::revision();
+  if (copy.text.bytes() > kTextLimit) return over_limit("ui.exportCurrent");
+  return copy;
+}
+
+}  // namespace
+
+Result<std::string> start(const std::shared_ptr<Engine>& engine, std::string_view window,
+                          Input input) {
+  auto job = std::make_shared<Job>(std::string(window));
+  return engine->conversion_jobs.add(job, [&]() -> Status {
+    Work work{engine, job, std::move(input), std::nullopt};
+    if (const auto* exported = std::get_if<Input::Export>(&work.input.value))
+      work.snapshot = KIMBET_TRY(snapshot(*engine, window, *exported));
+    workers().begin();
+    try {
+      std::thread(work_on, std::move(work)).detach();
+    } catch (const std::system_error& failure) {
+      workers().end();
+      return error::Error::from_io_error(failure.code());
+    }
+    return {};
+  });
+}
+
+Result<Progress> progress(Engine& engine, std::string_view window, std::string_view id) {
+  const std::shared_ptr<Job> job = KIMBET_TRY(known(engine.conversion_jobs.find(window, id)));
+  return job->progress.with([](const Progress& now) { return now; });
+}
+
+Status cancel(Engine& engine, std::string_view window, std::string_view id) {
+  return known(engine.conversion_jobs.cancel(window, id));
+}
+
+Status release(Engine& engine, std::string_view window, std::string_view id) {
+  return known(engine.conversion_jobs.release(window, id));
+}
+
+void close_window(Engine& engine, std::string_view window) {
+  engine.conversion_jobs.release_window(window);
+}
+
+Result<document::DocumentInfo> accept(Engine& engine, std::string_view window, std::string_view id,
+                                      std::string_view markdown) {
+  const std::shared_ptr<Job> job = KIMBET_TRY(known(engine.conversion_jobs.find(window, id)));
+  const bool finished = job->progress.with([](const Progress& now) {
+    return now.state == conversion::jobs::State::Done && now.markdown.has_value();
+  });
+  if (!finished) return messages::Message("backend.taskIncomplete");
+  if (markdown.size() > kTextLimit) return over_limit("ui.importNew");
+  const document::DocumentInfo info = KIMBET_TRY(engine::open_untitled(engine, markdown));
+  KIMBET_TRY(engine.coordinator.with(
+      [&](auto& coordinator) { return coordinator.claim(info.id, window, std::nullopt); }));
+  // The job may have gone with its window meanwhile; the document stays made either way.
+  (void)engine.conversion_jobs.release(window, id);
+  return info;
+}
+
+void cancel_all(Engine& engine) {
+  engine.conversion_jobs.cancel_all();
+  engine.services.pdf->cancel();
+  engine.services.capture->get()->cancel();
+}
+
+bool stop_all(Engine& engine, std::chrono::milliseconds wait,
+              const std::function<void()>& between) {
+  // A worker that was between its last stage change and a call to a backend when the first
+  // cancel came starts that call afterwards: the backends are asked again while waiting.
+  constexpr std::chrono::milliseconds kRecheck{100};
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    cancel_all(engine);
+    between();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return workers().wait({});
+    if (workers().wait(std::min(left, kRecheck))) return true;
+  }
+}
+
+}  // namespace kimbet::conversion_jobs
