@@ -120,12 +120,12 @@ Status Application::build(const main::Beginning& beginning) {
 }
 
 void Application::startup() {
+  // The desktop's own Quit (its application menu, a session ending) asks for the exit here;
+  // Ctrl+Q is the page's, which first asks the writer about unsaved changes.
   GSimpleAction* quit = g_simple_action_new("quit", nullptr);
   g_signal_connect(quit, "activate", G_CALLBACK(Callbacks::quit), this);
   g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(quit));
   g_object_unref(quit);
-  const char* accels[] = {"<Control>q", nullptr};
-  gtk_application_set_accels_for_action(application_, "app.quit", accels);
   g_unix_signal_add(SIGTERM, G_SOURCE_FUNC(Callbacks::terminate), this);
 
   // The window first, then the Engine, then the saved sessions.

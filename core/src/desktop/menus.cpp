@@ -22,6 +22,23 @@ std::string label_of(const std::string& text) {
   return label;
 }
 
+// An accelerator as the toolkit parses it: a key written as its character ("<Control>=")
+// is named by its key ("<Control>equal"). Empty when the toolkit reads no key in it.
+std::string accel_of(const std::string& accelerator) {
+  const std::size_t end = accelerator.rfind('>');
+  const std::string modifiers = end == std::string::npos ? "" : accelerator.substr(0, end + 1);
+  std::string key = accelerator.substr(modifiers.size());
+  if (key.size() == 1) {
+    const guint keyval = gdk_unicode_to_keyval(static_cast<unsigned char>(key[0]));
+    if (const char* name = gdk_keyval_name(keyval)) key = name;
+  }
+  const std::string named = modifiers + key;
+  guint parsed = 0;
+  GdkModifierType parsed_modifiers{};
+  gtk_accelerator_parse(named.c_str(), &parsed, &parsed_modifiers);
+  return parsed == 0 ? "" : named;
+}
+
 // The items as a GMenu, a section between each two separators.
 GMenu* model_of(const std::vector<Item>& items) {
   GMenu* model = g_menu_new();
@@ -46,8 +63,8 @@ GMenu* model_of(const std::vector<Item>& items) {
       const std::string action = std::string(kGroup) + (item.enabled ? ".choose" : ".off");
       g_menu_item_set_action_and_target_value(entry, action.c_str(),
                                               g_variant_new_string(item.id.c_str()));
-      if (!item.accelerator.empty()) {
-        g_menu_item_set_attribute(entry, "accel", "s", item.accelerator.c_str());
+      if (const std::string accel = accel_of(item.accelerator); !accel.empty()) {
+        g_menu_item_set_attribute(entry, "accel", "s", accel.c_str());
       }
       g_menu_append_item(section, entry);
       g_object_unref(entry);
@@ -85,6 +102,19 @@ GSimpleActionGroup* actions_of(std::shared_ptr<const Menu> menu) {
   return group;
 }
 
+// Gives `widget` and every widget under it `direction`: the toolkit's widgets take no
+// direction from their parents, and a submenu is a window of its own under its item.
+void set_direction(GtkWidget* widget, gpointer direction) {
+  gtk_widget_set_direction(widget, static_cast<GtkTextDirection>(GPOINTER_TO_INT(direction)));
+  if (GTK_IS_MENU_ITEM(widget)) {
+    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget))) {
+      set_direction(submenu, direction);
+    }
+  }
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_foreach(GTK_CONTAINER(widget), set_direction, direction);
+}
+
 }  // namespace
 
 bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
@@ -94,8 +124,10 @@ bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
   gtk_widget_insert_action_group(GTK_WIDGET(window), kGroup, G_ACTION_GROUP(actions));
   g_object_unref(actions);
   GMenu* model = model_of(menu->items);
-  views_.set_menu_bar(label, gtk_menu_bar_new_from_model(G_MENU_MODEL(model)));
+  GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(model));
   g_object_unref(model);
+  set_direction(bar, GINT_TO_POINTER(menu->right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR));
+  views_.set_menu_bar(label, bar);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pages' menus (main/menus.h) as GTK menu bars: each window's bar is made from a
-// GMenu above its web view, and each chosen item's id goes to the menu's channel.
+// GMenu above its web view, mirrored when the menu says so, and each chosen item's id goes
+// to the menu's channel.
 // Accelerators are shown beside their items; the keys themselves stay the page's, which
 // binds them.
 

@@ -95,6 +95,7 @@ Result<Menu> read_menu(const json::Value& options) {
   if (!options.is_object()) return error::Error::invalid("menu: \"options\" is not an object");
   Menu menu;
   menu.id = text_of(options, "id").value_or("");
+  menu.right_to_left = text_of(options, "direction") == "rtl";
   if (const json::Value* items = options.find("items"))
     menu.items = KIMBET_TRY(read_items(*items, 1));
   return menu;

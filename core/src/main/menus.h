@@ -8,7 +8,8 @@
 // the other menu commands are refused with "menu: <command> is not offered; describe the
 // whole menu with new".
 //
-//   new {kind: "Menu", options: {id?, items: [item]}, handler?: channel} -> [rid, id]
+//   new {kind: "Menu", options: {id?, items: [item], direction?}, handler?: channel} -> [rid, id]
+//     direction: "rtl" mirrors the bar, for a right-to-left interface language
 //     item: {kind: "Submenu", text, items: [item], enabled?}
 //         | {kind: "MenuItem", id, text, accelerator?, enabled?}
 //         | {kind: "Predefined", item: "Separator"}
@@ -43,6 +44,7 @@ struct Item {
 struct Menu {
   std::string id;
   std::vector<Item> items;
+  bool right_to_left = false;
   std::shared_ptr<platform::Channel> handler;  // null: choices go nowhere
 };
 

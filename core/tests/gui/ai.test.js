@@ -120,8 +120,14 @@ test("an action streams its answer into the selection, which undo takes back", a
     const text = "# Story\n\nThe cat sat on the mat.";
     await session.openNew("story.md", text, "source");
 
-    await session.press(".kb-actions > button:last-child");
-    await session.press("#kb-panel-tab-ai");
+    // Switched off, the assistant's button opens its bar with the way to its settings
+    // beside the message.
+    await selectInSource(session, 2, 4, 7);
+    await session.press(".kb-ai-button");
+    await until(async () => (await session.texts(".kb-ai-off")).length === 1, "the switched-off message");
+    await session.screenshot("ai-off-en");
+    await session.press(".kb-ai-settings-link");
+    await until(async () => (await session.script("return document.querySelector('#kb-panel-tab-ai')?.ariaSelected")) === "true", "the assistant's settings");
     await session.press("#kb-ai-enabled");
     await until(async () => (await aiSettings(session)).enabled, "the assistant switched on");
     await choose(session, "#kb-ai-provider", "custom");

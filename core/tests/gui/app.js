@@ -24,20 +24,36 @@ const MODES = ["writing", "split", "source"];
 
 // One run of the application over the folders of `home` (made fresh when not given).
 export class Session {
-  static async start({ home = homes(), args = [], env = {} } = {}) {
-    const session = new Session(home);
+  // `greeted`: a first start's onboarding is ended with what it shows, as a writer who
+  // keeps the defaults would, before the suite goes on.
+  static async start({ home = homes(), args = [], env = {}, greeted = true } = {}) {
+    const session = new Session(home, greeted);
     await session.#launch(args, env);
     return session;
   }
 
-  constructor(home) {
+  constructor(home, greeted = true) {
     this.home = home;
+    this.greeted = greeted;
     this.run = null;
   }
 
   async #launch(args, env) {
     this.run = await launch({ binary: APP, args, env: { ...this.home.env, ...env } });
     await until(async () => (await this.script("return document.querySelector('.kb-frame') !== null")), "the frame");
+    if (this.greeted && (await this.onboardingDue())) {
+      await this.press(".kb-onboarding-done");
+      await until(async () => (await this.texts(".kb-onboarding")).length === 0, "the onboarding ended");
+    }
+  }
+
+  // Whether this start shows the onboarding: the first start, no theme chosen yet.
+  async onboardingDue() {
+    const [first, settings] = await Promise.all([
+      this.call("request", { request: { type: "firstRun" } }),
+      this.call("request", { request: { type: "settings" } }),
+    ]);
+    return first.ok === true && settings.ok.themeChosen === false;
   }
 
   get driver() {

@@ -67,14 +67,14 @@ test("the close button keeps every tab's unsaved typing for the next start", asy
     await session.restart();
     await session.untilReopened(cases.length);
     // A tab reopened from its unsaved text holds it, in its place, as a document of no file
-    // (saving asks where): the core's untitled name, marked unsaved.
+    // (saving asks where): the interface's word for untitled, marked unsaved.
     for (const [index, [name, bytes, , , expected]] of cases.entries()) {
       await session.tabAt(index);
       await session.mode("source");
       await session.untilSource(expected);
       const shown = await session.script(`const tab = document.querySelectorAll('.kb-tab')[${index}].querySelector('button');
         return [tab.firstChild.textContent, tab.querySelector('.kb-dirty') !== null]`);
-      assert.deepEqual(shown, ["未命名.md", true], `the tab of ${name}`);
+      assert.deepEqual(shown, [index === 0 ? "Untitled" : `Untitled ${index + 1}`, true], `the tab of ${name}`);
       assert.equal(readFileSync(`${session.home.root}/${name}`, "utf8"), bytes, `${name} stays unsaved`);
     }
   } finally {

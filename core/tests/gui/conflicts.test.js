@@ -16,6 +16,12 @@ function rewrite(path, text) {
   assert.equal(done.status, 0, done.stderr.toString());
 }
 
+// Runs git in `folder` as a writer with no git settings of their own would.
+function git(folder, ...args) {
+  const done = spawnSync("git", ["-c", "user.name=Writer", "-c", "user.email=writer@example.com", ...args], { cwd: folder, env: { ...process.env, GIT_CONFIG_GLOBAL: "/dev/null" } });
+  assert.equal(done.status, 0, done.stderr.toString());
+}
+
 // The side copies of `name` in `folder` with `tag` ("mine" or "disk"), as their texts.
 function sideCopies(folder, name, tag) {
   const stem = name.slice(0, name.lastIndexOf("."));
@@ -57,9 +63,13 @@ test("an edited file changed outside: keep mine, then take the disk version, eac
     await session.screenshot("conflict-alert-en");
     assert.deepEqual(await session.violations(), []);
     await session.press(`${ALERT} button:first-of-type`);
-    await until(async () => (await session.texts(`${DIALOG} .kb-diff-add`)).length > 0, "the comparison");
-    assert.deepEqual(await session.texts(`${DIALOG} .kb-diff-del`), ["-Their words.\n"]);
-    assert.deepEqual(await session.texts(`${DIALOG} .kb-diff-add`), ["+Shared start. My words.\n"]);
+    // The two texts one above the other, the words that differ marked; outside a git
+    // repository the file's comparison is the only one.
+    await until(async () => (await session.texts(`${DIALOG} .kb-block-changed`)).length > 0, "the comparison");
+    assert.deepEqual(await session.texts(`${DIALOG} .kb-block-changed .kb-block-text`), ["Their words.", "Shared start. My words."]);
+    assert.deepEqual(await session.texts(`${DIALOG} .kb-block-changed del`), ["Their"]);
+    assert.deepEqual(await session.texts(`${DIALOG} .kb-block-changed ins`), ["Shared start. My"]);
+    assert.deepEqual(await session.texts(`${DIALOG} [role="tab"]`), []);
     await session.screenshot("conflict-dialog-en");
     assert.deepEqual(await session.violations(), []);
     await session.press(`${DIALOG} .kb-dialog-choices button:nth-child(2)`);
@@ -79,7 +89,11 @@ test("an edited file changed outside: keep mine, then take the disk version, eac
     await session.untilSaved(true);
     assert.deepEqual(sideCopies(session.home.root, "edited.md", "mine"), ["Shared start. My words. More of mine."]);
 
-    // The same alert and dialog in Arabic, the last commit's view included.
+    // The same alert and dialog in Arabic, in a git repository now, whose last commit's
+    // view the dialog then offers.
+    git(session.home.root, "init", "--quiet");
+    git(session.home.root, "add", "edited.md");
+    git(session.home.root, "commit", "--quiet", "-m", "Their second words");
     await session.configure({ language: "ar" });
     await until(async () => (await session.script("return document.documentElement.dir")) === "rtl", "the Arabic texts");
     await session.typeAtEnd("source", " Again mine.");
@@ -88,10 +102,11 @@ test("an edited file changed outside: keep mine, then take the disk version, eac
     await until(async () => (await session.texts(ALERT)).length === 1, "the Arabic alert");
     await session.screenshot("conflict-alert-ar");
     await session.press(`${ALERT} button:first-of-type`);
-    await until(async () => (await session.texts(`${DIALOG} .kb-diff-add`)).length > 0, "the Arabic comparison");
+    await until(async () => (await session.texts(`${DIALOG} [role="tab"]`)).length === 2, "the Arabic comparison with its two views");
     await session.screenshot("conflict-dialog-ar");
     await session.press(`${DIALOG} [role="tab"]:nth-child(2)`);
-    await until(async () => (await session.texts(`${DIALOG} [role="tabpanel"] [role="status"]`)).length > 0, "the git view");
+    await until(async () => (await session.texts(`${DIALOG} [role="tabpanel"] .kb-block-changed`)).length > 0, "the git view");
+    assert.deepEqual(await session.texts(`${DIALOG} [role="tabpanel"] .kb-block-changed ins`), ["Again mine."]);
     await session.screenshot("conflict-git-ar");
   } finally {
     await session.end();

@@ -96,8 +96,8 @@ test("Save As suggests the name in the workspace, then the document's own file, 
   await run.mode("source");
   await run.typeAtEnd("source", "Fresh text");
   await press("s", Key.CONTROL);
-  // The suggestion taken as it stands: the core's untitled name in the workspace folder.
-  const saved = join(folder, "未命名.md");
+  // The suggestion taken as it stands: the interface's word for untitled in the workspace folder.
+  const saved = join(folder, "Untitled.md");
   keys(await until(() => titled("Save as")[0], "the save chooser"), "Return");
   await run.untilSaved(true);
   assert.equal(readFileSync(saved, "utf8"), "Fresh text");
@@ -123,7 +123,7 @@ test("a text recovered after a crash is saved over the file it came from once th
   await run.kill();
   await run.restart();
   // The tab comes back from its unsaved text, a document of no file.
-  await until(async () => (await activeTab()).startsWith("未命名.md"), "the recovered tab");
+  await until(async () => (await activeTab()).startsWith("Untitled"), "the recovered tab");
   await run.mode("source");
   await run.untilSource("# Plan\n\nSteps");
   await press("s", Key.CONTROL);

@@ -56,6 +56,21 @@ TEST(MenuDescription, ReadsSubmenusItemsAndSeparators) {
             "[File:file.save=Save <Control>s;---;file.close=Close off;[Recent:];];[View:] off;");
 }
 
+TEST(MenuDescription, MirrorsOnlyForRightToLeft) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {R"({"items":[]})", false},
+      {R"({"items":[],"direction":"rtl"})", true},
+      {R"({"items":[],"direction":"ltr"})", false},
+      {R"({"items":[],"direction":"RTL"})", false},
+      {R"({"items":[],"direction":true})", false},
+  };
+  for (const auto& [options, mirrored] : cases) {
+    const auto menu = read_menu(std::move(json::parse(options)).value());
+    ASSERT_TRUE(menu.ok()) << options;
+    EXPECT_EQ(menu->right_to_left, mirrored) << options;
+  }
+}
+
 TEST(MenuDescription, RefusesMisshapenItems) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"([])", "menu: \"options\" is not an object"},

@@ -4,7 +4,8 @@
 import { useEffect, useRef } from "preact/hooks";
 import { Modal } from "../components/dialog";
 import { lookup, t } from "../i18n";
-import { errorText } from "../services/errors";
+import { CoreError, errorText } from "../services/errors";
+import { openSettings } from "../settings/store";
 import { get, type OpenDocument } from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
@@ -14,6 +15,13 @@ import { bar, closeBar, openBar, type BarSession } from "./session";
 import { aiSettings, catalog, loadAiSettings, loadCatalog, retiring } from "./settings";
 
 const nameOf = (action: ResolvedAction) => action.name ?? t(action.nameKey ?? action.id);
+
+/** Whether the assistant can be asked: a document is shown and loaded. */
+export function canAssist(): boolean {
+  const id = tabs.activeTab()?.documentId;
+  const doc = id ? get(id) : undefined;
+  return doc?.load.value === "ready";
+}
 
 /** Opens the bar on the active document's selection. */
 export async function assist(): Promise<void> {
@@ -42,6 +50,27 @@ function ModelNotice({ action }: { action: ResolvedAction | null }) {
       {t("ui.aiModelDeprecated", notice)}
     </p>
   ) : null;
+}
+
+// The way to the assistant's settings, beside the message that it is switched off.
+function SettingsLink() {
+  return (
+    <button type="button" class="kb-ai-settings-link" onClick={() => openSettings("ai")}>
+      {t("ui.aiSettings")}
+    </button>
+  );
+}
+
+// Told as the bar opens on an assistant that is switched off, before any action is tried.
+function SwitchedOff() {
+  return (
+    <div class="kb-ai-row kb-ai-off">
+      <span class="kb-ai-error" role="status">
+        {t("backend.aiDisabled")}
+      </span>
+      <SettingsLink />
+    </div>
+  );
 }
 
 function Progress({ session }: { session: BarSession }) {
@@ -73,6 +102,7 @@ function Progress({ session }: { session: BarSession }) {
             {errorText(problem, lookup)}
           </span>
         ) : null}
+        {problem instanceof CoreError && problem.key === "backend.aiDisabled" ? <SettingsLink /> : null}
         {running ? (
           <button type="button" onClick={() => session.cancel()}>
             {t("ui.aiStop")}
@@ -163,6 +193,7 @@ export function AiBar({ doc }: { doc: OpenDocument }) {
           ×
         </button>
       </div>
+      {record?.enabled === false && !session.job.value ? <SwitchedOff /> : null}
       <ModelNotice action={session.action.value} />
       <Progress session={session} />
     </section>

@@ -1,7 +1,7 @@
 // A modal question with a few answers, and the modal box it and the panels' dialogs sit
 // in. Escape answers with the last choice (cancel), and focus stays inside while it is open.
 import { signal } from "@preact/signals";
-import type { ComponentChildren, Ref } from "preact";
+import { render, type ComponentChildren, type JSX, type Ref } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { t } from "../i18n";
 
@@ -74,4 +74,22 @@ export function Modal(props: {
       </div>
     </div>
   );
+}
+
+/**
+ * Draws `dialog` in a host of its own over the window until the `close` it is handed is
+ * called: then the host goes, `closed` runs and the focus goes back where it was.
+ */
+export function showOver(dialog: (close: () => void) => JSX.Element, closed?: () => void, hostClass?: string): void {
+  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  const host = document.createElement("div");
+  if (hostClass) host.className = hostClass;
+  document.body.append(host);
+  const close = () => {
+    render(null, host);
+    host.remove();
+    closed?.();
+    before?.focus();
+  };
+  render(dialog(close), host);
 }

@@ -7,7 +7,7 @@ import { notices } from "../stores/notices";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { FakeCore } from "../testing/fake-core";
-import { alerts, choose, compare, comparing, pollStatuses, resolve } from "./store";
+import { alerts, choose, compare, comparing, pollStatuses, resolve, showGit } from "./store";
 
 let core: FakeCore;
 const view = {
@@ -182,6 +182,18 @@ describe("an edited document whose file changed", () => {
     await choose("disk");
     expect(comparing.value).toBeNull();
     expect(doc.queue?.text.toString()).toBe("theirs again");
+  });
+
+  it.each([
+    ["outside a repository", null, "disk"],
+    ["inside a repository", "@@ -1 +1 @@\n-committed\n+mine!\n", "git"],
+  ] as const)("offers the last commit's comparison only %s", async (_case, diff, view) => {
+    core.gitDiff = diff;
+    const doc = await conflicted();
+    await compare(doc.id);
+    expect(comparing.value?.git?.available).toBe(diff !== null);
+    showGit();
+    expect(comparing.value?.view).toBe(view);
   });
 
   it("refuses keeping a text the core moved past, says so and compares again", async () => {

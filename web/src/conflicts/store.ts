@@ -31,6 +31,7 @@ export interface Comparing {
   id: string;
   view: "disk" | "git";
   review: Review | null;
+  /** The comparison with git's HEAD; null while it is asked for, and when git could not make one. */
   git: GitReview | null;
   /** The text key of the last way out that was refused, shown above the new comparison. */
   refusal: string | null;
@@ -179,10 +180,22 @@ async function refresh(doc: docs.OpenDocument): Promise<void> {
   await take(doc, await request("status", { id: doc.id }));
 }
 
-/** Opens the conflict dialog on the difference between the file and the document's text. */
+/**
+ * Opens the conflict dialog on the difference between the file and the document's text,
+ * and asks meanwhile for the comparison with the last commit, which the dialog offers only
+ * when git could make one (inside a repository).
+ */
 export async function compare(id: string): Promise<void> {
   comparing.value = { id, view: "disk", review: null, git: null, refusal: null, error: null, busy: true };
-  await review(null);
+  await Promise.all([review(null), loadGit(id)]);
+}
+
+// The comparison with the last commit; a failure leaves it out, as outside a repository.
+async function loadGit(id: string): Promise<void> {
+  const doc = docs.get(id);
+  if (!doc) return;
+  const git = await docs.after(doc, () => request("gitReview", { id: doc.id })).catch(() => null);
+  if (git) update(id, { git });
 }
 
 // Compares again after the edits before it, keeping `refusal` shown above the result.
@@ -204,19 +217,9 @@ function update(id: string, fields: Partial<Comparing>): void {
   if (comparing.value?.id === id) comparing.value = { ...comparing.value, ...fields };
 }
 
-/** Shows the comparison with the last commit, asked once. */
-export async function showGit(): Promise<void> {
-  const current = comparing.value;
-  const doc = current && docs.get(current.id);
-  if (!current || !doc) return;
-  comparing.value = { ...current, view: "git" };
-  if (current.git) return;
-  try {
-    const git = await docs.after(doc, () => request("gitReview", { id: doc.id }));
-    update(current.id, { git });
-  } catch (error) {
-    update(current.id, { error });
-  }
+/** Shows the comparison with the last commit, once it has come. */
+export function showGit(): void {
+  if (comparing.value?.git?.available) comparing.value = { ...comparing.value, view: "git" };
 }
 
 export function showDisk(): void {

@@ -1,10 +1,13 @@
 // The conflict alerts among the window's notices, and the conflict dialog: the difference
-// between the file (or its last commit) and the writer's text, with both ways out.
+// between the file (or, inside a git repository, its last commit) and the writer's text,
+// with both ways out.
 import { Modal } from "../components/dialog";
 import { lookup, t } from "../i18n";
 import { errorText, renderMessage } from "../services/errors";
 import * as docs from "../stores/documents";
-import { alerts, choose, close, compare, comparing, dismiss, resolve, showDisk, showGit } from "./store";
+import { ComparedBlock, MarkedText } from "../history/blocks";
+import { hunksOf, type Side } from "./compare";
+import { alerts, choose, close, compare, comparing, dismiss, resolve, showDisk, showGit, type Comparing } from "./store";
 import "./conflicts.css";
 
 export function ConflictAlerts() {
@@ -40,32 +43,33 @@ export function ConflictAlerts() {
   );
 }
 
-// A unified difference, one line a row, marked by what the line is.
-function Diff({ text }: { text: string }) {
+// A difference as the history panel shows a comparison: hunk after hunk, each block
+// named by what became of it, the other side's lines above the writer's with the words
+// that differ marked. `theirsKey` names the other side: the file or the last commit.
+function Difference({ text, theirsKey }: { text: string; theirsKey: string }) {
   if (text === "") return <p role="status">{t("ui.diffNone")}</p>;
-  return (
-    <pre class="kb-diff" dir="ltr" tabIndex={0}>
-      {text.split("\n").map((line, at) => {
-        const kind = lineClass(line);
-        const marked = kind === "kb-diff-add" || kind === "kb-diff-del" || kind === "kb-diff-same";
-        return (
-          <span key={at} class={kind}>
-            {marked ? line.slice(0, 1) : null}
-            <bdi>{marked ? line.slice(1) : line}</bdi>
-            {"\n"}
-          </span>
-        );
-      })}
-    </pre>
+  const side = (key: string, shown: Side, as: "del" | "ins") => (
+    <>
+      <span class="kb-conflict-side">{t(key)}</span>
+      <MarkedText text={shown.text} marks={shown.marks} as={as} />
+    </>
   );
-}
-
-function lineClass(line: string): string {
-  if (line.startsWith("+++ ") || line.startsWith("--- ")) return "kb-diff-head";
-  if (line.startsWith("@@")) return "kb-diff-hunk";
-  if (line.startsWith("+")) return "kb-diff-add";
-  if (line.startsWith("-")) return "kb-diff-del";
-  return "kb-diff-same";
+  return (
+    <div class="kb-conflict-diff" tabIndex={0}>
+      {hunksOf(text).map((hunk, at) => (
+        <section class="kb-conflict-hunk" key={at}>
+          <p class="kb-conflict-line">{t("ui.diffFromLine", { line: String(hunk.line) })}</p>
+          {hunk.blocks.map((block, index) => (
+            <ComparedBlock status={block.status} key={index}>
+              {block.status === "same" && block.mine ? <MarkedText text={block.mine.text} /> : null}
+              {block.status !== "same" && block.theirs ? side(theirsKey, block.theirs, "del") : null}
+              {block.status !== "same" && block.mine ? side("ui.sideMine", block.mine, "ins") : null}
+            </ComparedBlock>
+          ))}
+        </section>
+      ))}
+    </div>
+  );
 }
 
 function Cut({ truncated }: { truncated: boolean }) {
@@ -77,7 +81,7 @@ function DiskView() {
   if (!current?.review) return current?.busy ? <p aria-busy="true">{t("ui.loading")}</p> : null;
   return (
     <>
-      <Diff text={current.review.diff} />
+      <Difference text={current.review.diff} theirsKey="ui.sideDisk" />
       <Cut truncated={current.review.truncated} />
     </>
   );
@@ -85,7 +89,7 @@ function DiskView() {
 
 function GitView() {
   const git = comparing.value?.git;
-  if (!git) return <p aria-busy="true">{t("ui.loading")}</p>;
+  if (!git?.available) return null;
   return (
     <>
       {git.message ? <p role="status">{renderMessage(git.message, lookup)}</p> : null}
@@ -94,7 +98,7 @@ function GitView() {
           <code>{git.status}</code>
         </p>
       ) : null}
-      {git.available ? <Diff text={git.diff} /> : null}
+      {git.diff !== "" || !git.message ? <Difference text={git.diff} theirsKey="ui.sideCommit" /> : null}
       <Cut truncated={git.truncated} />
     </>
   );
@@ -105,20 +109,26 @@ export function ConflictDialog() {
   if (!current) return null;
   const doc = docs.get(current.id);
   if (!doc) return null;
-  const views = [
-    { view: "disk", labelKey: "ui.diff", show: showDisk },
-    { view: "git", labelKey: "ui.conflictGit", show: () => void showGit() },
-  ] as const;
+  // The last commit's view only inside a repository, where git could compare; alone, the
+  // file's comparison needs no tab.
+  const views: Array<{ view: Comparing["view"]; labelKey: string; show(): void }> = current.git?.available
+    ? [
+        { view: "disk", labelKey: "ui.diff", show: showDisk },
+        { view: "git", labelKey: "ui.conflictGit", show: showGit },
+      ]
+    : [];
   return (
     <Modal role="dialog" labelledBy="kb-conflict-title" onEscape={close} class="kb-conflict-dialog">
       <h2 id="kb-conflict-title">{t("ui.conflictTitle", { name: doc.info.value.name })}</h2>
-      <div class="kb-conflict-views" role="tablist">
-        {views.map((v) => (
-          <button type="button" role="tab" key={v.view} aria-selected={current.view === v.view} onClick={v.show}>
-            {t(v.labelKey)}
-          </button>
-        ))}
-      </div>
+      {views.length > 0 ? (
+        <div class="kb-conflict-views" role="tablist">
+          {views.map((v) => (
+            <button type="button" role="tab" id={`kb-conflict-tab-${v.view}`} key={v.view} aria-selected={current.view === v.view} onClick={v.show}>
+              {t(v.labelKey)}
+            </button>
+          ))}
+        </div>
+      ) : null}
       {current.refusal ? (
         <p class="kb-conflict-refusal" role="alert">
           {t(current.refusal)}
@@ -129,7 +139,7 @@ export function ConflictDialog() {
           {errorText(current.error, lookup)}
         </p>
       ) : null}
-      <div class="kb-conflict-body" role="tabpanel">
+      <div class="kb-conflict-body" {...(views.length > 0 ? { role: "tabpanel", "aria-labelledby": `kb-conflict-tab-${current.view}` } : {})}>
         {current.view === "disk" ? <DiskView /> : <GitView />}
       </div>
       <div class="kb-dialog-choices">

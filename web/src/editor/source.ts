@@ -12,6 +12,7 @@ import { sourcePictures } from "../images/source";
 import type { Span } from "../services/requests.gen";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
+import { sourceFindMarks } from "./find-marks";
 import { sourceDefaults, sourceFormat } from "./format/source";
 import { markdownExtensions } from "./markdown";
 import { SectionedParser } from "./sections";
@@ -64,6 +65,7 @@ export class SourceView {
           sourceMarkdown,
           syntaxHighlighting(sourceStyle),
           sourceAuthorship,
+          sourceFindMarks,
           options.wrap ? EditorView.lineWrapping : [],
           EditorView.perLineTextDirection.of(true),
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),

@@ -7,6 +7,7 @@ import type { Block, Version } from "../services/replies";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
+import { ComparedBlock, MarkedText } from "./blocks";
 import { closeOverlay, compare, forget, list, listed, nameRefusal, overlay, preview, rename, restore, restoreBlock } from "./store";
 import "./history.css";
 
@@ -130,29 +131,9 @@ function useEditorBox(shown: unknown): DOMRect | null {
 // A block's text with the stretches the current text no longer has marked; an unchanged
 // block's text is the version's at its range.
 function BlockText({ block, version }: { block: Block; version: string }) {
-  if (block.status === "same" && block.text === "" && block.oldRange) {
-    return (
-      <div class="kb-block-text" dir="auto">
-        {version.slice(...block.oldRange)}
-      </div>
-    );
-  }
-  const parts = [];
-  let at = 0;
-  for (const [from, to] of block.removedChars) {
-    if (from > at) parts.push(block.text.slice(at, from));
-    parts.push(<del key={from}>{block.text.slice(from, to)}</del>);
-    at = to;
-  }
-  parts.push(block.text.slice(at));
-  return (
-    <div class="kb-block-text" dir="auto">
-      {parts}
-    </div>
-  );
+  if (block.status === "same" && block.text === "" && block.oldRange) return <MarkedText text={version.slice(...block.oldRange)} />;
+  return <MarkedText text={block.text} marks={block.removedChars} />;
 }
-
-const BLOCK_KEYS = { same: "ui.blockSame", removed: "ui.blockRemoved", changed: "ui.blockChanged", added: "ui.blockAdded" } as const;
 
 function Overlay({ doc }: { doc: docs.OpenDocument }) {
   const shown = overlay.value;
@@ -192,17 +173,19 @@ function Overlay({ doc }: { doc: docs.OpenDocument }) {
             })}
           </p>
           {shown.comparison.blocks.map((block, index) => (
-            <div class={`kb-block kb-block-${block.status}`} key={index}>
-              <div class="kb-block-head">
-                <span>{t(BLOCK_KEYS[block.status])}</span>
-                {block.status === "removed" || block.status === "changed" ? (
+            <ComparedBlock
+              status={block.status}
+              key={index}
+              action={
+                block.status === "removed" || block.status === "changed" ? (
                   <button type="button" disabled={doc.info.value.paged} onClick={act(() => restoreBlock(doc, version, block))}>
                     {t("ui.historyRestoreBlock")}
                   </button>
-                ) : null}
-              </div>
+                ) : null
+              }
+            >
               <BlockText block={block} version={shown.text} />
-            </div>
+            </ComparedBlock>
           ))}
         </div>
       )}

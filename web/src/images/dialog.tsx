@@ -1,9 +1,8 @@
 // The image dialog of one image in the writing view: the picture, and what the writer may
 // do with it: store it again under another name (the image then links to the new file),
 // show its file in the file viewer, or copy it to the clipboard as a picture.
-import { render } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import { Modal } from "../components/dialog";
+import { Modal, showOver } from "../components/dialog";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
 import { clipboardWritePng } from "../services/framework";
@@ -109,13 +108,5 @@ export function ImageDialog(props: ImageDialogProps) {
 
 /** Shows the image dialog over the window until the writer closes it; focus then goes back. */
 export function openImageDialog(documentId: string, src: string, relink: (src: string) => void): void {
-  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-  const host = document.createElement("div");
-  document.body.append(host);
-  const close = () => {
-    render(null, host);
-    host.remove();
-    before?.focus();
-  };
-  render(<ImageDialog documentId={documentId} src={src} relink={relink} close={close} />, host);
+  showOver((close) => <ImageDialog documentId={documentId} src={src} relink={relink} close={close} />);
 }

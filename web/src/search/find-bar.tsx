@@ -4,6 +4,7 @@
 import { signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { lookup, t } from "../i18n";
+import { numeral } from "../i18n/plural";
 import { errorText } from "../services/errors";
 import type { OpenDocument } from "../stores/documents";
 import { notify } from "../stores/notices";
@@ -48,7 +49,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
       ? ""
       : count === 0
         ? t("ui.findNone")
-        : t(planned.value.truncated ? "ui.findCountMore" : "ui.findCount", { index: String(current.value + 1), count: count.toLocaleString() });
+        : t(planned.value.truncated ? "ui.findCountMore" : "ui.findCount", { index: numeral(current.value + 1), count: numeral(count) });
   return (
     <div
       class="kb-doc-bar kb-find"

@@ -88,6 +88,22 @@ describe.each([
     expect(core.requests("edit")).toHaveLength(2);
   });
 
+  it("marks every match, the current one apart, and the marks go with the plan", async () => {
+    const { doc, target } = await mount("A cat.\n\nThe cat and the Cat.\n");
+    await search(doc, target);
+    await step(doc, target, 1);
+    await Promise.resolve();
+    const marked = () => [...document.querySelectorAll(".kb-find-match")].map((m) => [m.textContent, m.classList.contains("kb-find-current")]);
+    expect(marked()).toEqual([
+      ["cat", false],
+      ["cat", true],
+      ["Cat", false],
+    ]);
+    planned.value = null;
+    await Promise.resolve();
+    expect(marked()).toEqual([]);
+  });
+
   it("never replaces all from a plan cut at its limit", async () => {
     const { doc, target } = await mount(`${"cat ".repeat(2001)}\n`);
     await expect(replaceAll(doc, target)).rejects.toBeInstanceOf(TooMany);
@@ -119,6 +135,23 @@ describe.each([
     expect(coreText(doc)).toBe("A dog cat\n");
     expect(current.value).toBe(0);
     expect(planned.value?.matches).toHaveLength(1);
+  });
+});
+
+describe.each([
+  ["source", inSource],
+  ["writing", inWriting],
+])("a place shown in the %s view", (_kind, mount) => {
+  it.each([
+    ["caret", ""],
+    ["top", ""],
+    ["line", "A second line"],
+  ] as const)("as %s selects %j", async (how, selected) => {
+    const text = "# Title\n\nA second line\n\nThird\n";
+    const { target } = await mount(text);
+    target.reveal(text.indexOf("second"), how);
+    const { from, to } = target.selected();
+    expect(text.slice(from, to)).toBe(selected);
   });
 });
 

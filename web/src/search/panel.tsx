@@ -4,6 +4,7 @@
 import { signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { lookup, t } from "../i18n";
+import { numeral } from "../i18n/plural";
 import { errorText } from "../services/errors";
 import { openPaths } from "../shell/actions";
 import * as docs from "../stores/documents";
@@ -16,13 +17,13 @@ import { cancel, done, failure, results, running, search, type Hit } from "./wor
 const pattern = signal("");
 const options = signal<SearchOptions>({ regex: false, caseSensitive: false, wholeWord: false });
 
-/** Opens the hit's file and shows its line. */
+/** Opens the hit's file and selects its line. */
 async function openHit(hit: Hit): Promise<void> {
   await openPaths([hit.path]);
   const doc = [...docs.documents.value.values()].find((d) => d.info.value.path === hit.path);
   const text = doc?.queue?.text;
   if (!doc || !text) return;
-  reveal(doc.id, text.line(Math.min(hit.line, text.lines)).from);
+  reveal(doc.id, text.line(Math.min(hit.line, text.lines)).from, "line");
 }
 
 function Summary() {
@@ -42,10 +43,10 @@ function Summary() {
   if (!end) return null;
   return (
     <p class="kb-search-summary" role="status">
-      {t("ui.searchResults", { count: end.count.toLocaleString() })}
+      {t("ui.searchResults", { count: numeral(end.count) })}
       {end.truncated ? ` ${t("ui.searchLimit")}` : ""}
       {end.cancelled ? ` · ${t("ui.searchCancelled")}` : ""}
-      {end.errors > 0 ? ` · ${t("ui.searchUnreadable", { count: end.errors.toLocaleString() })}` : ""}
+      {end.errors > 0 ? ` · ${t("ui.searchUnreadable", { count: numeral(end.errors) })}` : ""}
     </p>
   );
 }
@@ -94,7 +95,7 @@ export function Panel() {
           <li key={file.path}>
             <div class="kb-search-file" title={file.path}>
               <bdi>{shown(file.path)}</bdi>
-              <span class="kb-search-count">{file.hits.length}</span>
+              <span class="kb-search-count">{numeral(file.hits.length)}</span>
             </div>
             <ul>
               {file.hits.map((hit) => (

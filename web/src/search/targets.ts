@@ -8,11 +8,21 @@ import { TextSelection } from "prosemirror-state";
 import type { EditorView as WritingEditor } from "prosemirror-view";
 import type { TextSegment } from "../services/requests.gen";
 
+/** How far below a view's top edge (px) its top is read: a line just below the edge is at the top. */
+const TOP_BAND = 16;
+
 export interface Change {
   from: number;
   to: number;
   insert: string;
 }
+
+/**
+ * How a place is shown: the caret put there, in sight ("caret"); the caret there with its
+ * line (the writing view: its block) at the top of the view ("top"); its whole line (the
+ * writing view: its block) selected, in sight ("line").
+ */
+export type Reveal = "caret" | "top" | "line";
 
 export interface FindTarget {
   readonly kind: "source" | "writing";
@@ -28,8 +38,10 @@ export interface FindTarget {
   select(from: number, to: number): void;
   /** Makes `changes` (ascending, apart, in this view's positions) as one edit of the writer's. */
   change(changes: readonly Change[]): void;
-  /** Shows the place of the document's text offset `offset`. */
-  reveal(offset: number): void;
+  /** Shows the document's text offset `offset` as `how` says, and takes the focus. */
+  reveal(offset: number, how?: Reveal): void;
+  /** The document's text offset of what shows at the top of the view. */
+  topOffset(): number;
   focus(): void;
 }
 
@@ -46,10 +58,21 @@ export function sourceTarget(view: SourceEditor, offset: number): FindTarget {
     change(changes) {
       view.dispatch({ changes: [...changes], userEvent: "input.replace", scrollIntoView: true });
     },
-    reveal(at) {
+    reveal(at, how = "caret") {
       const pos = Math.max(0, Math.min(at - offset, view.state.doc.length));
-      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+      const line = view.state.doc.lineAt(pos);
+      const selection = how === "line" ? { anchor: line.from, head: line.to } : { anchor: pos };
+      view.dispatch({ selection, scrollIntoView: how !== "top" });
+      if (how === "top") {
+        // The line's top to the view's top, a little below its edge.
+        const scroller = view.scrollDOM;
+        scroller.scrollTop += view.documentTop + view.lineBlockAt(pos).top - scroller.getBoundingClientRect().top - 8;
+      }
       view.focus();
+    },
+    topOffset() {
+      const top = Math.max(view.scrollDOM.getBoundingClientRect().top, visibleTop(view.dom));
+      return view.lineBlockAtHeight(top + TOP_BAND - view.documentTop).from + offset;
     },
     focus: () => view.focus(),
   };
@@ -85,6 +108,8 @@ export function writingTarget(
     selected: () => sourceOf(view.state.selection.from, view.state.selection.to),
     select(from, to) {
       view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
+      // The view scrolls to its selection only while it holds the focus, which the find bar may have.
+      if (!view.hasFocus()) bringIntoSight(view, from);
     },
     change(changes) {
       const tr = view.state.tr;
@@ -94,25 +119,61 @@ export function writingTarget(
       }
       view.dispatch(tr.scrollIntoView());
     },
-    reveal(at) {
-      const pos = Math.min(positionOf(at), view.state.doc.content.size);
-      view.dispatch(view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(pos))).scrollIntoView());
+    reveal(at, how = "caret") {
+      const doc = view.state.doc;
+      const pos = Math.min(positionOf(at), doc.content.size);
+      const near = TextSelection.near(doc.resolve(pos));
+      const block = near.$head;
+      const selection = how === "line" && block.parent.isTextblock ? TextSelection.create(doc, block.start(), block.end()) : near;
+      const tr = view.state.tr.setSelection(selection);
+      view.dispatch(how === "top" ? tr : tr.scrollIntoView());
+      // The block that holds the place, whose start is just before it.
+      const shown = how === "top" && pos > 0 ? view.nodeDOM(pos - 1) : null;
+      if (shown instanceof Element) shown.scrollIntoView({ block: "start" });
       view.focus();
+    },
+    topOffset() {
+      const box = view.dom.getBoundingClientRect();
+      const top = Math.max(box.top, visibleTop(view.dom));
+      const found = view.posAtCoords({ left: box.left + box.width / 2, top: top + TOP_BAND });
+      const pos = found ? found.pos : top > box.top ? view.state.doc.content.size : 0;
+      return sourceOf(pos, pos).from;
     },
     focus: () => view.focus(),
   };
 }
 
+// The nearest ancestor of `element` that scrolls it, if any.
+function scroller(element: Element): Element | null {
+  for (let up = element.parentElement; up; up = up.parentElement) {
+    if (up.scrollHeight > up.clientHeight && getComputedStyle(up).overflowY !== "visible") return up;
+  }
+  return null;
+}
+
+// Where the element's scrolled box starts on screen.
+const visibleTop = (element: Element) => scroller(element)?.getBoundingClientRect().top ?? 0;
+
+// Scrolls position `pos` of the writing view into sight, a third down its box, unless it shows.
+function bringIntoSight(view: WritingEditor, pos: number): void {
+  const box = scroller(view.dom);
+  if (!box) return;
+  const at = view.coordsAtPos(pos);
+  const frame = box.getBoundingClientRect();
+  if (at.top >= frame.top && at.bottom <= frame.bottom) return;
+  box.scrollTop += at.top - frame.top - frame.height / 3;
+}
+
 const attached = new Map<string, FindTarget[]>();
-const waiting = new Map<string, number>();
+const waiting = new Map<string, { offset: number; how: Reveal }>();
 
 /** A view of document `id` is mounted; it serves until another is focused. */
 export function attach(id: string, target: FindTarget): void {
   attached.set(id, [...(attached.get(id) ?? []), target]);
-  const offset = waiting.get(id);
-  if (offset === undefined) return;
+  const asked = waiting.get(id);
+  if (asked === undefined) return;
   waiting.delete(id);
-  target.reveal(offset);
+  target.reveal(asked.offset, asked.how);
 }
 
 export function detach(id: string, target: FindTarget): void {
@@ -130,9 +191,9 @@ export function targetOf(id: string): FindTarget | undefined {
   return attached.get(id)?.[0];
 }
 
-/** Shows document `id` at its text offset `offset`, once one of its views is mounted. */
-export function reveal(id: string, offset: number): void {
+/** Shows document `id` at its text offset `offset` as `how` says, once one of its views is mounted. */
+export function reveal(id: string, offset: number, how: Reveal = "caret"): void {
   const target = targetOf(id);
-  if (target) target.reveal(offset);
-  else waiting.set(id, offset);
+  if (target) target.reveal(offset, how);
+  else waiting.set(id, { offset, how });
 }

@@ -47,11 +47,15 @@ export const saveDialog = (options: DialogOptions) => call<string | null>("plugi
 export const openDialog = (options: DialogOptions & { multiple?: boolean; directory?: boolean }) =>
   call<string | string[] | null>("plugin:dialog|open", { options });
 
+/** The application's version, as its package gives it. */
+export const appVersion = () => call<string>("plugin:app|version");
 export const setTitle = (value: string) => call<null>("plugin:window|set_title", { label: bridge().label, value });
 export const setWindowTheme = (value: "light" | "dark" | null) => call<null>("plugin:window|set_theme", { label: bridge().label, value });
 export const destroyWindow = () => call<null>("plugin:window|destroy", { label: bridge().label });
 
 export const writeText = (text: string) => call<null>("plugin:clipboard-manager|write_text", { text });
+/** HTML for pages that take it, `altText` for the others. */
+export const writeHtml = (html: string, altText: string) => call<null>("plugin:clipboard-manager|write_html", { html, altText });
 export const readText = () => call<string>("plugin:clipboard-manager|read_text");
 
 export interface Update {

@@ -9,7 +9,7 @@ import { errorText, renderMessage } from "../services/errors";
 import { notifyError } from "../stores/notices";
 import { settings } from "../stores/settings";
 import { bindingOf, commands } from "../shell/commands";
-import { claim, refreshStatus, status, waiting } from "../start/default-app";
+import { claim, refreshStatus, status, statusKey, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
 import { AiSection } from "./ai";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
@@ -138,17 +138,7 @@ function DefaultApp() {
     void refreshStatus().catch(() => undefined);
   }, []);
   const current = status.value;
-  const line = !current
-    ? null
-    : !current.supported
-      ? "ui.defaultAppUnsupported"
-      : waiting.value
-        ? "ui.defaultAppWaiting"
-        : current.refused
-          ? "ui.defaultAppRefused"
-          : current.isDefault
-            ? "ui.defaultAppIsDefault"
-            : null;
+  const line = statusKey(current, waiting.value);
   return (
     <fieldset class="kb-settings-group">
       <legend>{t("ui.defaultApp")}</legend>

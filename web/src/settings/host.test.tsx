@@ -2,13 +2,16 @@
 import { render } from "preact";
 import { expect, it, vi } from "vitest";
 import { useBridge } from "../services/bridge";
+import { setUp } from "../shell/feature";
 import { Frame } from "../shell/frame";
 import { loaded } from "../stores/settings";
 import { DEFAULT_SETTINGS, FakeCore } from "../testing/fake-core";
+import { SettingsHost } from "./host";
 
 it("the frame's settings button loads the dialog and opens it", async () => {
   useBridge(new FakeCore());
   loaded(DEFAULT_SETTINGS);
+  setUp([{ hosts: [SettingsHost] }]);
   const root = document.createElement("div");
   document.body.append(root);
   render(<Frame />, root);

@@ -1,14 +1,19 @@
 // What the writer asks of the frame: new, open, save, save as, close a tab, switch the
-// view. Each runs through the stores and tells failures as notices.
+// view, zoom, quit. Each runs through the stores and tells failures as notices.
 import { ask } from "../components/dialog";
 import { t } from "../i18n";
 import { carryPictures } from "../images/save";
 import { CoreError } from "../services/errors";
+import { emit } from "../services/events";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { settings } from "../stores/settings";
+import { nameOf } from "../tabs/shown";
+import { change, settings } from "../stores/settings";
 import { chooseDocuments, chooseSavePath } from "./file-dialogs";
+
+/** The shell asks every page to close by this event when the application quits. */
+export const QUIT = "kimbet:quit";
 
 /** A tab for an open document, or the tab that already shows it. */
 export function showDocument(doc: docs.OpenDocument, fields: Partial<tabs.Tab> = {}): void {
@@ -107,7 +112,7 @@ export async function closeTab(key: string): Promise<void> {
       notifyError(error);
       return;
     }
-    const choice = await ask(t("ui.saveChanges", { name: doc.info.value.name }), [
+    const choice = await ask(t("ui.saveChanges", { name: nameOf(doc) }), [
       { id: "save", labelKey: "ui.save" },
       { id: "discard", labelKey: "ui.discard" },
       { id: "cancel", labelKey: "ui.cancel" },
@@ -127,4 +132,51 @@ export async function closeTab(key: string): Promise<void> {
 export function setMode(mode: tabs.Mode): void {
   const tab = tabs.activeTab();
   if (tab) tabs.update(tab.key, { mode });
+}
+
+/** The display zoom's limits and step, in percent. */
+const ZOOM = { least: 50, most: 200, step: 10 };
+
+/** The zoom `by` steps from `current`, within the limits; 0 steps is the actual size. */
+export function zoomed(current: number, by: -1 | 0 | 1): number {
+  if (by === 0) return 100;
+  return Math.min(ZOOM.most, Math.max(ZOOM.least, current + by * ZOOM.step));
+}
+
+export async function zoom(by: -1 | 0 | 1): Promise<void> {
+  try {
+    await change({ displayZoom: zoomed(settings.value?.displayZoom ?? 100, by) });
+  } catch (error) {
+    notifyError(error);
+  }
+}
+
+/** Whether zooming `by` would change anything now. */
+export const canZoom = (by: -1 | 0 | 1) => {
+  const current = settings.value?.displayZoom ?? 100;
+  return zoomed(current, by) !== current;
+};
+
+/**
+ * Quits every window through the quit sequence. Unsaved changes in this window are asked
+ * about first: saved, or kept for the next start as every quit keeps them.
+ */
+export async function quit(): Promise<void> {
+  const unsaved = [...docs.documents.value.values()].filter((doc) => doc.info.value.dirty);
+  if (unsaved.length > 0) {
+    const names = unsaved.map((doc) => `“${nameOf(doc)}”`).join(", ");
+    const choice = await ask(t("ui.quitUnsaved", { names }), [
+      { id: "save", labelKey: "ui.saveAndQuit" },
+      { id: "quit", labelKey: "ui.quitWithoutSaving" },
+      { id: "cancel", labelKey: "ui.cancel" },
+    ]);
+    if (choice === "cancel") return;
+    try {
+      for (const doc of choice === "save" ? unsaved : []) if (!(await saveDocument(doc))) return;
+    } catch (error) {
+      notifyError(error);
+      return;
+    }
+  }
+  await emit(QUIT, null);
 }

@@ -14,6 +14,7 @@ const key = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" 
 register({ id: "test.save", titleKey: "ui.save", binding: "mod+s", run: () => undefined });
 register({ id: "test.saveAs", titleKey: "ui.save", binding: "mod+shift+s", run: () => undefined });
 register({ id: "test.never", titleKey: "ui.save", binding: "mod+shift+n", run: () => undefined, enabled: () => false });
+register({ id: "test.undo", titleKey: "ui.undo", binding: "mod+z", run: () => undefined, keyOfEditor: true });
 
 describe("key bindings", () => {
   it.each([
@@ -36,6 +37,8 @@ describe("key bindings", () => {
     [{ "test.save": "mod+alt+w" }, key("w", { ctrlKey: true, altKey: true }), "test.save"],
     [{ "test.saveAs": null }, key("S", { ctrlKey: true, shiftKey: true }), undefined],
     [{}, key("N", { ctrlKey: true, shiftKey: true }), undefined],
+    // The editor's own key reaches the editor alone.
+    [{}, key("z", { ctrlKey: true }), undefined],
   ])("with the shortcuts %j, the key runs %s", (shortcuts, event, id) => {
     expect(commandForEvent(event, shortcuts)?.id).toBe(id);
   });

@@ -1,6 +1,7 @@
-// The one registry of commands: the top bar, the key bindings and later the menu and the
-// palette read it. A binding is written "mod+shift+s" (modifiers first, then one key;
-// "mod" is Ctrl); the writer's `shortcuts` replace it, and null takes it away.
+// The one registry of commands: the top bar, the key bindings, the menu bar and the
+// shortcuts list read it. A binding is written "mod+shift+s" (modifiers first, then one
+// key; "mod" is Ctrl); the writer's `shortcuts` replace it, and null takes it away.
+import { signal } from "@preact/signals";
 
 export interface Command {
   id: string;
@@ -9,22 +10,36 @@ export interface Command {
   run(): void | Promise<void>;
   /** Whether the command applies now (it may read signals); always, without one. */
   enabled?(): boolean;
-  /** The submenu of its group's menu it stands in, by title. */
+  /** The submenu of its menu it stands in, by title. */
   submenuKey?: string;
+  /**
+   * The binding is the focused editor's own (undo, copy): shown beside the command, but
+   * the key goes to the editor, never runs the command.
+   */
+  keyOfEditor?: boolean;
 }
 
-const registry = new Map<string, Command>();
+const registry = signal<ReadonlyMap<string, Command>>(new Map());
 
+/** Adds `command`, or replaces the one with its id. */
 export function register(command: Command): void {
-  registry.set(command.id, command);
+  registry.value = new Map(registry.value).set(command.id, command);
+}
+
+export function unregister(id: string): void {
+  if (!registry.value.has(id)) return;
+  const left = new Map(registry.value);
+  left.delete(id);
+  registry.value = left;
 }
 
 export function command(id: string): Command | undefined {
-  return registry.get(id);
+  return registry.peek().get(id);
 }
 
+/** The commands in the order they were first registered; reading it follows changes. */
 export function commands(): Command[] {
-  return [...registry.values()];
+  return [...registry.value.values()];
 }
 
 /** The binding of a command after the writer's own shortcuts. */
@@ -52,5 +67,5 @@ export function bindingOfEvent(event: KeyEvent): string {
 /** The command a key event runs, if any; a command that does not apply now runs none. */
 export function commandForEvent(event: KeyEvent, shortcuts: Readonly<Record<string, string | null>>): Command | undefined {
   const pressed = bindingOfEvent(event);
-  return commands().find((c) => bindingOf(c, shortcuts) === pressed && (c.enabled?.() ?? true));
+  return [...registry.peek().values()].find((c) => !c.keyOfEditor && bindingOf(c, shortcuts) === pressed && (c.enabled?.() ?? true));
 }

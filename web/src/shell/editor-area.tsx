@@ -5,9 +5,7 @@ import { useEffect, useRef } from "preact/hooks";
 import { catalogue, lookup, t } from "../i18n";
 import { openImage } from "../images/host";
 import { pictureInput } from "../images/input";
-import { AiBar } from "../ai/bar";
 import { showAuthorship } from "../authorship/show";
-import { FindBar } from "../search/find-bar";
 import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
 import { errorText } from "../services/errors";
 import type { Span } from "../services/requests.gen";
@@ -16,6 +14,7 @@ import { watchImage } from "../stores/images";
 import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
+import { bars } from "./feature";
 import { Outline } from "./outline";
 
 interface MountedView {
@@ -151,8 +150,7 @@ export function EditorArea() {
   const loading = doc?.load.value === "loading";
   return (
     <div class="kb-editor-column">
-      {doc && doc.load.value === "ready" ? <FindBar doc={doc} /> : null}
-      {doc && doc.load.value === "ready" ? <AiBar doc={doc} /> : null}
+      {doc && doc.load.value === "ready" ? bars().map((Bar, at) => <Bar doc={doc} key={at} />) : null}
       <div id="kb-editor" class={`kb-editor kb-mode-${paged ? "source" : mode}`} role="main" aria-labelledby={tab ? `tab-${tab.key}` : undefined}>
         {loading ? (
           <pre class="kb-preview" aria-busy="true" aria-label={t("ui.loading")}>

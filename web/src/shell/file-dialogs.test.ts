@@ -59,11 +59,11 @@ describe("the file dialogs the page asks for", () => {
     expect(desktop.dialogs).toEqual([{ cmd: call.cmd, args: call.args }]);
   });
 
-  it("saves under the document's name when the recovery records cannot be read", async () => {
+  it("saves a new document under the interface's word for untitled when the recovery records cannot be read", async () => {
     const desktop = new Desktop(null, () => Promise.reject({ code: "Database" }));
     useBridge(desktop);
     await chooseSavePath({ id: "r1", path: null, name: "未命名.md" } as DocumentInfo);
-    expect((desktop.dialogs[0]?.args["options"] as { defaultPath: string }).defaultPath).toBe("未命名.md");
+    expect((desktop.dialogs[0]?.args["options"] as { defaultPath: string }).defaultPath).toBe("Untitled.md");
   });
 });
 

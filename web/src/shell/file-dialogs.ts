@@ -6,6 +6,7 @@ import { openDialog, saveDialog, type FileFilter } from "../services/framework";
 import type { DocumentInfo } from "../services/replies";
 import { request } from "../services/request";
 import { workspace } from "../stores/tabs";
+import { untitledName } from "../tabs/names";
 
 const documentFilters = (): FileFilter[] => [
   { name: t("ui.markdownFiles"), extensions: ["md", "markdown", "mkd", "mdown"] },
@@ -28,11 +29,11 @@ export async function chooseFolder(): Promise<string | null> {
 /**
  * Where the document is to be saved, or null when cancelled. The dialog suggests its own
  * file; for an unsaved text recovered from an earlier session, the file it was taken from
- * (the writer then chooses to write over it); else its name (the core's untitled name,
- * with its extension) in the workspace folder.
+ * (the writer then chooses to write over it); else the interface's word for untitled, as a
+ * Markdown file in the workspace folder.
  */
 export async function chooseSavePath(info: DocumentInfo): Promise<string | null> {
-  const defaultPath = info.path ?? (await recoveredPath(info.id)) ?? inWorkspace(info.name);
+  const defaultPath = info.path ?? (await recoveredPath(info.id)) ?? inWorkspace(`${untitledName()}.md`);
   return saveDialog({ title: t("ui.saveAs"), defaultPath, filters: documentFilters(), canCreateDirectories: true });
 }
 

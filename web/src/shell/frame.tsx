@@ -1,19 +1,21 @@
 // The frame of a document window: the top bar (tabs, view mode, new, open, save), the
 // editor area, the status bar and the notices.
-import { AiAnswerHost } from "../ai/bar";
+import { AssistButton } from "../ai/button";
 import { DialogHost } from "../components/dialog";
-import { ConflictAlerts, ConflictDialog } from "../conflicts/view";
+import { ConflictAlerts } from "../conflicts/view";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
-import { SettingsHost } from "../settings/host";
 import { openSettings } from "../settings/store";
 import { StartScreen } from "../start/start-screen";
-import * as docs from "../stores/documents";
+import { StatusBar } from "../status/bar";
 import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { QuickOpenHost } from "../workspace/quick-open-dialog";
-import { closeTab, newDocument, openFile, saveActive, setMode } from "./actions";
+import { shownActive } from "../tabs/shown";
+import { TabStrip } from "../tabs/strip";
+import { newDocument, openFile, saveActive, setMode } from "./actions";
 import { EditorArea } from "./editor-area";
+import { hosts } from "./feature";
+import { ShortcutsHost } from "./help";
 import { PanelPlace } from "./panel-place";
 import { UpdateNotice } from "./update";
 
@@ -23,47 +25,9 @@ const MODES: Array<{ mode: tabs.Mode; key: string }> = [
   { mode: "source", key: "ui.modeSource" },
 ];
 
-function TabStrip() {
-  return (
-    <div class="kb-tabs" role="toolbar" aria-label={t("ui.documentTabs")}>
-      {tabs.tabs.value.map((tab) => {
-        const doc = tab.documentId ? docs.get(tab.documentId) : undefined;
-        const dirty = doc?.info.value.dirty ?? false;
-        const selected = tab.key === tabs.active.value;
-        const state = doc?.status.value?.state ?? "ready";
-        return (
-          <div class={`kb-tab${selected ? " kb-tab-active" : ""} kb-tab-${state}`} key={tab.key}>
-            <button
-              type="button"
-              id={`tab-${tab.key}`}
-              aria-pressed={selected}
-              aria-controls="kb-editor"
-              tabIndex={selected ? 0 : -1}
-              onClick={() => tabs.activate(tab.key)}
-            >
-              {doc?.info.value.name ?? tab.name}
-              {dirty ? (
-                <span class="kb-dirty" aria-label={t("ui.unsaved")}>
-                  {" "}
-                  •
-                </span>
-              ) : null}
-            </button>
-            <button type="button" class="kb-tab-close" aria-label={t("ui.closeTab", { name: tab.name })} onClick={() => closeTab(tab.key)}>
-              ×
-            </button>
-          </div>
-        );
-      })}
-    </div>
-  );
-}
-
-// The window's title for assistive technology: the active document's name.
+// The window's title for assistive technology: the active document's name as its tab shows it.
 function Title() {
-  const tab = tabs.activeTab();
-  const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
-  return <h1 class="kb-hidden-title">{doc?.info.value.name ?? tab?.name ?? "Kimbet"}</h1>;
+  return <h1 class="kb-hidden-title">{shownActive.value?.label.name ?? "Kimbet"}</h1>;
 }
 
 function TopBar() {
@@ -80,6 +44,7 @@ function TopBar() {
             </button>
           ))}
         </div>
+        <AssistButton />
         <button type="button" onClick={newDocument}>
           {t("ui.newDocument")}
         </button>
@@ -94,33 +59,6 @@ function TopBar() {
         </button>
       </div>
     </header>
-  );
-}
-
-function fileState(doc: docs.OpenDocument): string | null {
-  const state = doc.status.value?.state;
-  if (state === "changed") return t("ui.statusChanged");
-  if (state === "missing") return t("ui.statusMissing");
-  if (state === "readonly") return t("ui.readOnly");
-  return null;
-}
-
-function StatusBar() {
-  const tab = tabs.activeTab();
-  const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
-  if (!doc) return <div class="kb-status" role="status" />;
-  const info = doc.info.value;
-  const state = fileState(doc);
-  return (
-    <div class="kb-status" role="status">
-      <span>{t("ui.words", { count: info.words.toLocaleString() })}</span>
-      <span>{t("ui.lines", { count: info.lines.toLocaleString() })}</span>
-      <span>{t("ui.readingMinutes", { count: String(info.readingMinutes) })}</span>
-      <span>{info.encoding}</span>
-      <span>{info.eol}</span>
-      <span>{info.dirty ? t("ui.unsaved") : t("ui.saved")}</span>
-      {state ? <span class="kb-file-state">{state}</span> : null}
-    </div>
   );
 }
 
@@ -167,11 +105,11 @@ export function Frame() {
       </div>
       <StatusBar />
       <Notices />
-      <QuickOpenHost />
       <DialogHost />
-      <ConflictDialog />
-      <AiAnswerHost />
-      <SettingsHost />
+      <ShortcutsHost />
+      {hosts().map((Host, at) => (
+        <Host key={at} />
+      ))}
     </div>
   );
 }

@@ -60,14 +60,3 @@ export function toggle(id: string): void {
   if (shown[found.place].value === id) hide(found.place);
   else show(id);
 }
-
-/** The window's panels, registered at its start. */
-const PANELS: Panel[] = [
-  { id: "files", titleKey: "ui.files", place: "left", binding: "mod+shift+e", load: () => import("../workspace/panel") },
-  { id: "search", titleKey: "ui.search", place: "left", binding: "mod+shift+f", load: () => import("../search/panel") },
-  { id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("../history/panel") },
-];
-
-export function registerPanels(): void {
-  for (const p of PANELS) register(p);
-}

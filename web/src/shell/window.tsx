@@ -1,12 +1,7 @@
 // A window's life: what it loads at start, what it polls, and how it ends.
 import { effect } from "@preact/signals";
 import { render } from "preact";
-import { startAi } from "../ai/start";
-import { startFormat } from "../editor/format/start";
-import { pollStatuses } from "../conflicts/store";
-import { sealWhenLeaving } from "../history/store";
 import { resolveLanguage, useLanguage } from "../i18n";
-import { startSearch } from "../search/start";
 import { listen } from "../services/events";
 import { bridge, type PageStart } from "../services/bridge";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
@@ -20,24 +15,26 @@ import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
-import { startWorkspace, useWorkspace } from "../workspace/start";
-import { closeTab, newDocument, openFile, saveActive, setMode, showDocument } from "./actions";
+import { useWorkspace } from "../workspace/start";
+import { canZoom, closeTab, newDocument, openFile, QUIT, quit, saveActive, setMode, showDocument, zoom } from "./actions";
 import { commandForEvent, register } from "./commands";
+import { registerEditCommands } from "./edit";
+import { setUp, type Feature } from "./feature";
 import { Frame } from "./frame";
+import { registerHelpCommands } from "./help";
 import { showMenu } from "./menu";
 import { openRequested } from "./opened";
-import { registerPanels } from "./panels";
+import { poll } from "./poll";
 import { startUpdate } from "./update";
 
-/** How often the window asks for files the system wants opened here, and for file states. */
+/** How often the window asks for files the system wants opened here. */
 const OPENED_FILES_MS = 500;
-const STATUSES_MS = 2000;
 
 /** The shell asks the page to close by this event when the writer closes the window. */
 export const CLOSE_REQUESTED = "kimbet:close";
-export const QUIT = "kimbet:quit";
 
-export async function startWindow(root: HTMLElement, label: string): Promise<void> {
+/** Starts the window `label` with `features`, each set up once. */
+export async function startWindow(root: HTMLElement, label: string, features: readonly Feature[]): Promise<void> {
   // Screenshot overlays get their own page with the screenshot feature.
   if (label.startsWith("shot-")) return;
   const [record, recent, recoveries, session] = await Promise.all([
@@ -51,6 +48,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     const current = settings.value;
     if (!current) return;
     applyTheme(current, darkOf);
+    document.documentElement.style.zoom = String(current.displayZoom / 100);
     void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
   });
   // "auto" follows the system's appearance as it changes.
@@ -58,14 +56,9 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
     if (settings.value) applyTheme(settings.value, darkOf);
   });
   registerCommands();
-  registerPanels();
-  sealWhenLeaving();
   tabs.followRecoveries();
-  startWorkspace();
-  startSearch();
-  startAi();
-  startFormat();
-  void showMenu(settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
+  setUp(features);
+  void showMenu(() => settings.value?.shortcuts ?? {}, notifyError).catch(notifyError);
   render(<Frame />, root);
   const start = bridge().start ?? "first";
   tellRestart(start);
@@ -86,17 +79,7 @@ export async function startWindow(root: HTMLElement, label: string): Promise<voi
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
   poll(OPENED_FILES_MS, async () => openRequested(await request("openedFiles", {})));
-  poll(STATUSES_MS, pollStatuses);
   void offerUpdate();
-}
-
-// Each poll starts after the previous one ended; a failure waits for the next round.
-function poll(ms: number, run: () => Promise<void>): void {
-  const round = () =>
-    void run()
-      .catch(() => undefined)
-      .finally(() => setTimeout(round, ms));
-  setTimeout(round, ms);
 }
 
 // The tabs of the stored session, each from its unsaved text when it has one, else from
@@ -167,13 +150,21 @@ const leave = (quitting: boolean) => leaveWith(() => closeWindow(quitting)).catc
 function registerCommands(): void {
   register({ id: "file.new", titleKey: "ui.newDocument", binding: "mod+n", run: newDocument });
   register({ id: "file.open", titleKey: "ui.open", binding: "mod+o", run: openFile });
-  register({ id: "file.save", titleKey: "ui.save", binding: "mod+s", run: () => saveActive() });
-  register({ id: "file.saveAs", titleKey: "ui.saveAs", binding: "mod+shift+s", run: () => saveActive(true) });
-  register({ id: "file.close", titleKey: "ui.close", binding: "mod+w", run: () => closeTab(tabs.active.value) });
-  register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing") });
-  register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split") });
-  register({ id: "view.source", titleKey: "ui.modeSource", binding: "mod+3", run: () => setMode("source") });
+  // Saving, closing and the views need a document.
+  const shown = () => tabs.activeTab() !== undefined;
+  register({ id: "file.save", titleKey: "ui.save", binding: "mod+s", run: () => saveActive(), enabled: shown });
+  register({ id: "file.saveAs", titleKey: "ui.saveAs", binding: "mod+shift+s", run: () => saveActive(true), enabled: shown });
+  register({ id: "file.close", titleKey: "ui.close", binding: "mod+w", run: () => closeTab(tabs.active.value), enabled: shown });
+  register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing"), enabled: shown });
+  register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split"), enabled: shown });
+  register({ id: "view.source", titleKey: "ui.modeSource", binding: "mod+3", run: () => setMode("source"), enabled: shown });
   register({ id: "file.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
+  register({ id: "file.quit", titleKey: "ui.quit", binding: "mod+q", run: quit });
+  register({ id: "view.zoomIn", titleKey: "ui.zoomIn", binding: "mod+=", run: () => zoom(1), enabled: () => canZoom(1) });
+  register({ id: "view.zoomOut", titleKey: "ui.zoomOut", binding: "mod+-", run: () => zoom(-1), enabled: () => canZoom(-1) });
+  register({ id: "view.zoomReset", titleKey: "ui.zoomReset", binding: "mod+0", run: () => zoom(0), enabled: () => canZoom(0) });
+  registerEditCommands();
+  registerHelpCommands();
 }
 
 function onKey(event: KeyboardEvent): void {

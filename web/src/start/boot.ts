@@ -1,7 +1,9 @@
 // What the settings, themes and start screen need when a window opens: the lists read at
 // start, the user themes installed (and read again when the writer comes back to the
-// window, having perhaps edited a theme file) and the default-app offer.
+// window, having perhaps edited a theme file), and on the first start the onboarding, else
+// the default-app offer.
 import { effect } from "@preact/signals";
+import { offerOnboarding } from "../onboarding/start";
 import type { RecentEntry, Recovery } from "../services/replies";
 import type { Settings } from "../services/requests.gen";
 import { showDocument } from "../shell/actions";
@@ -17,7 +19,12 @@ export async function startPanels(record: Settings, entries: readonly RecentEntr
   if (left.length > 0 && tabs.tabs.value.length > 0) offerRecoveries(left);
   effect(() => installThemes(userThemes.value));
   addEventListener("focus", () => void refreshThemes().catch(() => undefined));
-  await Promise.all([refreshThemes().catch(notifyError), offerAtStart(record).catch(() => undefined)]);
+  // The onboarding makes the offer itself.
+  const greeted = offerOnboarding(record).catch((error: unknown) => {
+    notifyError(error);
+    return false;
+  });
+  await Promise.all([refreshThemes().catch(notifyError), greeted.then((shown) => (shown ? undefined : offerAtStart(record).catch(() => undefined)))]);
 }
 
 // As a notice, for a window whose session reopened tabs over the start screen.

@@ -31,6 +31,15 @@ export async function refreshStatus(): Promise<DefaultAppStatus> {
   return next;
 }
 
+/** The text key of what the status says to the writer, or null when there is nothing to say. */
+export function statusKey(current: DefaultAppStatus | null, claiming: boolean): string | null {
+  if (!current) return null;
+  if (!current.supported) return "ui.defaultAppUnsupported";
+  if (claiming) return "ui.defaultAppWaiting";
+  if (current.refused) return "ui.defaultAppRefused";
+  return current.isDefault ? "ui.defaultAppIsDefault" : null;
+}
+
 /** Whether to offer at start: asked for, not default, and not turned down lately. */
 export function shouldOffer(record: Pick<Settings, "promptDefaultApp" | "defaultAppAskedAt">, current: DefaultAppStatus, nowS: number): boolean {
   return record.promptDefaultApp && current.supported && !current.isDefault && nowS - record.defaultAppAskedAt >= OFFER_AGAIN_S;

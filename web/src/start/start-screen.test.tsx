@@ -3,6 +3,7 @@ import { render } from "preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useBridge } from "../services/bridge";
 import { request } from "../services/request";
+import { register } from "../shell/commands";
 import { FakeCore, settle } from "../testing/fake-core";
 import { offer } from "./recent";
 import { StartScreen } from "./start-screen";
@@ -54,6 +55,21 @@ describe("the start screen", () => {
         .map((r) => r.type)
         .filter((type) => type.endsWith("Recent")),
     ).toEqual(["forgetRecent", "clearRecent"]);
+  });
+
+  it("begins with New, Open and Open folder, each running its command once registered", async () => {
+    const ran: string[] = [];
+    const begin: Array<[string, string]> = [
+      ["file.new", "ui.newDocument"],
+      ["file.open", "ui.open"],
+      ["file.openFolder", "ui.openWorkspace"],
+    ];
+    for (const [id, titleKey] of begin) register({ id, titleKey, binding: null, run: () => void ran.push(id) });
+    await settle();
+    const buttons = [...root.querySelectorAll<HTMLButtonElement>(".kb-start-begin button")];
+    expect(buttons.map((b) => b.textContent)).toEqual(["New", "Open", "Open folder"]);
+    for (const b of buttons) b.click();
+    expect(ran).toEqual(["file.new", "file.open", "file.openFolder"]);
   });
 
   it("offers the unsaved text until it is recovered or discarded", async () => {

@@ -1,9 +1,11 @@
-// The start screen, shown while no tab is open: unsaved texts to recover, the offer to be
-// the default application, and the recent files and folders.
+// The start screen, shown while no tab is open: the ways to begin (a new document, a file,
+// a folder) beside the unsaved texts to recover, the offer to be the default application,
+// and the recent files and folders.
 import { useEffect } from "preact/hooks";
 import { t } from "../i18n";
 import type { RecentEntry, Recovery } from "../services/replies";
 import { openPaths, showDocument } from "../shell/actions";
+import { commands } from "../shell/commands";
 import { notifyError } from "../stores/notices";
 import { useWorkspace } from "../workspace/start";
 import { claim, dismissOffer, offered, stopOffering } from "./default-app";
@@ -76,6 +78,43 @@ function RecentItem({ entry }: { entry: RecentEntry }) {
   );
 }
 
+function Recent() {
+  return (
+    <section class="kb-start-section" aria-labelledby="kb-recent-title">
+      <header class="kb-start-head">
+        <h2 id="kb-recent-title">{t("ui.recentFiles")}</h2>
+        <button type="button" disabled={recent.value.length === 0} onClick={() => void clearRecent().catch(notifyError)}>
+          {t("ui.clearRecent")}
+        </button>
+      </header>
+      {recent.value.length === 0 ? <p class="kb-muted">{t("ui.noRecent")}</p> : null}
+      <ul class="kb-recent">
+        {recent.value.map((entry) => (
+          <RecentItem entry={entry} key={entry.path} />
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+// The commands the start screen offers as its buttons, each shown once it is registered.
+const BEGIN = ["file.new", "file.open", "file.openFolder"];
+
+function Begin() {
+  const registered = commands();
+  return (
+    <nav class="kb-start-begin" aria-label={t("ui.startBegin")}>
+      {BEGIN.map((id) => registered.find((c) => c.id === id)).map((found) =>
+        found ? (
+          <button type="button" key={found.id} data-command={found.id} onClick={() => void Promise.resolve(found.run()).catch(notifyError)}>
+            {t(found.titleKey)}
+          </button>
+        ) : null,
+      )}
+    </nav>
+  );
+}
+
 export function StartScreen() {
   // The list changes while tabs are open; it is read again each time the screen shows.
   useEffect(() => {
@@ -84,22 +123,14 @@ export function StartScreen() {
   return (
     <main class="kb-start">
       <h1 class="kb-start-title">Kimbet</h1>
-      <Recoveries />
-      <DefaultAppOffer />
-      <section class="kb-start-section" aria-labelledby="kb-recent-title">
-        <header class="kb-start-head">
-          <h2 id="kb-recent-title">{t("ui.recentFiles")}</h2>
-          <button type="button" disabled={recent.value.length === 0} onClick={() => void clearRecent().catch(notifyError)}>
-            {t("ui.clearRecent")}
-          </button>
-        </header>
-        {recent.value.length === 0 ? <p class="kb-muted">{t("ui.noRecent")}</p> : null}
-        <ul class="kb-recent">
-          {recent.value.map((entry) => (
-            <RecentItem entry={entry} key={entry.path} />
-          ))}
-        </ul>
-      </section>
+      <div class="kb-start-columns">
+        <Begin />
+        <div class="kb-start-lists">
+          <Recoveries />
+          <DefaultAppOffer />
+          <Recent />
+        </div>
+      </div>
     </main>
   );
 }

@@ -55,6 +55,18 @@ describe("tabs", () => {
     expect(tabs.active.value).toBe(next);
   });
 
+  it.each([
+    ["a", 1, "b"],
+    ["c", 1, "a"],
+    ["a", -1, "c"],
+    ["b", -1, "a"],
+  ] as const)("with %s active, moving by %i activates %s", (current, by, next) => {
+    for (const key of ["a", "b", "c"]) tabs.add(tab(key));
+    tabs.activate(current);
+    tabs.cycle(by);
+    expect(tabs.active.value).toBe(next);
+  });
+
   it("writes readOnly only for a tab opened for reading", () => {
     tabs.add(tab("a"));
     tabs.add(tab("b", { readOnly: true }));

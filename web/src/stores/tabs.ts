@@ -69,12 +69,20 @@ export function activate(key: string): void {
   changed();
 }
 
-/** The window's size or place changed. */
+/** Makes the next tab (`by` 1) or the previous one (-1) active, around the ends. */
+export function cycle(by: 1 | -1): void {
+  const count = tabs.value.length;
+  if (count === 0) return;
+  const at = tabs.value.findIndex((tab) => tab.key === active.value);
+  activate((tabs.value[(at + by + count) % count] as Tab).key);
+}
+
 export function setWorkspace(path: string | null): void {
   workspace.value = path;
   changed();
 }
 
+/** The window's size or place changed. */
 export function moved(next: typeof geometry.value): void {
   geometry.value = next;
   changed();

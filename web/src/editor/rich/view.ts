@@ -17,6 +17,7 @@ import { CompositionHold } from "../composition";
 import { writingFormat } from "../format/writing-view";
 import { structureKeys } from "../structure/writing";
 import { BlockMap } from "./blockmap";
+import { writingFindMarks } from "./find-marks";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
 import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
@@ -109,6 +110,7 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           writingAuthorship,
+          writingFindMarks,
           writingFormat,
           selectionToolbar,
           this.typeset.plugin,

@@ -1,0 +1,218 @@
+// The export and print of one document: the writer's choices, the templates to pick from,
+// the request each job starts with, and the one job the dialog holds. A new job releases
+// the one before it, and closing releases the last.
+import { computed, signal, type Signal } from "@preact/signals";
+import { catalogue, t } from "../i18n";
+import type { TemplateSummary } from "../services/replies";
+import { request } from "../services/request";
+import type { Requests } from "../services/requests.gen";
+import * as docs from "../stores/documents";
+import { change, settings } from "../stores/settings";
+import { rules } from "../typography/rules";
+import { drawingsOf, MATH_STYLE } from "./drawings";
+import { formatInfo, MARGIN_MM, type Format } from "./formats";
+import { ConversionJob } from "./job";
+
+export type ExportInput = Extract<Requests["convert"]["input"], { kind: "export" }>;
+
+export interface Choices {
+  format: Format;
+  /** An export template's id, or "default" for none. */
+  template: string;
+  marginMm: number;
+  letter: boolean;
+  pageNumbers: boolean;
+  breakBeforeH1: boolean;
+  bookmarks: boolean;
+  vertical: boolean;
+}
+
+/** What the page adds to every job of a document: texts in the interface language and its look. */
+export interface PageLook {
+  lang: string;
+  alerts: Record<string, string>;
+  notes: string;
+  palette: Record<string, string>;
+  spacing?: number;
+  headingRules?: boolean;
+  invertedMarks?: boolean;
+}
+
+/**
+ * The input of an export of `text` at `revision` to `path` (none: the preview of a PDF),
+ * with the drawings its format takes: a word processor's file gets none of the page's.
+ */
+export function exportInput(id: string, revision: number, text: string, choices: Choices, path: string | null, look: PageLook): ExportInput {
+  const info = formatInfo(choices.format);
+  const drawn = info.word ? { highlight: [], math: [] } : drawingsOf(text);
+  return {
+    kind: "export",
+    id,
+    revision,
+    ...(path === null ? {} : { path }),
+    format: choices.format,
+    letter: choices.letter,
+    margin_mm: choices.marginMm,
+    pageNumbers: choices.pageNumbers,
+    breakBeforeH1: choices.breakBeforeH1,
+    bookmarks: choices.bookmarks,
+    ...(info.word ? { template: choices.template } : {}),
+    highlight: drawn.highlight,
+    math: drawn.math,
+    math_style: drawn.math.length > 0 ? MATH_STYLE : "",
+    diagrams: [],
+    vertical: choices.vertical && info.vertical,
+    ...lookFields(look),
+    palette: look.palette,
+  };
+}
+
+/** The input of a printout of `text` at `revision`: the page's drawings, the usual margin, no palette. */
+export function printInput(id: string, revision: number, text: string, look: PageLook): ExportInput {
+  const drawn = drawingsOf(text);
+  return {
+    kind: "export",
+    id,
+    revision,
+    format: "print",
+    margin_mm: MARGIN_MM.initial,
+    pageNumbers: false,
+    breakBeforeH1: false,
+    bookmarks: true,
+    highlight: drawn.highlight,
+    math: drawn.math,
+    math_style: drawn.math.length > 0 ? MATH_STYLE : "",
+    diagrams: [],
+    ...lookFields(look),
+  };
+}
+
+function lookFields(look: PageLook) {
+  return {
+    lang: look.lang,
+    alerts: look.alerts,
+    notes: look.notes,
+    ...(look.spacing === undefined ? {} : { spacing: look.spacing }),
+    ...(look.headingRules === undefined ? {} : { headingRules: look.headingRules }),
+    ...(look.invertedMarks === undefined ? {} : { invertedMarks: look.invertedMarks }),
+  };
+}
+
+// The window's colours the page takes, by the page's own names for them.
+const PAGE_COLOURS: Readonly<Record<string, string>> = {
+  ink: "kb-text",
+  "ink-faint": "kb-muted",
+  surface: "kb-bg",
+  "prose-link": "kb-accent",
+  "prose-line": "kb-border",
+  "code-bg": "kb-code-bg",
+};
+
+/** The colours the window shows now, under the page's names; those it does not set are left out. */
+export function paletteOf(style: Pick<CSSStyleDeclaration, "getPropertyValue">): Record<string, string> {
+  const palette: Record<string, string> = {};
+  for (const [token, variable] of Object.entries(PAGE_COLOURS)) {
+    const value = style.getPropertyValue(`--${variable}`).trim();
+    if (value) palette[token] = value;
+  }
+  return palette;
+}
+
+/** The language a document is written in: its own tag, else the interface's. */
+export const documentLanguage = (doc: docs.OpenDocument) => doc.info.value.language ?? catalogue.value.language;
+
+/** Whether the rules of language `lang` allow vertical lines. */
+export const verticalAllowed = (lang: string) => (rules(lang) as { vertical?: boolean } | undefined)?.vertical === true;
+
+function pageLook(doc: docs.OpenDocument): PageLook {
+  const record = settings.value;
+  return {
+    lang: documentLanguage(doc),
+    alerts: { note: t("ui.alertNote"), tip: t("ui.alertTip"), important: t("ui.alertImportant"), warning: t("ui.alertWarning"), caution: t("ui.alertCaution") },
+    notes: t("ui.exportNotes"),
+    palette: paletteOf(getComputedStyle(document.body)),
+    ...(record ? { spacing: record.spacing, headingRules: record.headingRules, invertedMarks: record.invertedMarks } : {}),
+  };
+}
+
+/** Starts `input` once the document's earlier edits are answered, at the revision they made. */
+function startJob(doc: docs.OpenDocument, input: (revision: number, text: string) => ExportInput): ConversionJob {
+  return new ConversionJob(() => docs.after(doc, (revision) => request("convert", { input: input(revision, doc.queue?.confirmed.toString() ?? "") })));
+}
+
+/** The export dialog's state for one document. */
+export class ExportSession {
+  readonly choices: Signal<Choices>;
+  readonly templates = signal<readonly TemplateSummary[]>([]);
+  readonly job = signal<ConversionJob | null>(null);
+  /** Whether the job is a PDF's preview, whose file is the core's own until the job goes. */
+  readonly preview = signal(false);
+  /** Whether the job the dialog holds is still at work. */
+  readonly busy = computed(() => {
+    const state = this.job.value?.state.value;
+    return state === "starting" || state === "running";
+  });
+  readonly lang: string;
+
+  constructor(readonly doc: docs.OpenDocument) {
+    this.lang = documentLanguage(doc);
+    const record = settings.value;
+    this.choices = signal<Choices>({
+      format: "html",
+      template: record?.exportTemplates[this.lang] ?? "default",
+      marginMm: MARGIN_MM.initial,
+      letter: false,
+      pageNumbers: false,
+      breakBeforeH1: false,
+      bookmarks: true,
+      vertical: record?.exportVertical[this.lang] ?? false,
+    });
+  }
+
+  /** Reads the export templates; a failure leaves the list empty, with "no template" to pick. */
+  async loadTemplates(): Promise<void> {
+    const listed = await request("exportTemplates", {});
+    this.templates.value = listed;
+    const chosen = this.choices.value.template;
+    if (chosen !== "default" && !listed.some((template) => template.id === chosen)) this.choose({ template: "default" });
+  }
+
+  /** Takes the writer's choice; a template and vertical lines are remembered for the document's language. */
+  choose(fields: Partial<Choices>): void {
+    this.choices.value = { ...this.choices.value, ...fields };
+    const record = settings.value;
+    if (!record) return;
+    if (fields.template !== undefined && record.exportTemplates[this.lang] !== fields.template) {
+      void change({ exportTemplates: { ...record.exportTemplates, [this.lang]: fields.template } }).catch(() => undefined);
+    }
+    if (fields.vertical !== undefined && (record.exportVertical[this.lang] ?? false) !== fields.vertical) {
+      void change({ exportVertical: { ...record.exportVertical, [this.lang]: fields.vertical } }).catch(() => undefined);
+    }
+  }
+
+  /** Exports to `path`, or without one, for a PDF, opens its preview; the job before is released. */
+  start(path: string | null): ConversionJob {
+    this.job.value?.release();
+    const choices = this.choices.value;
+    const look = pageLook(this.doc);
+    const job = startJob(this.doc, (revision, text) => exportInput(this.doc.id, revision, text, choices, path, look));
+    this.job.value = job;
+    this.preview.value = path === null;
+    return job;
+  }
+
+  cancel(): void {
+    this.job.value?.cancel();
+  }
+
+  /** The dialog goes away: its job is released. */
+  close(): void {
+    this.job.value?.release();
+  }
+}
+
+/** Prints the document through the system's print panel; the job ends when the panel is answered. */
+export function startPrint(doc: docs.OpenDocument): ConversionJob {
+  const look = pageLook(doc);
+  return startJob(doc, (revision, text) => printInput(doc.id, revision, text, look));
+}
