@@ -121,15 +121,14 @@ bool operator==(const Message& a, const Message& b) {
   return (a <=> b) == 0;
 }
 
+// The key first, then the parameters, the nested message last (none before one), so that
+// a sorted list of messages reads in the order of their kinds.
 std::strong_ordering operator<=>(const Message& a, const Message& b) {
-  if (!a.details_ != !b.details_)
-    return a.details_ ? std::strong_ordering::greater : std::strong_ordering::less;
-  if (a.details_) {
-    if (auto c = *a.details_ <=> *b.details_; c != 0) return c;
-  }
   if (auto c = a.key_ <=> b.key_; c != 0) return c;
   if (auto c = a.values_ <=> b.values_; c != 0) return c;
-  return a.labels_ <=> b.labels_;
+  if (auto c = a.labels_ <=> b.labels_; c != 0) return c;
+  if (!a.details_ || !b.details_) return (a.details_ != nullptr) <=> (b.details_ != nullptr);
+  return *a.details_ <=> *b.details_;
 }
 
 }  // namespace kimbet::messages

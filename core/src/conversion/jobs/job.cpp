@@ -22,22 +22,8 @@ void Job::finish(Status outcome, std::vector<messages::Message> warnings) {
   now->error = std::move(outcome).error();
 }
 
-namespace {
-
-// The key first, then the parameters, the nested message last: a list of warnings reads in
-// the order of their kinds. (The messages' own order looks at the nested message first.)
-bool before(const messages::Message& a, const messages::Message& b) {
-  if (auto c = a.key() <=> b.key(); c != 0) return c < 0;
-  if (auto c = a.values() <=> b.values(); c != 0) return c < 0;
-  if (auto c = a.labels() <=> b.labels(); c != 0) return c < 0;
-  if (!a.details() || !b.details()) return !a.details() && b.details();
-  return *a.details() < *b.details();
-}
-
-}  // namespace
-
 std::vector<messages::Message> sorted_warnings(std::vector<messages::Message> warnings) {
-  std::stable_sort(warnings.begin(), warnings.end(), before);
+  std::stable_sort(warnings.begin(), warnings.end());
   warnings.erase(std::unique(warnings.begin(), warnings.end()), warnings.end());
   return warnings;
 }
