@@ -31,14 +31,14 @@ constexpr std::size_t kMegabyte = 1000 * 1000;
 class HeldPrinter final : public platform::pdf::Native {
  public:
   Status print(std::string_view, const std::filesystem::path&, bool, platform::pdf::PageOptions,
-               double) override {
+               double, std::stop_token) override {
     std::unique_lock hold(lock_);
     ++held_;
     changed_.notify_all();
     changed_.wait(hold, [this] { return ended_; });
     return messages::Message("backend.cancelled");
   }
-  Status print_panel(std::string_view, double) override { return {}; }
+  Status print_panel(std::string_view, double, std::stop_token) override { return {}; }
   Status preview(const std::filesystem::path&) override { return {}; }
   void cancel() override {
     const std::lock_guard hold(lock_);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,11 @@ class Snapshot {
   // A picture of the page laid out `width` CSS pixels wide, `scale` pixels to the CSS pixel:
   // of the stretch `clip`, or of the whole page without one. Blocks the calling thread
   // until the picture is taken; on the desktop's main thread, where it would wait for
-  // itself, it fails with Invalid at once.
+  // itself, it fails with Invalid at once. A stop requested of `stop`, before or during the
+  // call, ends this snapshot alone with "backend.cancelled".
   virtual Result<Shot> snapshot(std::string_view page, std::uint32_t width,
-                                std::optional<Clip> clip, float scale) = 0;
+                                std::optional<Clip> clip, float scale,
+                                std::stop_token stop = {}) = 0;
   // The tallest picture, in pixels, that one snapshot takes.
   virtual std::uint32_t max_height() const { return 8192; }
   // Called once when a series of snapshots of one page has ended, however it ended.
@@ -64,7 +67,8 @@ class Snapshot {
 // Without a desktop: every snapshot fails with "backend.pdfDesktop".
 class Unavailable final : public Snapshot {
  public:
-  Result<Shot> snapshot(std::string_view, std::uint32_t, std::optional<Clip>, float) override {
+  Result<Shot> snapshot(std::string_view, std::uint32_t, std::optional<Clip>, float,
+                        std::stop_token = {}) override {
     return messages::Message("backend.pdfDesktop");
   }
 };

@@ -5,6 +5,7 @@
 // `Unavailable` refuses. Reading a PDF's text needs no desktop: platform/pdf/.
 
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 
 #include "error/result.h"
@@ -27,13 +28,15 @@ class Native {
   // the page did not load or lay out in time, "backend.cancelled" when printing failed,
   // and Io with the web view's text for a failed load or layout. Blocks the calling
   // thread; on the desktop's main thread, where it would wait for itself, it fails with
-  // Invalid at once.
+  // Invalid at once. A stop requested of `stop`, before or during the call, ends this print
+  // alone with "backend.cancelled".
   virtual Status print(std::string_view page, const std::filesystem::path& destination, bool letter,
-                       PageOptions options, double margin) = 0;
+                       PageOptions options, double margin, std::stop_token stop = {}) = 0;
   // Lays the page out the same way on the desktop's current paper and hands it to the
   // print dialog, returning once the dialog was answered: a cancelled dialog is a success.
-  // Fails as print() does.
-  virtual Status print_panel(std::string_view page, double margin) = 0;
+  // Fails as print() does, and `stop` ends it the same way (a dialog already shown stays
+  // until it is answered).
+  virtual Status print_panel(std::string_view page, double margin, std::stop_token stop = {}) = 0;
   // Opens a preview window of the PDF file and returns at once; a file that is not a PDF
   // shows an empty window. Fails with "backend.invalid" (subject "backend.path") for a NUL
   // character in the path.
@@ -46,10 +49,11 @@ class Native {
 // Without a desktop: every operation fails with "backend.pdfDesktop".
 class Unavailable final : public Native {
  public:
-  Status print(std::string_view, const std::filesystem::path&, bool, PageOptions, double) override {
+  Status print(std::string_view, const std::filesystem::path&, bool, PageOptions, double,
+               std::stop_token = {}) override {
     return messages::Message("backend.pdfDesktop");
   }
-  Status print_panel(std::string_view, double) override {
+  Status print_panel(std::string_view, double, std::stop_token = {}) override {
     return messages::Message("backend.pdfDesktop");
   }
   Status preview(const std::filesystem::path&) override {

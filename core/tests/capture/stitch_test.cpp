@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "png/png.h"
@@ -20,8 +22,10 @@ class FakePage final : public Snapshot {
   explicit FakePage(std::uint32_t height, bool tiny = false) : height_(height), tiny_(tiny) {}
 
   Result<Shot> snapshot(std::string_view, std::uint32_t width, std::optional<Clip> clip,
-                        float scale) override {
+                        float scale, std::stop_token stop) override {
     clips.push_back(*clip);
+    if (stopping && clips.size() == stopping_at) stopping->request_stop();
+    if (stop.stop_requested()) return messages::Message("backend.cancelled");
     if (failing_at && clips.size() == failing_at) return error::Error::io("the view went away");
     Shot shot{"", {{0, 40, 1}, {40, 90, 0}}, width, height_};
     if (not_png_at && clips.size() == not_png_at) {
@@ -49,8 +53,10 @@ class FakePage final : public Snapshot {
 
   std::vector<Clip> clips;
   int ended = 0;
-  std::size_t failing_at = 0;  // the snapshot (from 1) that fails
-  std::size_t not_png_at = 0;  // the snapshot (from 1) whose picture is no PNG
+  std::size_t failing_at = 0;            // the snapshot (from 1) that fails
+  std::size_t not_png_at = 0;            // the snapshot (from 1) whose picture is no PNG
+  std::stop_source* stopping = nullptr;  // asked to stop during snapshot `stopping_at`
+  std::size_t stopping_at = 0;
 
  private:
   std::uint32_t height_;
@@ -155,12 +161,27 @@ TEST(CaptureLong, AFailedStretchEndsTheCaptureAndNothingIsReturned) {
   }
 }
 
+TEST(CaptureLong, AStopEndsTheCaptureAtTheStretchItCameIn) {
+  // 10,000 rows at scale 2 are three stretches.
+  for (const std::size_t stopping_at : {1u, 2u, 3u}) {
+    std::stop_source stop;
+    FakePage page(10'000);
+    page.stopping = &stop;
+    page.stopping_at = stopping_at;
+    const auto canvas = capture_long(page, "", 800, 2, stop.get_token());
+    ASSERT_FALSE(canvas.ok()) << stopping_at;
+    EXPECT_EQ(canvas.error(), error::Error(messages::Message("backend.cancelled"))) << stopping_at;
+    EXPECT_EQ(page.clips.size(), stopping_at);
+    EXPECT_EQ(page.ended, 1);
+  }
+}
+
 // Unavailable, with the end of the capture counted.
 class Counted final : public Snapshot {
  public:
   Result<Shot> snapshot(std::string_view page, std::uint32_t width, std::optional<Clip> clip,
-                        float scale) override {
-    return unavailable.snapshot(page, width, clip, scale);
+                        float scale, std::stop_token stop) override {
+    return unavailable.snapshot(page, width, clip, scale, std::move(stop));
   }
   void end_capture() override { ++ended; }
   Unavailable unavailable;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,21 +29,25 @@
 namespace kimbet::conversion_jobs::testing {
 
 // A printer that holds each print until the test lets it go, then writes "%PDF-held", or
-// answers "backend.cancelled" when its print was ended first. Opening a preview succeeds
-// and is counted.
+// answers "backend.cancelled" when its print was ended first: by cancel(), or by a stop of
+// its own token (counted). Opening a preview succeeds and is counted.
 class HeldPrinter final : public platform::pdf::Native {
  public:
   Status print(std::string_view, const std::filesystem::path& destination, bool,
-               platform::pdf::PageOptions, double) override {
+               platform::pdf::PageOptions, double, std::stop_token stop) override {
     std::unique_lock hold(lock_);
     const int ticket = ++begun_;
     changed_.notify_all();
-    changed_.wait(hold, [&] { return released_ >= ticket || all_ || ended_; });
+    if (!changed_.wait(hold, stop, [&] { return released_ >= ticket || all_ || ended_; })) {
+      ++stopped_;
+      changed_.notify_all();
+      return messages::Message("backend.cancelled");
+    }
     if (ended_) return messages::Message("backend.cancelled");
     kimbet::testing::put(destination, "%PDF-held");
     return {};
   }
-  Status print_panel(std::string_view, double) override { return {}; }
+  Status print_panel(std::string_view, double, std::stop_token) override { return {}; }
   Status preview(const std::filesystem::path&) override {
     const std::lock_guard hold(lock_);
     ++previews_;
@@ -58,6 +63,11 @@ class HeldPrinter final : public platform::pdf::Native {
   void wait_for_print(int count = 1) {
     std::unique_lock hold(lock_);
     changed_.wait(hold, [&] { return begun_ >= count; });
+  }
+  // Waits until `count` prints have been ended by their own stop.
+  void wait_for_stopped(int count) {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [&] { return stopped_ >= count; });
   }
   // Lets the prints begun so far go; later ones are held again.
   void let_go() {
@@ -78,8 +88,9 @@ class HeldPrinter final : public platform::pdf::Native {
 
  private:
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;  // waits on a print's stop token too
   int begun_ = 0;
+  int stopped_ = 0;
   int released_ = 0;
   int previews_ = 0;
   bool all_ = false;

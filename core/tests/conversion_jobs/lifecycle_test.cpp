@@ -106,6 +106,50 @@ TEST_F(ConversionLifecycle, CancelReleaseAndCloseWhileRunning) {
     EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
+// Ending one window's job ends its print then and there; the other window's print goes on.
+TEST_F(ConversionLifecycle, EndingOneJobEndsItsPrintAloneAtOnce) {
+  enum class Step { Cancel, Release, CloseWindow };
+  int prints = 0;
+  int stopped = 0;
+  for (const Step step : {Step::Cancel, Step::Release, Step::CloseWindow}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    const std::string ended = "ended" + std::to_string(stopped);
+    const std::string going = "going" + std::to_string(stopped);
+    const auto ended_target = scratch / (ended + ".pdf");
+    const json ended_id = reply(
+        ended, exporting(open(ended, scratch / (ended + ".md"), "# Ended\n"), ended_target, "pdf"));
+    printer->wait_for_print(++prints);
+    const json going_id = reply(going, exporting(open(going, scratch / (going + ".md"), "# On\n"),
+                                                 scratch / (going + ".pdf"), "pdf"));
+    printer->wait_for_print(++prints);
+    switch (step) {
+      case Step::Cancel:
+        EXPECT_EQ(answer(ended, {{"type", "cancelConversion"}, {"id", ended_id}}), nullptr);
+        break;
+      case Step::Release:
+        EXPECT_EQ(answer(ended, {{"type", "releaseConversion"}, {"id", ended_id}}), nullptr);
+        break;
+      case Step::CloseWindow:
+        reply(ended, {{"type", "windowClosed"}});
+        break;
+    }
+    // Nothing is let go: only the job's own stop can end its print.
+    printer->wait_for_stopped(++stopped);
+    if (step == Step::Cancel) {
+      const json progress = finished(ended, ended_id);
+      EXPECT_EQ(progress["state"], "cancelled");
+      EXPECT_EQ(progress["stage"], "backend.generating");
+      EXPECT_EQ(key_of(progress["error"]), "backend.cancelled");
+    }
+    EXPECT_FALSE(std::filesystem::exists(ended_target));
+    EXPECT_EQ(poll(going, going_id)["state"], "running");
+    printer->let_go();
+    const json done = finished(going, going_id);
+    EXPECT_EQ(done["state"], "done");
+    EXPECT_EQ(kimbet::testing::take(scratch / (going + ".pdf")), "%PDF-held");
+  }
+}
+
 TEST_F(ConversionLifecycle, AWindowRunsOneJobAndTheTableHoldsTwenty) {
   const json first = reply("main", exporting(document, scratch / "a.pdf", "pdf"));
   printer->wait_for_print();

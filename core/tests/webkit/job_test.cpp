@@ -8,11 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "pdf/read_pdf.h"
 #include "platform/webkit/printing.h"
 #include "platform/webkit/scripts.h"
 #include "platform/webkit/snapshot.h"
@@ -198,6 +201,93 @@ TEST_F(Jobs, CancellingABackendFreesTheCallersItHoldsUp) {
   ASSERT_FALSE(shot.ok());
   EXPECT_EQ(shot.error(), cancelled);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "held.pdf"));
+}
+
+// A cancel that comes after the call began is never lost: not before the job starts, nor
+// while its ticket is on its way back to the caller. The short limits make a lost cancel
+// show as a time-out.
+TEST_F(Jobs, ACancelThatComesBeforeTheTicketIsKnownStillEndsTheJob) {
+  enum class When { StopBeforeTheCall, StopBeforeTheTicket, CancelAllBeforeTheTicket };
+  for (const When when :
+       {When::StopBeforeTheCall, When::StopBeforeTheTicket, When::CancelAllBeforeTheTicket}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Running running;
+    std::stop_source stop;
+    if (when == When::StopBeforeTheCall) stop.request_stop();
+    const std::string code = while_the_main_loop_runs([&] {
+      return running.wait(stop.get_token(), std::string("dropped"),
+                          [&](std::function<void(std::string)> reply) {
+                            const Ticket ticket = print_pdf(
+                                {never_loads(),
+                                 (folder_ / "a.pdf").string(),
+                                 std::string(layout_script()),
+                                 false,
+                                 {},
+                                 0},
+                                [reply](std::optional<std::string_view> error) {
+                                  reply(std::string(error.value_or("none")));
+                                },
+                                kShortTime);
+                            if (when == When::StopBeforeTheTicket) stop.request_stop();
+                            if (when == When::CancelAllBeforeTheTicket) running.cancel_all();
+                            return ticket;
+                          });
+    });
+    EXPECT_EQ(code, kPdfCancelled);
+  }
+}
+
+// One caller's stop ends its own print or picture; the calls of others on the same backends
+// go on to their end.
+TEST_F(Jobs, AStopEndsOneCallAndTheOthersFinish) {
+  Pdf printer;
+  WebKit pictures;
+  std::pair<std::stop_source, std::stop_source> stops;  // the held print's, the held picture's
+  // The stops come while the main loop runs the jobs, whether or not they have begun.
+  const guint stopping = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* stops = static_cast<std::pair<std::stop_source, std::stop_source>*>(data);
+        stops->first.request_stop();
+        stops->second.request_stop();
+        return G_SOURCE_CONTINUE;
+      },
+      &stops);
+  Status held_print, other_print;
+  Result<capture::Shot> held_shot = messages::Message("backend.conversionFailed");
+  Result<capture::Shot> other_shot = messages::Message("backend.conversionFailed");
+  std::string pages;
+  for (int page = 1; page <= 30; ++page)
+    pages += "# Part " + std::to_string(page) + "\n\nText.\n\n";
+  tests::run_main_loop_during([&] {
+    std::vector<std::thread> callers;
+    callers.emplace_back([&] {
+      held_print =
+          printer.print(never_loads(), folder_ / "held.pdf", false, {}, 0, stops.first.get_token());
+    });
+    callers.emplace_back([&] {
+      held_shot = pictures.snapshot(never_loads(), 200, std::nullopt, 1, stops.second.get_token());
+    });
+    callers.emplace_back([&] {
+      other_print = printer.print(tests::page_of_markdown(pages), folder_ / "other.pdf", false,
+                                  {false, true, false}, 0);
+    });
+    callers.emplace_back([&] {
+      other_shot = pictures.snapshot(tests::page_of_markdown(pages), 300, std::nullopt, 1);
+    });
+    for (std::thread& caller : callers) caller.join();
+  });
+  g_source_remove(stopping);
+  const error::Error cancelled(messages::Message("backend.cancelled"));
+  ASSERT_FALSE(held_print.ok());
+  EXPECT_EQ(held_print.error(), cancelled);
+  ASSERT_FALSE(held_shot.ok());
+  EXPECT_EQ(held_shot.error(), cancelled);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "held.pdf"));
+  ASSERT_TRUE(other_print.ok()) << other_print.error().debug();
+  EXPECT_EQ(tests::page_texts(folder_ / "other.pdf").size(), 30u);
+  ASSERT_TRUE(other_shot.ok()) << other_shot.error().debug();
+  EXPECT_EQ(other_shot->width, 300u);
 }
 
 TEST_F(Jobs, ABlockingCallOnTheMainThreadIsRefusedAtOnce) {

@@ -188,7 +188,8 @@ Status print(const Route& route, std::vector<Node>& nodes) {
   KIMBET_TRY(route.job.stage("backend.generating"));
   const std::string page = html::print_page(nodes, options.spacing, options.heading_rules,
                                             extra_style(options), options.lang);
-  return route.engine.services.pdf->print_panel(page, points(options.margin_mm));
+  return route.engine.services.pdf->print_panel(page, points(options.margin_mm),
+                                                route.job.stopping());
 }
 
 // The output target, then the pictures: what every route to a file begins with.
@@ -226,13 +227,13 @@ Status drawn_file(const Route& route, std::vector<Node>& nodes) {
     const platform::pdf::PageOptions choices{
         options.pages.page_numbers, options.pages.break_before_h1, options.pages.bookmarks};
     KIMBET_TRY(route.engine.services.pdf->print(page, output.path(), options.letter, choices,
-                                                points(options.margin_mm)));
+                                                points(options.margin_mm), route.job.stopping()));
   } else {
     if (const std::size_t body = page.find("<body>"); body != std::string::npos)
       page.replace(body, std::string_view("<body>").size(), kPngBody);
     const auto backend = route.engine.services.capture->get();
-    KIMBET_TRY(output.write(
-        KIMBET_TRY(platform::capture::long_png(*backend, page, kPngWidth, kPngScale))));
+    KIMBET_TRY(output.write(KIMBET_TRY(
+        platform::capture::long_png(*backend, page, kPngWidth, kPngScale, route.job.stopping()))));
   }
   return output.commit(route.job, target, std::nullopt, {}, previewer(route.engine));
 }

@@ -15,7 +15,8 @@
 namespace kimbet::conversion::export_routes {
 
 // Runs the export on the job's thread, passing its stages; appends the notices to
-// `warnings`. Fails with "backend.cancelled" at the first stage change after a cancel,
+// `warnings`. Fails with "backend.cancelled" at the first stage change after a cancel, or
+// at once when the cancel comes while the bridge prints or pictures the page,
 // "backend.marginRange" for a margin that is not a number from 5 to 50, "backend.invalid"
 // (subject "ui.exportTemplate") for an unknown template, "backend.onlyPdf",
 // "backend.exportExtension" (value extension), "backend.exportOverwrite", Conflict when the

@@ -5,7 +5,7 @@
 namespace kimbet::conversion::jobs {
 
 Status Job::stage(std::string_view key) {
-  if (cancelled.load()) return messages::Message("backend.cancelled");
+  if (cancelled()) return messages::Message("backend.cancelled");
   progress.with([key](Progress& now) { now.stage = key; });
   return {};
 }
@@ -18,7 +18,7 @@ void Job::finish(Status outcome, std::vector<messages::Message> warnings) {
     now->warnings = sorted_warnings(std::move(warnings));
     return;
   }
-  now->state = cancelled.load() ? State::Cancelled : State::Error;
+  now->state = cancelled() ? State::Cancelled : State::Error;
   now->error = std::move(outcome).error();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // conversion::jobs::Job: one import or export, shared by the engine's job table and the
 // worker thread that does it. The worker reports its stage through `stage`, which is also
-// where it notices a cancel; it stores its result once, at the end.
+// where it notices a cancel, and hands `stopping()` to the blocking calls it makes, which a
+// cancel ends at once; it stores its result once, at the end.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,13 @@ struct Progress {
 struct Job {
   explicit Job(std::string window) : window(std::move(window)) {}
 
-  // Asks the worker to stop at its next stage change.
-  void cancel() { cancelled.store(true); }
+  // Asks the worker to stop: at its next stage change, or at once in a call given
+  // stopping().
+  void cancel() { stop_.request_stop(); }
+  // Whether the job was asked to stop.
+  bool cancelled() const { return stop_.stop_requested(); }
+  // The token that the worker's blocking calls watch.
+  std::stop_token stopping() const { return stop_.get_token(); }
   // Whether the worker has not ended yet.
   bool running() {
     return progress.with([](const Progress& now) { return now.state; }) == State::Running;
@@ -56,7 +62,9 @@ struct Job {
   support::Locked<std::map<std::string, std::string>, support::Rank::kLeaf> images;
   // A PDF preview's folder, which lives as long as the job.
   support::Locked<std::optional<Folder>, support::Rank::kLeaf> preview;
-  std::atomic<bool> cancelled{false};
+
+ private:
+  std::stop_source stop_;
 };
 
 // The warnings sorted in the messages' order, each distinct one kept once.

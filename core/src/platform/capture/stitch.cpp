@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "png/png.h"
 
@@ -29,10 +30,11 @@ Status paste_shot(Picture& canvas, std::string_view png, std::uint64_t row) {
   return {};
 }
 
-Result<Canvas> stitch(Snapshot& backend, std::string_view page, std::uint32_t width, float scale) {
+Result<Canvas> stitch(Snapshot& backend, std::string_view page, std::uint32_t width, float scale,
+                      const std::stop_token& stop) {
   const auto slice = static_cast<std::uint32_t>(
       std::max(1.0f, std::floor(static_cast<float>(backend.max_height()) / scale)));
-  Shot first = KIMBET_TRY(backend.snapshot(page, width, Clip{0, 0, width, slice}, scale));
+  Shot first = KIMBET_TRY(backend.snapshot(page, width, Clip{0, 0, width, slice}, scale, stop));
   const std::uint32_t height = std::max<std::uint32_t>(first.height, 1);
   const auto columns = static_cast<std::uint64_t>(std::round(scale * static_cast<float>(width)));
   const auto rows = static_cast<std::uint64_t>(std::round(scale * static_cast<float>(height)));
@@ -51,7 +53,8 @@ Result<Canvas> stitch(Snapshot& backend, std::string_view page, std::uint32_t wi
   if (slice >= first.height) return canvas;
   for (std::uint32_t y = slice, taken = 0; y < height; y += taken) {
     taken = std::min(height - y, slice);
-    const Shot shot = KIMBET_TRY(backend.snapshot(page, width, Clip{0, y, width, taken}, scale));
+    const Shot shot =
+        KIMBET_TRY(backend.snapshot(page, width, Clip{0, y, width, taken}, scale, stop));
     KIMBET_TRY(paste_shot(canvas.picture, shot.png,
                           static_cast<std::uint64_t>(std::round(scale * static_cast<float>(y)))));
   }
@@ -61,15 +64,15 @@ Result<Canvas> stitch(Snapshot& backend, std::string_view page, std::uint32_t wi
 }  // namespace
 
 Result<Canvas> capture_long(Snapshot& backend, std::string_view page, std::uint32_t width,
-                            float scale) {
-  auto canvas = stitch(backend, page, width, scale);
+                            float scale, std::stop_token stop) {
+  auto canvas = stitch(backend, page, width, scale, stop);
   backend.end_capture();
   return canvas;
 }
 
 Result<std::string> long_png(Snapshot& backend, std::string_view page, std::uint32_t width,
-                             float scale) {
-  const Canvas canvas = KIMBET_TRY(capture_long(backend, page, width, scale));
+                             float scale, std::stop_token stop) {
+  const Canvas canvas = KIMBET_TRY(capture_long(backend, page, width, scale, std::move(stop)));
   return encode(canvas.picture);
 }
 

@@ -4,6 +4,7 @@
 // is allocated once and each stretch released before the next is taken.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,15 @@ struct Canvas {
 // round(scale × width) pixels wide and round(scale × height) tall, at least one CSS pixel
 // of height. Fails with "backend.pngTooTall" when the canvas would exceed 65,536 rows or
 // 134,217,728 pixels (before any stretch but the first is taken), and with the first
-// error of a snapshot or of decoding a stretch. Calls the backend's end_capture() once
-// before returning, whatever happened.
+// error of a snapshot or of decoding a stretch. Every snapshot is given `stop`, so a stop
+// ends the stretch being taken and with it the capture. Calls the backend's end_capture()
+// once before returning, whatever happened.
 Result<Canvas> capture_long(Snapshot& backend, std::string_view page, std::uint32_t width,
-                            float scale);
+                            float scale, std::stop_token stop = {});
 
 // capture_long() as a PNG file; the blocks are dropped.
 Result<std::string> long_png(Snapshot& backend, std::string_view page, std::uint32_t width,
-                             float scale);
+                             float scale, std::stop_token stop = {});
 
 // The pixels of a PNG file; Invalid with the decoder's text for one that does not decode.
 Result<Picture> decode(std::string_view png);

@@ -599,19 +599,35 @@ bool on_main_thread() {
   return g_main_context_is_owner(g_main_context_default());
 }
 
-void Running::add(Ticket ticket) {
-  std::lock_guard held(lock_);
-  tickets_.insert(ticket);
+Running::Call::Call(Running& running) : running_(running) {
+  std::lock_guard held(running_.lock_);
+  running_.calls_.insert(this);
 }
 
-void Running::remove(Ticket ticket) {
-  std::lock_guard held(lock_);
-  tickets_.erase(ticket);
+Running::Call::~Call() {
+  std::lock_guard held(running_.lock_);
+  running_.calls_.erase(this);
+}
+
+void Running::Call::started(Ticket ticket) {
+  std::lock_guard held(running_.lock_);
+  ticket_ = ticket;
+  if (cancelled_) webkit::cancel(ticket);
+}
+
+void Running::Call::cancel() {
+  std::lock_guard held(running_.lock_);
+  cancel_held();
+}
+
+void Running::Call::cancel_held() {
+  cancelled_ = true;
+  if (ticket_) webkit::cancel(*ticket_);
 }
 
 void Running::cancel_all() {
   std::lock_guard held(lock_);
-  for (const Ticket ticket : tickets_) cancel(ticket);
+  for (Call* call : calls_) call->cancel_held();
 }
 
 }  // namespace kimbet::platform::webkit

@@ -14,9 +14,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -119,17 +122,64 @@ bool on_main_thread();
 inline constexpr std::string_view kOnMainThread =
     "a blocking print or picture call on the desktop's main thread";
 
-// The jobs a backend has running for callers who wait for them, so that all of them can be
-// cancelled at once. Safe to use from any thread.
+// The calls a backend's callers are waiting on, so that one of them (through its stop
+// token) or all of them at once can be cancelled. A cancel that comes after the call began,
+// even before its job started or while its ticket was being handed back, still ends the
+// job as soon as its ticket is known. Safe to use from any thread.
 class Running {
  public:
-  void add(Ticket ticket);
-  void remove(Ticket ticket);
+  Running() = default;
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // Starts a job with `start`, which is given the completion to report to and answers the
+  // job's ticket, and blocks until that completion was called. A stop requested of `stop`,
+  // before or during the call, cancels that job alone. Answers `dropped` when the job went
+  // without reporting (the main loop ended first).
+  template <class Answer, class Start>
+  Answer wait(std::stop_token stop, Answer dropped, Start start);
+  // Cancels the job of every call begun by now.
   void cancel_all();
 
  private:
+  // One waiting caller, listed from its construction to its destruction.
+  class Call {
+   public:
+    explicit Call(Running& running);
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    ~Call();
+    // The job has its ticket: cancelled at once if the call was cancelled meanwhile.
+    void started(Ticket ticket);
+    void cancel();
+
+   private:
+    friend class Running;
+    void cancel_held();  // under the lock
+
+    Running& running_;
+    std::optional<Ticket> ticket_;
+    bool cancelled_ = false;
+  };
+
   std::mutex lock_;
-  std::set<Ticket> tickets_;
+  std::set<Call*> calls_;
 };
+
+template <class Answer, class Start>
+Answer Running::wait(std::stop_token stop, Answer dropped, Start start) {
+  auto answer = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answered = answer->get_future();
+  Call call(*this);
+  // Runs at once for a stop requested before the call; ends before `call` does.
+  const std::stop_callback stopping(std::move(stop), [&call] { call.cancel(); });
+  call.started(start(std::function<void(Answer)>(
+      [answer](Answer reply) { answer->set_value(std::move(reply)); })));
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    return dropped;
+  }
+}
 
 }  // namespace kimbet::platform::webkit

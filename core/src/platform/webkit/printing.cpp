@@ -1,7 +1,8 @@
 #include "platform/webkit/printing.h"
 
-#include <future>
-#include <memory>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "platform/pdf/c_text.h"
 #include "platform/webkit/job.h"
@@ -22,28 +23,22 @@ Status status_of(std::optional<std::string_view> error) {
   return error::Error::io(support::utf8::lossy(*error));
 }
 
-// Starts the job with a completion that answers the calling thread, and waits for it.
-template <class Start>
-Status wait_for(Running& running, Start start) {
-  if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
-  auto answer = std::make_shared<std::promise<Status>>();
-  std::future<Status> answered = answer->get_future();
-  const Ticket ticket = start(
-      [answer](std::optional<std::string_view> error) { answer->set_value(status_of(error)); });
-  running.add(ticket);
-  Status status = messages::Message("backend.cancelled");  // the job was dropped unanswered
-  try {
-    status = answered.get();
-  } catch (const std::future_error&) {
-  }
-  running.remove(ticket);
-  return status;
+// A completion that answers the waiting caller.
+Done answer_to(std::function<void(Status)> reply) {
+  return [reply = std::move(reply)](std::optional<std::string_view> error) {
+    reply(status_of(error));
+  };
+}
+
+// What a caller gets whose job was dropped unanswered.
+Status dropped() {
+  return messages::Message("backend.cancelled");
 }
 
 }  // namespace
 
 Status Pdf::print(std::string_view page, const std::filesystem::path& destination, bool letter,
-                  pdf::PageOptions options, double margin) {
+                  pdf::PageOptions options, double margin, std::stop_token stop) {
   KIMBET_TRY(pdf::c_text(page));
   KIMBET_TRY(pdf::c_text(destination.native()));
   PdfJob job{std::string(page),
@@ -52,15 +47,18 @@ Status Pdf::print(std::string_view page, const std::filesystem::path& destinatio
              letter,
              options,
              margin};
-  return wait_for(running_,
-                  [&](Done done) { return print_pdf(std::move(job), std::move(done), limits_); });
+  if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
+  return running_.wait(std::move(stop), dropped(), [&](std::function<void(Status)> reply) {
+    return print_pdf(std::move(job), answer_to(std::move(reply)), limits_);
+  });
 }
 
-Status Pdf::print_panel(std::string_view page, double margin) {
+Status Pdf::print_panel(std::string_view page, double margin, std::stop_token stop) {
   KIMBET_TRY(pdf::c_text(page));
   PanelJob job{std::string(page), std::string(layout_script()), margin};
-  return wait_for(running_, [&](Done done) {
-    return webkit::print_panel(std::move(job), std::move(done), limits_);
+  if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
+  return running_.wait(std::move(stop), dropped(), [&](std::function<void(Status)> reply) {
+    return webkit::print_panel(std::move(job), answer_to(std::move(reply)), limits_);
   });
 }
 

@@ -1,7 +1,8 @@
 #include "platform/webkit/snapshot.h"
 
-#include <future>
-#include <memory>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "platform/capture/measure.h"
 #include "platform/webkit/job.h"
@@ -28,13 +29,12 @@ Result<capture::Shot> shot_of(Taken taken) {
 }  // namespace
 
 Result<capture::Shot> WebKit::snapshot(std::string_view page, std::uint32_t width,
-                                       std::optional<capture::Clip> clip, float scale) {
+                                       std::optional<capture::Clip> clip, float scale,
+                                       std::stop_token stop) {
   if (const auto nul = page.find('\0'); nul != std::string_view::npos)
     return error::Error::invalid("nul byte found in provided data at position: " +
                                  std::to_string(nul));
   if (on_main_thread()) return error::Error::invalid(std::string(kOnMainThread));
-  auto answer = std::make_shared<std::promise<Result<capture::Shot>>>();
-  std::future<Result<capture::Shot>> answered = answer->get_future();
   PictureJob job;
   job.page = std::string(page);
   job.measure = std::string(measure_script());
@@ -42,17 +42,13 @@ Result<capture::Shot> WebKit::snapshot(std::string_view page, std::uint32_t widt
   job.scale = scale;
   job.clip_top = clip ? clip->y : 0;
   job.clip_height = clip ? static_cast<double>(clip->height) : -1;
-  const Ticket ticket = capture_png(
-      std::move(job), [answer](Taken taken) { answer->set_value(shot_of(std::move(taken))); },
-      limits_);
-  running_.add(ticket);
-  Result<capture::Shot> shot = messages::Message("backend.cancelled");  // dropped unanswered
-  try {
-    shot = answered.get();
-  } catch (const std::future_error&) {
-  }
-  running_.remove(ticket);
-  return shot;
+  const Result<capture::Shot> dropped = messages::Message("backend.cancelled");  // unanswered
+  return running_.wait(
+      std::move(stop), dropped, [&](std::function<void(Result<capture::Shot>)> reply) {
+        return capture_png(
+            std::move(job),
+            [reply = std::move(reply)](Taken taken) { reply(shot_of(std::move(taken))); }, limits_);
+      });
 }
 
 }  // namespace kimbet::platform::webkit

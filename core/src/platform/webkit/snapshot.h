@@ -16,9 +16,10 @@ class WebKit final : public capture::Snapshot {
   // "backend.conversionFailed" when no picture was made, Invalid for a measure answer of
   // the wrong form, Io with the web view's text for a failed load or script, and
   // "backend.cancelled" when the job was cancelled or dropped unanswered (the main loop
-  // ended).
+  // ended); a stop requested of `stop` cancels this snapshot alone.
   Result<capture::Shot> snapshot(std::string_view page, std::uint32_t width,
-                                 std::optional<capture::Clip> clip, float scale) override;
+                                 std::optional<capture::Clip> clip, float scale,
+                                 std::stop_token stop = {}) override;
   void cancel() override { running_.cancel_all(); }
 
  private:
