@@ -27,8 +27,16 @@
 
   const isHeading = (element) => /^H[1-6]$/.test(element.tagName);
 
+  // Only the open sheet stands in the page while it is filled: the full ones wait outside
+  // it, so that measuring the open sheet costs as much on the thousandth page as on the
+  // first. They come back, in order, once every block has its place.
+  const full = [];
   let sheet = null;
   const openSheet = () => {
+    if (sheet) {
+      sheet.remove();
+      if (sheet.firstChild) full.push(sheet);
+    }
     sheet = document.createElement("div");
     sheet.className = "kimbet-sheet";
     article.appendChild(sheet);
@@ -44,10 +52,9 @@
     last.remove();
     return last;
   };
-  // Opens the next sheet, dropping the current one if nothing is left on it, and puts the
+  // Opens the next sheet (the current one is dropped if nothing is left on it) and puts the
   // heading (if any) on the new one.
   const nextSheet = (heading) => {
-    if (!sheet.firstChild) sheet.remove();
     openSheet();
     if (heading) sheet.appendChild(heading);
   };
@@ -156,6 +163,7 @@
     }
   }
 
+  article.replaceChildren(...full, sheet);
   const sheets = Array.from(article.children);
   if (vertical) style.textContent += `.kimbet-sheet{width:${width}px}`;
   if (pageNumbers) {
