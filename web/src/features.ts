@@ -1,52 +1,44 @@
 // The window's features, set up in this order when a document window starts. A feature
-// is a folder of web/src and one entry here.
-import { computed, effect } from "@preact/signals";
+// is a folder of web/src and one entry here. The editors take what the features add to
+// them in this order too: the assistant's marks, find's, the format commands' and the
+// pictures' handlers follow one another in each view as listed.
 import { AiAnswerHost, AiBar } from "./ai/bar";
+import { AssistButton } from "./ai/button";
 import { startAi } from "./ai/start";
 import { pollStatuses } from "./conflicts/store";
-import { ConflictDialog } from "./conflicts/view";
+import { ConflictAlerts, ConflictDialog } from "./conflicts/view";
 import { startFormat } from "./editor/format/start";
 import { registerExport } from "./export/start";
 import { sealWhenLeaving } from "./history/store";
+import { carryPictures } from "./images/save";
+import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
 import { FindBar } from "./search/find-bar";
 import { startSearch } from "./search/start";
-import { openPaths } from "./shell/actions";
 import type { Feature } from "./shell/feature";
-import { registerList } from "./shell/menu";
 import { poll } from "./shell/poll";
 import { startOutline } from "./shell/outline";
-import { recent, refreshRecent } from "./start/recent";
-import * as tabs from "./stores/tabs";
+import { startPanels } from "./start/boot";
+import { listRecent } from "./start/open-recent";
+import { StartScreen } from "./start/start-screen";
+import { StatusBar } from "./status/bar";
 import { startTabs } from "./tabs/start";
+import { TabsTop } from "./tabs/top";
 import { QuickOpenHost } from "./workspace/quick-open-dialog";
 import { startWorkspace, useWorkspace } from "./workspace/start";
-
-// File > Open Recent lists the start screen's recent files and folders, read again as the
-// tabs change, since opening or saving a file is what changes them.
-function listRecent(): void {
-  registerList("recent", () =>
-    recent.value.map((entry) => ({
-      title: entry.path,
-      run: () => (entry.kind === "workspace" ? useWorkspace(entry.path) : openPaths([entry.path])),
-    })),
-  );
-  const paths = computed(() => tabs.tabs.value.map((tab) => tab.path).join("\n"));
-  effect(() => {
-    void paths.value;
-    void refreshRecent().catch(() => undefined);
-  });
-}
 
 export const FEATURES: readonly Feature[] = [
   {
     start: startWorkspace,
+    openFolder: useWorkspace,
     hosts: [QuickOpenHost],
     panels: [{ id: "files", titleKey: "ui.files", place: "left", binding: "mod+shift+e", load: () => import("./workspace/panel") }],
   },
-  { start: listRecent },
+  { start: listRecent, boot: startPanels, frame: { empty: StartScreen } },
+  { editor: () => import("./authorship/editor") },
   {
     start: startSearch,
+    editor: () => import("./search/editor"),
     bars: [FindBar],
     panels: [{ id: "search", titleKey: "ui.search", place: "left", binding: "mod+shift+f", load: () => import("./search/panel") }],
   },
@@ -54,12 +46,15 @@ export const FEATURES: readonly Feature[] = [
     start: sealWhenLeaving,
     panels: [{ id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("./history/panel") }],
   },
-  { start: startTabs },
+  { start: startTabs, frame: { tabs: TabsTop } },
   { start: startOutline },
   // The files' states on disk, asked for every 2 s.
-  { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog] },
-  { start: startAi, bars: [AiBar], hosts: [AiAnswerHost] },
-  { start: startFormat },
+  { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog], frame: { alerts: ConflictAlerts } },
+  { start: startAi, bars: [AiBar], hosts: [AiAnswerHost], frame: { tools: AssistButton } },
+  { start: startFormat, editor: () => import("./editor/format/editor") },
+  { editor: () => import("./images/editor"), moving: carryPictures },
+  { editor: () => import("./editor/structure/editor") },
   { start: registerExport },
-  { hosts: [SettingsHost] },
+  { frame: { statusBar: StatusBar } },
+  { hosts: [SettingsHost], frame: { end: SettingsButton } },
 ];

@@ -66,7 +66,6 @@ function writing(text: string, sent: ChangeSet[]): Harness {
     readOnly: false,
     label: "Writing",
     onChange: (set) => sent.push(set),
-    pictures: { watch: () => () => {}, errorText: String },
     texts: { address: "", open: "", alerts: {}, toc: "" },
     openLink: () => {},
   });

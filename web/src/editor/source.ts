@@ -1,27 +1,27 @@
 // The source view: CodeMirror over one document's text. The editor's text equals the
 // core's unit for unit: lines split at LF only, so a lone CR stays a character. Its own
 // edits go to the document road; changes from elsewhere come in outside its undo history.
-import { history, historyKeymap } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
 import { Language, LanguageSupport, syntaxHighlighting } from "@codemirror/language";
-import { Annotation, type ChangeSet, EditorState, Transaction } from "@codemirror/state";
+import { Annotation, type ChangeSet, EditorState, type Extension, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
-import { drawSource, sourceAuthorship } from "../authorship/source";
-import type { PictureInput } from "../images/input";
-import { sourcePictures } from "../images/source";
-import type { Span } from "../services/requests.gen";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
-import { sourceFindMarks } from "./find-marks";
-import { sourceDefaults, sourceFormat } from "./format/source";
 import { markdownExtensions } from "./markdown";
 import { SectionedParser } from "./sections";
-import { sourceStructure } from "./structure/source";
 import { sourceStyle } from "./syntax/style";
+
+// "Mod-i" climbs the syntax tree up to the whole text, the next key typed replacing it; it
+// and "Shift-Mod-k" (delete the line) are the window's format commands (italic, inline code).
+const TAKEN = new Set(["Mod-i", "Shift-Mod-k"]);
+
+/** The view's own editing keys: the editor's default keymap, less the bindings above. */
+const ownKeys = defaultKeymap.filter((binding) => !TAKEN.has(binding.key ?? ""));
 
 /** The dialect with its editing commands, parsed in sections so that a key costs no parse of the whole text. */
 const sourceMarkdown = (() => {
-  // The structure keys are this view's own (see structure/source.ts).
+  // Without the dialect's keys: Enter and the list keys are a feature's, added to the view.
   const support = markdown({ extensions: markdownExtensions, addKeymap: false });
   const { data, parser } = support.language;
   return new LanguageSupport(new Language(data, new SectionedParser(parser), [], "markdown"), support.support);
@@ -36,8 +36,8 @@ export interface SourceOptions {
   wrap: boolean;
   /** The view's own change of the text. */
   onChange(change: ChangeSet): void;
-  /** Where pasted and dropped pictures go. */
-  pictures?: PictureInput;
+  /** The features' extensions (see plugins.ts), after the view's own highlighting. */
+  extensions?: Extension;
 }
 
 export class SourceView {
@@ -56,16 +56,12 @@ export class SourceView {
           EditorState.lineSeparator.of("\n"),
           EditorState.readOnly.of(options.readOnly),
           EditorView.clipboardInputFilter.of(pastedText),
-          options.pictures ? sourcePictures(options.pictures) : [],
           lineNumbers(),
           history(),
-          sourceStructure,
-          keymap.of([...sourceDefaults, ...historyKeymap]),
-          sourceFormat,
+          keymap.of([...ownKeys, ...historyKeymap]),
           sourceMarkdown,
           syntaxHighlighting(sourceStyle),
-          sourceAuthorship,
-          sourceFindMarks,
+          options.extensions ?? [],
           options.wrap ? EditorView.lineWrapping : [],
           EditorView.perLineTextDirection.of(true),
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
@@ -99,11 +95,6 @@ export class SourceView {
       changes: change,
       annotations: [fromElsewhere.of(true), Transaction.addToHistory.of(undoable)],
     });
-  }
-
-  /** Marks the assistant's `spans` (offsets of this text, in order) in place of those marked before. */
-  drawAuthorship(spans: readonly Span[]): void {
-    drawSource(this.view, spans);
   }
 
   private release(): void {

@@ -2,10 +2,12 @@ import { ChangeSet } from "@codemirror/state";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge, type Payload } from "../services/bridge";
 import { saveDocument } from "../shell/actions";
+import { setUp } from "../shell/feature";
 import * as docs from "../stores/documents";
 import { notices } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { FakeCore, settle } from "../testing/fake-core";
+import { carryPictures } from "./save";
 
 // The fake core, with the save panel answering `chosen`.
 class SavingCore extends FakeCore {
@@ -18,6 +20,9 @@ class SavingCore extends FakeCore {
 }
 
 let core: SavingCore;
+
+// The pictures' part of saving, as the window's list of features sets it up.
+setUp([{ moving: carryPictures }]);
 
 beforeEach(() => {
   core = new SavingCore();

@@ -6,6 +6,8 @@ import { TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ImageAsset } from "../services/replies";
 import type { PictureInput, Place } from "./input";
+import { sourcePictures } from "./source";
+import { writingImages, writingPictures } from "./writing";
 
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { WritingView } from "../editor/rich/view";
@@ -60,8 +62,7 @@ function writing(text: string, assets: ImageAsset[], opened: Array<(src: string)
     readOnly: false,
     label: "Writing",
     onChange: changes.onChange,
-    pictures: { watch: () => () => {}, errorText: String, open: (_src, relink) => void opened.push(relink) },
-    input: input(assets),
+    plugins: [writingImages({ watch: () => () => {}, errorText: String, open: (_src, relink) => void opened.push(relink) }), writingPictures(input(assets))],
     texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
     openLink: () => {},
   });
@@ -82,7 +83,13 @@ describe("a pasted picture", () => {
 
   it("goes in at the caret of the source view, in place of the selection", () => {
     const changes = recorder("Hello world");
-    const view = new SourceView(host(), { text: "Hello world", readOnly: false, wrap: true, onChange: changes.onChange, pictures: input([CAT]) });
+    const view = new SourceView(host(), {
+      text: "Hello world",
+      readOnly: false,
+      wrap: true,
+      onChange: changes.onChange,
+      extensions: sourcePictures(input([CAT])),
+    });
     destroy.push(() => view.destroy());
     view.view.dispatch({ selection: { anchor: 6, head: 11 } });
     paste(view.view.contentDOM);
@@ -91,7 +98,7 @@ describe("a pasted picture", () => {
 
   it("is left alone by a view the writer cannot edit", () => {
     const pictures = input([CAT]);
-    const view = new SourceView(host(), { text: "Hello", readOnly: true, wrap: true, onChange: () => {}, pictures });
+    const view = new SourceView(host(), { text: "Hello", readOnly: true, wrap: true, onChange: () => {}, extensions: sourcePictures(pictures) });
     destroy.push(() => view.destroy());
     paste(view.view.contentDOM);
     expect(pictures.pastes).toBe(0);

@@ -1,8 +1,10 @@
-// Pictures pasted or dropped into the writing view: image nodes holding their links go in
-// at the caret, or where the drop went, as the writer's own edit.
+// Pictures in the writing view: each image drawn with its picture, and pictures pasted or
+// dropped into the view, image nodes holding their links going in at the caret, or where
+// the drop went, as the writer's own edit.
 import { Fragment, Slice, type Node } from "prosemirror-model";
 import { Plugin } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { ImageView, type PictureSource } from "../editor/rich/pictures";
 import { schema } from "../editor/rich/schema";
 import type { PictureInput, Place } from "./input";
 import { imageMarkdown, writtenSrc } from "./markdown";
@@ -22,7 +24,12 @@ function place(view: EditorView, at: number | null): Place {
   };
 }
 
-/** The writing view's hooks for pictures. */
+/** Draws the view's images with their pictures from `source`. */
+export function writingImages(source: PictureSource): Plugin {
+  return new Plugin({ props: { nodeViews: { image: (node, view, getPos) => new ImageView(node, source, view, getPos) } } });
+}
+
+/** The writing view's hooks for pasted and dropped pictures. */
 export function writingPictures(input: PictureInput): Plugin {
   return new Plugin({
     props: {

@@ -9,6 +9,7 @@ import { FakeCore } from "../testing/fake-core";
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { SourceView } from "../editor/source";
 import { WritingView } from "../editor/rich/view";
+import { editor } from "./editor";
 import { current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
 import { sourceTarget, writingTarget, type FindTarget } from "./targets";
 
@@ -36,12 +37,18 @@ async function opened(text: string): Promise<docs.OpenDocument> {
   return (await docs.open("/d.md")) as docs.OpenDocument;
 }
 
-// A view of `doc` on the document road, as the editor area mounts it.
+// A view of `doc` on the document road with find's marks, as the editor area mounts it.
 async function inSource(text: string) {
   const doc = await opened(text);
   const parent = document.body.appendChild(document.createElement("div"));
   const link: docs.DocumentView = { apply: (change) => view.apply(change) };
-  const view = new SourceView(parent, { text, readOnly: false, wrap: true, onChange: (change) => docs.edit(doc, change, link) });
+  const view = new SourceView(parent, {
+    text,
+    readOnly: false,
+    wrap: true,
+    onChange: (change) => docs.edit(doc, change, link),
+    extensions: editor.source?.(doc),
+  });
   destroy.push(() => view.destroy());
   return { doc, target: sourceTarget(view.view, 0), undo: () => undoSource(view.view), shown: () => view.view.state.doc.toString() };
 }
@@ -55,9 +62,9 @@ async function inWriting(text: string) {
     readOnly: false,
     label: "Writing",
     onChange: (change) => docs.edit(doc, change, link),
-    pictures: { watch: () => () => {}, errorText: String },
     texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
     openLink: () => {},
+    plugins: editor.writing?.(doc).plugins,
   });
   destroy.push(() => view.destroy());
   const target: FindTarget = writingTarget(

@@ -6,12 +6,13 @@ import { setUp } from "../shell/feature";
 import { Frame } from "../shell/frame";
 import { loaded } from "../stores/settings";
 import { DEFAULT_SETTINGS, FakeCore } from "../testing/fake-core";
+import { SettingsButton } from "./button";
 import { SettingsHost } from "./host";
 
 it("the frame's settings button loads the dialog and opens it", async () => {
   useBridge(new FakeCore());
   loaded(DEFAULT_SETTINGS);
-  setUp([{ hosts: [SettingsHost] }]);
+  setUp([{ hosts: [SettingsHost], frame: { end: SettingsButton } }]);
   const root = document.createElement("div");
   document.body.append(root);
   render(<Frame />, root);

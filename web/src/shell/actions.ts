@@ -2,7 +2,6 @@
 // view, zoom, quit. Each runs through the stores and tells failures as notices.
 import { ask } from "../components/dialog";
 import { t } from "../i18n";
-import { carryPictures } from "../images/save";
 import { CoreError } from "../services/errors";
 import { emit } from "../services/events";
 import * as docs from "../stores/documents";
@@ -10,6 +9,7 @@ import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { nameOf } from "../tabs/shown";
 import { change, settings } from "../stores/settings";
+import { moving } from "./feature";
 import { chooseDocuments, chooseSavePath } from "./file-dialogs";
 
 /** The shell asks every page to close by this event when the application quits. */
@@ -79,8 +79,8 @@ export async function saveDocument(doc: docs.OpenDocument, as = false): Promise<
   if (as || current.path === null) {
     path = await chooseSavePath(current);
     if (path === null) return false;
-    // Pictures linked relative to the document go with it to another folder.
-    if (folderOf(path) !== folderOf(current.path)) await carryPictures(doc, path);
+    // What goes with the document to another folder (its pictures, say) goes first.
+    if (folderOf(path) !== folderOf(current.path)) await moving(doc, path);
   }
   const info = await docs.save(doc, path);
   for (const tab of tabs.tabs.value) {

@@ -2,28 +2,20 @@
 // side, each a view of the document road and each a lazy chunk; the outline beside them.
 import type { ChangeSet } from "@codemirror/state";
 import { useEffect, useRef } from "preact/hooks";
-import { catalogue, lookup, t } from "../i18n";
-import { openImage } from "../images/host";
-import { pictureInput } from "../images/input";
-import { showAuthorship } from "../authorship/show";
-import { attach, detach, focused, sourceTarget, writingTarget, type FindTarget } from "../search/targets";
-import { errorText } from "../services/errors";
-import type { Span } from "../services/requests.gen";
+import { catalogue, t } from "../i18n";
+import type { EditorPlugins, MountedEditor } from "../editor/plugins";
 import * as docs from "../stores/documents";
-import { watchImage } from "../stores/images";
 import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
-import { bars } from "./feature";
+import { bars, editorPlugins } from "./feature";
 import { Outline } from "./outline";
 
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
-  /** Marks the assistant's spans. */
-  drawAuthorship(spans: readonly Span[]): void;
   destroy(): void;
-  /** What find and replace and search hits reach the view through. */
-  readonly target: FindTarget;
+  /** The view as the features' `mounted` hooks take it. */
+  readonly editor: MountedEditor;
 }
 
 type Mount = (
@@ -34,29 +26,29 @@ type Mount = (
   onChange: (change: ChangeSet) => void,
   /** Aborted once the view is no longer wanted. */
   signal: AbortSignal,
+  /** What the features add to the view. */
+  features: readonly EditorPlugins[],
 ) => Promise<MountedView>;
 
-const mountSource: Mount = async (parent, doc, text, readOnly, onChange) => {
+const mountSource: Mount = async (parent, doc, text, readOnly, onChange, _signal, features) => {
   const { SourceView } = await import("../editor/source");
-  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange, pictures: pictureInput(doc.id) });
+  const extensions = features.map((feature) => feature.source?.(doc) ?? []);
+  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange, extensions });
   // A paged document's view holds the window of text at its tab's offset.
   const offset = doc.info.value.paged ? (tabs.activeTab()?.location.offset ?? 0) : 0;
-  return Object.assign(view, { target: sourceTarget(view.view, offset) });
+  return Object.assign(view, { editor: { kind: "source", view, offset } as const });
 };
 
-const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal) => {
+const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal, features) => {
   const { WritingView } = await import("../editor/rich/view");
+  const parts = features.map((feature) => feature.writing?.(doc) ?? {});
   const view = await WritingView.create(parent, {
     text,
     readOnly,
     label: t("ui.modeWriting"),
     onChange,
-    pictures: {
-      watch: (src, show) => watchImage(doc.id, src, show),
-      errorText: (error) => errorText(error, lookup),
-      open: (src, relink) => openImage(doc.id, src, relink),
-    },
-    input: pictureInput(doc.id),
+    keys: parts.flatMap((part) => part.keys ?? []),
+    plugins: parts.flatMap((part) => part.plugins ?? []),
     texts: {
       address: t("ui.linkAddress"),
       open: t("ui.linkOpen"),
@@ -75,13 +67,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
     spacing: settings.value?.spacing,
     signal,
   });
-  return Object.assign(view, {
-    target: writingTarget(
-      view.view,
-      (offset) => view.positionOf(offset),
-      (from, to) => view.sourceRange(from, to),
-    ),
-  });
+  return Object.assign(view, { editor: { kind: "writing", view } as const });
 };
 
 // Mounts a view of `doc` into the returned element while `on`.
@@ -93,7 +79,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     const parent = host.current;
     if (!doc || !queue || !parent || !on) return;
     let view: MountedView | null = null;
-    let stopMarks: (() => void) | null = null;
+    let unhooks: Array<() => void> = [];
     let gone = false;
     const building = new AbortController();
     // The changes made elsewhere while the view is built, for it to take once it is.
@@ -105,33 +91,36 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
       },
     };
     doc.views.add(link);
-    const turned = () => view && focused(doc.id, view.target);
     // A long text takes a while to build: the place says so meanwhile.
     parent.setAttribute("aria-busy", "true");
     parent.dataset["loading"] = t("ui.loading");
-    void mount(parent, doc, queue.text.toString(), readOnly, (change) => docs.edit(doc, change, link), building.signal).then(
-      (made) => {
-        if (gone) return made.destroy();
-        parent.removeAttribute("aria-busy");
-        view = made;
-        for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
-        stopMarks = showAuthorship(doc, (spans) => made.drawAuthorship(spans));
-        attach(doc.id, made.target);
-        parent.addEventListener("focusin", turned);
-      },
-      (error: unknown) => {
-        // A view no longer wanted stops being built; any other failure is no less a failure.
-        if (!gone) throw error;
-      },
-    );
+    // The text now: the changes from here on reach the view through `waiting`.
+    const text = queue.text.toString();
+    const onChange = (change: ChangeSet) => docs.edit(doc, change, link);
+    void editorPlugins()
+      .then(async (features) => {
+        building.signal.throwIfAborted();
+        return { features, made: await mount(parent, doc, text, readOnly, onChange, building.signal, features) };
+      })
+      .then(
+        ({ made, features }) => {
+          if (gone) return made.destroy();
+          parent.removeAttribute("aria-busy");
+          view = made;
+          for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
+          unhooks = features.flatMap((feature) => feature.mounted?.(made.editor, doc) ?? []);
+        },
+        (error: unknown) => {
+          // A view no longer wanted stops being built; any other failure is no less a failure.
+          if (!gone) throw error;
+        },
+      );
     return () => {
       gone = true;
       building.abort();
       parent.removeAttribute("aria-busy");
-      stopMarks?.();
+      for (const unhook of unhooks.splice(0)) unhook();
       doc.views.delete(link);
-      parent.removeEventListener("focusin", turned);
-      if (view) detach(doc.id, view.target);
       view?.destroy();
     };
   }, [doc, ready, on, readOnly]);

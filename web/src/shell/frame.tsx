@@ -1,20 +1,13 @@
-// The frame of a document window: the top bar (tabs, view mode, new, open, save), the
-// editor area, the status bar and the notices.
-import { AssistButton } from "../ai/button";
+// The frame of a document window: the top bar (view mode, new, open, save), the editor
+// area and the notices, with the features' parts in their places (see feature.ts).
 import { DialogHost } from "../components/dialog";
-import { ConflictAlerts } from "../conflicts/view";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
-import { openSettings } from "../settings/store";
-import { StartScreen } from "../start/start-screen";
-import { StatusBar } from "../status/bar";
 import { dismiss, notices, type Notice } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { shownActive } from "../tabs/shown";
-import { TabStrip } from "../tabs/strip";
 import { newDocument, openFile, saveActive, setMode } from "./actions";
 import { EditorArea } from "./editor-area";
-import { hosts } from "./feature";
+import { type FrameParts, frameParts, hosts } from "./feature";
 import { ShortcutsHost } from "./help";
 import { PanelPlace } from "./panel-place";
 import { UpdateNotice } from "./update";
@@ -25,17 +18,22 @@ const MODES: Array<{ mode: tabs.Mode; key: string }> = [
   { mode: "source", key: "ui.modeSource" },
 ];
 
-// The window's title for assistive technology: the active document's name as its tab shows it.
-function Title() {
-  return <h1 class="kb-hidden-title">{shownActive.value?.label.name ?? "Kimbet"}</h1>;
+// The features' parts in the frame's place `place`.
+function Parts({ place }: { place: keyof FrameParts }) {
+  return (
+    <>
+      {frameParts(place).map((Part, at) => (
+        <Part key={at} />
+      ))}
+    </>
+  );
 }
 
 function TopBar() {
   const mode = tabs.activeTab()?.mode;
   return (
     <header class="kb-topbar">
-      <Title />
-      <TabStrip />
+      <Parts place="tabs" />
       <div class="kb-actions">
         <div class="kb-modes" role="radiogroup" aria-label={t("ui.viewMode")}>
           {MODES.map((m) => (
@@ -44,7 +42,7 @@ function TopBar() {
             </button>
           ))}
         </div>
-        <AssistButton />
+        <Parts place="tools" />
         <button type="button" onClick={newDocument}>
           {t("ui.newDocument")}
         </button>
@@ -54,9 +52,7 @@ function TopBar() {
         <button type="button" onClick={() => saveActive()} disabled={!mode}>
           {t("ui.save")}
         </button>
-        <button type="button" onClick={() => openSettings()}>
-          {t("ui.settings")}
-        </button>
+        <Parts place="end" />
       </div>
     </header>
   );
@@ -76,7 +72,7 @@ function Notices() {
   return (
     <section class="kb-notices" aria-label={t("ui.notices")} aria-live="polite">
       <UpdateNotice />
-      <ConflictAlerts />
+      <Parts place="alerts" />
       {notices.value.map((notice) => (
         <div class={`kb-notice kb-notice-${notice.level}`} role={notice.level === "error" ? "alert" : "status"} key={notice.id}>
           <span>{noticeText(notice)}</span>
@@ -100,10 +96,10 @@ export function Frame() {
       <TopBar />
       <div class="kb-body">
         <PanelPlace place="left" />
-        {tabs.tabs.value.length > 0 ? <EditorArea /> : <StartScreen />}
+        {tabs.tabs.value.length > 0 ? <EditorArea /> : <Parts place="empty" />}
         <PanelPlace place="right" />
       </div>
-      <StatusBar />
+      <Parts place="statusBar" />
       <Notices />
       <DialogHost />
       <ShortcutsHost />

@@ -4,7 +4,12 @@ import * as docs from "../stores/documents";
 import { notices } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { FakeCore } from "../testing/fake-core";
+import { useWorkspace } from "../workspace/start";
+import { setUp } from "./feature";
 import { openRequested } from "./opened";
+
+// The workspace's part, as the window's list of features sets it up.
+setUp([{ openFolder: useWorkspace }]);
 
 let core: FakeCore;
 

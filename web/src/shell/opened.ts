@@ -2,13 +2,13 @@
 // launch handed over. A folder, whose path the core ends in "/", becomes the workspace;
 // files open as documents, in order.
 import { notifyError } from "../stores/notices";
-import { useWorkspace } from "../workspace/start";
 import { openPaths } from "./actions";
+import { openFolder } from "./feature";
 
 export async function openRequested(paths: readonly string[]): Promise<void> {
   for (const path of paths) {
     if (path.endsWith("/")) {
-      await useWorkspace(path.length > 1 ? path.slice(0, -1) : path).catch(notifyError);
+      await openFolder(path.length > 1 ? path.slice(0, -1) : path).catch(notifyError);
     } else {
       await openPaths([path]);
     }

@@ -8,18 +8,16 @@ import { checkUpdate, closeWindow, installUpdate, restart } from "../services/fr
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
 import { openSettings } from "../settings/store";
-import { startPanels } from "../start/boot";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { applyTheme } from "../themes";
 import { darkOf } from "../themes/user";
-import { useWorkspace } from "../workspace/start";
 import { canZoom, closeTab, newDocument, openFile, QUIT, quit, saveActive, setMode, showDocument, zoom } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { registerEditCommands } from "./edit";
-import { setUp, type Feature } from "./feature";
+import { boot, openFolder, setUp, type Feature } from "./feature";
 import { Frame } from "./frame";
 import { registerHelpCommands } from "./help";
 import { showMenu } from "./menu";
@@ -70,11 +68,7 @@ export async function startWindow(root: HTMLElement, label: string, features: re
   // same, unless it keeps ending.
   const restore = start === "again" || (start === "first" && record.restoreSession);
   const reopened = session && restore ? await reopen(session) : new Set<string>();
-  void startPanels(
-    record,
-    recent,
-    recoveries.filter((r) => !reopened.has(r.id)),
-  );
+  void boot({ settings: record, recent, recoveries: recoveries.filter((r) => !reopened.has(r.id)) }).catch(notifyError);
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
   await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
@@ -86,7 +80,7 @@ export async function startWindow(root: HTMLElement, label: string, features: re
 // its file. Answers the recovery ids used.
 async function reopen(session: WindowSnapshot): Promise<Set<string>> {
   tabs.moved({ width: session.width, height: session.height, x: session.x, y: session.y });
-  if (session.workspace) void useWorkspace(session.workspace).catch(notifyError);
+  if (session.workspace) void openFolder(session.workspace).catch(notifyError);
   const used = new Set<string>();
   for (const saved of session.tabs) {
     const doc = await docs.reopen(saved.path, saved.recoveryId, saved.location.offset).catch((error: unknown) => {

@@ -4,16 +4,16 @@
 // the default-app offer.
 import { effect } from "@preact/signals";
 import { offerOnboarding } from "../onboarding/start";
-import type { RecentEntry, Recovery } from "../services/replies";
-import type { Settings } from "../services/requests.gen";
+import type { Recovery } from "../services/replies";
 import { showDocument } from "../shell/actions";
+import type { WindowBoot } from "../shell/feature";
 import { notify, notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
 import { installThemes, refreshThemes, userThemes } from "../themes/user";
 import { offerAtStart } from "./default-app";
 import { offer, recent, recover, recoveries } from "./recent";
 
-export async function startPanels(record: Settings, entries: readonly RecentEntry[], left: readonly Recovery[]): Promise<void> {
+export async function startPanels({ settings: record, recent: entries, recoveries: left }: WindowBoot): Promise<void> {
   recent.value = entries;
   offer(left);
   if (left.length > 0 && tabs.tabs.value.length > 0) offerRecoveries(left);

@@ -1,10 +1,8 @@
 // The format commands reaching a source view: it serves them while focused (see
 // targets.ts); the link command opens the link editor over the selection or the link
-// around it. Also the view's default keys without those that take a format's binding or
-// that would select the whole text one key at a time (the next key typed replacing it).
-import { defaultKeymap } from "@codemirror/commands";
+// around it.
 import { type EditorState, Transaction, type TransactionSpec } from "@codemirror/state";
-import { type EditorView, type KeyBinding, ViewPlugin } from "@codemirror/view";
+import { type EditorView, ViewPlugin } from "@codemirror/view";
 import { linkClose } from "../rich/links";
 import { editLink } from "./link-editor";
 import type { Format, InlineFormat, TableFormat } from "./list";
@@ -13,13 +11,6 @@ import { insertTable, sourceEdit, toggleInline } from "./source-edits";
 import { attachFormat, detachFormat, focusFormat, type FormatState, type FormatTarget, updateFormat } from "./targets";
 
 const INLINE = new Set<Format>(["bold", "italic", "code", "strike", "highlight"]);
-
-// "Mod-i" climbs the syntax tree up to the whole text; "Shift-Mod-k" deletes the line, and
-// is inline code's.
-const TAKEN = new Set(["Mod-i", "Shift-Mod-k"]);
-
-/** The editor's default keymap, less the bindings above. */
-export const sourceDefaults: readonly KeyBinding[] = defaultKeymap.filter((binding) => !TAKEN.has(binding.key ?? ""));
 
 function dispatch(view: EditorView, spec: TransactionSpec | null): void {
   if (!spec) return;

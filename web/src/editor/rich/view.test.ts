@@ -2,9 +2,11 @@
 // The writing view in a document: pictures, task boxes, the link bar and the typesetting as the writer meets them.
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
-import { AllSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { keymap } from "prosemirror-keymap";
+import { AllSelection, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { undo } from "prosemirror-history";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { writingImages } from "../../images/writing";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "./pictures";
 import { blockStart, eachBlock } from "./chunks";
@@ -28,14 +30,16 @@ function options(text: string, pictures: Record<string, Picture>, language: stri
     readOnly: false,
     label: "Writing",
     onChange: (change) => changes.push(change),
-    pictures: {
-      watch: (src, show) => {
-        const picture = pictures[src];
-        if (picture) show(picture);
-        return () => {};
-      },
-      errorText: (error) => `missing: ${String(error)}`,
-    },
+    plugins: [
+      writingImages({
+        watch: (src, show) => {
+          const picture = pictures[src];
+          if (picture) show(picture);
+          return () => {};
+        },
+        errorText: (error) => `missing: ${String(error)}`,
+      }),
+    ],
     texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents", task: "Done" },
     openLink: (url) => opened.push(url),
     language,
@@ -180,6 +184,29 @@ describe("the writing view", () => {
   ])("gives the source offsets of %s", (_case, text, from, to, expected) => {
     mount(text);
     expect(views[0]?.sourceRange(from, to)).toEqual(expected);
+  });
+});
+
+describe("the features' plugins in the writing view", () => {
+  it.each([
+    ["takes the key", true, "Helloworld"],
+    ["leaves it to the view", false, "Hello\n\nworld"],
+  ])("meet Enter at their places among the view's own: a feature key that %s", (_name, takes, written) => {
+    const parent = document.body.appendChild(document.createElement("div"));
+    const changes: ChangeSet[] = [];
+    const met: string[] = [];
+    const view = new WritingView(parent, {
+      ...options("Helloworld", {}, undefined, changes, []),
+      keys: [keymap({ Enter: () => (met.push("key"), takes) })],
+      plugins: [new Plugin({ props: { handleKeyDown: () => (met.push("plugin"), false) } })],
+    });
+    views.push(view);
+    const pm = view.view;
+    pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, view.positionOf(0) + 5)));
+    pm.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    // The other plugins come after the view's keys: Enter never reaches them.
+    expect(met).toEqual(["key"]);
+    expect(changes.reduce((doc, change) => change.apply(doc), Text.of(["Helloworld"])).toString()).toBe(written);
   });
 });
 

@@ -4,30 +4,22 @@
 import type { ChangeSet } from "@codemirror/state";
 import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
-import { EditorState, type Transaction } from "prosemirror-state";
+import { EditorState, type Plugin, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
-import { drawWriting, writingAuthorship } from "../../authorship/writing";
-import type { PictureInput } from "../../images/input";
-import type { Span } from "../../services/requests.gen";
-import { writingPictures } from "../../images/writing";
 import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { writingClipboard } from "../clipboard/writing";
 import { CompositionHold } from "../composition";
-import { writingFormat } from "../format/writing-view";
-import { structureKeys } from "../structure/writing";
 import { BlockMap } from "./blockmap";
-import { writingFindMarks } from "./find-marks";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
 import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
 import { links, type LinkTexts } from "./links";
-import { ImageView, type PictureSource, TaskView } from "./pictures";
+import { TaskView } from "./pictures";
 import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
 import { tableKeys } from "./tables";
-import { selectionToolbar } from "./toolbar";
 import { type Typesetting, typesetting } from "./typography";
 import "./writing.css";
 
@@ -46,10 +38,10 @@ export interface WritingOptions {
   readOnly: boolean;
   label: string;
   onChange(change: ChangeSet): void;
-  /** The pictures of the document's images. */
-  pictures: PictureSource;
-  /** Where pasted and dropped pictures go. */
-  input?: PictureInput;
+  /** The features' keys (see plugins.ts), ahead of the view's base keys. */
+  keys?: readonly Plugin[];
+  /** The features' other plugins, after the view's links and furniture, ahead of its typesetting and clipboard. */
+  plugins?: readonly Plugin[];
   texts: WritingTexts;
   /** Opens a link outside the application. */
   openLink(url: string): void;
@@ -63,7 +55,8 @@ export interface WritingOptions {
 
 export class WritingView {
   readonly view: EditorView;
-  private readonly map: BlockMap;
+  /** The source and its blocks' ranges, for the features' drawing over the blocks; changed by the view only. */
+  readonly map: BlockMap;
   private readonly hold = new CompositionHold();
   private readonly typeset: Typesetting;
 
@@ -102,24 +95,19 @@ export class WritingView {
           history(),
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
-          keymap(structureKeys),
+          ...(options.keys ?? []),
           keymap(chunkKeys),
           keymap(edgeKeys),
           chunkSizes,
           sight,
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
-          writingAuthorship,
-          writingFindMarks,
-          writingFormat,
-          selectionToolbar,
+          ...(options.plugins ?? []),
           this.typeset.plugin,
-          ...(options.input ? [writingPictures(options.input)] : []),
           writingClipboard(),
         ],
       }),
       nodeViews: {
-        image: (node, view, getPos) => new ImageView(node, options.pictures, view, getPos),
         task_marker: (node, view, getPos) => new TaskView(node, view, getPos, options.texts.task),
         math: (node) => new MathView(node),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),
@@ -172,11 +160,6 @@ export class WritingView {
     tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", undoable);
     this.view.dispatch(tr);
     this.map.doc = this.view.state.doc;
-  }
-
-  /** Marks the assistant's `spans` (source offsets, in order) in place of those marked before. */
-  drawAuthorship(spans: readonly Span[]): void {
-    drawWriting(this.view, this.map, spans);
   }
 
   /** The position just inside the top-level block whose source holds the text offset `offset`. */
