@@ -18,10 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "bench_inputs.h"
@@ -32,6 +30,7 @@
 #include "platform/webkit/fonts.h"
 #include "platform/webkit/printing.h"
 #include "platform/webkit/snapshot.h"
+#include "webkit/main_loop.h"
 
 namespace kimbet {
 namespace {
@@ -111,24 +110,6 @@ bool start_desktop(const bench::Scratch& scratch) {
   return gtk_init_check(nullptr, nullptr);
 }
 
-// This thread plays the desktop's main thread, running the main loop while `work` runs on a
-// worker, as a conversion job waits for the bridge.
-void while_the_main_loop_runs(const std::function<void()>& work) {
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  std::thread worker([&] {
-    work();
-    g_idle_add(
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop);
-  });
-  g_main_loop_run(loop);
-  worker.join();
-  g_main_loop_unref(loop);
-}
-
 int write_page(std::size_t bytes, const char* file) {
   std::ofstream(file, std::ios::binary) << restyled(print_page_of(bench::corpus(bytes)), kPaper);
   return 0;
@@ -140,7 +121,7 @@ int print_pdf(const char* page_file, const char* destination) {
   const std::string page = bench::read_file(page_file);
   platform::webkit::Pdf pdf;
   Status printed;
-  while_the_main_loop_runs(
+  tests::run_main_loop_during(
       [&] { printed = pdf.print(page, destination, false, {.bookmarks = true}, kMargin); });
   if (!printed.ok()) return std::fprintf(stderr, "%s\n", printed.error().debug().c_str()), 1;
   return 0;
@@ -215,7 +196,7 @@ int long_png(int rounds) {
     }));
     peer.seconds.push_back(seconds_since(start));
   };
-  while_the_main_loop_runs([&] {
+  tests::run_main_loop_during([&] {
     bare();  // warms the web process and the fonts for both sides
     peer = {};
     for (int round = 0; round < rounds; ++round) {

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <thread>
 #include <vector>
 
 #include "conversion/html/page.h"
@@ -32,26 +31,6 @@ class Gtk final : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const gtk = ::testing::AddGlobalTestEnvironment(new Gtk);
 
 }  // namespace
-
-void run_main_loop_during(const std::function<void()>& work) {
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  std::thread worker([&] {
-    work();
-    g_idle_add(
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop);
-  });
-  g_main_loop_run(loop);
-  worker.join();
-  g_main_loop_unref(loop);
-}
-
-void run_main_loop_until(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
 
 std::string page_of_markdown(std::string_view markdown) {
   std::vector<messages::Message> notices;

@@ -1,32 +1,18 @@
 #pragma once
-// The suite's thread plays the desktop's main thread: it runs GLib's default main context
-// while a worker thread calls the blocking operation, as the desktop's main thread runs
-// while a conversion job's thread waits for a print job.
+// What the bridge's suites share: the desktop set up before any test (font aliases, GTK),
+// pages made the way exports make them, and a folder of its own for each test. The main
+// loop's helpers are in main_loop.h.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "webkit/main_loop.h"
+
 namespace kimbet::tests {
-
-// Runs the main loop until `work`, on a thread of its own, has returned.
-void run_main_loop_during(const std::function<void()>& work);
-
-// The same, answering the value of `work`.
-template <class Work>
-auto while_the_main_loop_runs(Work work) -> decltype(work()) {
-  std::optional<decltype(work())> answer;
-  run_main_loop_during([&] { answer.emplace(work()); });
-  return std::move(*answer);
-}
-
-// Runs the main loop until `done` is true, looking again after every event.
-void run_main_loop_until(const std::function<bool()>& done);
 
 // The page of Markdown text as an export makes it: typeset, with the default palette.
 std::string page_of_markdown(std::string_view markdown);
