@@ -1,12 +1,17 @@
-# The two commands of the README:
+# The commands of the README:
 #   make run   builds a release build and starts the application
 #   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
+#   make install  builds a release build and installs Kimbet (PREFIX, default /usr/local,
+#                 and DESTDIR); make uninstall removes what it installed
+#   make package  builds a release build and its Debian package (build/release/package/)
 # and for CI:
 #   make tsan  builds a debug build with ThreadSanitizer and runs the concurrency tests
 #   make format-check  fails when the formatters would change a line
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test tsan bootstrap-run bootstrap-test bench bench-report format format-check clean
+.PHONY: run install uninstall package test tsan bootstrap-run bootstrap-test bench bench-report \
+	format format-check clean
 
 # What building and running need; the test part adds the tools of the tests and benchmarks.
 bootstrap-run:
@@ -20,6 +25,19 @@ build/release/build.ninja:
 run: bootstrap-run build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target kimbet
 	./build/release/core/src/kimbet
+
+# The program and what the desktop knows it by: its desktop entry, icon and metainfo. The
+# install's list of files is kept apart, as CPack writes its own over CMake's.
+install: bootstrap-run build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target kimbet kimbet_icons
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	cp build/release/install_manifest.txt build/release/installed_files.txt
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -D MANIFEST=build/release/installed_files.txt -P cmake/uninstall.cmake
+
+package: bootstrap-run build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack
 
 # The test builds are configured on every run, so that a build folder made before warnings
 # became errors there is brought to the same options.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "desktop/clipboard_image.h"
@@ -22,6 +23,7 @@
 #include "platform/webkit/fonts.h"
 #include "platform/webkit/printing.h"
 #include "platform/webkit/snapshot.h"
+#include "session/windows.h"
 #include "support/diagnostics.h"
 
 // The front end packed into the program (core/src/CMakeLists.txt).
@@ -49,6 +51,18 @@ struct Application::Callbacks {
   }
   static void quit(GSimpleAction*, GVariant*, Application* self) {
     self->request_exit(std::nullopt);
+  }
+  static void new_window(GSimpleAction*, GVariant*, Application* self) {
+    if (const auto made = session::desktop::new_window(*self->views_); !made.ok())
+      support::diagnose("New window: {}", made.error().display());
+  }
+  static void new_document(GSimpleAction*, GVariant*, Application* self) {
+    const std::string label = self->front_window();
+    self->views_->focus(label);
+    self->menus_->choose(label, "file.new");
+  }
+  static gint local_options(GApplication*, GVariantDict*, Application* self) {
+    return self->hand_over_action() ? 0 : -1;
   }
   static gboolean terminate(Application* self) {
     self->request_exit(std::nullopt);
@@ -98,6 +112,8 @@ Status Application::build(const main::Beginning& beginning) {
 
   const std::string identifier(main::configuration::kIdentifier);
   application_ = gtk_application_new(identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(application_, "handle-local-options", G_CALLBACK(Callbacks::local_options),
+                   this);
   g_signal_connect(application_, "startup", G_CALLBACK(Callbacks::startup), this);
   g_signal_connect(application_, "activate", G_CALLBACK(Callbacks::activate), this);
   g_signal_connect(application_, "open", G_CALLBACK(Callbacks::open), this);
@@ -121,11 +137,19 @@ Status Application::build(const main::Beginning& beginning) {
 
 void Application::startup() {
   // The desktop's own Quit (its application menu, a session ending) asks for the exit here;
-  // Ctrl+Q is the page's, which first asks the writer about unsaved changes.
-  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-  g_signal_connect(quit, "activate", G_CALLBACK(Callbacks::quit), this);
-  g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(quit));
-  g_object_unref(quit);
+  // Ctrl+Q is the page's, which first asks the writer about unsaved changes. New Window and
+  // New Document are the desktop entry's, which a later launch hands over the bus.
+  const std::pair<const char*, GCallback> actions[] = {
+      {"quit", G_CALLBACK(Callbacks::quit)},
+      {"new-window", G_CALLBACK(Callbacks::new_window)},
+      {"new-document", G_CALLBACK(Callbacks::new_document)},
+  };
+  for (const auto& [name, callback] : actions) {
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    g_signal_connect(action, "activate", callback, this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+    g_object_unref(action);
+  }
   g_unix_signal_add(SIGTERM, G_SOURCE_FUNC(Callbacks::terminate), this);
 
   // The window first, then the Engine, then the saved sessions.
@@ -156,6 +180,36 @@ void Application::startup() {
   router_->attach(*engine);
   events_->attach(*engine);
   events_->ready();
+}
+
+bool Application::hand_over_action() {
+  if (options_.action.empty()) return false;
+  GApplication* application = G_APPLICATION(application_);
+  GError* failure = nullptr;
+  // Registering makes this instance the first (its startup runs now) or finds the first.
+  if (!g_application_register(application, nullptr, &failure)) {
+    support::diagnose("Kimbet could not reach the running instance: {}", failure->message);
+    g_error_free(failure);
+    return false;
+  }
+  if (g_application_get_is_remote(application)) {
+    g_action_group_activate_action(G_ACTION_GROUP(application), options_.action.c_str(), nullptr);
+    return true;
+  }
+  // The first instance opens its window anyway; a new document waits for that window's page.
+  if (options_.action == "new-document") menus_->choose("main", "file.new");
+  return false;
+}
+
+std::string Application::front_window() {
+  GtkWindow* active = gtk_application_get_active_window(application_);
+  std::string front = "main";
+  for (const std::string& label : views_->labels()) {
+    if (!session::desktop::document_window(label)) continue;
+    if (views_->window(label) == active) return label;
+    if (!views_->has(front)) front = label;
+  }
+  return front;
 }
 
 int Application::run() {
@@ -211,8 +265,11 @@ int run_desktop(int argc, char** argv, const ExtraCommands& extra) {
   options.extra = extra;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == "--automation") {
+    const std::string_view argument = argv[i];
+    if (i > 0 && argument == "--automation") {
       options.automation = true;
+    } else if (i > 0 && (argument == "--new-window" || argument == "--new-document")) {
+      options.action = argument.substr(2);
     } else {
       rest.push_back(argv[i]);
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "desktop/main_thread.h"
 #include "desktop/menus.h"
@@ -27,6 +28,9 @@ namespace kimbet::desktop {
 
 struct Options {
   bool automation = false;  // WebDriver may drive the windows
+  // The desktop entry's action to run, in the instance already running when there is one:
+  // "new-window" or "new-document"; empty for none.
+  std::string action;
   main::ExtraCommands extra;
 };
 
@@ -74,6 +78,12 @@ class Application final : public main::AppHandle, public main::Launch, public Pa
  private:
   struct Callbacks;
   void startup();
+  // Before the toolkit registers the application: hands the action of the options to the
+  // instance already running; false when there is none or this one is the first, which
+  // then runs it itself.
+  bool hand_over_action();
+  // The document window a desktop action acts in: the active one, else "main", else any.
+  std::string front_window();
 
   int argc_;
   char** argv_;

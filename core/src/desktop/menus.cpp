@@ -115,6 +115,10 @@ void set_direction(GtkWidget* widget, gpointer direction) {
     gtk_container_foreach(GTK_CONTAINER(widget), set_direction, direction);
 }
 
+void choose_in(GActionGroup* actions, const std::string& id) {
+  g_action_group_activate_action(actions, "choose", g_variant_new_string(id.c_str()));
+}
+
 }  // namespace
 
 bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
@@ -122,6 +126,10 @@ bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
   if (!window) return false;
   GSimpleActionGroup* actions = actions_of(menu);
   gtk_widget_insert_action_group(GTK_WIDGET(window), kGroup, G_ACTION_GROUP(actions));
+  if (const auto waiting = waiting_.find(label); waiting != waiting_.end()) {
+    choose_in(G_ACTION_GROUP(actions), waiting->second);
+    waiting_.erase(waiting);
+  }
   g_object_unref(actions);
   GMenu* model = model_of(menu->items);
   GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(model));
@@ -129,6 +137,16 @@ bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
   set_direction(bar, GINT_TO_POINTER(menu->right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR));
   views_.set_menu_bar(label, bar);
   return true;
+}
+
+void MenuBars::choose(std::string_view label, std::string id) {
+  GtkWindow* window = views_.window(label);
+  if (!window) return;
+  if (GActionGroup* actions = gtk_widget_get_action_group(GTK_WIDGET(window), kGroup)) {
+    choose_in(actions, id);
+  } else {
+    waiting_.insert_or_assign(std::string(label), std::move(id));
+  }
 }
 
 }  // namespace kimbet::desktop

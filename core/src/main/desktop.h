@@ -3,10 +3,13 @@
 // and answers the process's exit status (101 when it could not start). The toolkit module
 // (desktop/) defines it; only the application executable calls it.
 //
-//   kimbet [--automation] [FILE...]
+//   kimbet [--automation] [--new-window | --new-document] [FILE...]
 //
 // FILE arguments are opened like files the desktop asks to open; with another instance
 // running they go to it. --automation lets a WebDriver session drive the windows.
+// --new-window and --new-document are the desktop entry's actions: with another instance
+// running, it opens a window or a new document in its front window and this one ends;
+// otherwise the application starts, the new document in its first window.
 
 #include <functional>
 
