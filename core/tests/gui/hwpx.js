@@ -6,9 +6,7 @@ import { HwpxReader } from "@ssabrojs/hwpxjs";
 export async function hwpxText(path) {
   const bytes = await readFile(path);
   const reader = new HwpxReader();
-  await reader.loadFromArrayBuffer(
-    bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
-  );
+  await reader.loadFromArrayBuffer(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
   return reader.extractText();
 }
 
