@@ -19,15 +19,15 @@
 
 namespace kimbet::conversion::hwpx {
 
-// The package of the document in the language `language` (a tag such as "ko" or "en-US").
-// Pictures that cannot be shown are written as their text in brackets, each with a
-// "backend.exportImage" warning appended to `warnings`. Fails with:
+// The package of the document (taken, since its notes are taken out of it) in the language
+// `language` (a tag such as "ko" or "en-US"). Pictures that cannot be shown are written as their
+// text in brackets, each with a "backend.exportImage" warning appended to `warnings`. Fails with:
 // - "backend.limit" (label subject "backend.depth", value limit "7 (HWPX)") for a list
 //   inside seven others;
 // - "backend.limit" (label subject "backend.imagePixels", value limit "40,000,000") for a
 //   picture whose header states no area or more pixels than that;
 // - "backend.failed" (values subject "HWPX" and detail) when the archive cannot be built.
-Result<std::string> write(std::span<const model::Node> nodes, const word::Images& images,
+Result<std::string> write(std::vector<model::Node> nodes, const word::Images& images,
                           const templates::Look& look, std::string_view language,
                           std::string_view notes_title, std::vector<messages::Message>& warnings);
 

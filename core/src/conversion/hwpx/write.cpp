@@ -340,10 +340,9 @@ std::vector<model::Note> unreferenced_notes(
   return out;
 }
 
-Result<std::string> write(std::span<const Node> given, const word::Images& images,
+Result<std::string> write(std::vector<Node> nodes, const word::Images& images,
                           const templates::Look& look, std::string_view language,
                           std::string_view notes_title, std::vector<messages::Message>& warnings) {
-  std::vector<Node> nodes(given.begin(), given.end());
   Geometry page;
   page.width = static_cast<std::int32_t>(look.page_width * 5);
   page.height = static_cast<std::int32_t>(look.page_height * 5);
