@@ -1,8 +1,10 @@
 // Conversion jobs: an HTML export of the Markdown benchmark's 1 MB and 10 MB texts, started
 // and polled through the requests as the export dialog does, beside Debian's pandoc making a
 // standalone HTML page of the same files (`pandoc -f gfm -t html -s`), with the peak
-// resident memory of each side; the cost of one "conversion" poll while 20 jobs are running;
-// and edits in one window with and without 20 running jobs of other windows.
+// resident memory of each side; the HWPX export of the same texts beside our DOCX export,
+// alternated round by round, with each one's peak memory, and beside the HTML export; the
+// cost of one "conversion" poll while 20 jobs are running; and edits in one window with and
+// without 20 running jobs of other windows.
 // conversions_vs_pandoc.sh runs each size in a process of its own, so that the peak memory is that
 // size's.
 
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -107,27 +110,79 @@ double peak_mebibytes(int who) {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void html_export(benchmark::State& state) {
+// The process's resident peak since the last reset, in MiB (VmHWM, which writing "5" to
+// clear_refs sets back to the present size).
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peak_since_reset() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;  // kB
+  }
+  return 0;
+}
+
+// One export of the open document to `target`, started and polled as the dialog does.
+void export_once(Bench& bench, const std::string& id, const std::filesystem::path& target,
+                 std::string_view format) {
+  const json job = bench.ask("main", Bench::exporting(id, target, format));
+  for (;;) {
+    const json progress = bench.ask("main", {{"type", "conversion"}, {"id", job}});
+    if (progress["state"] != "running") {
+      bench::check(progress["state"] == "done", "the export");
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  bench.ask("main", {{"type", "releaseConversion"}, {"id", job}});
+}
+
+void export_format(benchmark::State& state, std::string_view format) {
   Bench bench;
   const std::string text = bench::corpus(static_cast<std::size_t>(state.range(0)) * kMegabyte);
   const std::string id = bench.open("main", bench.scratch.path() / "corpus.md", text);
-  const auto target = bench.scratch.path() / "corpus.html";
-  for (auto _ : state) {
-    const json job = bench.ask("main", Bench::exporting(id, target, "html"));
-    for (;;) {
-      const json progress = bench.ask("main", {{"type", "conversion"}, {"id", job}});
-      if (progress["state"] != "running") {
-        bench::check(progress["state"] == "done", "the export");
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    bench.ask("main", {{"type", "releaseConversion"}, {"id", job}});
-  }
+  const auto target = bench.scratch.path() / ("corpus." + std::string(format));
+  for (auto _ : state) export_once(bench, id, target, format);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.counters["peak_MiB"] = peak_mebibytes(RUSAGE_SELF);
 }
+
+void html_export(benchmark::State& state) {
+  export_format(state, "html");
+}
 BENCHMARK(html_export)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void hwpx_export(benchmark::State& state) {
+  export_format(state, "hwpx");
+}
+BENCHMARK(hwpx_export)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// HWPX and DOCX exports of the same text, one of each a round, the first swapping: each
+// side's median seconds, their ratio and each side's peak memory.
+void hwpx_beside_docx(benchmark::State& state) {
+  Bench bench;
+  const std::string text = bench::corpus(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+  const std::string id = bench.open("main", bench.scratch.path() / "corpus.md", text);
+  double hwpx_peak = 0;
+  double docx_peak = 0;
+  const auto timed = [&](std::string_view format, double& peak) {
+    reset_peak();
+    const auto start = std::chrono::steady_clock::now();
+    export_once(bench, id, bench.scratch.path() / ("corpus." + std::string(format)), format);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    peak = std::max(peak, peak_since_reset());
+    return took.count();
+  };
+  const auto [hwpx, docx] = bench::alternate(
+      state, [&] { return timed("hwpx", hwpx_peak); }, [&] { return timed("docx", docx_peak); });
+  bench::spread(state, "hwpx_s", hwpx);
+  bench::spread(state, "docx_s", docx);
+  state.counters["hwpx_over_docx"] = bench::median(hwpx) / bench::median(docx);
+  state.counters["hwpx_peak_MiB"] = hwpx_peak;
+  state.counters["docx_peak_MiB"] = docx_peak;
+}
+BENCHMARK(hwpx_beside_docx)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void pandoc_html(benchmark::State& state) {
   const bench::Scratch scratch;
@@ -197,6 +252,10 @@ int main(int argc, char** argv) {
       reporter.print_ratio(
           std::string("pandoc_html/") + size, std::string("html_export/") + size,
           fmt::format("HTML export of {} MB: {{:.1f}} times faster than pandoc", size));
+    for (const char* size : {"1", "10"})
+      reporter.print_ratio(
+          std::string("hwpx_export/") + size, std::string("html_export/") + size,
+          fmt::format("HWPX export of {} MB: {{:.2f}} times the time of the HTML export", size));
     reporter.print_ratio("edits_beside_jobs/20", "edits_beside_jobs/0",
                          "An edit beside 20 running jobs takes {:.2f} times as long as alone");
   });

@@ -238,7 +238,9 @@ TEST_F(ConversionLifecycle, WorkerFailuresEndTheJobInError) {
       {exporting(document, scratch / "a.html", "pdf"), "backend.exportExtension"},
       {exporting(document, scratch / "folder.html", "html"), "backend.invalid"},
       {exporting(page, scratch / "page.html", "html"), "backend.exportOverwrite"},
-      {exporting(document, scratch / "a.hwpx", "hwpx"), "backend.unavailable"},
+      {exporting(document, scratch / "a.hwpx", "hwpx", {{"template", "no-such-template"}}),
+       "backend.invalid"},
+      {exporting(document, scratch / "a.hwp", "hwpx"), "backend.exportExtension"},
       // No desktop draws pictures of pages here.
       {exporting(document, scratch / "a.png", "png"), "backend.pdfDesktop"},
   };
@@ -263,6 +265,7 @@ TEST_F(ConversionLifecycle, MarginsAndExtensionsAtTheirLimitsPass) {
       {5.0, "five.HTML", "html"},
       {50.0, "fifty.Html", "html"},
       {20.0, "notes.DOCX", "docx"},
+      {50.0, "notes.Hwpx", "hwpx"},
   };
   for (const Case& c : cases) {
     const json progress = exported(

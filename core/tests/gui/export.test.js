@@ -1,8 +1,8 @@
 // The export and print dialogs in the real application: one document with a picture, a
 // table, footnotes, a formula and coloured code, exported through the dialog and its save
-// chooser to HTML, PDF and PNG, and the files read back by readers of their own (the page
-// and its pictures folder, pdftotext, the PNG header); the printout goes as far as the
-// system's print panel, which is closed unanswered. Pictures of the dialog in English and
+// chooser to HTML, DOCX, HWPX, PDF and PNG, and the files read back by readers of their own
+// (the page and its pictures folder, the HWPX reader, pdftotext, the PNG header); the
+// printout goes as far as the system's print panel, which is closed unanswered. Pictures of the dialog in English and
 // Arabic go to the build folder.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
@@ -13,6 +13,7 @@ import { fileURLToPath } from "node:url";
 import { By, Key } from "selenium-webdriver";
 import { OUTPUT, Session } from "./app.js";
 import { until } from "./harness.js";
+import { hwpxText, squeezed } from "./hwpx.js";
 
 const PICTURE = join(dirname(fileURLToPath(import.meta.url)), "../../../docs/window.png");
 const DOCUMENT = [
@@ -112,7 +113,7 @@ after(async () => {
   await run?.end();
 });
 
-test("the dialog asks each format for what it takes, HWPX greyed until it can be written", async () => {
+test("the dialog asks each format for what it takes", async () => {
   await openDialog("pdf");
   const options = await run.script("return [...document.querySelectorAll('#kb-export-format option')].map((o) => [o.value, o.disabled])");
   assert.deepEqual(options, [
@@ -120,7 +121,7 @@ test("the dialog asks each format for what it takes, HWPX greyed until it can be
     ["pdf", false],
     ["png", false],
     ["docx", false],
-    ["hwpx", true],
+    ["hwpx", false],
   ]);
   const margin = await run.driver.findElement(By.css("#kb-export-margin"));
   await margin.clear();
@@ -171,16 +172,49 @@ test("DOCX: the package holds the text, with the template chosen by name and sta
   await acceptChooser("Export");
   const written = await until(async () => (await run.texts(".kb-export-path"))[0], "the DOCX export");
   assert.equal(written, join(folder, "Quarterly.docx"));
-  const body = spawnSync("unzip", ["-p", written, "word/document.xml"], { encoding: "utf8" });
+  const body = spawnSync("unzip", ["-p", written, "word/document.xml"], {
+    encoding: "utf8",
+  });
   assert.equal(body.status, 0, body.stderr);
   for (const piece of ["Quarterly report", "North"]) assert.ok(body.stdout.includes(piece), piece);
+  await closeDialog();
+});
+
+test("HWPX: the package's text read back, with the templates offered as for DOCX", async () => {
+  await openDialog("docx");
+  const listed = async () => {
+    const values = await run.script("return [...document.querySelectorAll('#kb-export-template option')].map((o) => o.value)");
+    return values.length > 1 ? values : null;
+  };
+  const forDocx = await until(listed, "the DOCX templates");
+  await run.press('#kb-export-format option[value="hwpx"]');
+  const forHwpx = await until(listed, "the HWPX templates");
+  assert.deepEqual(forHwpx, forDocx);
+  await run.press('#kb-export-template option[value="korea-official"]');
+  await run.press(".kb-export-start");
+  await acceptChooser("Export");
+  const written = await until(async () => {
+    const [shown, failed] = await run.script(
+      "return [document.querySelector('.kb-export-path')?.textContent ?? null, document.querySelector('.kb-export-failed')?.textContent ?? null]",
+    );
+    if (failed) throw new Error(`the HWPX export failed: ${failed}`);
+    return shown;
+  }, "the HWPX export");
+  assert.equal(written, join(folder, "Quarterly.hwpx"));
+  const text = squeezed(await hwpxText(written));
+  for (const piece of ["Quarterly report", "The window as the writer sees it:", "const total = 1200 + 980;"]) {
+    assert.ok(text.includes(squeezed(piece)), `${piece} in ${text}`);
+  }
+  assert.deepEqual(await run.texts(".kb-export-warnings li"), ["The picture “The old chart” could not be used and was left out."]);
   await closeDialog();
 });
 
 test("PDF: its text read back holds the heading, the table, the footnote and the code", async () => {
   const written = await exportAs("pdf");
   assert.equal(written, join(folder, "Quarterly.pdf"));
-  const text = spawnSync("pdftotext", ["-layout", written, "-"], { encoding: "utf8" });
+  const text = spawnSync("pdftotext", ["-layout", written, "-"], {
+    encoding: "utf8",
+  });
   assert.equal(text.status, 0, text.stderr);
   for (const piece of ["Quarterly report", "North", "1200", "Figures from the ledger of March.", "const total"]) assert.ok(text.stdout.includes(piece), piece);
   // Its first page as a picture beside the screenshots, to be looked at.

@@ -92,7 +92,7 @@ async function open() {
 }
 
 describe("the export dialog", () => {
-  it("lists the formats, HWPX greyed, and asks for each only what it takes", async () => {
+  it("lists the formats and asks for each only what it takes", async () => {
     await open();
     const options = [...field<HTMLSelectElement>("kb-export-format")!.options].map((o) => [o.value, o.disabled]);
     expect(options).toEqual([
@@ -100,13 +100,16 @@ describe("the export dialog", () => {
       ["pdf", false],
       ["png", false],
       ["docx", false],
-      ["hwpx", true],
+      ["hwpx", false],
     ]);
     expect([field("kb-export-template"), field("kb-export-margin")]).toEqual([null, null]);
     await choose("kb-export-format", "docx");
     const templates = [...field<HTMLSelectElement>("kb-export-template")!.options].map((o) => o.textContent);
     expect(templates).toEqual(["No template", "공문서 · 행정업무운영 편람", "Business letter · Block format"]);
     expect(field("kb-export-margin")).toBeNull();
+    // HWPX offers the same templates in the catalogue's order.
+    await choose("kb-export-format", "hwpx");
+    expect([...field<HTMLSelectElement>("kb-export-template")!.options].map((o) => o.textContent)).toEqual(templates);
     await choose("kb-export-format", "pdf");
     expect([field("kb-export-template"), field("kb-export-paper") !== null, field("kb-export-numbers") !== null]).toEqual([null, true, true]);
     // English has no vertical lines.

@@ -114,8 +114,8 @@ export function ExportDialog(props: { session: ExportSession; close(): void }) {
           onChange={(event) => session.choose({ format: event.currentTarget.value as Format })}
         >
           {FORMATS.map((format) => (
-            <option key={format.format} value={format.format} disabled={!format.available}>
-              {format.available ? t(format.labelKey) : `${t(format.labelKey)} (${t("ui.exportNotYet")})`}
+            <option key={format.format} value={format.format}>
+              {t(format.labelKey)}
             </option>
           ))}
         </select>

@@ -9,8 +9,6 @@ export interface FormatInfo {
   /** The file name's extension the core requires, without the dot. */
   extension: string;
   labelKey: string;
-  /** Whether the core can write it yet; one it cannot stays in the list, greyed. */
-  available: boolean;
   /** A word processor's file: it takes an export template, and no drawings of the page's. */
   word: boolean;
   /** A paged file: it takes the paper, the margins and the page choices. */
@@ -21,11 +19,11 @@ export interface FormatInfo {
 
 /** In the order the dialog lists them. */
 export const FORMATS: readonly FormatInfo[] = [
-  { format: "html", extension: "html", labelKey: "ui.exportHtml", available: true, word: false, paged: false, vertical: true },
-  { format: "pdf", extension: "pdf", labelKey: "ui.exportPdf", available: true, word: false, paged: true, vertical: true },
-  { format: "png", extension: "png", labelKey: "ui.exportPng", available: true, word: false, paged: false, vertical: false },
-  { format: "docx", extension: "docx", labelKey: "ui.exportDocx", available: true, word: true, paged: false, vertical: false },
-  { format: "hwpx", extension: "hwpx", labelKey: "ui.exportHwpx", available: false, word: true, paged: false, vertical: false },
+  { format: "html", extension: "html", labelKey: "ui.exportHtml", word: false, paged: false, vertical: true },
+  { format: "pdf", extension: "pdf", labelKey: "ui.exportPdf", word: false, paged: true, vertical: true },
+  { format: "png", extension: "png", labelKey: "ui.exportPng", word: false, paged: false, vertical: false },
+  { format: "docx", extension: "docx", labelKey: "ui.exportDocx", word: true, paged: false, vertical: false },
+  { format: "hwpx", extension: "hwpx", labelKey: "ui.exportHwpx", word: true, paged: false, vertical: false },
 ];
 
 export function formatInfo(format: Format): FormatInfo {

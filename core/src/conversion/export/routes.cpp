@@ -9,6 +9,7 @@
 #include "config/store.h"
 #include "conversion/html/page.h"
 #include "conversion/html/passes.h"
+#include "conversion/hwpx/hwpx.h"
 #include "conversion/jobs/output.h"
 #include "conversion/jobs/typeset.h"
 #include "conversion/languages/languages.h"
@@ -203,16 +204,22 @@ Result<jobs::Target> target_and_pictures(const Route& route, std::vector<Node>& 
   return target;
 }
 
+// A word processor's file: DOCX lists the notes at the end before the pictures are
+// collected, HWPX places them itself.
 Status word_file(const Route& route, std::vector<Node>& nodes, const templates::Template* chosen) {
   const ExportOptions& options = route.options;
-  word::notes(nodes, options.notes);
+  const bool docx = options.format == ExportFormat::Docx;
+  if (docx) word::notes(nodes, options.notes);
   word::Images pictures;
   jobs::Target target = KIMBET_TRY(target_and_pictures(route, nodes, pictures));
   jobs::Output output = KIMBET_TRY(jobs::Output::create(target));
   word::title_alerts(nodes, options.alerts);
   const std::optional<std::string> date = script::field(route.snapshot.text, "date");
   const templates::Look look = templates::Look::create(options.lang, chosen, date);
-  KIMBET_TRY(output.write(KIMBET_TRY(word::write(nodes, pictures, look))));
+  KIMBET_TRY(
+      output.write(docx ? KIMBET_TRY(word::write(nodes, pictures, look))
+                        : KIMBET_TRY(hwpx::write(std::move(nodes), pictures, look, options.lang,
+                                                 options.notes, route.warnings))));
   return output.commit(route.job, target, std::nullopt, {}, previewer(route.engine));
 }
 
@@ -283,9 +290,8 @@ Status run(Engine& engine, Job& job, const ExportOptions& options,
     case ExportFormat::Print:
       return print(route, nodes);
     case ExportFormat::Docx:
-      return word_file(route, nodes, chosen);
     case ExportFormat::Hwpx:
-      return messages::Message("backend.unavailable").value("feature", "hwpx");
+      return word_file(route, nodes, chosen);
     case ExportFormat::Pdf:
     case ExportFormat::Png:
       return drawn_file(route, nodes);

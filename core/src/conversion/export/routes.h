@@ -20,9 +20,9 @@ namespace kimbet::conversion::export_routes {
 // "backend.marginRange" for a margin that is not a number from 5 to 50, "backend.invalid"
 // (subject "ui.exportTemplate") for an unknown template, "backend.onlyPdf",
 // "backend.exportExtension" (value extension), "backend.exportOverwrite", Conflict when the
-// target changed while the job ran, "backend.unavailable" for HWPX, and the errors of
-// typesetting, pictures, the writers, the bridge and the file system. A failure leaves the
-// target as it was, and no temporary file or folder.
+// target changed while the job ran, and the errors of typesetting, pictures, the writers,
+// the bridge and the file system. A failure leaves the target as it was, and no temporary
+// file or folder.
 Status run(Engine& engine, jobs::Job& job, const ExportOptions& options,
            const document::Document& snapshot, std::vector<messages::Message>& warnings);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/word/archive.h"
+#include "conversion/archive/archive.h"
 #include "conversion/word/body.h"
 #include "conversion/word/namespaces.h"
 #include "conversion/word/page_numbers.h"
@@ -217,7 +217,7 @@ Result<std::string> write(std::span<const model::Node> nodes, const Images& imag
     relationships.push_back(std::move(relationship));
   }
 
-  Archive archive;
+  archive::Archive archive;
   archive.add("[Content_Types].xml", content_types_part(pages));
   archive.add("_rels/.rels", package_relationships());
   archive.add("docProps/core.xml", core_properties());

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "الهوامش",
   "ui.exportMarginRange": "من {{min}} إلى {{max}} مم",
   "ui.exportMenu": "تصدير…",
-  "ui.exportNotYet": "غير متاح بعد",
   "ui.exportNotes": "الحواشي",
   "ui.exportPageNumbers": "أرقام الصفحات",
   "ui.exportPaper": "الورق",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Ränder",
   "ui.exportMarginRange": "{{min}} bis {{max}} mm",
   "ui.exportMenu": "Exportieren…",
-  "ui.exportNotYet": "noch nicht verfügbar",
   "ui.exportNotes": "Anmerkungen",
   "ui.exportPageNumbers": "Seitenzahlen",
   "ui.exportPaper": "Papier",

@@ -219,7 +219,6 @@ export default {
   "ui.exportMargin": "Margins",
   "ui.exportMarginRange": "{{min}} to {{max}} mm",
   "ui.exportMenu": "Export…",
-  "ui.exportNotYet": "not available yet",
   "ui.exportNotes": "Notes",
   "ui.exportPageNumbers": "Page numbers",
   "ui.exportPaper": "Paper",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Márgenes",
   "ui.exportMarginRange": "de {{min}} a {{max}} mm",
   "ui.exportMenu": "Exportar…",
-  "ui.exportNotYet": "aún no disponible",
   "ui.exportNotes": "Notas",
   "ui.exportPageNumbers": "Números de página",
   "ui.exportPaper": "Papel",

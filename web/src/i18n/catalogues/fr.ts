@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Marges",
   "ui.exportMarginRange": "de {{min}} à {{max}} mm",
   "ui.exportMenu": "Exporter…",
-  "ui.exportNotYet": "pas encore disponible",
   "ui.exportNotes": "Notes",
   "ui.exportPageNumbers": "Numéros de page",
   "ui.exportPaper": "Papier",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Margin",
   "ui.exportMarginRange": "{{min}} sampai {{max}} mm",
   "ui.exportMenu": "Ekspor…",
-  "ui.exportNotYet": "belum tersedia",
   "ui.exportNotes": "Catatan",
   "ui.exportPageNumbers": "Nomor halaman",
   "ui.exportPaper": "Kertas",

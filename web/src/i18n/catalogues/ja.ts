@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "余白",
   "ui.exportMarginRange": "{{min}}〜{{max}} mm",
   "ui.exportMenu": "エクスポート…",
-  "ui.exportNotYet": "まだ使えません",
   "ui.exportNotes": "注",
   "ui.exportPageNumbers": "ページ番号",
   "ui.exportPaper": "用紙",

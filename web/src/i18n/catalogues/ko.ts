@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "여백",
   "ui.exportMarginRange": "{{min}}~{{max}}mm",
   "ui.exportMenu": "내보내기…",
-  "ui.exportNotYet": "아직 사용할 수 없음",
   "ui.exportNotes": "주석",
   "ui.exportPageNumbers": "쪽 번호",
   "ui.exportPaper": "용지",

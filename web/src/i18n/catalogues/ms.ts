@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Jidar",
   "ui.exportMarginRange": "{{min}} hingga {{max}} mm",
   "ui.exportMenu": "Eksport…",
-  "ui.exportNotYet": "belum tersedia",
   "ui.exportNotes": "Nota",
   "ui.exportPageNumbers": "Nombor halaman",
   "ui.exportPaper": "Kertas",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Margens",
   "ui.exportMarginRange": "de {{min}} a {{max}} mm",
   "ui.exportMenu": "Exportar…",
-  "ui.exportNotYet": "ainda indisponível",
   "ui.exportNotes": "Notas",
   "ui.exportPageNumbers": "Números de página",
   "ui.exportPaper": "Papel",

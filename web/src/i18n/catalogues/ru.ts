@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Поля",
   "ui.exportMarginRange": "от {{min}} до {{max}} мм",
   "ui.exportMenu": "Экспорт…",
-  "ui.exportNotYet": "пока недоступно",
   "ui.exportNotes": "Примечания",
   "ui.exportPageNumbers": "Номера страниц",
   "ui.exportPaper": "Бумага",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "ระยะขอบ",
   "ui.exportMarginRange": "{{min}} ถึง {{max}} มม.",
   "ui.exportMenu": "ส่งออก…",
-  "ui.exportNotYet": "ยังไม่พร้อมใช้งาน",
   "ui.exportNotes": "หมายเหตุ",
   "ui.exportPageNumbers": "เลขหน้า",
   "ui.exportPaper": "กระดาษ",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Kenar boşlukları",
   "ui.exportMarginRange": "{{min}} ile {{max}} mm arası",
   "ui.exportMenu": "Dışa aktar…",
-  "ui.exportNotYet": "henüz kullanılamıyor",
   "ui.exportNotes": "Notlar",
   "ui.exportPageNumbers": "Sayfa numaraları",
   "ui.exportPaper": "Kâğıt",

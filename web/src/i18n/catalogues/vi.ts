@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "Lề",
   "ui.exportMarginRange": "từ {{min}} đến {{max}} mm",
   "ui.exportMenu": "Xuất…",
-  "ui.exportNotYet": "chưa có",
   "ui.exportNotes": "Chú thích",
   "ui.exportPageNumbers": "Số trang",
   "ui.exportPaper": "Khổ giấy",

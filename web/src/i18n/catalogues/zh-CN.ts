@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "页边距",
   "ui.exportMarginRange": "{{min}} 至 {{max}} 毫米",
   "ui.exportMenu": "导出…",
-  "ui.exportNotYet": "暂不可用",
   "ui.exportNotes": "注释",
   "ui.exportPageNumbers": "页码",
   "ui.exportPaper": "纸张",

@@ -218,7 +218,6 @@ export default {
   "ui.exportMargin": "邊界",
   "ui.exportMarginRange": "{{min}} 至 {{max}} 公釐",
   "ui.exportMenu": "匯出…",
-  "ui.exportNotYet": "尚無法使用",
   "ui.exportNotes": "註釋",
   "ui.exportPageNumbers": "頁碼",
   "ui.exportPaper": "紙張",

@@ -8,7 +8,7 @@
 
 #include "error/result.h"
 
-namespace kimbet::conversion::word {
+namespace kimbet::conversion::archive {
 
 class Archive {
  public:
@@ -25,4 +25,4 @@ class Archive {
   std::vector<Entry> entries_;
 };
 
-}  // namespace kimbet::conversion::word
+}  // namespace kimbet::conversion::archive

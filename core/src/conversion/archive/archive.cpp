@@ -1,10 +1,10 @@
-#include "conversion/word/archive.h"
+#include "conversion/archive/archive.h"
 
 #include <memory>
 
 #include <zip.h>
 
-namespace kimbet::conversion::word {
+namespace kimbet::conversion::archive {
 namespace {
 
 constexpr zip_uint16_t kFirstDosDay = 1 << 5 | 1;  // 1980-01-01, the earliest a ZIP can say
@@ -74,4 +74,4 @@ Result<std::string> Archive::finish() const {
   return contents(source.get());
 }
 
-}  // namespace kimbet::conversion::word
+}  // namespace kimbet::conversion::archive
