@@ -27,12 +27,10 @@ void pre_order(L& nodes, Visit&& visit) {
     stack.push_back({&element->children, 0});
   }
 }
+}  // namespace
 
-// The rewrite shared by map and map_down. `before` sees an element first and answers a
-// replacement, which takes the element's place unvisited, or the element to descend into;
-// `after` takes the element with its rewritten children and answers what takes its place.
-template <class Before, class After>
-Nodes rewrite(Nodes nodes, Before&& before, After&& after) {
+Nodes rewrite(Nodes nodes, const std::function<Down(Element)>& before,
+              const std::function<Nodes(Element)>& after) {
   struct Frame {
     Nodes input;
     std::size_t next = 0;
@@ -71,8 +69,6 @@ Nodes rewrite(Nodes nodes, Before&& before, After&& after) {
     stack.push_back(std::move(next));
   }
 }
-
-}  // namespace
 
 void each(const Nodes& nodes, const std::function<void(const Element&)>& visit) {
   pre_order(nodes, [&](const Element& element) {

@@ -28,4 +28,11 @@ using Down = std::variant<Element, Nodes>;
 // Top-down: the mapper sees each element before its children.
 Nodes map_down(Nodes nodes, const std::function<Down(Element)>& mapper);
 
+// Both at once: `before` sees each element first and answers a replacement, placed
+// unvisited, or the element to descend into; `after` then takes that element with its
+// rewritten children and answers the nodes that take its place. The calls nest: every
+// element `before` descends into reaches `after` once its children are done.
+Nodes rewrite(Nodes nodes, const std::function<Down(Element)>& before,
+              const std::function<Nodes(Element)>& after);
+
 }  // namespace kimbet::publish::dom
