@@ -34,7 +34,6 @@ using namespace json;
 
 constexpr Presence kDefaulted = Presence::Defaulted;
 
-constexpr std::array<std::string_view, 4> kOutputs = {"html", "markdown", "image", "files"};
 constexpr std::array<std::string_view, 3> kLinks = {"keep", "footnotes", "text"};
 constexpr std::array<std::string_view, 3> kTables = {"keep", "image", "text"};
 constexpr std::array<std::string_view, 4> kCodeBlocks = {"styled", "mono", "image", "text"};
@@ -154,7 +153,7 @@ constexpr Field kPresetFields[] = {
     field<&Preset::image_allowed, List<StrategyCodec>>("image_allowed", kDefaulted),
     field<&Preset::image_fallback, StrategyCodec>("image_fallback", kDefaulted),
     field<&Preset::embed_budget, U64>("embed_budget", kDefaulted),
-    field<&Preset::output, Named<Output, kOutputs>>("output", kDefaulted),
+    field<&Preset::output, Named<Output, kOutputNames>>("output", kDefaulted),
     field<&Preset::inline_styles, Boolean>("inline_styles", kDefaulted),
     field<&Preset::strip, Nested<Strip, kStrip>>("strip", kDefaulted),
     field<&Preset::allow_tags, Texts>("allow_tags", kDefaulted),

@@ -20,6 +20,8 @@ namespace kimbet::publish::preset {
 // What the destination receives: clipboard HTML with a plain-text alternative, the Notion
 // text form, a long image in pages, or a static-site post.
 enum class Output : std::uint8_t { Html, Markdown, Image, Files };
+inline constexpr std::array<std::string_view, 4> kOutputNames = {"html", "markdown", "image",
+                                                                 "files"};
 enum class Links : std::uint8_t { Keep, Footnotes, Text };
 enum class Tables : std::uint8_t { Keep, Image, Text };
 enum class CodeBlock : std::uint8_t { Styled, Mono, Image, Text };
