@@ -149,5 +149,7 @@ Reply<Request::Conversion> run(const Call& call, Request::Conversion request);
 Reply<Request::CancelConversion> run(const Call& call, Request::CancelConversion request);
 Reply<Request::ReleaseConversion> run(const Call& call, Request::ReleaseConversion request);
 Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request);
+// The destinations the publish dialog offers, with the remembered choices (publish.cpp).
+Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request);
 
 }  // namespace kimbet::commands::arms

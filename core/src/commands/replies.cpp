@@ -289,6 +289,27 @@ constexpr Field kTemplateSummaryFields[] = {
     field<&conversion::templates::Summary::standard, View>("standard"),
 };
 
+using publish::pipeline::PresetSummary;
+using StrategyName = Named<publish::preset::Strategy, publish::preset::kStrategyNames>;
+constexpr Field kPresetSummaryFields[] = {
+    field<&PresetSummary::id, String>("id"),
+    field<&PresetSummary::image_allowed, List<StrategyName>>("imageAllowed"),
+    field<&PresetSummary::image_default, StrategyName>("imageDefault"),
+    field<&PresetSummary::name_key, String>("nameKey"),
+    field<&PresetSummary::output, Named<publish::preset::Output, publish::preset::kOutputNames>>(
+        "output"),
+    field<&PresetSummary::ready, Boolean>("ready"),
+    field<&PresetSummary::themes, List<String>>("themes"),
+    field<&PresetSummary::width, U32>("width"),
+};
+
+using Choice = publish::recent::Recent;
+constexpr Field kRecentChoiceFields[] = {
+    field<&Choice::image_strategy, String>("imageStrategy"),
+    field<&Choice::preset, String>("preset"),
+    field<&Choice::theme, Optional<String>>("theme"),
+};
+
 constexpr Field kVersionFields[] = {
     field<&history::Version::added, I64>("added"),
     field<&history::Version::at, I64>("at"),
@@ -380,10 +401,20 @@ const Shape kDefaultAppStatus = {"struct DefaultAppStatus", kDefaultAppStatusFie
 const Shape kRecentEntry = {"struct RecentEntry", kRecentEntryFields};
 const Shape kTemplateSummary = {"struct TemplateSummary", kTemplateSummaryFields};
 const Shape kConversionProgress = {"struct ConversionProgress", kConversionProgressFields};
+const Shape kPresetSummary = {"struct PresetSummary", kPresetSummaryFields};
+const Shape kRecentChoice = {"struct RecentChoice", kRecentChoiceFields};
 const Shape kVersion = {"struct Version", kVersionFields};
 const Shape kComparison = {"struct Comparison", kComparisonFields};
 const Shape kRestored = {"struct Restored", kRestoredFields};
 const Shape kHistoryStats = {"struct HistoryStats", kHistoryStatsFields};
+
+using publish::pipeline::PresetList;
+constexpr Field kPresetListFields[] = {
+    field<&PresetList::folders, Map<String>>("folders"),
+    field<&PresetList::last, Optional<Nested<Choice, kRecentChoice>>>("last"),
+    field<&PresetList::presets, List<Nested<PresetSummary, kPresetSummary>>>("presets"),
+};
+const Shape kPresetList = {"struct PresetList", kPresetListFields};
 
 std::span<const Declaration> declarations() {
   static const std::vector<Declaration> all =

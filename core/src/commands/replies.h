@@ -47,6 +47,7 @@
 #include "json/record.h"
 #include "markdown/outline.h"
 #include "platform/default_app.h"
+#include "publish/pipeline/presets.h"
 #include "recent/recent.h"
 #include "search/document/plan.h"
 #include "session/window_snapshot.h"
@@ -120,6 +121,9 @@ extern const json::Shape kVersion;
 extern const json::Shape kComparison;
 extern const json::Shape kRestored;
 extern const json::Shape kHistoryStats;
+extern const json::Shape kPresetSummary;
+extern const json::Shape kRecentChoice;
+extern const json::Shape kPresetList;
 
 // ---- Codecs of whole replies. ----
 
@@ -183,6 +187,7 @@ using Versions = json::List<Version>;
 using Comparison = Shared<json::Nested<history::diff::Comparison, kComparison>>;
 using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
+using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
 
 // One request kind's reply as tools/request_types reads it.
 struct Declaration {
@@ -294,6 +299,7 @@ template <> struct ReplyOf<Request::HistoryForget> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryClear> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryStats> : replies::HistoryStats {};
 template <> struct ReplyOf<Request::HistorySeal> : replies::Nothing {};
+template <> struct ReplyOf<Request::PublishPresets> : replies::PresetList {};
 // clang-format on
 
 }  // namespace kimbet::commands

@@ -4,6 +4,7 @@
 #include "document/store.h"
 #include "filesystem/folders.h"
 #include "legacy/legacy.h"
+#include "publish/preset/preset.h"
 #include "schema/schema.h"
 
 namespace kimbet {
@@ -26,6 +27,8 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   auto database = KIMBET_TRY(database::Database::open(data, schema::all()));
   document::store::remove_stray_copies(database);
   const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
+  // A built-in preset that does not read stops the program here, not at the first copy.
+  (void)publish::preset::PRESETS.list();
   return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),
                                             std::move(database), !has_settings));
 }

@@ -3,11 +3,13 @@
 // preset, the image strategy and look, the pieces the front end rendered), and the choices
 // of a long image and of a static-site post.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -22,6 +24,8 @@ enum class Strategy : std::uint8_t {
   Steps,    // "steps": numbered marks, the pictures put on the clipboard one by one
   KeepUrl,  // "keep-url": the addresses the document gives them
 };
+// The strategies' names, in the order of Strategy.
+inline constexpr std::array<std::string_view, 3> kStrategyNames = {"embed", "steps", "keep-url"};
 }  // namespace preset
 
 // Localized texts the output writes.

@@ -7,7 +7,7 @@
 #include "config/store.h"
 #include "document/store.h"
 #include "history/store.h"
-#include "publish/store.h"
+#include "publish/recent/recent.h"
 #include "recent/recent.h"
 #include "search/store.h"
 #include "session/store.h"
@@ -19,7 +19,7 @@ std::vector<database::Step> assemble() {
   std::vector<database::Step> steps;
   for (const auto module : {config::store::tables(), recent::tables(), document::store::tables(),
                             search::store::tables(), session::store::tables(), ai::store::tables(),
-                            history::store::tables(), publish::store::tables()}) {
+                            history::store::tables(), publish::recent::tables()}) {
     steps.insert(steps.end(), module.begin(), module.end());
   }
   steps.push_back({"PRAGMA user_version=3;"});

@@ -63,7 +63,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected = names(
-      "publishPresets publishPreview publishCopy publishLongImage "
+      "publishPreview publishCopy publishLongImage "
       "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
       "screenshotStart screenshotFrame screenshotShown "
       "screenshotFinish screenshotCancel screenshotTake screenshotShortcut "
@@ -81,10 +81,11 @@ TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {
         EXPECT_EQ(result.error().text(), "main");
         return true;
       });
+  // "publishPresets" is refused too, by the same check inside its document snapshot.
   const std::vector<std::string> expected = names(
       "prepareDisk adoptDisk keepMine assetImport prepareAssets edit authorship save rename "
-      "close historyList historyCompare historyRestore historyRestoreBlock historyForget "
-      "historySeal");
+      "close publishPresets historyList historyCompare historyRestore historyRestoreBlock "
+      "historyForget historySeal");
   EXPECT_EQ(refused, expected);
 }
 

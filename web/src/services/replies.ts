@@ -252,6 +252,29 @@ export type TemplateSummary = {
   standard: string;
 };
 
+export type RecentChoice = {
+  imageStrategy: string;
+  preset: string;
+  theme: string | null;
+};
+
+export type PresetSummary = {
+  id: string;
+  imageAllowed: Array<"embed" | "steps" | "keep-url">;
+  imageDefault: "embed" | "steps" | "keep-url";
+  nameKey: string;
+  output: "html" | "markdown" | "image" | "files";
+  ready: boolean;
+  themes: Array<string>;
+  width: number;
+};
+
+export type PresetList = {
+  folders: Record<string, string>;
+  last: RecentChoice | null;
+  presets: Array<PresetSummary>;
+};
+
 export type Version = {
   added: number;
   at: number;
@@ -374,6 +397,7 @@ export interface Replies {
   status: FileStatus;
   cancelSearch: null;
   exportTemplates: Array<TemplateSummary>;
+  publishPresets: PresetList;
   historyList: Array<Version>;
   historyText: string;
   historyCompare: Comparison;

@@ -18,7 +18,6 @@ using publish::site::SiteOptions;
 
 constexpr Presence kDefaulted = Presence::Defaulted;
 
-constexpr std::array<std::string_view, 3> kStrategies = {"embed", "steps", "keep-url"};
 constexpr std::array<std::string_view, 5> kRatios = {"whole", "3:4", "9:16", "1:1", "2.35:1"};
 constexpr std::array<std::string_view, 2> kBreaks = {"headings", "auto"};
 constexpr std::array<std::string_view, 4> kGenerators = {"hugo", "jekyll", "astro", "hexo"};
@@ -33,7 +32,8 @@ constexpr Field kOptionsFields[] = {
     field<&Options::id, String>("id"),
     field<&Options::revision, U64>("revision"),
     field<&Options::preset, String>("preset"),
-    field<&Options::image_strategy, Optional<Named<publish::preset::Strategy, kStrategies>>>(
+    field<&Options::image_strategy,
+          Optional<Named<publish::preset::Strategy, publish::preset::kStrategyNames>>>(
         "imageStrategy", Presence::Optional),
     field<&Options::theme, Optional<String>>("theme", Presence::Optional),
     field<&Options::highlight, HighlightedList>("highlight", kDefaulted),

@@ -236,7 +236,7 @@ Parse::~Parse() {
   if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
 }
 
-bool nesting_within(std::string_view html, std::size_t limit) {
+std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool first_only) {
   auto lower_name = [&](std::size_t& p) {
     std::string name;
     while (p < html.size() && (std::isalnum(static_cast<unsigned char>(html[p])) ||
@@ -250,7 +250,12 @@ bool nesting_within(std::string_view html, std::size_t limit) {
     std::size_t found = html.find(end, p);
     return found == std::string_view::npos ? html.size() : found + end.size();
   };
-  std::vector<std::string> open;
+  struct Open {
+    std::string name;
+    bool deep = false;  // opened beyond the limit
+  };
+  std::vector<Open> open;
+  std::vector<TagRange> deep;
   std::size_t foreign = 0;  // open svg and math elements, where "/>" closes an element
   std::size_t p = 0;
   while ((p = html.find('<', p)) != std::string_view::npos) {
@@ -262,6 +267,7 @@ bool nesting_within(std::string_view html, std::size_t limit) {
       p = skip_past(p + 2, ">");
       continue;
     }
+    const std::size_t tag = p;
     bool end_tag = p + 1 < html.size() && html[p + 1] == '/';
     std::size_t q = p + (end_tag ? 2 : 1);
     if (q >= html.size() || !std::isalpha(static_cast<unsigned char>(html[q]))) {
@@ -284,18 +290,25 @@ bool nesting_within(std::string_view html, std::size_t limit) {
       }
     }
     p = q;
+    const TagRange range{tag, std::min(q + 1, html.size())};
+    // Pops the nearest element that matches, within the top `within`; answers whether it
+    // opened beyond the limit.
     auto pop_to = [&](auto&& matches, std::size_t within) {
       for (std::size_t i = open.size(), seen = 0; i > 0 && seen < within; --i, ++seen) {
-        if (!matches(open[i - 1])) continue;
+        if (!matches(open[i - 1].name)) continue;
+        const bool was_deep = open[i - 1].deep;
         for (std::size_t j = i - 1; j < open.size(); ++j) {
-          if (open[j] == "svg" || open[j] == "math") --foreign;
+          if (open[j].name == "svg" || open[j].name == "math") --foreign;
         }
         open.resize(i - 1);
-        return;
+        return was_deep;
       }
+      return false;
     };
     if (end_tag) {
-      pop_to([&](const std::string& open_name) { return open_name == name; }, 32);
+      if (pop_to([&](const std::string& open_name) { return open_name == name; }, 32)) {
+        deep.push_back(range);
+      }
       continue;
     }
     if (one_of(name, kVoid) || (self_closing && foreign > 0)) continue;
@@ -324,10 +337,17 @@ bool nesting_within(std::string_view html, std::size_t limit) {
       continue;
     }
     if (name == "svg" || name == "math") ++foreign;
-    open.push_back(std::move(name));
-    if (open.size() > limit) return false;
+    open.push_back({std::move(name), open.size() >= limit});
+    if (open.back().deep) {
+      deep.push_back(range);
+      if (first_only) break;
+    }
   }
-  return true;
+  return deep;
+}
+
+bool nesting_within(std::string_view html, std::size_t limit) {
+  return tags_beyond(html, limit, true).empty();
 }
 
 const GumboNode* find_element(const GumboNode* root, GumboTag tag) {

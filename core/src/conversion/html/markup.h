@@ -33,10 +33,20 @@ class Parse {
   GumboOutput* output_;
 };
 
-// True when the elements of the text nest no deeper than `limit`, as far as a quick
-// reading can tell (it follows void elements, raw text, self-closed foreign elements and
-// the usual implied end tags). libgumbo spends time in proportion to depth on every tag,
-// so deeper texts are refused before they reach it.
+// The byte range of one tag in a text.
+struct TagRange {
+  std::size_t from = 0;
+  std::size_t to = 0;  // past its ">"
+};
+
+// The start tags of the elements that open deeper than `limit`, as far as a quick reading
+// can tell (it follows void elements, raw text, self-closed foreign elements and the usual
+// implied end tags), with the end tags that close them, in text order; with `first_only`,
+// at most the first start tag. libgumbo spends time in proportion to depth on every tag,
+// so deeper texts are refused or cut down before they reach it.
+std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool first_only);
+
+// True when the elements of the text nest no deeper than `limit` (tags_beyond finds none).
 bool nesting_within(std::string_view html, std::size_t limit);
 
 // The first element with this tag in document order, or null.
