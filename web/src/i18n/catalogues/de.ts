@@ -48,7 +48,8 @@ export default {
   "backend.gitMissing": "Git ist nicht installiert.",
   "backend.gitNotRepo": "Diese Datei liegt in keinem Git-Repository.",
   "backend.historyMissing": "Diese Version ist nicht mehr im Verlauf.",
-  "backend.htmlNotice": "Nur Text, Überschriften, Listen, Tabellen, Links und Bilder der Seite wurden importiert; Stile, Skripte und Formulare wurden weggelassen.",
+  "backend.htmlNotice":
+    "Nur Text, Überschriften, Listen, Tabellen, Links und Bilder der Seite wurden importiert; Stile, Skripte und Formulare wurden weggelassen.",
   "backend.htmlSanitized": "Unsicheres HTML wurde entfernt.",
   "backend.imageData": "Bilddaten",
   "backend.imageFormats": "Unterstützte Bildformate: PNG, JPEG, GIF und WebP.",
@@ -109,7 +110,8 @@ export default {
   "backend.wordImage": "Ein in der Datei fehlendes Bild wurde durch „[图片]“ ersetzt.",
   "backend.wordImageFormat": "Ein Bild in einem Format, das Kimbet nicht anzeigen kann (etwa EMF, WMF oder TIFF), wurde durch „[图片]“ ersetzt.",
   "backend.wordMetadata": "Teile des Dokuments wie Inhaltsverzeichnisse, Inhaltssteuerelemente oder Abschnittsumbrüche wurden weggelassen.",
-  "backend.wordRevisions": "Das Dokument enthält nachverfolgte Änderungen oder markierte Passagen: Eingefügter Text wurde behalten, gelöschter Text und andere markierte Passagen wurden weggelassen.",
+  "backend.wordRevisions":
+    "Das Dokument enthält nachverfolgte Änderungen oder markierte Passagen: Eingefügter Text wurde behalten, gelöschter Text und andere markierte Passagen wurden weggelassen.",
   "backend.wordUnsupported": "Einige Elemente wie Felder, Symbole oder Fußnotenzeichen wurden weggelassen.",
   "backend.writing": "Datei wird geschrieben…",
   "ui.about": "Über Kimbet",

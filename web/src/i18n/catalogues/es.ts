@@ -48,7 +48,8 @@ export default {
   "backend.gitMissing": "Git no está instalado.",
   "backend.gitNotRepo": "Este archivo no está en un repositorio Git.",
   "backend.historyMissing": "Esta versión ya no está en el historial.",
-  "backend.htmlNotice": "Solo se importaron el texto, los títulos, las listas, las tablas, los enlaces y las imágenes de la página; se omitieron sus estilos, scripts y formularios.",
+  "backend.htmlNotice":
+    "Solo se importaron el texto, los títulos, las listas, las tablas, los enlaces y las imágenes de la página; se omitieron sus estilos, scripts y formularios.",
   "backend.htmlSanitized": "Se quitó HTML no seguro.",
   "backend.imageData": "Datos de imagen",
   "backend.imageFormats": "Formatos de imagen admitidos: PNG, JPEG, GIF y WebP.",
@@ -109,7 +110,8 @@ export default {
   "backend.wordImage": "Una imagen que falta en el archivo se sustituyó por «[图片]».",
   "backend.wordImageFormat": "Una imagen en un formato que Kimbet no puede mostrar (como EMF, WMF o TIFF) se sustituyó por «[图片]».",
   "backend.wordMetadata": "Se omitieron partes del documento como tablas de contenido, controles de contenido o saltos de sección.",
-  "backend.wordRevisions": "El documento tiene cambios controlados o pasajes marcados: se conservó el texto insertado y se omitieron el texto eliminado y los demás pasajes marcados.",
+  "backend.wordRevisions":
+    "El documento tiene cambios controlados o pasajes marcados: se conservó el texto insertado y se omitieron el texto eliminado y los demás pasajes marcados.",
   "backend.wordUnsupported": "Se omitieron algunos elementos como campos, símbolos o marcas de nota al pie.",
   "backend.writing": "Escribiendo el archivo…",
   "ui.about": "Acerca de Kimbet",

@@ -48,7 +48,8 @@ export default {
   "backend.gitMissing": "Git n’est pas installé.",
   "backend.gitNotRepo": "Ce fichier n’est pas dans un dépôt Git.",
   "backend.historyMissing": "Cette version ne figure plus dans l’historique.",
-  "backend.htmlNotice": "Seuls le texte, les titres, les listes, les tableaux, les liens et les images de la page ont été importés ; ses styles, scripts et formulaires ont été laissés de côté.",
+  "backend.htmlNotice":
+    "Seuls le texte, les titres, les listes, les tableaux, les liens et les images de la page ont été importés ; ses styles, scripts et formulaires ont été laissés de côté.",
   "backend.htmlSanitized": "Du HTML non sûr a été retiré.",
   "backend.imageData": "Données d’image",
   "backend.imageFormats": "Formats d’image pris en charge : PNG, JPEG, GIF et WebP.",
@@ -109,7 +110,8 @@ export default {
   "backend.wordImage": "Une image absente du fichier a été remplacée par « [图片] ».",
   "backend.wordImageFormat": "Une image dans un format que Kimbet ne peut pas afficher (comme EMF, WMF ou TIFF) a été remplacée par « [图片] ».",
   "backend.wordMetadata": "Des parties du document comme les tables des matières, les contrôles de contenu ou les sauts de section ont été laissées de côté.",
-  "backend.wordRevisions": "Le document contient des modifications suivies ou des passages balisés : le texte inséré a été gardé, le texte supprimé et les autres passages balisés ont été laissés de côté.",
+  "backend.wordRevisions":
+    "Le document contient des modifications suivies ou des passages balisés : le texte inséré a été gardé, le texte supprimé et les autres passages balisés ont été laissés de côté.",
   "backend.wordUnsupported": "Certains éléments comme les champs, les symboles ou les appels de note ont été laissés de côté.",
   "backend.writing": "Écriture du fichier…",
   "ui.about": "À propos de Kimbet",

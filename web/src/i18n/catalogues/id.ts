@@ -109,7 +109,8 @@ export default {
   "backend.wordImage": "Gambar yang tidak ada dalam berkas diganti dengan “[图片]”.",
   "backend.wordImageFormat": "Gambar dalam format yang tidak dapat ditampilkan Kimbet (seperti EMF, WMF, atau TIFF) diganti dengan “[图片]”.",
   "backend.wordMetadata": "Bagian dokumen seperti daftar isi, kontrol konten, atau pemisah bagian dihilangkan.",
-  "backend.wordRevisions": "Dokumen memiliki perubahan terlacak atau bagian bertanda: teks sisipan dipertahankan, teks yang dihapus dan bagian bertanda lainnya dihilangkan.",
+  "backend.wordRevisions":
+    "Dokumen memiliki perubahan terlacak atau bagian bertanda: teks sisipan dipertahankan, teks yang dihapus dan bagian bertanda lainnya dihilangkan.",
   "backend.wordUnsupported": "Beberapa elemen seperti bidang, simbol, atau tanda catatan kaki dihilangkan.",
   "backend.writing": "Menulis berkas…",
   "ui.about": "Tentang Kimbet",

@@ -109,7 +109,8 @@ export default {
   "backend.wordImage": "Gambar yang tiada dalam fail digantikan dengan “[图片]”.",
   "backend.wordImageFormat": "Gambar dalam format yang tidak dapat dipaparkan oleh Kimbet (seperti EMF, WMF atau TIFF) digantikan dengan “[图片]”.",
   "backend.wordMetadata": "Bahagian dokumen seperti jadual kandungan, kawalan kandungan atau pemisah seksyen ditinggalkan.",
-  "backend.wordRevisions": "Dokumen mempunyai perubahan terjejak atau petikan bertanda: teks yang disisipkan dikekalkan, teks yang dipadam dan petikan bertanda lain ditinggalkan.",
+  "backend.wordRevisions":
+    "Dokumen mempunyai perubahan terjejak atau petikan bertanda: teks yang disisipkan dikekalkan, teks yang dipadam dan petikan bertanda lain ditinggalkan.",
   "backend.wordUnsupported": "Sesetengah unsur seperti medan, simbol atau tanda nota kaki ditinggalkan.",
   "backend.writing": "Menulis fail…",
   "ui.about": "Perihal Kimbet",

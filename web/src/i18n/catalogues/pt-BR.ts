@@ -48,7 +48,8 @@ export default {
   "backend.gitMissing": "O Git não está instalado.",
   "backend.gitNotRepo": "Este arquivo não está em um repositório Git.",
   "backend.historyMissing": "Esta versão não está mais no histórico.",
-  "backend.htmlNotice": "Foram importados apenas o texto, os títulos, as listas, as tabelas, os links e as imagens da página; estilos, scripts e formulários foram deixados de fora.",
+  "backend.htmlNotice":
+    "Foram importados apenas o texto, os títulos, as listas, as tabelas, os links e as imagens da página; estilos, scripts e formulários foram deixados de fora.",
   "backend.htmlSanitized": "HTML não seguro foi removido.",
   "backend.imageData": "Dados da imagem",
   "backend.imageFormats": "Formatos de imagem suportados: PNG, JPEG, GIF e WebP.",
@@ -109,7 +110,8 @@ export default {
   "backend.wordImage": "Uma imagem ausente do arquivo foi substituída por “[图片]”.",
   "backend.wordImageFormat": "Uma imagem num formato que o Kimbet não consegue exibir (como EMF, WMF ou TIFF) foi substituída por “[图片]”.",
   "backend.wordMetadata": "Partes do documento como sumários, controles de conteúdo ou quebras de seção foram deixadas de fora.",
-  "backend.wordRevisions": "O documento tem alterações controladas ou trechos marcados: o texto inserido foi mantido; o texto excluído e os demais trechos marcados foram deixados de fora.",
+  "backend.wordRevisions":
+    "O documento tem alterações controladas ou trechos marcados: o texto inserido foi mantido; o texto excluído e os demais trechos marcados foram deixados de fora.",
   "backend.wordUnsupported": "Alguns elementos como campos, símbolos ou marcas de nota de rodapé foram deixados de fora.",
   "backend.writing": "Gravando o arquivo…",
   "ui.about": "Sobre o Kimbet",

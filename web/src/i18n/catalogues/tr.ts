@@ -48,7 +48,8 @@ export default {
   "backend.gitMissing": "Git yüklü değil.",
   "backend.gitNotRepo": "Bu dosya bir Git deposunda değil.",
   "backend.historyMissing": "Bu sürüm artık geçmişte yok.",
-  "backend.htmlNotice": "Sayfanın yalnızca metni, başlıkları, listeleri, tabloları, bağlantıları ve resimleri içe aktarıldı; stilleri, betikleri ve formları dışarıda bırakıldı.",
+  "backend.htmlNotice":
+    "Sayfanın yalnızca metni, başlıkları, listeleri, tabloları, bağlantıları ve resimleri içe aktarıldı; stilleri, betikleri ve formları dışarıda bırakıldı.",
   "backend.htmlSanitized": "Güvenli olmayan HTML kaldırıldı.",
   "backend.imageData": "Görüntü verisi",
   "backend.imageFormats": "Desteklenen görüntü biçimleri: PNG, JPEG, GIF ve WebP.",
@@ -109,7 +110,8 @@ export default {
   "backend.wordImage": "Dosyada bulunmayan bir resmin yerine “[图片]” kondu.",
   "backend.wordImageFormat": "Kimbet'in gösteremediği bir biçimdeki (EMF, WMF veya TIFF gibi) bir resmin yerine “[图片]” kondu.",
   "backend.wordMetadata": "İçindekiler tabloları, içerik denetimleri veya bölüm sonları gibi belge parçaları dışarıda bırakıldı.",
-  "backend.wordRevisions": "Belgede izlenen değişiklikler veya işaretli bölümler var: eklenen metin korundu, silinen metin ve diğer işaretli bölümler dışarıda bırakıldı.",
+  "backend.wordRevisions":
+    "Belgede izlenen değişiklikler veya işaretli bölümler var: eklenen metin korundu, silinen metin ve diğer işaretli bölümler dışarıda bırakıldı.",
   "backend.wordUnsupported": "Alanlar, simgeler veya dipnot işaretleri gibi bazı öğeler dışarıda bırakıldı.",
   "backend.writing": "Dosya yazılıyor…",
   "ui.about": "Kimbet hakkında",

@@ -109,7 +109,8 @@ export default {
   "backend.wordImage": "Một hình không có trong tệp đã được thay bằng “[图片]”.",
   "backend.wordImageFormat": "Một hình ở định dạng Kimbet không hiển thị được (như EMF, WMF hoặc TIFF) đã được thay bằng “[图片]”.",
   "backend.wordMetadata": "Các phần của tài liệu như mục lục, điều khiển nội dung hoặc ngắt phần đã bị bỏ qua.",
-  "backend.wordRevisions": "Tài liệu có các thay đổi được theo dõi hoặc đoạn được đánh dấu: văn bản chèn vào được giữ, văn bản đã xóa và các đoạn đánh dấu khác bị bỏ qua.",
+  "backend.wordRevisions":
+    "Tài liệu có các thay đổi được theo dõi hoặc đoạn được đánh dấu: văn bản chèn vào được giữ, văn bản đã xóa và các đoạn đánh dấu khác bị bỏ qua.",
   "backend.wordUnsupported": "Một số thành phần như trường, ký hiệu hoặc dấu chú thích cuối trang đã bị bỏ qua.",
   "backend.writing": "Đang ghi tệp…",
   "ui.about": "Giới thiệu Kimbet",
