@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { By, Key } from "selenium-webdriver";
@@ -29,15 +29,21 @@ const titled = (title) => {
 };
 
 // Waits for the chooser titled `title` and answers it with `path` typed as its location,
-// pressing Return until it is gone (the first may only take a completion).
+// pressing Return until it is gone (the first may only take a completion). The first chooser
+// of a run may still be setting itself up when the keys come: the path is typed again now and
+// then.
 async function choose(title, path) {
   const chooser = await until(() => titled(title)[0], `the chooser "${title}"`);
-  assert.equal(xdotool("windowfocus", "--sync", chooser).status, 0);
-  assert.equal(xdotool("key", "--clearmodifiers", "ctrl+l").status, 0);
-  assert.equal(xdotool("type", "--delay", "20", path).status, 0);
+  let round = 0;
   await until(() => {
     if (titled(title).length === 0) return true;
+    // The chooser may close between the look and the key: a failed key is looked at again.
     xdotool("windowfocus", "--sync", chooser);
+    if (round++ % 10 === 0) {
+      xdotool("key", "--clearmodifiers", "ctrl+l");
+      xdotool("key", "--clearmodifiers", "ctrl+a");
+      xdotool("type", "--delay", "20", path);
+    }
     xdotool("key", "Return");
     return false;
   }, `the chooser "${title}" closed`);
@@ -128,15 +134,16 @@ test("a DOCX from pandoc opens as a new tab with the line the writer edited and 
   assert.equal(shown[2], "Dear reader and friend,");
   assert.match(shown[4], /^!\[图片\]\(<assets\/import\.png>\)$/);
 
+  // The picture drawn at its own size: the asset's bytes are the picture pandoc packed.
   await run.mode("writing");
   const width = await until(
     () =>
       run.script(
-        "const img = document.querySelector('.kb-writing img'); return img && img.complete && img.naturalWidth > 0 ? img.naturalWidth : null",
+        "const img = document.querySelector('.kb-writing .kb-image img'); return img && img.complete && img.naturalWidth > 0 ? img.naturalWidth : null",
       ),
     "the picture shown",
   );
-  assert.ok(width > 0);
+  assert.equal(width, readFileSync(PICTURE).readUInt32BE(16));
   await run.screenshot("import-accepted-en");
 });
 
