@@ -10,6 +10,7 @@ import { ConflictAlerts, ConflictDialog } from "./conflicts/view";
 import { startFormat } from "./editor/format/start";
 import { registerExport } from "./export/start";
 import { sealWhenLeaving } from "./history/store";
+import { registerImport } from "./import/start";
 import { carryPictures } from "./images/save";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
@@ -55,6 +56,7 @@ export const FEATURES: readonly Feature[] = [
   { editor: () => import("./images/editor"), moving: carryPictures },
   { editor: () => import("./editor/structure/editor") },
   { start: registerExport },
+  { start: registerImport },
   { frame: { statusBar: StatusBar } },
   { hosts: [SettingsHost], frame: { end: SettingsButton } },
 ];

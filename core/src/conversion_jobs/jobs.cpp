@@ -9,8 +9,13 @@
 #include <utility>
 #include <variant>
 
+#include "assets/destinations.h"
+#include "assets/store.h"
 #include "conversion/export/routes.h"
-#include "engine/documents.h"
+#include "conversion/import/routes.h"
+#include "conversion/jobs/output.h"
+#include "document/edit.h"
+#include "filesystem/read.h"
 
 namespace kimbet::conversion_jobs {
 namespace {
@@ -81,7 +86,8 @@ Status run(const Work& work, std::vector<messages::Message>& warnings) {
   if (const auto* exported = std::get_if<Input::Export>(&work.input.value))
     return conversion::export_routes::run(*work.engine, *work.job, *exported, *work.snapshot,
                                           warnings);
-  return messages::Message("backend.unavailable").value("feature", "import");
+  return conversion::import_routes::run(*work.job, std::get<Input::Import>(work.input.value),
+                                        warnings);
 }
 
 void work_on(Work work) {
@@ -104,6 +110,41 @@ Result<document::Document> snapshot(Engine& engine, std::string_view window,
   if (copy.revision != options.revision) return error::Error::revision();
   if (copy.text.bytes() > kTextLimit) return over_limit("ui.exportCurrent");
   return copy;
+}
+
+// The Markdown with every link that is a placeholder of the job's pictures replaced by the
+// link, in angle brackets, of that picture stored among the assets of `made` (each picture
+// once, however often it is linked). Links of no picture of the job stay as written. The
+// job's pictures are looked up one at a time, so that no other lock is taken under theirs.
+Result<std::string> with_stored_pictures(Engine& engine, Job& job, const document::Document& made,
+                                         std::string_view markdown) {
+  const assets::Destinations found = KIMBET_TRY(assets::destinations(markdown));
+  std::map<std::string, std::string, std::less<>> stored;  // placeholder -> asset link
+  std::vector<std::pair<assets::Range, std::string>> replacements;
+  for (const auto& [range, link] : found) {
+    auto asset = stored.find(link);
+    if (asset == stored.end()) {
+      const std::optional<std::string> url =
+          job.images.with([&](const auto& images) -> std::optional<std::string> {
+            const auto picture = images.find(link);
+            if (picture == images.end()) return std::nullopt;
+            return picture->second;
+          });
+      if (!url) continue;
+      const std::string bytes = KIMBET_TRY(conversion::jobs::data_url_bytes(*url));
+      const auto format = filesystem::picture_format(bytes);
+      const std::string name = "import." + std::string(format ? format->extension : "png");
+      const assets::ImageAsset kept = KIMBET_TRY(
+          assets::store(assets::untitled_folder(engine.data, made.id), name, bytes, false));
+      asset = stored.emplace(link, kept.src).first;
+    }
+    replacements.emplace_back(range, "<" + asset->second + ">");
+  }
+  std::string text(markdown);
+  for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement)
+    text.replace(replacement->first.start, replacement->first.end - replacement->first.start,
+                 replacement->second);
+  return text;
 }
 
 }  // namespace
@@ -151,12 +192,16 @@ Result<document::DocumentInfo> accept(Engine& engine, std::string_view window, s
   });
   if (!finished) return messages::Message("backend.taskIncomplete");
   if (markdown.size() > kTextLimit) return over_limit("ui.importNew");
-  const document::DocumentInfo info = KIMBET_TRY(engine::open_untitled(engine, markdown));
+  document::Document made = KIMBET_TRY(document::Document::create(std::nullopt));
+  std::string text = KIMBET_TRY(with_stored_pictures(engine, *job, made, markdown));
+  // One edit, so the new document is dirty and its text kept for crash recovery.
+  KIMBET_TRY(document::apply(made, engine.database, 0, {{0, 0, std::move(text)}}));
   KIMBET_TRY(engine.coordinator.with(
-      [&](auto& coordinator) { return coordinator.claim(info.id, window, std::nullopt); }));
+      [&](auto& coordinator) { return coordinator.claim(made.id, window, std::nullopt); }));
+  const DocumentHandle handle = engine.documents.admit(std::move(made));
   // The job may have gone with its window meanwhile; the document stays made either way.
   (void)engine.conversion_jobs.release(window, id);
-  return info;
+  return handle->with([](document::Document& open) { return open.info(); });
 }
 
 void cancel_all(Engine& engine) {

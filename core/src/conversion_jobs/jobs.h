@@ -44,11 +44,16 @@ Status release(Engine& engine, std::string_view window, std::string_view id);
 // Asks every job of the window to stop and takes them out of the table.
 void close_window(Engine& engine, std::string_view window);
 
-// Makes a new untitled document of `markdown` from a finished import, with the import's
-// pictures stored as its assets, claims it for the window and takes the job out. Fails with
+// Makes a new untitled document of `markdown` from a finished import, claims it for the
+// window and takes the job out. Each picture link of the text that is one of the import's
+// placeholders is stored once among the document's assets (as "import" with the extension
+// its bytes show) and becomes that asset's link in angle brackets; other links stay as
+// written. The document is dirty, its text journaled for crash recovery. Fails with
 // "ui.importMissing", "backend.taskIncomplete" (the job has not ended with a Markdown text),
 // "backend.limit" (subject "ui.importNew", limit "10 MiB") for a text over 10,485,760
-// bytes, or the errors of storing the pictures and making the document; the job stays then.
+// bytes, or the errors of locating the links, decoding and storing the pictures and
+// journaling the text; the job stays then, and no document is open (pictures already
+// stored stay).
 Result<document::DocumentInfo> accept(Engine& engine, std::string_view window, std::string_view id,
                                       std::string_view markdown);
 

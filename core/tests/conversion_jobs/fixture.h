@@ -97,6 +97,13 @@ class HeldPrinter final : public platform::pdf::Native {
   bool ended_ = false;
 };
 
+// The message key of an error's JSON value, or its code when it carries none.
+inline std::string key_of(const nlohmann::json& error) {
+  if (error.contains("message") && error["message"].is_object())
+    return error["message"]["key"].get<std::string>();
+  return error["code"].get<std::string>();
+}
+
 class ConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,13 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// The message key of an error's JSON value, or its code when it carries none.
-std::string key_of(const json& error) {
-  if (error.contains("message") && error["message"].is_object())
-    return error["message"]["key"].get<std::string>();
-  return error["code"].get<std::string>();
-}
-
 class ConversionLifecycle : public ConversionTest {
  protected:
   void SetUp() override {

@@ -3,12 +3,8 @@
 // at) and pandoc turns them back into Markdown. The documents hold every element, in six
 // languages, with the built-in templates of their countries.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,27 +17,10 @@ namespace kimbet::conversion::word {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome run_command(const std::string& command) {
-  Outcome out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
+using testing::file_text;
+using testing::Outcome;
+using testing::quoted;
+using testing::run_command;
 
 // The text without its white space and direction marks: the PDF's text breaks lines, spaces
 // characters and marks directions as it lays them out.
@@ -60,13 +39,6 @@ std::string squeezed(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A bar chart of 480 x 240 pixels: four bars on white.

@@ -2,6 +2,7 @@
 // What the DOCX suites share: documents made from Markdown the way the export makes them,
 // written, taken apart again and read as XML.
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,5 +49,19 @@ std::string first(const pugi::xml_node& root, const char* query);
 
 // The number of nodes the query selects.
 std::size_t count(const pugi::xml_node& root, const char* query);
+
+// What a program run through the shell printed (standard output and error together) and its
+// exit status (-1 when it did not exit).
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+Outcome run_command(const std::string& command);
+
+// The path in single quotes, for a command line.
+std::string quoted(const std::filesystem::path& path);
+
+// The bytes of the file; empty when it does not read.
+std::string file_text(const std::filesystem::path& path);
 
 }  // namespace kimbet::conversion::word::testing

@@ -1,6 +1,6 @@
 // One conversion job as the page follows it: started with "convert", then polled 150 ms after
 // each answer until it leaves "running", its stage shown meanwhile and its warnings and
-// written file taken at its end.
+// written file (an export) or Markdown (an import) taken at its end.
 import { signal } from "@preact/signals";
 import type { Message } from "../services/errors";
 import { PolledJob } from "../services/polled-job";
@@ -19,6 +19,8 @@ export class ConversionJob extends PolledJob<ConversionProgress> {
   readonly warnings = signal<readonly Message[]>([]);
   /** The file an export wrote, once it is done. */
   readonly path = signal<string | null>(null);
+  /** The Markdown an import made, once it is done. */
+  readonly markdown = signal<string | null>(null);
 
   /** Starts the job `start` answers the id of (a "convert" request, after a document's edits). */
   constructor(start: () => Promise<string>) {
@@ -39,5 +41,6 @@ export class ConversionJob extends PolledJob<ConversionProgress> {
     if (progress.state === "running") return;
     this.warnings.value = progress.warnings;
     this.path.value = progress.path;
+    this.markdown.value = progress.markdown;
   }
 }

@@ -186,6 +186,11 @@ export async function openUntitled(text: string): Promise<OpenDocument> {
   return take(await request("openUntitled", { text }));
 }
 
+/** Opens the new document a finished import job makes of `markdown`, its pictures stored beside it. */
+export async function acceptImport(jobId: string, markdown: string): Promise<OpenDocument> {
+  return take(await request("acceptImport", { id: jobId, markdown }));
+}
+
 /** Opens the unsaved text kept under a recovery id. */
 export async function recover(recoveryId: string, offset = 0): Promise<OpenDocument> {
   return take(await request("recover", { id: recoveryId }), offset);
