@@ -2,6 +2,7 @@
 
 #include "config/store.h"
 #include "document/store.h"
+#include "engine/documents.h"
 #include "filesystem/folders.h"
 #include "legacy/legacy.h"
 #include "schema/schema.h"
@@ -26,8 +27,10 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   auto database = KIMBET_TRY(database::Database::open(data, schema::all()));
   document::store::remove_stray_copies(database);
   const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
-  return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),
+  std::shared_ptr<Engine> engine(new Engine(data, std::move(open_requests), std::move(services),
                                             std::move(database), !has_settings));
+  engine::finish_answered_saves(*engine);
+  return engine;
 }
 
 Result<DocumentHandle> Engine::document(std::string_view id) {
