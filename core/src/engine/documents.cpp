@@ -82,9 +82,9 @@ Result<Document> rebuild(Engine& engine, const document::Recovery& record) {
 }
 
 // The bookkeeping of a save once its file is in place: the "edit" version first, then the
-// journal's end with the rest of document::finish_save. In this order a process killed at
-// any step leaves the journal while the version may be missing, which is how
-// finish_answered_saves finds what to finish.
+// journal's end with the rest of document::finish_save. In this order a process killed
+// between the steps leaves the journal whenever the version may be missing, and the journal
+// is how finish_answered_saves finds what to finish.
 void finish_saved(Engine& engine, Document& document) {
   with_history(
       engine, document,
@@ -200,18 +200,15 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
     const Result<bool> wrote = document::save_file(*document, engine.database, target);
     file = document->path;
     if (!wrote) return wrote.error();
-    if (!*wrote) {
-      document::write_base_ahead(*document, engine.database);
-    } else if (finishable(engine, *document)) {
-      handle->leave(document, [&engine](Document& saved) {
-        finish_saved(engine, saved);
-        document::write_base_ahead(saved, engine.database);
-      });
-      left = true;
-    } else {
-      finish_saved(engine, *document);
-      document::write_base_ahead(*document, engine.database);
-    }
+    const auto bookkeeping = [&engine, written = *wrote](Document& saved) {
+      if (written) finish_saved(engine, saved);
+      document::write_base_ahead(saved, engine.database);
+    };
+    left = *wrote && finishable(engine, *document);
+    if (left)
+      handle->leave(document, bookkeeping);
+    else
+      bookkeeping(*document);
     return document->info();
   }();
   // The file may have changed, even by a save that failed half way.
