@@ -67,7 +67,9 @@ struct Desk {
 };
 
 // One round per iteration: an untimed edit, then the timed save and, each side alike, the
-// timed small write after it; against the same bytes written bare.
+// timed small write after it; against the same bytes written bare. The bookkeeping that
+// follows our reply is waited for (untimed) before the round goes on, so that each side
+// starts on a quiet disk.
 void BM_Save(benchmark::State& state) {
   static Desk desk;
   const auto bytes = static_cast<std::size_t>(state.range(0));
@@ -95,6 +97,8 @@ void BM_Save(benchmark::State& state) {
     const double taken = seconds_of(start);
     benchmark::DoNotOptimize(reply.size());
     ours_after.push_back(next_write());
+    // Any request on the document waits for what the save left to do after its reply.
+    desk.execute(Request{Request::Chunk{id, 0, 1}});
     return taken;
   };
   const auto bare = [&] {

@@ -67,9 +67,8 @@ bool reconcile(Document& document, const std::filesystem::path& path) {
   return false;
 }
 
-Result<DocumentInfo> save(Document& document, database::Database& database,
-                          platform::recent::List& system,
-                          const std::optional<std::filesystem::path>& target, Write when) {
+Result<bool> save_file(Document& document, database::Database& database,
+                       const std::optional<std::filesystem::path>& target, Write when) {
   const std::optional<std::filesystem::path>& chosen = target ? target : document.path;
   if (!chosen) return messages::Message("backend.saveFirst");
   const std::filesystem::path path = KIMBET_TRY(filesystem::destination(*chosen));
@@ -83,8 +82,7 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     if (!reconcile(document, path))
       return conflict(database, "on reconciling", path, document.stamp,
                       document.digest ? "the bytes differ" : "no digest to compare");
-    if (document.revision == document.saved_revision && when == Write::WhenEdited)
-      return document.info();
+    if (document.revision == document.saved_revision && when == Write::WhenEdited) return false;
   }
 
   // Another path: overwrite an existing file only if it does not change until the write.
@@ -105,14 +103,21 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
     written = write(document, database, path, document.stamp, document.digest);
   }
   if (!written) return std::move(written).error();
-  // What an earlier write killed half way left beside the file goes now.
-  filesystem::sweep_temporaries(path.parent_path());
 
   // The stamp comes from the written file itself, not from a later look at the path, so a
   // write by another program right after ours is never mistaken for ours.
   document.digest = std::move(written->digest);
   document.stamp = std::move(written->stamp);
   document.differing_stamp.reset();
+  document.path = path;
+  document.saved_revision = document.revision;
+  return true;
+}
+
+void finish_save(Document& document, database::Database& database, platform::recent::List& system) {
+  const std::filesystem::path& path = *document.path;
+  // What an earlier write killed half way left beside the file goes now.
+  filesystem::sweep_temporaries(path.parent_path());
 
   // Authorship is advisory: a failure to store or drop it is ignored.
   if (document.digest && document.authorship) {
@@ -122,11 +127,6 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
       (void)store::forget_authorship(database, path);
   }
 
-  document.path = path;
-  document.saved_revision = document.revision;
-
-  // The file is safely written: what follows is bookkeeping, which must not turn a save
-  // that happened into a reported failure.
   // A copy written ahead of the saved text must not land after the removal below.
   if (const auto ahead = std::exchange(document.base_ahead, nullptr)) (void)ahead->take();
   const Status cleared = store::clear_recovery(database, document.id);
@@ -141,7 +141,13 @@ Result<DocumentInfo> save(Document& document, database::Database& database,
   }
   const Status noted = recent::remember(database, system, path, "file");
   if (!noted) report("note the recent file", path, noted.error());
+}
 
+Result<DocumentInfo> save(Document& document, database::Database& database,
+                          platform::recent::List& system,
+                          const std::optional<std::filesystem::path>& target, Write when) {
+  if (KIMBET_TRY(save_file(document, database, target, when)))
+    finish_save(document, database, system);
   return document.info();
 }
 

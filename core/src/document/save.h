@@ -26,20 +26,28 @@ namespace kimbet::document {
 // Any failure to read the file gives false.
 bool reconcile(Document& document, const std::filesystem::path& path);
 
-// Saves to `target`, or to the document's own path without one, and answers the new info.
+// Writes the document to `target`, or to its own path without one: true once the file is
+// durably in place, false for a clean document whose file is unchanged (nothing written).
 // Fails with "backend.saveFirst" with neither; the errors of filesystem::destination and
 // filesystem::write_checked ("backend.readonlyFile", "backend.unencodable", Io, ...); and
 // Conflict, after a log line, when the file changed outside since it was read or written.
-// A clean document whose file is unchanged is not written. After the file is in place the
-// document is clean, names the file written and describes it by stamp and digest; its
-// authorship goes with the file (or the file's stored row is dropped), its recovery
-// journal is cleared, the file is noted in the recent list (and the system's list
-// `system`) and the stale temporary files of ours in its folder are removed. Failures of that
-// bookkeeping (journal, recent list, authorship) are written to standard error and the save still
-// succeeds: the file is safely on disk.
+// After a write the document is clean, names the file written and describes it by stamp
+// and digest; the bookkeeping that goes with a save is finish_save's.
 // With `when` Always, a clean document is written as well (keeping the editor's version
 // over an outside change writes it whether or not it was edited).
 enum class Write { WhenEdited, Always };
+Result<bool> save_file(Document& document, database::Database& database,
+                       const std::optional<std::filesystem::path>& target,
+                       Write when = Write::WhenEdited);
+
+// The bookkeeping of a document whose file save_file wrote: the stale temporary files of
+// ours in its folder are removed, its authorship goes with the file (or the file's stored
+// row is dropped), its recovery journal is cleared and the file is noted in the recent list
+// (and the system's list `system`). Failures are written to standard error: the file is
+// safely on disk whatever they are.
+void finish_save(Document& document, database::Database& database, platform::recent::List& system);
+
+// save_file, then finish_save when it wrote; answers the new info.
 Result<DocumentInfo> save(Document& document, database::Database& database,
                           platform::recent::List& system,
                           const std::optional<std::filesystem::path>& target,

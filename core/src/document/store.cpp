@@ -118,6 +118,20 @@ Result<bool> has_journal(Database& database, std::string_view id) {
   return KIMBET_TRY(restart_mark(database, id)).has_value();
 }
 
+Result<bool> journal_names(Database& database, std::string_view id,
+                           const std::filesystem::path& path) {
+  const auto metadata =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+        auto statement =
+            KIMBET_TRY(connection.prepare("SELECT metadata FROM recovery WHERE id=?1", id));
+        if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
+        return std::optional(KIMBET_TRY(statement.text(0)));
+      }));
+  if (!metadata) return false;
+  const Recovery recovery = KIMBET_TRY(Recovery::from_json(*metadata));
+  return recovery.path == path;
+}
+
 std::filesystem::path restart_copy(const Database& database, std::string_view id) {
   return copy_named_by(database, std::string(id).append(kNewCopy));
 }

@@ -43,6 +43,10 @@ Result<bool> begin_with(database::Database& database, const Recovery& recovery,
 Status reset_edits(database::Database& database, std::string_view id);
 // Whether a journal of the id exists, batches or not.
 Result<bool> has_journal(database::Database& database, std::string_view id);
+// Whether a journal of the id exists and its description names the file `path`; Invalid
+// when the description does not read.
+Result<bool> journal_names(database::Database& database, std::string_view id,
+                           const std::filesystem::path& path);
 // The file a restart writes the journal's new copy to ("<id>.new" in the recovery folder)
 // before restart_with makes it the copy the batches start from.
 std::filesystem::path restart_copy(const database::Database& database, std::string_view id);

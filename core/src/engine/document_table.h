@@ -11,23 +11,64 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
 #include "error/result.h"
 #include "support/ranked_mutex.h"
 
+namespace kimbet::engine {
+
+// An open document behind its own lock, with the work an operation left to do on it after
+// answering (a save's bookkeeping, which follows its reply). That work runs under the lock
+// by whoever takes the lock next, the thread started for it or the next operation on the
+// document: every operation finds the document as if the work had been done before the
+// answer.
+class SharedDocument {
+ public:
+  using Guard = support::Locked<document::Document, support::Rank::kDocument>::Guard;
+  using FollowUp = std::function<void(document::Document&)>;
+
+  explicit SharedDocument(document::Document document) : locked_(std::move(document)) {}
+
+  // Waits for the lock and does the work left on the document first.
+  Guard lock() {
+    Guard guard = locked_.lock();
+    if (follow_up_) std::exchange(follow_up_, nullptr)(*guard);
+    return guard;
+  }
+
+  // Calls `step` with the document under the lock and answers what it answers, a value.
+  template <class Step>
+  std::invoke_result_t<Step&, document::Document&> with(Step&& step) {
+    const Guard guard = lock();
+    return step(*guard);
+  }
+
+  // Leaves `work` for the next lock. The caller holds the lock (the guard is the proof of
+  // it): the work is set, as it is run, under the lock.
+  void leave(const Guard& /*held*/, FollowUp work) { follow_up_ = std::move(work); }
+
+ private:
+  support::Locked<document::Document, support::Rank::kDocument> locked_;
+  FollowUp follow_up_;  // guarded by locked_'s lock
+};
+
+}  // namespace kimbet::engine
+
 namespace kimbet {
 
 // An open document, shared by the operations that work on it, behind its own lock.
-using DocumentHandle =
-    std::shared_ptr<support::Locked<document::Document, support::Rank::kDocument>>;
+using DocumentHandle = std::shared_ptr<engine::SharedDocument>;
 
 }  // namespace kimbet
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "document/authorship.h"
@@ -52,6 +53,67 @@ DocumentInfo enter(Engine& engine, Document document) {
 
 document::Kind kind_of(document::DocumentKind kind) {
   return kind == document::DocumentKind::Text ? document::Kind::Text : document::Kind::Markdown;
+}
+
+// The text a journal holds and its form, at its last logged revision, with the journal's
+// authorship when it belongs to that revision; no path, never saved.
+Result<Document> rebuild(Engine& engine, const document::Recovery& record) {
+  // The copy is read byte for byte: decoding it as a document file would fold any CR LF
+  // pair the edits had inserted and shift every logged offset after it.
+  const auto copy = KIMBET_TRY(document::store::base_copy_path(engine.database, record.id));
+  support::Rope text = KIMBET_TRY(filesystem::read_exact(copy));
+  for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, record.id)))
+    KIMBET_TRY(document::splice(text, batch));
+  const std::uint64_t revision =
+      KIMBET_TRY(document::store::last_revision(engine.database, record.id)).value_or(0);
+
+  Document document;
+  document.id = record.id;
+  document.revision = revision;
+  document.eol = record.eol;
+  document.encoding = record.encoding;
+  document.bom = record.bom;
+  document.kind = kind_of(record.kind);
+  auto kept = document::store::recovery_authorship(engine.database, record.id);
+  if (kept && *kept && (*kept)->revision == revision)
+    document.authorship = document::Authorship{revision, document::fitting(text, (*kept)->ranges)};
+  document.text = std::move(text);
+  return document;
+}
+
+// The bookkeeping of a save once its file is in place: the "edit" version first, then the
+// journal's end with the rest of document::finish_save. In this order a process killed
+// between the steps leaves the journal whenever the version may be missing, and the journal
+// is how finish_answered_saves finds what to finish.
+void finish_saved(Engine& engine, Document& document) {
+  with_history(
+      engine, document,
+      [](database::Database& database, platform::Clock& clock, const history::Current& view) {
+        history::record(database, clock, view, "edit");
+      });
+  document::finish_save(document, engine.database, *engine.services.recent);
+}
+
+// Whether a restart could finish the save that just wrote the document's file, were the
+// process to end before its bookkeeping: the document's journal names that file, so that
+// finish_answered_saves finds the journal's text in it.
+bool finishable(Engine& engine, const Document& document) {
+  if (!document.journaled) return false;
+  const Result<bool> names =
+      document::store::journal_names(engine.database, document.id, *document.path);
+  return names && *names;
+}
+
+// Starts the work left on the document after the answer on the engine's follow-up thread;
+// when no thread can be had, the document's next lock does it.
+void follow_up(Engine& engine, const DocumentHandle& handle) {
+  try {
+    engine.follow_ups.submit([document = std::weak_ptr(handle)] {
+      if (const DocumentHandle held = document.lock()) (void)held->lock();
+    });
+  } catch (const std::system_error&) {
+    // Left to the next lock of the document.
+  }
 }
 
 }  // namespace
@@ -132,25 +194,27 @@ Result<DocumentInfo> save_document(Engine& engine, std::string_view id, std::str
   if (target) KIMBET_TRY(check_duplicate(engine, id, window, *target));
   DocumentHandle handle = KIMBET_TRY(engine.document(id));
   std::optional<std::filesystem::path> file;
-  Result<DocumentInfo> info = [&] {
+  bool left = false;
+  Result<DocumentInfo> info = [&]() -> Result<DocumentInfo> {
     auto document = handle->lock();
-    const bool writes = target || document->revision != document->saved_revision;
-    Result<DocumentInfo> saved =
-        document::save(*document, engine.database, *engine.services.recent, target);
-    if (saved) document::write_base_ahead(*document, engine.database);
-    if (saved && writes) {
-      with_history(
-          engine, *document,
-          [](database::Database& database, platform::Clock& clock, const history::Current& view) {
-            history::record(database, clock, view, "edit");
-          });
-    }
+    const Result<bool> wrote = document::save_file(*document, engine.database, target);
     file = document->path;
-    return saved;
+    if (!wrote) return wrote.error();
+    const auto bookkeeping = [&engine, written = *wrote](Document& saved) {
+      if (written) finish_saved(engine, saved);
+      document::write_base_ahead(saved, engine.database);
+    };
+    left = *wrote && finishable(engine, *document);
+    if (left)
+      handle->leave(document, bookkeeping);
+    else
+      bookkeeping(*document);
+    return document->info();
   }();
   // The file may have changed, even by a save that failed half way.
   engine.documents.moved(id, file);
   refresh_watches(engine);
+  if (left) follow_up(engine, handle);
   return info;
 }
 
@@ -165,32 +229,30 @@ Result<DocumentInfo> recover(Engine& engine, std::string_view id) {
                                    [&](const document::Recovery& r) { return r.id == key; });
   if (record == records.end()) return messages::Message("backend.recoveryMissing");
 
-  // The copy is read byte for byte: decoding it as a document file would fold any CR LF
-  // pair the edits had inserted and shift every logged offset after it.
-  const auto copy = KIMBET_TRY(document::store::base_copy_path(engine.database, key));
-  support::Rope text = KIMBET_TRY(filesystem::read_exact(copy));
-  for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, key)))
-    KIMBET_TRY(document::splice(text, batch));
-  const std::uint64_t revision =
-      KIMBET_TRY(document::store::last_revision(engine.database, key)).value_or(0);
-
-  Document document;
-  document.id = key;
-  document.revision = revision;
+  Document document = KIMBET_TRY(rebuild(engine, *record));
   document.saved_revision = kNeverSaved;
-  document.eol = record->eol;
-  document.encoding = record->encoding;
-  document.bom = record->bom;
-  document.kind = kind_of(record->kind);
   document.journaled = true;  // its next edits continue this journal
-  auto kept = document::store::recovery_authorship(engine.database, key);
-  if (kept && *kept && (*kept)->revision == revision)
-    document.authorship = document::Authorship{revision, document::fitting(text, (*kept)->ranges)};
-  document.text = std::move(text);
-
   // Another recover of the same id may have finished meanwhile: its document is answered
   // rather than replaced with a second copy of the same journal.
   return enter(engine, std::move(document));
+}
+
+void finish_answered_saves(Engine& engine) {
+  const auto records = document::store::recoveries(engine.database);
+  if (!records) return;
+  for (const document::Recovery& record : *records) {
+    if (!record.path) continue;
+    auto document = rebuild(engine, record);
+    if (!document) continue;
+    auto file = filesystem::read(*record.path);
+    if (!file || file->text.bytes() != document->text.bytes() ||
+        file->text.to_string() != document->text.to_string())
+      continue;
+    document->path = record.path;
+    document->digest = std::move(file->digest);
+    document->saved_revision = document->revision;
+    finish_saved(engine, *document);
+  }
 }
 
 }  // namespace kimbet::engine

@@ -40,8 +40,14 @@ Result<document::DocumentInfo> open_untitled(Engine& engine, std::string_view te
 
 // Saves the document `id` for the window `window`, to `target` or to its own file (see
 // document::save). A target that another open document holds is refused first
-// (check_duplicate). A save that was given a target or had unsaved changes is recorded as
-// an "edit" version. Fails with "backend.closed" for a document that is not open.
+// (check_duplicate). A save that wrote the file is recorded as an "edit" version. Fails
+// with "backend.closed" for a document that is not open.
+//
+// It answers once the file is durably in place. When the document's journal names that
+// file, the version, the journal's end, the recent list and the copy written ahead follow
+// the answer, on the engine's follow-up thread or in the document's next lock, whichever
+// comes first; should the process end before, finish_answered_saves does them at the
+// next start. Otherwise they are done before the answer.
 Result<document::DocumentInfo> save_document(Engine& engine, std::string_view id,
                                              std::string_view window,
                                              const std::optional<std::filesystem::path>& target);
@@ -61,6 +67,13 @@ Status check_duplicate(Engine& engine, std::string_view id, std::string_view win
 // journal, and with the error of reading the copy, of a batch that does not apply or of
 // reading the journal; nothing is opened then.
 Result<document::DocumentInfo> recover(Engine& engine, std::string_view id);
+
+// Finishes the saves that a process ending after their answer left unfinished: every
+// journal whose text is what the file it names holds has its "edit" version recorded and
+// the rest of a save's bookkeeping done (the journal removed). A journal whose edits came
+// back to the saved text goes the same way: the file holds all of it. Run at start, before
+// any document is open; failures leave the journal as it is, listed for recovery.
+void finish_answered_saves(Engine& engine);
 
 // What the version history reads of a locked document; `text` is the document's whole
 // text, taken while the lock is held, and must outlive the answer.

@@ -2,6 +2,7 @@
 
 #include "config/store.h"
 #include "document/store.h"
+#include "engine/documents.h"
 #include "filesystem/folders.h"
 #include "legacy/legacy.h"
 #include "publish/preset/preset.h"
@@ -29,8 +30,10 @@ Result<std::shared_ptr<Engine>> Engine::with_open_requests(const std::filesystem
   const bool has_settings = KIMBET_TRY(config::store::has_settings(database));
   // A built-in preset that does not read stops the program here, not at the first copy.
   (void)publish::preset::PRESETS.list();
-  return std::shared_ptr<Engine>(new Engine(data, std::move(open_requests), std::move(services),
+  std::shared_ptr<Engine> engine(new Engine(data, std::move(open_requests), std::move(services),
                                             std::move(database), !has_settings));
+  engine::finish_answered_saves(*engine);
+  return engine;
 }
 
 Result<DocumentHandle> Engine::document(std::string_view id) {

@@ -30,6 +30,7 @@
 #include "job_table/table.h"
 #include "platform/services.h"
 #include "session/coordinator.h"
+#include "support/pool.h"
 #include "support/ranked_mutex.h"
 
 namespace kimbet {
@@ -46,7 +47,8 @@ class Engine {
  public:
   // Builds the engine on a data folder with the desktop's `services`: takes over an earlier
   // version's data, creates the "themes" folder (a failure is ignored), opens the database
-  // with every module's tables and notes a first run when no settings row exists. Fails
+  // with every module's tables, notes a first run when no settings row exists and finishes
+  // the saves a process ended after answering (engine::finish_answered_saves). Fails
   // only with the errors of opening the database and of asking for the settings row.
   static Result<std::shared_ptr<Engine>> with_open_requests(const std::filesystem::path& data,
                                                             OpenRequests open_requests,
@@ -86,6 +88,9 @@ class Engine {
   job_table::Table<conversion::jobs::Job, support::Rank::kConversions> conversion_jobs;
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
   const bool first_run;                                    // no settings row existed at start
+  // The thread that does the work operations left on documents after answering (a save's
+  // bookkeeping). Declared last, so that it is joined before anything that work uses goes.
+  support::Pool follow_ups{1};
 
  private:
   Engine(std::filesystem::path data, OpenRequests open_requests, platform::Services services,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "commands/fixture.h"
 #include "conflicts/outside.h"
 #include "filesystem/scratch.h"
+#include "fuzz.h"
 
 extern char** environ;
 
@@ -403,6 +405,78 @@ TEST_F(Headless, RecoveriesAfterTheDriverWasKilled) {
   EXPECT_EQ(listed[0]["path"], nullptr);
   EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
   EXPECT_EQ(again.finish(), 0);
+}
+
+// A save killed at a random moment, before its answer, right after it or while its
+// bookkeeping runs, then the driver started again. An answered save left its text in the
+// file, as the file's newest "edit" version, and no journal; an unanswered one left that or
+// the file as it was with the journal still rebuilding the edited text.
+TEST_F(Headless, ASaveKilledAtAnyMomentKeepsWhatWasAnswered) {
+  const auto path = scratch / "kept.md";
+  // Long enough that the bookkeeping after the answer takes a while to do, short enough for
+  // one chunk. Texts are compared without being printed.
+  std::string on_disk = std::string(200'000, 'a') + "\n";
+  kimbet::testing::put(path, on_disk);
+  std::mt19937 random(44);
+  const auto ask = [](Driver& driver, const nlohmann::json& request) {
+    const nlohmann::json answered = driver.ask(line("main", request));
+    EXPECT_TRUE(answered.contains("ok")) << request << " answered " << answered;
+    return answered["ok"];
+  };
+  const auto text_of = [&](Driver& driver, const std::string& id) {
+    return ask(driver, {{"type", "chunk"}, {"id", id}, {"from", 0}, {"length", 250'000}})["text"]
+        .get<std::string>();
+  };
+
+  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(12); ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    const std::string edited = on_disk + fmt::format("round {}\n", round);
+    bool answered = false;
+    std::string id;
+    {
+      Driver driver(data());
+      const nlohmann::json opened = ask(driver, {{"type", "open"}, {"path", path.string()}});
+      id = opened["id"];
+      ask(driver, {{"type", "edit"},
+                   {"id", id},
+                   {"revision", opened["revision"]},
+                   {"changes",
+                    {{{"from", on_disk.size()},
+                      {"to", on_disk.size()},
+                      {"insert", edited.substr(on_disk.size())}}}}});
+      driver.send(line("main", {{"type", "save"}, {"id", id}}));
+      // Every third round ends as the answer comes; the others at a moment up to 20 ms on.
+      if (round % 3 == 0) {
+        answered = driver.answer().starts_with(R"({"ok")");
+        driver.kill();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
+        driver.kill();
+        answered = driver.answer().starts_with(R"({"ok")");
+      }
+    }
+
+    Driver again(data());
+    const nlohmann::json journals = ask(again, {{"type", "recoveries"}});
+    const bool journaled = std::any_of(journals.begin(), journals.end(),
+                                       [&](const nlohmann::json& j) { return j["id"] == id; });
+    if (journaled) {
+      EXPECT_FALSE(answered) << "an answered save left its journal";
+      EXPECT_TRUE(kimbet::testing::take(path) == on_disk) << "the file is not as it was";
+      ask(again, {{"type", "recover"}, {"id", id}});
+      EXPECT_TRUE(text_of(again, id) == edited) << "the journal lost the edit";
+      ask(again, {{"type", "close"}, {"id", id}, {"discard", true}});
+    } else {
+      EXPECT_TRUE(kimbet::testing::take(path) == edited) << "the file lost the edit";
+      const std::string reopened = ask(again, {{"type", "open"}, {"path", path.string()}})["id"];
+      const nlohmann::json versions = ask(again, {{"type", "historyList"}, {"id", reopened}});
+      ASSERT_FALSE(versions.empty());
+      EXPECT_EQ(versions[0]["cause"], "edit") << versions[0];
+      EXPECT_EQ(versions[0]["chars"], edited.size()) << versions[0];
+      on_disk = edited;
+    }
+    EXPECT_EQ(again.finish(), 0);
+  }
 }
 
 // A workspace session as the file tree drives it, the freedesktop Trash in a scratch data

@@ -85,6 +85,10 @@ class Documents : public ::testing::Test {
     return history::list(engine->database, path).value();
   }
 
+  // Takes the document's lock as the next operation on it would: what a save left to do
+  // after its answer is done by then.
+  void settle(const std::string& id) { (void)engine->document(id).value()->lock(); }
+
   kimbet::testing::Scratch scratch;
   std::filesystem::path data = scratch / "data";
   std::shared_ptr<Engine> engine;
@@ -144,6 +148,7 @@ TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
 
   ASSERT_TRUE(edit(info.id, 0, {{3, 3, " two"}}));
   ASSERT_TRUE(engine::save_document(*engine, info.id, "main", std::nullopt));
+  settle(info.id);
   auto history = versions(path);
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].cause, "edit");
@@ -151,6 +156,7 @@ TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
   const auto copy = scratch / "copy.md";
   auto saved = engine::save_document(*engine, info.id, "main", copy);
   ASSERT_TRUE(saved) << saved.error().debug();
+  settle(info.id);
   EXPECT_EQ(saved->path, std::filesystem::canonical(copy).string());
   EXPECT_EQ(take(copy), "one two");
   ASSERT_EQ(versions(std::filesystem::canonical(copy)).size(), 1u);
@@ -159,6 +165,32 @@ TEST_F(Documents, ASaveRecordsAnEditVersionOnlyWhenItWroteSomething) {
   auto closed = engine::save_document(*engine, "no-such-id", "main", std::nullopt);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), error::Error(messages::Message("backend.closed")));
+}
+
+// A process that ended after a save answered and before the bookkeeping that follows the
+// answer left the journal, whose text the file holds. The next start records the version
+// and removes that journal; a journal whose edits the file does not hold stays listed.
+TEST_F(Documents, TheNextStartFinishesASaveThatAnsweredBeforeItsBookkeeping) {
+  const auto saved = file("saved.md", "one");
+  const auto unsaved = file("unsaved.md", "alpha");
+  const auto a = opened(saved);
+  const auto b = opened(unsaved);
+  ASSERT_TRUE(edit(a.id, 0, {{3, 3, " two"}}));
+  ASSERT_TRUE(edit(b.id, 0, {{5, 5, " beta"}}));
+  put(saved, "one two");  // what the save wrote before its answer
+  engine.reset();         // no bookkeeping, no sealing: as a killed process ends
+
+  auto restarted = start(data);
+  ASSERT_TRUE(restarted) << restarted.error().debug();
+  engine = *restarted;
+  const auto journals = document::store::recoveries(engine->database).value();
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_EQ(journals[0].id, b.id);
+  const auto history = versions(saved);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].cause, "edit");
+  EXPECT_EQ(history[0].chars, 7);
+  EXPECT_EQ(versions(unsaved).size(), 1u);  // its "open" one
 }
 
 TEST_F(Documents, SavingOntoAnotherOpenDocumentsFileIsRefused) {
@@ -371,7 +403,7 @@ TEST_F(DocumentsConcurrency, ADocumentBusyElsewhereHoldsUpNoOtherOpenOrSave) {
   const auto other = opened(file("other.md", "other"));
   auto handle = engine->document(busy.id).value();
   std::optional<DocumentHandle::element_type::Guard> held;
-  held.emplace(*handle);  // as during a long operation on the busy document
+  held.emplace(handle->lock());  // as during a long operation on the busy document
 
   auto others = std::async(std::launch::async, [&] {
     const bool fresh = engine::open(*engine, file("fresh.md", "fresh")).ok();
