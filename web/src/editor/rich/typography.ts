@@ -294,10 +294,14 @@ function mapRanges(ranges: readonly Range[], tr: Transaction): Range[] {
 export function typesetting(parent: HTMLElement, language: string, step = -1, patterns?: Hyphenator): Typesetting {
   const tag = /^[A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*$/.test(language) ? language : "";
   const sheet = document.createElement("style");
-  sheet.textContent = tag ? writingSheet(`.ProseMirror[lang="${tag}"]`, tag, step) : "";
+  // A text in no language still takes the spacing step.
+  const setStep = (at: number) => {
+    sheet.textContent = writingSheet(tag ? `.ProseMirror[lang="${tag}"]` : ".ProseMirror", tag, at);
+  };
+  setStep(step);
   parent.prepend(sheet);
   const attributes: Record<string, string> = tag ? { lang: tag, dir: direction(tag) } : {};
-  return { plugin: typography(tag, patterns), attributes, sheet };
+  return { plugin: typography(tag, patterns), attributes, sheet, setStep };
 }
 
 // The scripts written right to left, by their four-letter codes.
@@ -316,6 +320,8 @@ export interface Typesetting {
   plugin: Plugin;
   attributes: Readonly<Record<string, string>>;
   sheet: HTMLStyleElement;
+  /** Sets the text by another spacing step. */
+  setStep(step: number): void;
 }
 
 /**

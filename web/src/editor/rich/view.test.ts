@@ -341,10 +341,12 @@ describe("the writing view's typesetting", () => {
     expect(shown(japanese)).toEqual(["漢字と親文字"]);
   });
 
-  it("scopes the language's sheet to its view and sets nothing for a malformed tag", () => {
+  it("scopes the language's sheet to its view and sets only the spacing for a malformed tag", () => {
     const { parent } = mount("text", {}, 'ja"]{}');
     expect(parent.querySelector(".ProseMirror")!.hasAttribute("lang")).toBe(false);
-    expect(parent.querySelector("style")!.textContent).toBe("");
+    const plain = parent.querySelector("style")!.textContent;
+    expect(plain).not.toContain("lang");
+    expect(plain).toContain(".ProseMirror{line-height:1.6}");
     const japanese = mount("text", {}, "ja").parent;
     expect(japanese.querySelector(".ProseMirror")!.getAttribute("lang")).toBe("ja");
     expect(japanese.querySelector("style")!.textContent).toContain('.ProseMirror[lang="ja"] em{font-style:normal}');

@@ -193,6 +193,11 @@ export class WritingView {
     return Math.max(0, Math.min(blockIndexAt(this.view.state.doc, pos), this.map.ranges.length - 1));
   }
 
+  /** Spaces the text by the spacing step `step`. */
+  setSpacing(step: number): void {
+    this.typeset.setStep(step);
+  }
+
   destroy(): void {
     this.view.destroy();
     this.typeset.sheet.remove();
