@@ -49,17 +49,17 @@ async function during(folders, body, args = []) {
 test("settings are kept over a restart and a refused value is explained", async () => {
   await during(home, async (run) => {
     await openPanel(run, "general");
-    await enter(run, "#kb-setting-autosaveMs", "2500");
+    await enter(run, "#kb-setting-autosaveMs", "2.5");
     await until(() => storedSettings(home)?.autosaveMs === 2500, "the stored autosave delay");
-    await enter(run, "#kb-setting-autosaveMs", "10");
+    await enter(run, "#kb-setting-autosaveMs", "0.01");
     assert.equal(await act(run, ".kb-settings-refusal", (alert) => alert.getText()), "Invalid value: Settings");
-    await until(async () => (await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value"))) === "2500", "the stored value shown again");
+    await until(async () => (await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value"))) === "2.5", "the stored value shown again");
     assert.equal(storedSettings(home).autosaveMs, 2500);
     await run.screenshot("settings-refused");
   });
   await during(home, async (run) => {
     await openPanel(run, "general");
-    assert.equal(await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value")), "2500");
+    assert.equal(await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value")), "2.5");
   });
 });
 

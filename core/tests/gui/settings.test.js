@@ -92,10 +92,11 @@ async function setThrough(run, panel, key, value) {
   } else if ((await control.getTagName()) === "select") {
     await click(run, `${css} option[value="${value}"]`);
   } else if (type === "range") {
-    // As the keys move a slider: to its start, then a step at a time.
+    // As the keys move a slider: to its start (a line length's start is no limit), then a step at a time.
     const least = Number(await control.getAttribute("min"));
     const step = Number((await control.getAttribute("step")) || 1);
-    await control.sendKeys(Key.HOME, ...Array(Math.round((value - least) / step)).fill(Key.ARROW_RIGHT));
+    const steps = Math.max(0, Math.round((value - least) / step));
+    await control.sendKeys(Key.HOME, ...Array(steps).fill(Key.ARROW_RIGHT));
   } else {
     await enter(run, css, String(value));
   }
