@@ -200,7 +200,9 @@ for (const row of ROWS) {
         await untilMeasured(run, wanted, ...row.measure);
       }
     } finally {
-      if (row.with) await run.configure(Object.fromEntries(Object.keys(row.with).map((key) => [key, false])));
+      // A failed row leaves neither its dialog nor its setting to the next.
+      if ((await run.driver.findElements(By.css(".kb-settings"))).length > 0) await click(run, ".kb-settings-head button");
+      await run.configure({ [row.key]: row.back, ...Object.fromEntries(Object.keys(row.with ?? {}).map((key) => [key, false])) });
     }
   });
 }
