@@ -51,6 +51,7 @@ function follows(editor: MountedEditor): () => void {
     }
     if (editor.kind === "writing") {
       editor.view.setSpacing(record.spacing);
+      editor.view.setTypeChoices({ hyphenate: record.hyphenate, invertedMarks: record.invertedMarks });
       editor.view.view.dispatch(editor.view.view.state.tr.setMeta(focusChanged, true));
     } else {
       editor.view.setWrap(record.sourceWrap);

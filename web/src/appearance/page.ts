@@ -26,6 +26,8 @@ export function dressing(record: Dressed): { zoom: string; properties: Record<st
   return {
     zoom: String(record.displayZoom / 100),
     properties: {
+      // What a length relative to the window is divided by: the zoom scales it too.
+      "--kb-zoom": String(record.displayZoom / 100),
       "--kb-font-interface": fonts.interface,
       "--kb-font-writing": fonts.writing,
       "--kb-font-code": fonts.code,

@@ -68,6 +68,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
     openLink: (url) => void openLink(url),
     language: doc.info.value.language ?? catalogue.value.language,
     spacing: settings.value?.spacing,
+    typeChoices: settings.value ? { hyphenate: settings.value.hyphenate, invertedMarks: settings.value.invertedMarks } : undefined,
     signal,
   });
   return Object.assign(view, { editor: { kind: "writing", view } as const });
