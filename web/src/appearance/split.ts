@@ -16,6 +16,9 @@ interface Place {
   into: number;
 }
 
+/** How long the side moved by the other takes its scroll events for its own, in ms. */
+const SETTLE_MS = 150;
+
 const between = (value: number) => Math.min(1, Math.max(0, value));
 
 // The writing side's scrolling box.
@@ -72,31 +75,32 @@ export function follow(writing: WritingView, source: SourceEditor, on: FollowRea
   const writingScroller = writingBox(writing);
   const sourceScroller = source.scrollDOM;
   if (!writingScroller) return () => undefined;
-  // The side last moved by the other, and where to: its own scroll event is no writer's.
-  let moved: { element: HTMLElement; top: number } | null = null;
+  // The side last moved by the other, until its scroll events settle: they are no writer's.
+  // The source side's heights of lines it has not drawn are estimates, which it corrects as
+  // it draws them, moving its scroll: it is brought to the block again the frame after.
+  let moved: { element: HTMLElement; until: number } | null = null;
   let frame = 0;
   const set = (element: HTMLElement, top: number | null) => {
-    if (top === null || Math.abs(element.scrollTop - top) < 1) return;
-    element.scrollTop = top;
-    // Read back: the box keeps its scrolling within its bounds.
-    moved = { element, top: element.scrollTop };
+    if (top === null) return;
+    moved = { element, until: performance.now() + SETTLE_MS };
+    if (Math.abs(element.scrollTop - top) >= 1) element.scrollTop = top;
+  };
+  const align = (from: HTMLElement, again: boolean) => {
+    if (from === writingScroller) {
+      const place = writingPlace(writing);
+      if (place) set(sourceScroller, sourceTopOf(source, writing, place));
+    } else {
+      const place = sourcePlace(source, writing);
+      if (place) set(writingScroller, writingTopOf(writing, place));
+    }
+    if (again) frame = requestAnimationFrame(() => align(from, false));
   };
   const scrolled = (element: HTMLElement) => () => {
-    if (moved?.element === element && Math.abs(element.scrollTop - moved.top) <= 1) {
-      moved = null;
-      return;
-    }
+    if (moved?.element === element && performance.now() < moved.until) return;
+    moved = null;
     if (!on()) return;
     cancelAnimationFrame(frame);
-    frame = requestAnimationFrame(() => {
-      if (element === writingScroller) {
-        const place = writingPlace(writing);
-        if (place) set(sourceScroller, sourceTopOf(source, writing, place));
-      } else {
-        const place = sourcePlace(source, writing);
-        if (place) set(writingScroller, writingTopOf(writing, place));
-      }
-    });
+    frame = requestAnimationFrame(() => align(element, true));
   };
   const fromWriting = scrolled(writingScroller);
   const fromSource = scrolled(sourceScroller);
