@@ -28,6 +28,8 @@ export function NavigationStrip({ doc, outline }: { doc: docs.OpenDocument; outl
           title={heading.text}
           aria-label={heading.text}
           aria-current={index === marked ? "location" : undefined}
+          // The press leaves the text's selection and focus alone; the click moves them.
+          onMouseDown={(event) => event.preventDefault()}
           onClick={() => {
             setMarked(index);
             targetOf(doc.id)?.reveal(heading.from, "top");
