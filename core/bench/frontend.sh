@@ -6,7 +6,8 @@
 # BUILD is a build folder holding core/src/kimbet with its front end and web/dist (`make
 # bench` builds both). Printed: each script chunk of the front end, raw and as brotli
 # stores it; then typing latency on 1 MiB in each view, in the middle and at the end, beside
-# the same typing in a plain editable element, a paragraph of 200 words typed with formatting
+# the same typing in a plain editable element, and again with focus mode and typewriter
+# scrolling on beside it plain, a paragraph of 200 words typed with formatting
 # in the writing view beside the same words bare (p50 and p99 per key, and the difference),
 # opening 10 MiB, and showing 1 MiB and 10 MiB in the writing view, and the memory of an
 # idle window and of one with both open (core/tests/gui/bench.js; KEYS sets the keys typed

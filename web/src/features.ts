@@ -4,6 +4,7 @@
 // pictures' handlers follow one another in each view as listed.
 import { AiAnswerHost, AiBar } from "./ai/bar";
 import { AssistButton } from "./ai/button";
+import { startAppearance } from "./appearance/start";
 import { startAi } from "./ai/start";
 import { pollStatuses } from "./conflicts/store";
 import { ConflictAlerts, ConflictDialog } from "./conflicts/view";
@@ -59,4 +60,5 @@ export const FEATURES: readonly Feature[] = [
   { start: registerImport },
   { frame: { statusBar: StatusBar } },
   { hosts: [SettingsHost], frame: { end: SettingsButton } },
+  { start: startAppearance, editor: () => import("./appearance/editor") },
 ];

@@ -289,9 +289,46 @@ export class Session {
 export async function reopenFromStart(run, folder) {
   const made = await run.call("request", { request: { type: "workspace", path: folder } });
   if (made.ok !== folder) throw new Error(`workspace: ${JSON.stringify(made)}`);
-  const find = (css) => until(async () => (await run.driver.findElements(By.css(css)))[0], css);
-  await (await find(".kb-actions > button:nth-last-child(4)")).click();
-  await find(".kb-tab");
+  await click(run, ".kb-actions > button:nth-last-child(4)");
+  await find(run, ".kb-tab");
   await run.driver.actions().keyDown(Key.CONTROL).sendKeys("w").keyUp(Key.CONTROL).perform();
-  await (await find(`.kb-start-open[title="${folder}"]`)).click();
+  await click(run, `.kb-start-open[title="${folder}"]`);
 }
+
+// The element `css` names, once it is shown.
+export const find = (run, css) => until(async () => (await run.driver.findElements(By.css(css)))[0], css);
+
+// Acts on the element `css` names, finding it again when a redraw replaced it meanwhile.
+export const act = (run, css, action) =>
+  until(async () => {
+    try {
+      return (await action(await find(run, css))) ?? true;
+    } catch (error) {
+      if (error.name === "StaleElementReferenceError") return false;
+      throw error;
+    }
+  }, css);
+
+export const click = (run, css) => act(run, css, (element) => element.click());
+
+// Opens the settings dialog, unless open, at `panel`.
+export async function openPanel(run, panel) {
+  if ((await run.driver.findElements(By.css(".kb-settings"))).length === 0) {
+    await click(run, ".kb-actions > button:last-child");
+  }
+  await click(run, `#kb-panel-tab-${panel}`);
+  await find(run, `#kb-panel-tab-${panel}[aria-selected="true"]`);
+  await find(run, `#kb-panel-${panel}`);
+}
+
+// Types over a field's text and leaves it, as a writer does, once the field shows what was
+// typed. On a loaded machine the first keys can reach the field before its caret is at the
+// end, and then the field does not hold the value: it is typed over again, as a writer would
+// on seeing it.
+export const enter = (run, css, value) =>
+  act(run, css, async (input) => {
+    await input.sendKeys(Key.END, ...Array(16).fill(Key.BACK_SPACE), value);
+    if ((await input.getProperty("value")) !== value) return false;
+    await input.sendKeys(Key.TAB);
+    return true;
+  });

@@ -4,7 +4,8 @@
 // editable element (the floor); a paragraph of 200 words typed with Markdown formatting in
 // the writing view, beside the same words typed bare; opening 10 MiB to its first paint
 // beside the bare transfer of its chunks; showing 1 MiB and 10 MiB in the writing view; and
-// the memory of the application and of its page, idle and with both documents open. KEYS
+// the memory of the application and of its page, idle and with both documents open; and the
+// typing in the middle again with focus mode and typewriter scrolling on. KEYS
 // keys are typed in each of ROUNDS rounds; each figure is the median of the rounds' ones.
 import { Key } from "selenium-webdriver";
 import { readFileSync } from "node:fs";
@@ -251,15 +252,27 @@ try {
   const floor = await rounds("typing, the floor", () => floorLatency(session));
   rows.push(["typing, a plain editable element (the floor): p50", floor.p50, "ms", ""]);
   rows.push(["typing, a plain editable element (the floor): p99", floor.p99, "ms", ""]);
+  const middle = {};
   for (const view of ["source", "writing"]) {
     await session.mode(view);
     for (const where of ["middle", "end"]) {
       const name = `typing on 1 MiB, ${view} view, ${where}`;
       const { p50, p99 } = await rounds(name, () => typingLatency(session, view, where));
+      if (where === "middle") middle[view] = p50;
       rows.push([`${name}: p50`, p50, "ms", ""]);
       rows.push([`${name}: p99`, p99, "ms", `(goal < ${GOAL_MS}; ${(p99 / floor.p99).toFixed(2)}x the floor)`]);
     }
   }
+  // The same typing with focus mode and typewriter scrolling on, beside it plain.
+  await session.configure({ focusParagraph: true, typewriter: true });
+  for (const view of ["source", "writing"]) {
+    await session.mode(view);
+    const name = `typing on 1 MiB, ${view} view, focus and typewriter`;
+    const { p50, p99 } = await rounds(name, () => typingLatency(session, view, "middle"));
+    rows.push([`${name}: p50`, p50, "ms", `(goal within 1 ms of plain; ${(p50 - middle[view]).toFixed(2)} ms)`]);
+    rows.push([`${name}: p99`, p99, "ms", `(goal < ${GOAL_MS})`]);
+  }
+  await session.configure({ focusParagraph: false, typewriter: false });
   // Typing with formatting beside the same words typed bare, both in the writing view.
   const { marked, plain } = paragraph();
   const bare = await rounds("typing 200 words, writing view", () => paragraphLatency(session, plain));

@@ -9,8 +9,7 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { By, Key } from "selenium-webdriver";
-import { Session } from "./app.js";
+import { Session, act, click, enter, find, openPanel } from "./app.js";
 import { homes, until } from "./harness.js";
 
 const PANELS = ["general", "editor", "appearance", "typography", "language"];
@@ -28,42 +27,6 @@ function writeTheme(home, id, files) {
   mkdirSync(folder, { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
 }
-
-const find = (run, css) => until(async () => (await run.driver.findElements(By.css(css)))[0], css);
-
-// Acts on the element `css` names, finding it again when a redraw replaced it meanwhile.
-const act = (run, css, action) =>
-  until(async () => {
-    try {
-      return (await action(await find(run, css))) ?? true;
-    } catch (error) {
-      if (error.name === "StaleElementReferenceError") return false;
-      throw error;
-    }
-  }, css);
-
-const click = (run, css) => act(run, css, (element) => element.click());
-
-async function openPanel(run, panel) {
-  if ((await run.driver.findElements(By.css(".kb-settings"))).length === 0) {
-    await click(run, ".kb-actions > button:last-child");
-  }
-  await click(run, `#kb-panel-tab-${panel}`);
-  await find(run, `#kb-panel-tab-${panel}[aria-selected="true"]`);
-  await find(run, `#kb-panel-${panel}`);
-}
-
-// Types over a field's text and leaves it, as a writer does, once the field shows what was
-// typed. On a loaded machine the first keys can reach the field before its caret is at the
-// end, and then the field does not hold the value: it is typed over again, as a writer would
-// on seeing it.
-const enter = (run, css, value) =>
-  act(run, css, async (input) => {
-    await input.sendKeys(Key.END, ...Array(16).fill(Key.BACK_SPACE), value);
-    if ((await input.getProperty("value")) !== value) return false;
-    await input.sendKeys(Key.TAB);
-    return true;
-  });
 
 let home;
 
@@ -86,17 +49,17 @@ async function during(folders, body, args = []) {
 test("settings are kept over a restart and a refused value is explained", async () => {
   await during(home, async (run) => {
     await openPanel(run, "general");
-    await enter(run, "#kb-setting-autosaveMs", "2500");
+    await enter(run, "#kb-setting-autosaveMs", "2.5");
     await until(() => storedSettings(home)?.autosaveMs === 2500, "the stored autosave delay");
-    await enter(run, "#kb-setting-autosaveMs", "10");
+    await enter(run, "#kb-setting-autosaveMs", "0.01");
     assert.equal(await act(run, ".kb-settings-refusal", (alert) => alert.getText()), "Invalid value: Settings");
-    await until(async () => (await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value"))) === "2500", "the stored value shown again");
+    await until(async () => (await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value"))) === "2.5", "the stored value shown again");
     assert.equal(storedSettings(home).autosaveMs, 2500);
     await run.screenshot("settings-refused");
   });
   await during(home, async (run) => {
     await openPanel(run, "general");
-    assert.equal(await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value")), "2500");
+    assert.equal(await act(run, "#kb-setting-autosaveMs", (input) => input.getAttribute("value")), "2.5");
   });
 });
 

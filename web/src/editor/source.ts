@@ -4,7 +4,7 @@
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
 import { Language, LanguageSupport, syntaxHighlighting } from "@codemirror/language";
-import { Annotation, type ChangeSet, EditorState, type Extension, Transaction } from "@codemirror/state";
+import { Annotation, type ChangeSet, Compartment, EditorState, type Extension, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
@@ -43,6 +43,7 @@ export interface SourceOptions {
 export class SourceView {
   readonly view: EditorView;
   private readonly hold = new CompositionHold();
+  private readonly wrapping = new Compartment();
 
   constructor(
     parent: HTMLElement,
@@ -62,7 +63,7 @@ export class SourceView {
           sourceMarkdown,
           syntaxHighlighting(sourceStyle),
           options.extensions ?? [],
-          options.wrap ? EditorView.lineWrapping : [],
+          this.wrapping.of(options.wrap ? EditorView.lineWrapping : []),
           EditorView.perLineTextDirection.of(true),
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
           EditorView.updateListener.of((update) => {
@@ -101,6 +102,11 @@ export class SourceView {
     const { own, elsewhere } = this.hold.release();
     if (own) this.options.onChange(own);
     if (elsewhere) this.applyNow(elsewhere);
+  }
+
+  /** Wraps long lines at the view's width, or lets them run. */
+  setWrap(wrap: boolean): void {
+    this.view.dispatch({ effects: this.wrapping.reconfigure(wrap ? EditorView.lineWrapping : []) });
   }
 
   destroy(): void {

@@ -36,11 +36,11 @@ describe("the settings dialog", () => {
     openSettings("general");
     render(<SettingsDialog />, root);
     await settle();
-    type("#kb-setting-autosaveMs", "10");
+    type("#kb-setting-autosaveMs", "0.01");
     await settle();
     expect(root.querySelector("[role=alert]")?.textContent).toBe("Invalid value: Settings");
-    expect(root.querySelector<HTMLInputElement>("#kb-setting-autosaveMs")?.value).toBe("1500");
-    type("#kb-setting-autosaveMs", "3000");
+    expect(root.querySelector<HTMLInputElement>("#kb-setting-autosaveMs")?.value).toBe("1.5");
+    type("#kb-setting-autosaveMs", "3");
     await settle();
     expect(root.querySelector("[role=alert]")).toBeNull();
     expect(core.settings?.autosaveMs).toBe(3000);

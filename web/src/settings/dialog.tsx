@@ -4,7 +4,7 @@
 import { Fragment } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { Modal } from "../components/dialog";
-import { lookup, t } from "../i18n";
+import { catalogue, lookup, t } from "../i18n";
 import { errorText, renderMessage } from "../services/errors";
 import { notifyError } from "../stores/notices";
 import { settings } from "../stores/settings";
@@ -31,22 +31,34 @@ function Control({ field, record }: { field: Field; record: Settings }) {
         </div>
       );
     case "number":
-    case "range":
+    case "range": {
+      const unit = field.unit;
+      const scale = unit?.scale ?? 1;
+      const stored = record[field.key];
+      const shown = stored === 0 && unit?.none ? unit.none.value : stored / scale;
+      const words = unit
+        ? stored === 0 && unit.none
+          ? t(unit.none.key)
+          : t(unit.key, { value: shown.toLocaleString(catalogue.value.language) })
+        : String(shown);
       return (
         <div class="kb-setting">
           {label}
           <input
             id={id}
             type={field.kind}
-            inputMode="numeric"
-            min={field.min}
-            max={field.max}
-            value={record[field.key]}
+            inputMode={scale === 1 ? "numeric" : "decimal"}
+            min={field.min / scale}
+            max={field.max / scale}
+            step={unit?.step ?? 1}
+            value={shown}
+            aria-valuetext={field.kind === "range" ? words : undefined}
             onChange={(e) => void setField(field, e.currentTarget.value)}
           />
-          {field.kind === "range" ? <output for={id}>{record[field.key]}</output> : null}
+          {field.kind === "range" || unit ? <output for={id}>{words}</output> : null}
         </div>
       );
+    }
     case "choice":
       return (
         <div class="kb-setting">

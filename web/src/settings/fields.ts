@@ -13,10 +13,22 @@ export interface Choice<V extends string = string> {
 
 export type Field =
   | { kind: "toggle"; key: BooleanKey; labelKey: string; chosen?: BooleanKey }
-  | { kind: "number"; key: NumberKey; labelKey: string; min: number; max: number }
-  | { kind: "range"; key: NumberKey; labelKey: string; min: number; max: number; chosen?: BooleanKey }
+  | { kind: "number"; key: NumberKey; labelKey: string; min: number; max: number; unit?: Unit }
+  | { kind: "range"; key: NumberKey; labelKey: string; min: number; max: number; unit?: Unit; chosen?: BooleanKey }
   | { kind: "choice"; key: ChoiceKey; labelKey: string; choices: readonly Choice[] }
   | { kind: "text"; key: "screenshotShortcut"; labelKey: string };
+
+/**
+ * How a number field shows its value: in its unit's words (ui.unit*, its {{value}}), divided
+ * by `scale` (milliseconds shown as seconds), and a stored `none` (0) as the slider's start
+ * named by `noneKey`.
+ */
+export interface Unit {
+  key: string;
+  scale?: number;
+  step?: number;
+  none?: { value: number; key: string };
+}
 
 type KeysOf<T> = { [K in keyof Settings]: Settings[K] extends T ? K : never }[keyof Settings];
 export type BooleanKey = KeysOf<boolean>;
@@ -65,7 +77,7 @@ export const PANELS: readonly Panel[] = [
     fields: [
       { kind: "toggle", key: "restoreSession", labelKey: "ui.restoreSession" },
       { kind: "toggle", key: "autosave", labelKey: "ui.autosave" },
-      { kind: "number", key: "autosaveMs", labelKey: "ui.autosaveMs", min: 500, max: 60000 },
+      { kind: "number", key: "autosaveMs", labelKey: "ui.autosaveMs", min: 500, max: 60000, unit: { key: "ui.unitSeconds", scale: 1000, step: 0.5 } },
       { kind: "toggle", key: "showTextFiles", labelKey: "ui.showTextFiles" },
       { kind: "toggle", key: "versionHistory", labelKey: "ui.versionHistory" },
       { kind: "toggle", key: "telemetry", labelKey: "ui.telemetry" },
@@ -109,8 +121,8 @@ export const PANELS: readonly Panel[] = [
     id: "appearance",
     titleKey: "ui.settingsAppearance",
     fields: [
-      { kind: "number", key: "displayZoom", labelKey: "ui.displayZoom", min: 50, max: 200 },
-      { kind: "number", key: "sidebarWidth", labelKey: "ui.sidebarWidth", min: 180, max: 520 },
+      { kind: "range", key: "displayZoom", labelKey: "ui.displayZoom", min: 50, max: 200, unit: { key: "ui.unitPercent", step: 10 } },
+      { kind: "range", key: "sidebarWidth", labelKey: "ui.sidebarWidth", min: 180, max: 520, unit: { key: "ui.unitPixels", step: 10 } },
     ],
   },
   {
@@ -135,7 +147,15 @@ export const PANELS: readonly Panel[] = [
       { kind: "choice", key: "codeFont", labelKey: "ui.codeFont", choices: [SYSTEM_FONT, named("jetbrains-mono", "JetBrains Mono")] },
       { kind: "range", key: "spacing", labelKey: "ui.spacing", min: 0, max: 8, chosen: "spacingChosen" },
       { kind: "toggle", key: "headingRules", labelKey: "ui.headingRules", chosen: "headingRulesChosen" },
-      { kind: "number", key: "measure", labelKey: "ui.measure", min: 0, max: 80 },
+      // The slider's first place, just below the shortest line, is no limit (0).
+      {
+        kind: "range",
+        key: "measure",
+        labelKey: "ui.measure",
+        min: 59,
+        max: 80,
+        unit: { key: "ui.unitCharacters", none: { value: 59, key: "ui.measureNone" } },
+      },
       { kind: "toggle", key: "hyphenate", labelKey: "ui.hyphenate" },
       { kind: "toggle", key: "invertedMarks", labelKey: "ui.invertedMarks" },
       { kind: "toggle", key: "thaiSegmentation", labelKey: "ui.thaiSegmentation" },
@@ -160,8 +180,11 @@ export function fieldChange(field: Field, value: string | boolean): Partial<Sett
   if (field.kind === "toggle") fields[field.key] = value === true;
   else if (field.kind === "number" || field.kind === "range") {
     const digits = String(value).trim();
-    if (!/^\d+$/.test(digits)) return null;
-    fields[field.key] = Number(digits);
+    if (!/^\d+(\.\d+)?$/.test(digits)) return null;
+    const shown = Number(digits);
+    const stored = shown === field.unit?.none?.value ? 0 : Math.round(shown * (field.unit?.scale ?? 1));
+    if (!Number.isSafeInteger(stored)) return null;
+    fields[field.key] = stored;
   } else fields[field.key] = String(value);
   if ("chosen" in field && field.chosen) fields[field.chosen] = true;
   return fields as Partial<Settings>;

@@ -36,12 +36,16 @@ describe("the settings panels", () => {
 
   it.each([
     ["autosave", false, { autosave: false }],
-    ["autosaveMs", "900", { autosaveMs: 900 }],
-    ["autosaveMs", " 900 ", { autosaveMs: 900 }],
+    // The delay is shown in seconds and stored in milliseconds.
+    ["autosaveMs", "2", { autosaveMs: 2000 }],
+    ["autosaveMs", " 1.5 ", { autosaveMs: 1500 }],
     ["autosaveMs", "", null],
     ["autosaveMs", "-1", null],
-    ["autosaveMs", "1.5", null],
     ["autosaveMs", "2e3", null],
+    // The line length's slider starts at no limit, just below the shortest line.
+    ["measure", "59", { measure: 0 }],
+    ["measure", "60", { measure: 60 }],
+    ["displayZoom", "150", { displayZoom: 150 }],
     ["spacing", "5", { spacing: 5, spacingChosen: true }],
     ["headingRules", true, { headingRules: true, headingRulesChosen: true }],
     ["writingFont", "noto-serif", { writingFont: "noto-serif" }],
@@ -60,8 +64,8 @@ describe("a change from the dialog", () => {
   });
 
   it.each([
-    ["autosaveMs", "499", "Invalid value: Settings"],
-    ["autosaveMs", "60001", "Invalid value: Settings"],
+    ["autosaveMs", "0.4", "Invalid value: Settings"],
+    ["autosaveMs", "60.5", "Invalid value: Settings"],
     ["language", "xx", "Invalid value: Language"],
   ])("refused (%s %s) shows the refusal and the stored value again", async (key, value, text) => {
     const before = redraws.value;
@@ -73,8 +77,8 @@ describe("a change from the dialog", () => {
   });
 
   it("clears the refusal once a change is accepted", async () => {
-    await setField(field("autosaveMs"), "10");
-    await setField(field("autosaveMs"), "2000");
+    await setField(field("autosaveMs"), "0.01");
+    await setField(field("autosaveMs"), "2");
     expect(refusal.value).toBeNull();
     expect(core.settings?.autosaveMs).toBe(2000);
   });
@@ -88,7 +92,7 @@ describe("a change from the dialog", () => {
 
   it("keeps a later change when an earlier one is refused meanwhile", async () => {
     core.hold("configure");
-    const refused = setField(field("autosaveMs"), "1");
+    const refused = setField(field("autosaveMs"), "0.1");
     const accepted = setField(field("typewriter"), true);
     await settle();
     core.release("configure");

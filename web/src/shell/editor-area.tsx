@@ -1,6 +1,7 @@
 // The editor area of the active tab: the writing view, the source view, or both side by
 // side, each a view of the document road and each a lazy chunk; the outline beside them.
 import type { ChangeSet } from "@codemirror/state";
+import { signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import type { EditorPlugins, MountedEditor } from "../editor/plugins";
@@ -8,8 +9,10 @@ import * as docs from "../stores/documents";
 import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
+import { dragWidth } from "./drag";
 import { bars, editorPlugins } from "./feature";
-import { Outline } from "./outline";
+import { Outline, useHeadings } from "./outline";
+import { NavigationStrip } from "./strip";
 
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
@@ -65,6 +68,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
     openLink: (url) => void openLink(url),
     language: doc.info.value.language ?? catalogue.value.language,
     spacing: settings.value?.spacing,
+    typeChoices: settings.value ? { hyphenate: settings.value.hyphenate, invertedMarks: settings.value.invertedMarks } : undefined,
     signal,
   });
   return Object.assign(view, { editor: { kind: "writing", view } as const });
@@ -127,6 +131,62 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
   return host;
 }
 
+const SPLIT_KEPT = "kimbet.split";
+/** How much of split view the writing side takes, in percent, within these bounds. */
+const SPLIT = { least: 20, most: 80 };
+
+function keptShare(): number {
+  try {
+    const kept = Number(localStorage.getItem(SPLIT_KEPT));
+    return kept >= SPLIT.least && kept <= SPLIT.most ? kept : 50;
+  } catch {
+    return 50;
+  }
+}
+
+const splitShare = signal(keptShare());
+
+// The handle between split view's sides: dragged, it shares the width anew, kept for next time.
+function Divider() {
+  return (
+    <div
+      class="kb-split-divider"
+      role="separator"
+      aria-orientation="vertical"
+      onPointerDown={(event) => {
+        const editor = event.currentTarget.parentElement!.getBoundingClientRect().width;
+        const share = (width: number) => (100 * width) / editor;
+        dragWidth(event, {
+          from: (splitShare.value * editor) / 100,
+          least: (SPLIT.least * editor) / 100,
+          most: (SPLIT.most * editor) / 100,
+          growsForward: true,
+          moving: (width) => (splitShare.value = share(width)),
+          done: (width) => {
+            splitShare.value = share(width);
+            try {
+              localStorage.setItem(SPLIT_KEPT, String(splitShare.value));
+            } catch {
+              // A page without storage forgets the place at its end.
+            }
+          },
+        });
+      }}
+    />
+  );
+}
+
+// The document's headings beside its text: the navigation strip and the outline, asked for once.
+function Headings({ doc }: { doc: docs.OpenDocument }) {
+  const outline = useHeadings(doc);
+  return (
+    <>
+      <NavigationStrip doc={doc} outline={outline} />
+      <Outline doc={doc} outline={outline} />
+    </>
+  );
+}
+
 export function EditorArea() {
   const tab = tabs.activeTab();
   const doc = tab?.documentId ? docs.get(tab.documentId) : undefined;
@@ -147,9 +207,10 @@ export function EditorArea() {
           </pre>
         ) : (
           <>
-            <div class="kb-writing" ref={writing} />
+            <div class="kb-writing" ref={writing} style={mode === "split" && !paged ? { flex: `0 0 ${splitShare.value}%` } : undefined} />
+            {mode === "split" && !paged ? <Divider /> : null}
             <div class="kb-source" ref={source} />
-            {doc && doc.load.value === "ready" ? <Outline doc={doc} /> : null}
+            {doc && doc.load.value === "ready" ? <Headings doc={doc} /> : null}
           </>
         )}
       </div>

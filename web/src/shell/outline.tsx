@@ -6,6 +6,7 @@
 // view shows at its top is marked as the writer scrolls. The writer shows and hides the
 // panel, and the choice is kept in the page's own storage.
 import { computed, effect, signal } from "@preact/signals";
+import type { RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { t } from "../i18n";
 import { targetOf } from "../search/targets";
@@ -52,8 +53,8 @@ export function headingAt(headings: ReadonlyArray<{ from: number }>, offset: num
   return found;
 }
 
-// The headings of `doc`, asked for again as its revision settles.
-function useHeadings(doc: docs.OpenDocument): OutlineReply | null {
+/** The headings of `doc`, asked for again as its revision settles. */
+export function useHeadings(doc: docs.OpenDocument): OutlineReply | null {
   const [outline, setOutline] = useState<OutlineReply | null>(null);
   useEffect(() => {
     let current = true;
@@ -82,14 +83,16 @@ function useHeadings(doc: docs.OpenDocument): OutlineReply | null {
   return outline;
 }
 
-export function Outline({ doc }: { doc: docs.OpenDocument }) {
-  const outline = useHeadings(doc);
-  const nav = useRef<HTMLElement>(null);
+/**
+ * The index of the heading the views show at their top, followed as they scroll, for a part
+ * of the editor area in `place`; -1 before the first heading.
+ */
+export function useMarkedHeading(doc: docs.OpenDocument, outline: OutlineReply | null, place: RefObject<HTMLElement | null>, shown: boolean) {
   const [marked, setMarked] = useState(-1);
   const headings = outline?.headings ?? [];
   // Follows the views' scrolling (a scroll reaches the editor only as it is caught on its way down).
   useEffect(() => {
-    const editor = nav.current?.parentElement;
+    const editor = place.current?.parentElement;
     if (!editor) return;
     let frame = 0;
     const follow = () => {
@@ -105,7 +108,14 @@ export function Outline({ doc }: { doc: docs.OpenDocument }) {
       cancelAnimationFrame(frame);
       editor.removeEventListener("scroll", follow, true);
     };
-  }, [doc, outline, outlineShown.value]);
+  }, [doc, outline, shown]);
+  return [marked, setMarked] as const;
+}
+
+export function Outline({ doc, outline }: { doc: docs.OpenDocument; outline: OutlineReply | null }) {
+  const nav = useRef<HTMLElement>(null);
+  const [marked, setMarked] = useMarkedHeading(doc, outline, nav, outlineShown.value);
+  const headings = outline?.headings ?? [];
   // The marked heading stays in sight in a long outline.
   useEffect(() => {
     nav.current?.querySelector("[aria-current=location]")?.scrollIntoView({ block: "nearest" });

@@ -5,7 +5,8 @@ import type { ComponentType } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import { notifyError } from "../stores/notices";
-import { settings } from "../stores/settings";
+import { change, settings } from "../stores/settings";
+import { dragWidth } from "./drag";
 import { hide, panel, panelsIn, shown, toggle, type Place } from "./panels";
 
 const loaded = new Map<string, ComponentType>();
@@ -34,6 +35,9 @@ function useComponent(id: string | null): ComponentType | null {
   return id ? (loaded.get(id) ?? null) : null;
 }
 
+/** The left place's width as the settings bound it, in pixels. */
+const SIDEBAR = { least: 180, most: 520 };
+
 // A rail is named by its panels ("Files, Search"), so that each side's rail is told apart.
 function railName(names: string[]): string {
   return new Intl.ListFormat(catalogue.value.language, { type: "unit" }).format(names);
@@ -49,8 +53,10 @@ export function PanelPlace({ place }: { place: Place }) {
   useEffect(() => {
     if (Component && !body.current?.contains(document.activeElement)) body.current?.focus();
   }, [Component]);
+  // The left panel's width while the writer drags its edge; the setting once let go.
+  const [dragged, setDragged] = useState<number | null>(null);
   if (list.length === 0) return null;
-  const width = place === "left" ? (settings.value?.sidebarWidth ?? 260) : 300;
+  const width = place === "left" ? (dragged ?? settings.value?.sidebarWidth ?? 260) : 300;
   return (
     <div class={`kb-place kb-place-${place}`}>
       <nav class="kb-rail" aria-label={railName(list.map((p) => t(p.titleKey)))}>
@@ -91,6 +97,26 @@ export function PanelPlace({ place }: { place: Place }) {
             {Component ? <Component /> : null}
           </div>
         </section>
+      ) : null}
+      {open && place === "left" ? (
+        <div
+          class="kb-panel-edge"
+          role="separator"
+          aria-orientation="vertical"
+          aria-label={t("ui.sidebarWidth")}
+          onPointerDown={(event) =>
+            dragWidth(event, {
+              from: width,
+              ...SIDEBAR,
+              growsForward: true,
+              moving: setDragged,
+              done: (final) => {
+                setDragged(null);
+                if (final !== settings.value?.sidebarWidth) void change({ sidebarWidth: final }).catch(notifyError);
+              },
+            })
+          }
+        />
       ) : null}
     </div>
   );

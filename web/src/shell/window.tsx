@@ -46,7 +46,6 @@ export async function startWindow(root: HTMLElement, label: string, features: re
     const current = settings.value;
     if (!current) return;
     applyTheme(current, darkOf);
-    document.documentElement.style.zoom = String(current.displayZoom / 100);
     void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
   });
   // "auto" follows the system's appearance as it changes.

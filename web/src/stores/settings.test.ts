@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { useBridge } from "../services/bridge";
+import { deliver, useBridge } from "../services/bridge";
 import type { Settings } from "../services/requests.gen";
 import { FakeCore } from "../testing/fake-core";
-import { change, loaded, settings, SETTINGS_EVENT } from "./settings";
+import { change, followOtherWindows, loaded, settings, SETTINGS_EVENT } from "./settings";
 
 let core: FakeCore;
 const record = { language: "auto", autosave: true, autosaveMs: 1500, theme: "paper" } as Settings;
@@ -31,5 +31,28 @@ describe("settings", () => {
     await expect(change({ language: "xx" })).rejects.toMatchObject({ key: "backend.invalid" });
     expect(settings.value).toEqual(record);
     expect(refusing.calls.map((c) => c.cmd)).toEqual(["request"]);
+  });
+
+  it("takes another window's record, and leaves its own aside when it comes back after a later change", async () => {
+    await followOtherWindows();
+    const handler = core.calls.find((call) => call.cmd === "plugin:event|listen")?.args?.["handler"] as number;
+    const told = (payload: Settings) => deliver(handler, JSON.stringify({ event: SETTINGS_EVENT, payload }));
+    await change({ autosaveMs: 900 });
+    core.hold("configure");
+    const later = change({ autosaveMs: 1200 });
+    // Its own record, its members in the order the shell sorts them.
+    const own: Record<string, unknown> = { ...record, autosaveMs: 900 };
+    told(
+      Object.fromEntries(
+        Object.keys(own)
+          .sort()
+          .map((key) => [key, own[key]]),
+      ) as Settings,
+    );
+    expect(settings.value?.autosaveMs).toBe(1200);
+    told({ ...record, autosaveMs: 3000 });
+    expect(settings.value?.autosaveMs).toBe(3000);
+    core.release("configure");
+    await later;
   });
 });

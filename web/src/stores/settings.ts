@@ -13,6 +13,17 @@ export const SETTINGS_EVENT = "kimbet:settings";
 export const settings = signal<Settings | null>(null);
 let stored: Settings | null = null;
 let sending: Promise<unknown> = Promise.resolve();
+// The records this window told, in order: the event reaches this window too, and its own
+// record, arriving after later changes were made, must not take them back.
+const told: string[] = [];
+
+// A record's text with its members in one order, whatever order the event carried them in.
+function canonical(value: unknown): string {
+  if (value === null || typeof value !== "object") return JSON.stringify(value);
+  if (Array.isArray(value)) return `[${value.map(canonical).join(",")}]`;
+  const entries = Object.entries(value as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  return `{${entries.map(([key, member]) => `${JSON.stringify(key)}:${canonical(member)}`).join(",")}}`;
+}
 
 /** Takes the record as read at window start. */
 export function loaded(record: Settings): void {
@@ -32,6 +43,7 @@ async function send(fields: Partial<Settings>): Promise<void> {
     throw error;
   }
   stored = next;
+  told.push(canonical(next));
   await emit(SETTINGS_EVENT, next);
 }
 
@@ -45,9 +57,11 @@ export function change(fields: Partial<Settings>): Promise<void> {
   return sent;
 }
 
-/** Follows the changes other windows make. */
+/** Follows the changes other windows make, its own record told back to it left aside. */
 export function followOtherWindows(): Promise<() => Promise<void>> {
   return listen<Settings>(SETTINGS_EVENT, (record) => {
+    const own = told.indexOf(canonical(record));
+    if (own >= 0) return void told.splice(0, own + 1);
     stored = record;
     settings.value = record;
   });

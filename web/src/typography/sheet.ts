@@ -42,8 +42,11 @@ function fontStack(entry: FontEntry | undefined): string | undefined {
 
 const number = (value: number) => String(Number(value.toFixed(4)));
 
-/** The rules of `tag` and the spacing step for the view under `scope` (a selector). */
-export function writingSheet(scope: string, tag: string, step: number): string {
+/**
+ * The rules of `tag` and the spacing step for the view under `scope` (a selector); the
+ * engine's own hyphenation only when the writer has `hyphenate` on.
+ */
+export function writingSheet(scope: string, tag: string, step: number, hyphenate = true): string {
   const found = rules(tag);
   const measures = spacingStep(step);
   const leading = measures.leading * (found?.leading ?? 1);
@@ -59,7 +62,7 @@ export function writingSheet(scope: string, tag: string, step: number): string {
     if (found.wordBreak !== "normal" && found.wordBreak !== "auto-phrase") own.push(`word-break:${found.wordBreak}`);
     if (found.ligatures !== "normal") own.push(`font-variant-ligatures:${found.ligatures}`);
     // Languages with a pattern set get soft hyphens from the view's own pass instead.
-    if (found.hyphens && !found.hyphenation) own.push("-webkit-hyphens:auto", "hyphens:auto");
+    if (hyphenate && found.hyphens && !found.hyphenation) own.push("-webkit-hyphens:auto", "hyphens:auto");
     if (found.justify) add(`${scope} p`, ["text-align:justify", "text-justify:inter-word"]);
     if (found.headingLeading !== undefined) {
       add(`${scope} :is(h1,h2,h3,h4,h5,h6)`, [`line-height:${number(found.headingLeading)}`]);

@@ -69,15 +69,24 @@ function gather(block: Node, pos: number, linksWhole = false): Run {
   return run;
 }
 
-/** What a view sets by: its language's rules, read once, and its hyphenator once loaded. */
+/** The writer's choices of the typesetting: soft hyphens, and Spanish's opening marks. */
+export interface TypeChoices {
+  hyphenate: boolean;
+  invertedMarks: boolean;
+}
+
+const CHOSEN_BY_DEFAULT: TypeChoices = { hyphenate: false, invertedMarks: true };
+
+/** What a view sets by: its language's rules, read once, its hyphenator once loaded, and the writer's choices. */
 interface Setter {
   readonly rules?: Rules;
   readonly marks?: QuoteMarks;
   readonly hyphenator?: Hyphenator;
+  readonly choices: TypeChoices;
 }
 
-function setterOf(tag: string, hyphenator?: Hyphenator): Setter {
-  return { rules: rules(tag), marks: quoteMarks(tag), hyphenator };
+function setterOf(tag: string, choices: TypeChoices, hyphenator?: Hyphenator): Setter {
+  return { rules: rules(tag), marks: quoteMarks(tag), hyphenator, choices };
 }
 
 const SHOWN = "kb-typeset";
@@ -116,8 +125,9 @@ function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Nod
   const out: Decoration[] = [];
   const run = gather(block, pos);
   if (run.chars.length === 0) return out;
-  const { rules: language, marks, hyphenator } = setter;
-  const edits: RunEdit[] = marks ? typeset(run.chars, marks) : [];
+  const { rules: language, marks, choices } = setter;
+  const hyphenator = choices.hyphenate ? setter.hyphenator : undefined;
+  const edits: RunEdit[] = marks ? typeset(run.chars, choices.invertedMarks ? marks : { ...marks, inverted: false }) : [];
   const separator = language?.autospace?.space;
   if (separator !== undefined) edits.push(...autospace(run.chars, separator));
   for (const edit of edits) decorate(run, edit, out);
@@ -291,13 +301,33 @@ function mapRanges(ranges: readonly Range[], tr: Transaction): Range[] {
  * removes it with the view). A tag that is no well-formed language tag sets nothing.
  * `patterns` are the language's hyphenation patterns when loaded ahead (see `typography`).
  */
-export function typesetting(parent: HTMLElement, language: string, step = -1, patterns?: Hyphenator): Typesetting {
+export function typesetting(parent: HTMLElement, language: string, step = -1, patterns?: Hyphenator, choices = CHOSEN_BY_DEFAULT): Typesetting {
   const tag = /^[A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*$/.test(language) ? language : "";
   const sheet = document.createElement("style");
-  sheet.textContent = tag ? writingSheet(`.ProseMirror[lang="${tag}"]`, tag, step) : "";
+  let now = { step, choices };
+  // A text in no language still takes the spacing step.
+  const write = () => {
+    sheet.textContent = writingSheet(tag ? `.ProseMirror[lang="${tag}"]` : ".ProseMirror", tag, now.step, now.choices.hyphenate);
+  };
+  write();
   parent.prepend(sheet);
   const attributes: Record<string, string> = tag ? { lang: tag, dir: direction(tag) } : {};
-  return { plugin: typography(tag, patterns), attributes, sheet };
+  return {
+    plugin: typography(tag, patterns, choices),
+    attributes,
+    sheet,
+    setStep: (at) => {
+      now = { ...now, step: at };
+      write();
+    },
+    choose: (view, chosen) => {
+      if (chosen.hyphenate === now.choices.hyphenate && chosen.invertedMarks === now.choices.invertedMarks) return;
+      now = { ...now, choices: chosen };
+      write();
+      const setter = key.getState(view.state)?.setter;
+      if (setter) view.dispatch(view.state.tr.setMeta(key, { ...setter, choices: chosen }));
+    },
+  };
 }
 
 // The scripts written right to left, by their four-letter codes.
@@ -316,6 +346,10 @@ export interface Typesetting {
   plugin: Plugin;
   attributes: Readonly<Record<string, string>>;
   sheet: HTMLStyleElement;
+  /** Sets the text by another spacing step. */
+  setStep(step: number): void;
+  /** Sets the text of `view` by the writer's new choices. */
+  choose(view: EditorView, choices: TypeChoices): void;
 }
 
 /**
@@ -323,11 +357,11 @@ export interface Typesetting {
  * hyphenation `patterns` it loads them and sets the whole text again once they arrive,
  * which on a long document costs the engine two layouts of every block.
  */
-export function typography(tag: string, patterns?: Hyphenator): Plugin {
+export function typography(tag: string, patterns?: Hyphenator, choices = CHOSEN_BY_DEFAULT): Plugin {
   return new Plugin({
     key,
     state: {
-      init: (_, state) => setDrawn(setterOf(tag, patterns), state),
+      init: (_, state) => setDrawn(setterOf(tag, choices, patterns), state),
       apply: (tr, value, _before, state) => {
         const loaded = tr.getMeta(key) as Setter | undefined;
         if (loaded) return setDrawn(loaded, state);
@@ -341,7 +375,8 @@ export function typography(tag: string, patterns?: Hyphenator): Plugin {
       let gone = false;
       if (patterns) return {};
       void hyphenator(tag)?.then((made) => {
-        if (!gone) view.dispatch(view.state.tr.setMeta(key, setterOf(tag, made)));
+        const setter = key.getState(view.state)?.setter;
+        if (!gone && setter) view.dispatch(view.state.tr.setMeta(key, { ...setter, hyphenator: made }));
       });
       return { destroy: () => void (gone = true) };
     },

@@ -46,6 +46,8 @@ function options(text: string, pictures: Record<string, Picture>, language: stri
   };
 }
 
+const HYPHENATED = { hyphenate: true, invertedMarks: true };
+
 function mount(text: string, pictures: Record<string, Picture> = {}, language?: string) {
   const parent = document.createElement("div");
   document.body.append(parent);
@@ -272,16 +274,27 @@ describe("the writing view's typesetting", () => {
     expect(shown(parent)).toEqual(['a "b" -- c d', '"x" -- y', "see www.ex-ample.org/a--b “now”"]);
   });
 
-  it("puts soft hyphens in paragraphs once the set has loaded, never in headings", async () => {
-    const { parent } = mount("# hyphenation typesetting\n\nhyphenation typesetting", {}, "en-US");
+  it("puts soft hyphens in paragraphs once the set has loaded and the writer has them on, never in headings", async () => {
+    const { view, parent } = mount("# hyphenation typesetting\n\nhyphenation typesetting", {}, "en-US");
     await settled("en-US");
+    expect(shown(parent)).toEqual(["hyphenation typesetting", "hyphenation typesetting"]);
+    view.setTypeChoices(HYPHENATED);
     expect(shown(parent)).toEqual(["hyphenation typesetting", "hy\u00ADphen\u00ADation typesetting"]);
+    view.setTypeChoices({ ...HYPHENATED, hyphenate: false });
+    expect(shown(parent)).toEqual(["hyphenation typesetting", "hyphenation typesetting"]);
+  });
+
+  it("adds Spanish's opening marks while the writer has them on", () => {
+    const { view, parent } = mount("Qué pasa? Ya voy!", {}, "es");
+    expect(shown(parent)).toEqual(["¿Qué pasa? ¡Ya voy!"]);
+    view.setTypeChoices({ hyphenate: false, invertedMarks: false });
+    expect(shown(parent)).toEqual(["Qué pasa? Ya voy!"]);
   });
 
   it("made with its patterns loaded first, shows soft hyphens at once and sets its text no second time", async () => {
     const parent = document.createElement("div");
     document.body.append(parent);
-    const view = await WritingView.create(parent, options("hyphenation typesetting", {}, "en-US", [], []));
+    const view = await WritingView.create(parent, { ...options("hyphenation typesetting", {}, "en-US", [], []), typeChoices: HYPHENATED });
     views.push(view);
     expect(shown(parent)).toEqual(["hy\u00ADphen\u00ADation typesetting"]);
     const state = view.view.state;
@@ -341,10 +354,12 @@ describe("the writing view's typesetting", () => {
     expect(shown(japanese)).toEqual(["漢字と親文字"]);
   });
 
-  it("scopes the language's sheet to its view and sets nothing for a malformed tag", () => {
+  it("scopes the language's sheet to its view and sets only the spacing for a malformed tag", () => {
     const { parent } = mount("text", {}, 'ja"]{}');
     expect(parent.querySelector(".ProseMirror")!.hasAttribute("lang")).toBe(false);
-    expect(parent.querySelector("style")!.textContent).toBe("");
+    const plain = parent.querySelector("style")!.textContent;
+    expect(plain).not.toContain("lang");
+    expect(plain).toContain(".ProseMirror{line-height:1.6}");
     const japanese = mount("text", {}, "ja").parent;
     expect(japanese.querySelector(".ProseMirror")!.getAttribute("lang")).toBe("ja");
     expect(japanese.querySelector("style")!.textContent).toContain('.ProseMirror[lang="ja"] em{font-style:normal}');

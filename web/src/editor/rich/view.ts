@@ -20,7 +20,7 @@ import { MathView, QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
 import { tableKeys } from "./tables";
-import { type Typesetting, typesetting } from "./typography";
+import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
 
 /** The interface texts the view shows. */
@@ -49,6 +49,8 @@ export interface WritingOptions {
   language?: string;
   /** The spacing step of the settings (the default step without one). */
   spacing?: number;
+  /** The writer's typesetting choices (no hyphens and the Spanish marks without them). */
+  typeChoices?: TypeChoices;
   /** Stops the building of a view no longer wanted (see `WritingView.create`). */
   signal?: AbortSignal;
 }
@@ -81,7 +83,7 @@ export class WritingView {
     map = BlockMap.of(options.text),
   ) {
     this.map = map;
-    this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns);
+    this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns, options.typeChoices);
     this.view = new EditorView(parent, {
       state: EditorState.create({
         doc: this.map.doc,
@@ -191,6 +193,16 @@ export class WritingView {
   // The index of the top-level block that holds position `pos`, the last one past the end.
   private blockAt(pos: number): number {
     return Math.max(0, Math.min(blockIndexAt(this.view.state.doc, pos), this.map.ranges.length - 1));
+  }
+
+  /** Spaces the text by the spacing step `step`. */
+  setSpacing(step: number): void {
+    this.typeset.setStep(step);
+  }
+
+  /** Sets the text by the writer's new typesetting choices. */
+  setTypeChoices(choices: TypeChoices): void {
+    this.typeset.choose(this.view, choices);
   }
 
   destroy(): void {
