@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/model/markdown.h"
 #include "conversion/archive/archive.h"
+#include "conversion/model/markdown.h"
 #include "conversion/word/read.h"
 #include "conversion/word/unpack.h"
 #include "pictures/encoders.h"
