@@ -26,9 +26,14 @@ Result<Size> header(std::string_view file);
 // damaged or truncated file.
 Result<platform::Picture> decode(std::string_view file);
 
-// The picture as a PNG file: 8-bit RGBA, not interlaced, no colour profile, the fastest
-// compression and a filter chosen for each row. Fails with Invalid carrying the encoder's
-// text (for a width or height of 0, say) and for fewer bytes than the sizes need.
-Result<std::string> encode(const platform::Picture& picture);
+// The row filters the encoder may use: one chosen for each row (smaller files), or the Sub
+// filter on every row (no time spent choosing: screen pictures encode several times faster).
+enum class Filters { Chosen, Sub };
+
+// The picture as a PNG file: 8-bit RGBA, not interlaced, no ancillary chunk (no colour
+// profile, no text, no time), the fastest compression and the given filters. Fails with
+// Invalid carrying the encoder's text (for a width or height of 0, say) and for fewer bytes
+// than the sizes need.
+Result<std::string> encode(const platform::Picture& picture, Filters filters = Filters::Chosen);
 
 }  // namespace kimbet::png

@@ -1,0 +1,69 @@
+#pragma once
+// A connection to the X server of our own, apart from the toolkit's, so that any thread may
+// talk to the server without waiting for the main loop; and the catching of a request's
+// errors, which Xlib otherwise answers by ending the process.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/result.h"
+
+namespace kimbet::platform::x11 {
+
+class Connection {
+ public:
+  // Connects to the named display, or to $DISPLAY without a name. Fails with Io "no X11
+  // display" (with the name tried) when there is none: a desktop without X11 has no
+  // capture, overlays or global shortcuts.
+  static Result<Connection> open(const std::string& name = {});
+
+  Display* display() const { return display_.get(); }
+  ::Window root() const { return DefaultRootWindow(display_.get()); }
+  Atom atom(const char* name) const { return XInternAtom(display_.get(), name, False); }
+
+  // A property of `window` as 32-bit items (windows, atoms, cardinals); none when the
+  // window has no such property of that type and format or is gone.
+  std::optional<std::vector<unsigned long>> cardinals(::Window window, Atom property,
+                                                      Atom type) const;
+  // A property of `window` as 8-bit bytes; none as above.
+  std::optional<std::string> bytes(::Window window, Atom property, Atom type) const;
+
+ private:
+  struct Close {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+  };
+  explicit Connection(Display* display) : display_(display) {}
+  std::unique_ptr<Display, Close> display_;
+};
+
+// Catches the errors of the requests this thread makes on one connection while it lives,
+// instead of Xlib's default of ending the process. Errors of other connections and other
+// threads go on to the handler that was in place before (the toolkit's, say). Traps nest:
+// an inner one catches only what happens while it lives.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits until the server has answered every request made so far and gives the code of
+  // the first error caught (BadAccess, BadWindow, ...), or 0 when there was none.
+  int sync();
+
+ private:
+  Display* display_;
+  Display* outer_display_;
+  int outer_error_;
+};
+
+// The name Xlib gives an error code ("BadAccess (attempt to access private resource
+// denied)").
+std::string error_text(Display* display, int code);
+
+}  // namespace kimbet::platform::x11
