@@ -34,32 +34,37 @@ struct Channel {
   }
 };
 
-// The image's pixels as opaque RGBA. 32-bit pixels in the usual true-colour layout are read
-// directly; anything else pixel by pixel through Xlib.
+// The image's pixels as opaque RGBA. The usual true-colour layout (32-bit pixels, blue in
+// the lowest byte) is reordered byte by byte; anything else is read pixel by pixel.
 Picture rgba_of(const XImage& image) {
   Picture picture{
       static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height), {}};
   picture.rgba.resize(std::size_t{4} * picture.width * picture.height);
+  auto* out = reinterpret_cast<unsigned char*>(picture.rgba.data());
+  const bool usual = image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
+                     image.red_mask == 0xFF0000 && image.green_mask == 0xFF00 &&
+                     image.blue_mask == 0xFF;
   const Channel red(image.red_mask);
   const Channel green(image.green_mask);
   const Channel blue(image.blue_mask);
-  char* out = picture.rgba.data();
-  const bool direct = image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
-                      std::endian::native == std::endian::little;
   for (int y = 0; y < image.height; ++y) {
     const auto* row = reinterpret_cast<const unsigned char*>(image.data) +
                       static_cast<std::size_t>(y) * image.bytes_per_line;
-    for (int x = 0; x < image.width; ++x) {
-      std::uint32_t pixel = 0;
-      if (direct)
-        pixel = std::uint32_t{row[4 * x]} | std::uint32_t{row[4 * x + 1]} << 8 |
-                std::uint32_t{row[4 * x + 2]} << 16 | std::uint32_t{row[4 * x + 3]} << 24;
-      else
-        pixel = static_cast<std::uint32_t>(XGetPixel(const_cast<XImage*>(&image), x, y));
-      *out++ = static_cast<char>(red.of(pixel));
-      *out++ = static_cast<char>(green.of(pixel));
-      *out++ = static_cast<char>(blue.of(pixel));
-      *out++ = '\xFF';
+    if (usual) {
+      for (int x = 0; x < image.width; ++x, out += 4) {
+        out[0] = row[4 * x + 2];
+        out[1] = row[4 * x + 1];
+        out[2] = row[4 * x];
+        out[3] = 0xFF;
+      }
+      continue;
+    }
+    for (int x = 0; x < image.width; ++x, out += 4) {
+      const auto pixel = static_cast<std::uint32_t>(XGetPixel(const_cast<XImage*>(&image), x, y));
+      out[0] = red.of(pixel);
+      out[1] = green.of(pixel);
+      out[2] = blue.of(pixel);
+      out[3] = 0xFF;
     }
   }
   return picture;

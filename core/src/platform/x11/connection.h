@@ -3,6 +3,9 @@
 // talk to the server without waiting for the main loop; and the catching of a request's
 // errors, which Xlib otherwise answers by ending the process.
 
+// Before Xlib's headers, which make `Status` a macro.
+#include "error/result.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -10,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "error/result.h"
 
 namespace kimbet::platform::x11 {
 

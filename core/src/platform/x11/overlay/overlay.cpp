@@ -1,4 +1,4 @@
-#include "platform/x11/overlay.h"
+#include "platform/x11/overlay/overlay.h"
 
 namespace kimbet::platform::x11 {
 

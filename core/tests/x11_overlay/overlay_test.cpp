@@ -1,12 +1,13 @@
-#include "platform/x11/overlay.h"
+#include "platform/x11/overlay/overlay.h"
+
+// Before Xlib's headers (through gdkx.h), which make `Status` a macro.
+#include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "platform/x11/connection.h"
 
 namespace kimbet::platform::x11 {
 namespace {
