@@ -6,13 +6,15 @@
 // Before Xlib's headers, which make `Status` a macro.
 #include "platform/x11/capture.h"
 
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xutil.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // PNG files to and from pixels (platform::Picture), on libpng.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,5 +36,18 @@ enum class Filters { Chosen, Sub };
 // Invalid carrying the encoder's text (for a width or height of 0, say) and for fewer bytes
 // than the sizes need.
 Result<std::string> encode(const platform::Picture& picture, Filters filters = Filters::Chosen);
+
+// Rows of 8-bit RGBA pixels where they lie in memory (a screen grab's own buffer, say):
+// `height` rows of 4 × width bytes, each starting `stride` bytes after the one before.
+struct Rows {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  const char* first = nullptr;
+  std::size_t stride = 0;
+};
+
+// The rows as a PNG file, as `encode` of a picture writes it, without copying them first.
+// Fails with Invalid carrying the encoder's text.
+Result<std::string> encode(const Rows& rows, Filters filters = Filters::Chosen);
 
 }  // namespace kimbet::png

@@ -112,6 +112,17 @@ TEST(Png, TheSubFilterIsOnEveryRowAndNoAncillaryChunkIsWritten) {
   EXPECT_EQ(*decode(*file), picture);
 }
 
+TEST(Png, RowsWithBytesBetweenThemEncodeAsTheSamePicture) {
+  platform::Picture picture{3, 2,
+                            "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C"
+                            "\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"};
+  // Each row followed by four bytes that are no pixel.
+  const std::string padded = picture.rgba.substr(0, 12) + "pad!" + picture.rgba.substr(12) + "pad!";
+  const auto file = encode(Rows{3, 2, padded.data(), 16}, Filters::Sub);
+  ASSERT_TRUE(file.ok()) << file.error().debug();
+  EXPECT_EQ(*decode(*file), picture);
+}
+
 TEST(Png, DamagedFilesAreInvalidWithTheCodecsText) {
   const std::string whole = write_file({4, 4, PNG_COLOR_TYPE_RGB, 8}, std::string(48, 'x'));
   const std::string header_only = write_file({64, 4097, PNG_COLOR_TYPE_RGB, 8, {}, {}, true}, "");

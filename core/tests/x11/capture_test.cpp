@@ -1,6 +1,5 @@
 #include "platform/x11/capture.h"
 
-#include <X11/extensions/XShm.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +7,10 @@
 
 #include "painted.h"
 #include "png/png.h"
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 namespace kimbet::platform::x11 {
 namespace {

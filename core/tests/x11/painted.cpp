@@ -1,10 +1,12 @@
-#include "painted.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "painted.h"
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kimbet::platform::x11::testing {
 
@@ -15,7 +17,7 @@ std::uint32_t pattern(std::int32_t x, std::int32_t y) {
   return r << 16 | g << 8 | b;
 }
 
-::Window paint(const Connection& c, const Spec& spec) {
+WindowId paint(const Connection& c, const Spec& spec) {
   Display* display = c.display();
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -57,7 +59,7 @@ std::uint32_t pattern(std::int32_t x, std::int32_t y) {
   return window;
 }
 
-void stack(const Connection& c, const std::vector<::Window>& bottom_up) {
+void stack(const Connection& c, const std::vector<WindowId>& bottom_up) {
   std::vector<unsigned long> items(bottom_up.begin(), bottom_up.end());
   XChangeProperty(c.display(), c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),

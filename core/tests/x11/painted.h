@@ -2,8 +2,6 @@
 // Windows the suites make on the test's display, painted with a pattern known pixel by
 // pixel, with the names and process ids a window manager would read.
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +27,9 @@ struct Spec {
 // Maps a window where the spec says, painted with the pattern of the root's pixels it
 // covers, and waits until the server has drawn it. Without a window manager it stays where
 // it is made.
-::Window paint(const Connection& connection, const Spec& spec);
+WindowId paint(const Connection& connection, const Spec& spec);
 
 // Sets _NET_CLIENT_LIST_STACKING on the root as a window manager does (bottom to top).
-void stack(const Connection& connection, const std::vector<::Window>& bottom_up);
+void stack(const Connection& connection, const std::vector<WindowId>& bottom_up);
 
 }  // namespace kimbet::platform::x11::testing

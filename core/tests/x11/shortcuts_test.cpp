@@ -1,11 +1,14 @@
 #include "platform/x11/shortcuts.h"
 
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <vector>
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/X.h>
+#include <X11/keysym.h>
 
 namespace kimbet::platform::x11 {
 namespace {

@@ -1,10 +1,13 @@
 #include "platform/x11/windows.h"
 
-#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "painted.h"
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kimbet::platform::x11 {
 namespace {

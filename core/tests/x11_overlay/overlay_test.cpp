@@ -1,6 +1,5 @@
 #include "platform/x11/overlay/overlay.h"
 
-// Before Xlib's headers (through gdkx.h), which make `Status` a macro.
 #include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>

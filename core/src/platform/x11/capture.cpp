@@ -1,7 +1,5 @@
 #include "platform/x11/capture.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -9,8 +7,14 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "png/png.h"
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace kimbet::platform::x11 {
 namespace {
@@ -34,40 +38,41 @@ struct Channel {
   }
 };
 
-// The image's pixels as opaque RGBA. The usual true-colour layout (32-bit pixels, blue in
-// the lowest byte) is reordered byte by byte; anything else is read pixel by pixel.
-Picture rgba_of(const XImage& image) {
-  Picture picture{
-      static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height), {}};
-  picture.rgba.resize(std::size_t{4} * picture.width * picture.height);
+// The image as a PNG file. The usual true-colour layout (32-bit pixels, blue in the lowest
+// byte) is turned into RGBA where it lies and encoded from there; anything else is read
+// pixel by pixel into a picture first.
+Result<std::string> png_of(XImage& image) {
+  const auto width = static_cast<std::uint32_t>(image.width);
+  const auto height = static_cast<std::uint32_t>(image.height);
+  if (image.bits_per_pixel == 32 && image.byte_order == LSBFirst && image.red_mask == 0xFF0000 &&
+      image.green_mask == 0xFF00 && image.blue_mask == 0xFF) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      auto* pixel = reinterpret_cast<unsigned char*>(image.data) +
+                    static_cast<std::size_t>(y) * image.bytes_per_line;
+      for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+        std::swap(pixel[0], pixel[2]);
+        pixel[3] = 0xFF;  // the server leaves the fourth byte undefined
+      }
+    }
+    return png::encode(
+        png::Rows{width, height, image.data, static_cast<std::size_t>(image.bytes_per_line)},
+        png::Filters::Sub);
+  }
+  Picture picture{width, height, {}};
+  picture.rgba.resize(std::size_t{4} * width * height);
   auto* out = reinterpret_cast<unsigned char*>(picture.rgba.data());
-  const bool usual = image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
-                     image.red_mask == 0xFF0000 && image.green_mask == 0xFF00 &&
-                     image.blue_mask == 0xFF;
   const Channel red(image.red_mask);
   const Channel green(image.green_mask);
   const Channel blue(image.blue_mask);
-  for (int y = 0; y < image.height; ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(image.data) +
-                      static_cast<std::size_t>(y) * image.bytes_per_line;
-    if (usual) {
-      for (int x = 0; x < image.width; ++x, out += 4) {
-        out[0] = row[4 * x + 2];
-        out[1] = row[4 * x + 1];
-        out[2] = row[4 * x];
-        out[3] = 0xFF;
-      }
-      continue;
-    }
+  for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x, out += 4) {
-      const auto pixel = static_cast<std::uint32_t>(XGetPixel(const_cast<XImage*>(&image), x, y));
+      const auto pixel = static_cast<std::uint32_t>(XGetPixel(&image, x, y));
       out[0] = red.of(pixel);
       out[1] = green.of(pixel);
       out[2] = blue.of(pixel);
       out[3] = 0xFF;
     }
-  }
-  return picture;
+  return png::encode(picture, png::Filters::Sub);
 }
 
 // A shared-memory image attached to the server; detached and freed on destruction.
@@ -116,40 +121,41 @@ class SharedImage {
   bool attached_ = false;
 };
 
-std::optional<Picture> shared_pixels(const Connection& c, std::int32_t x, std::int32_t y,
-                                     std::uint32_t width, std::uint32_t height) {
+// The rectangle of the root window through shared memory, as a PNG file; none when the
+// server offers no shared memory to this client (another machine, another namespace).
+std::optional<Result<std::string>> shared_png(const Connection& c, const Monitor& m) {
   if (!XShmQueryExtension(c.display())) return std::nullopt;
-  SharedImage shared(c.display(), width, height);
+  SharedImage shared(c.display(), m.width, m.height);
   if (!shared.attached()) return std::nullopt;
   ErrorTrap trap(c.display());
-  if (!XShmGetImage(c.display(), c.root(), shared.image(), x, y, AllPlanes) || trap.sync() != 0)
+  if (!XShmGetImage(c.display(), c.root(), shared.image(), m.x, m.y, AllPlanes) || trap.sync() != 0)
     return std::nullopt;
-  return rgba_of(*shared.image());
+  return png_of(*shared.image());
 }
 
-}  // namespace
-
-Result<Picture> pixels(const Connection& c, std::int32_t x, std::int32_t y, std::uint32_t width,
-                       std::uint32_t height) {
-  if (auto picture = shared_pixels(c, x, y, width, height)) return std::move(*picture);
+// The monitor's rectangle of the root window as a PNG file, every window included.
+Result<std::string> png_of(const Connection& c, const Monitor& m) {
+  if (auto png = shared_png(c, m)) return std::move(*png);
   ErrorTrap trap(c.display());
-  Image image(XGetImage(c.display(), c.root(), x, y, width, height, AllPlanes, ZPixmap));
+  Image image(XGetImage(c.display(), c.root(), m.x, m.y, m.width, m.height, AllPlanes, ZPixmap));
   if (const int code = trap.sync(); code != 0 || !image)
     return error::Error::io("the screen could not be read: " +
                             (code ? error_text(c.display(), code) : std::string("no image")));
-  return rgba_of(*image);
+  return png_of(*image);
 }
+
+}  // namespace
 
 Result<Shot> shoot(const std::string& display_name, std::size_t index) {
   const Connection c = KIMBET_TRY(Connection::open(display_name));
   const std::vector<Monitor> listed = monitors(c);
   if (index >= listed.size()) return error::Error::io("monitor gone");
   const Monitor& monitor = listed[index];
-  const Picture picture =
-      KIMBET_TRY(pixels(c, monitor.x, monitor.y, monitor.width, monitor.height));
-  auto png = png::encode(picture, png::Filters::Sub);
-  if (!png.ok()) return error::Error::io(png.error().text());
-  return Shot{monitor, std::move(*png), picture.width, picture.height};
+  auto png = png_of(c, monitor);
+  if (!png.ok())
+    return png.error().is(error::Kind::Io) ? std::move(png).error()
+                                           : error::Error::io(png.error().text());
+  return Shot{monitor, std::move(*png), monitor.width, monitor.height};
 }
 
 Result<Screen> capture(const std::string& display_name) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "error/result.h"
-#include "platform/clipboard.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/windows.h"
@@ -29,15 +28,11 @@ struct Screen {
   std::vector<WindowInfo> windows;  // front to back
 };
 
-// The pixels of a rectangle of the root window, every window included, as RGBA: through
-// shared memory (MIT-SHM) where the server offers it to this client, else by the plain
-// request. The rectangle must lie on the screen. Fails with Io carrying the server's text.
-Result<Picture> pixels(const Connection& connection, std::int32_t x, std::int32_t y,
-                       std::uint32_t width, std::uint32_t height);
-
 // The picture of monitor `index` of the display (the named one, or $DISPLAY), on a
-// connection of its own. Fails with Io "monitor gone" when the display has no such monitor
-// (any more), or with the failure of its pixels or of the encoder.
+// connection of its own, every window included: read through shared memory (MIT-SHM) where
+// the server offers it to this client, else by the plain request. Fails with Io "monitor
+// gone" when the display has no such monitor (any more), or with Io carrying the server's
+// or the encoder's text.
 Result<Shot> shoot(const std::string& display_name, std::size_t index);
 
 // Every monitor at once, one thread each, and the window list on one more thread; returns

@@ -1,9 +1,11 @@
 #include "platform/x11/connection.h"
 
-#include <X11/Xatom.h>
-
 #include <atomic>
 #include <mutex>
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kimbet::platform::x11 {
 namespace {
@@ -69,8 +71,20 @@ Result<Connection> Connection::open(const std::string& name) {
   return Connection(display);
 }
 
-std::optional<std::vector<unsigned long>> Connection::cardinals(::Window window, Atom property,
-                                                                Atom type) const {
+void Connection::Close::operator()(Display* display) const {
+  XCloseDisplay(display);
+}
+
+WindowId Connection::root() const {
+  return DefaultRootWindow(display_.get());
+}
+
+AtomId Connection::atom(const char* name) const {
+  return XInternAtom(display_.get(), name, False);
+}
+
+std::optional<std::vector<unsigned long>> Connection::cardinals(WindowId window, AtomId property,
+                                                                AtomId type) const {
   auto items = read_property<unsigned long>(display(), window, property, type, 32);
   // Xlib widens the 32-bit items with their sign; they are unsigned.
   if (items)
@@ -78,7 +92,7 @@ std::optional<std::vector<unsigned long>> Connection::cardinals(::Window window,
   return items;
 }
 
-std::optional<std::string> Connection::bytes(::Window window, Atom property, Atom type) const {
+std::optional<std::string> Connection::bytes(WindowId window, AtomId property, AtomId type) const {
   auto items = read_property<char>(display(), window, property, type, 8);
   if (!items) return std::nullopt;
   return std::string(items->begin(), items->end());

@@ -1,12 +1,9 @@
 #pragma once
 // A connection to the X server of our own, apart from the toolkit's, so that any thread may
 // talk to the server without waiting for the main loop; and the catching of a request's
-// errors, which Xlib otherwise answers by ending the process.
-
-// Before Xlib's headers, which make `Status` a macro.
-#include "error/result.h"
-
-#include <X11/Xlib.h>
+// errors, which Xlib otherwise answers by ending the process. The headers of this layer
+// leave Xlib's out: its macros (Status, None, True, Bool, ...) would break the code that
+// includes them.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "error/result.h"
+
+// Xlib's connection, named as Xlib names it.
+struct _XDisplay;
+
 namespace kimbet::platform::x11 {
+
+using Display = ::_XDisplay;
+// Windows, atoms and key symbols are numbers the server gives out (Xlib's XID).
+using WindowId = unsigned long;
+using AtomId = unsigned long;
 
 class Connection {
  public:
@@ -24,19 +31,20 @@ class Connection {
   static Result<Connection> open(const std::string& name = {});
 
   Display* display() const { return display_.get(); }
-  ::Window root() const { return DefaultRootWindow(display_.get()); }
-  Atom atom(const char* name) const { return XInternAtom(display_.get(), name, False); }
+  WindowId root() const;
+  // The atom of the name, made when the server has none yet.
+  AtomId atom(const char* name) const;
 
   // A property of `window` as 32-bit items (windows, atoms, cardinals); none when the
   // window has no such property of that type and format or is gone.
-  std::optional<std::vector<unsigned long>> cardinals(::Window window, Atom property,
-                                                      Atom type) const;
+  std::optional<std::vector<unsigned long>> cardinals(WindowId window, AtomId property,
+                                                      AtomId type) const;
   // A property of `window` as 8-bit bytes; none as above.
-  std::optional<std::string> bytes(::Window window, Atom property, Atom type) const;
+  std::optional<std::string> bytes(WindowId window, AtomId property, AtomId type) const;
 
  private:
   struct Close {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    void operator()(Display* display) const;
   };
   explicit Connection(Display* display) : display_(display) {}
   std::unique_ptr<Display, Close> display_;

@@ -1,8 +1,10 @@
 #include "platform/x11/monitors.h"
 
-#include <X11/extensions/Xrandr.h>
-
 #include <algorithm>
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace kimbet::platform::x11 {
 

@@ -1,18 +1,20 @@
 #include "platform/x11/shortcuts.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <set>
 #include <vector>
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace kimbet::platform::x11 {
 namespace {
@@ -178,6 +180,7 @@ void Shortcuts::ungrab(const Grab& grab) {
   trap.sync();
 }
 
+// Spelled out: Xlib's headers, included here, make `Status` a macro.
 Result<void> Shortcuts::grab(std::string_view accelerator) {
   const Chord wanted = KIMBET_TRY(chord(accelerator));
   std::lock_guard guard(lock_);

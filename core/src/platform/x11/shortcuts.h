@@ -2,8 +2,6 @@
 // Global shortcuts: key grabs on the root window of a connection of their own, whose
 // presses reach one handler on a listening thread.
 
-#include <X11/X.h>
-
 #include <atomic>
 #include <functional>
 #include <map>
@@ -22,7 +20,7 @@ namespace kimbet::platform::x11 {
 // A shortcut as the server knows it: the modifier mask and the key's symbol.
 struct Chord {
   unsigned int modifiers = 0;  // ShiftMask, ControlMask, Mod1Mask (Alt), Mod4Mask (Super)
-  KeySym key = NoSymbol;
+  unsigned long key = 0;       // the key's symbol (XK_s); 0 for none
   bool operator==(const Chord&) const = default;
 };
 
@@ -49,8 +47,7 @@ class Shortcuts {
   // whichever of them is on. Fails with the Invalid of `chord`, with Io when the keyboard
   // has no such key, and with Io "not registered: ... held by another program" when another
   // client holds any of the grabs (none of them is kept then). Grabbing again is a success.
-  // (Result<void> spelled out: Xlib's headers make `Status` a macro.)
-  Result<void> grab(std::string_view accelerator);
+  Status grab(std::string_view accelerator);
   // Lets go of the accelerator's grabs; nothing happens for one that is not grabbed.
   void release(std::string_view accelerator);
 
@@ -61,7 +58,7 @@ class Shortcuts {
   void wake();
   // The server's key and modifiers of a chord; none when the keyboard has no such key.
   struct Grab {
-    KeyCode code = 0;
+    unsigned char code = 0;  // the key's code on this keyboard
     unsigned int modifiers = 0;
   };
   std::optional<Grab> grab_of(const Chord& chord) const;

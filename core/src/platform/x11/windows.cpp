@@ -1,11 +1,13 @@
 #include "platform/x11/windows.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
 #include <utility>
 
 #include "support/utf8.h"
+
+// Xlib's headers come last: they make `Status` and `None` macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kimbet::platform::x11 {
 namespace {
