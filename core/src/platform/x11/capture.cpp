@@ -1,6 +1,7 @@
 #include "platform/x11/capture.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <bit>
@@ -91,6 +92,10 @@ class SharedImage {
     shmctl(segment_.shmid, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void*>(-1)) return;
     segment_.shmaddr = image_->data = static_cast<char*>(address);
+    // The pages mapped in one call rather than one fault at a time as the pixels are read:
+    // a frame of 3840x2160 is 8,100 pages. Without the call (before Linux 5.14) they fault.
+    madvise(address, static_cast<std::size_t>(image_->bytes_per_line) * height,
+            MADV_POPULATE_WRITE);
     segment_.readOnly = False;
     // A server on another machine, or in another memory namespace, refuses the segment.
     ErrorTrap trap(display);
