@@ -105,6 +105,36 @@ TEST(X11Capture, AMonitorThatIsNotThereAnymoreIsGone) {
   EXPECT_EQ(shot.error().text(), "monitor gone");
 }
 
+TEST(X11Capture, OnlyAnX11SessionWhoseDisplayOpensIsOne) {
+  const std::string display = std::getenv("DISPLAY");
+  const struct {
+    const char* session;
+    const char* wayland;
+    const char* display;
+    bool x11;
+  } cases[] = {
+      {"x11", nullptr, display.c_str(), true},
+      {nullptr, nullptr, display.c_str(), true},
+      {"x11", "wayland-0", display.c_str(), true},       // a Wayland server beside an X11 session
+      {"wayland", "wayland-0", display.c_str(), false},  // XWayland's display
+      {nullptr, "wayland-0", display.c_str(), false},
+      {"x11", nullptr, ":4711", false},  // no server there
+      {"x11", nullptr, nullptr, false},
+  };
+  for (const auto& [session, wayland, shown, x11] : cases) {
+    FakeEnvironment environment;
+    const auto maybe = [](const char* value) {
+      return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    environment.set("XDG_SESSION_TYPE", maybe(session));
+    environment.set("WAYLAND_DISPLAY", maybe(wayland));
+    environment.set("DISPLAY", maybe(shown));
+    EXPECT_EQ(x11_session(environment), x11)
+        << (session ? session : "-") << " " << (wayland ? wayland : "-") << " "
+        << (shown ? shown : "-");
+  }
+}
+
 TEST(X11Capture, ADesktopWithoutX11HasNothingToCapture) {
   // A display number no server listens on.
   const auto screen = capture(":4711");

@@ -98,6 +98,14 @@ std::optional<std::string> Connection::bytes(WindowId window, AtomId property, A
   return std::string(items->begin(), items->end());
 }
 
+bool x11_session(Environment& environment) {
+  const auto session = environment.get("XDG_SESSION_TYPE");
+  if (session ? *session == "wayland" : environment.get("WAYLAND_DISPLAY").has_value())
+    return false;
+  const auto display = environment.get("DISPLAY");
+  return display && !display->empty() && Connection::open(*display).ok();
+}
+
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   install_handler();
   // Errors of earlier requests are not this trap's (an outer trap's, if any).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "platform/environment.h"
 
 // Xlib's connection, named as Xlib names it.
 struct _XDisplay;
@@ -49,6 +50,12 @@ class Connection {
   explicit Connection(Display* display) : display_(display) {}
   std::unique_ptr<Display, Close> display_;
 };
+
+// Whether the desktop is an X11 session whose display opens: false in a Wayland session
+// (XDG_SESSION_TYPE "wayland", or WAYLAND_DISPLAY without a session type), where X11's
+// display would show only the programs that run through it, and false without DISPLAY.
+// Screen capture is not permitted and no global shortcut is registered then.
+bool x11_session(Environment& environment);
 
 // Catches the errors of the requests this thread makes on one connection while it lives,
 // instead of Xlib's default of ending the process. Errors of other connections and other
