@@ -57,15 +57,17 @@ function(kimbet_test_headers)
                                                         <nlohmann/json.hpp>)
 endfunction()
 
-# kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [TIMEOUT seconds] [DEPS extra targets]): the
+# kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [RUNNER program] [TIMEOUT seconds]
+#             [DEPS extra targets]): the
 # GoogleTest suite in core/tests/<MODULE>, registered with CTest as one test per executable.
 # With CONCURRENCY, its test suites named *Concurrency are a second CTest test,
 # <MODULE>_concurrency, with the label "concurrency" (`make tsan` runs those), and the first
-# test runs the others. With DISPLAY, the test runs under a virtual display (xvfb-run). Each
+# test runs the others. With DISPLAY, the test runs under a virtual display (xvfb-run); with
+# RUNNER, the program given runs the suite's executable (its one argument). Each
 # test fails once it has run TIMEOUT seconds (120 unless given), so that a hang fails the run
 # instead of stalling it.
 function(kimbet_test module)
-  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "TIMEOUT;RUNNER" "DEPS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -94,6 +96,8 @@ function(kimbet_test module)
   elseif(T_DISPLAY)
     find_program(KIMBET_XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${module} COMMAND ${KIMBET_XVFB_RUN} -a $<TARGET_FILE:${target}>)
+  elseif(T_RUNNER)
+    add_test(NAME ${module} COMMAND ${T_RUNNER} $<TARGET_FILE:${target}>)
   else()
     add_test(NAME ${module} COMMAND ${target})
   endif()

@@ -113,15 +113,16 @@ struct Writing {
   Writing& operator=(const Writing&) = delete;
 };
 
-bool write_picture(Writing& writing, const platform::Picture& picture) {
+bool write_rows(Writing& writing, const Rows& rows, Filters filters) {
   png_structp png = writing.png;
   png_infop info = writing.info;
   if (!info) return false;
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, rows.width, rows.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 filters == Filters::Sub ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
   png_write_info(png, info);
   png_write_image(png, writing.rows.data());
   png_write_end(png, nullptr);
@@ -154,16 +155,19 @@ Result<platform::Picture> decode(std::string_view file) {
   return std::move(reading.picture);
 }
 
-Result<std::string> encode(const platform::Picture& picture) {
+Result<std::string> encode(const platform::Picture& picture, Filters filters) {
   const std::size_t stride = std::size_t{4} * picture.width;
   if (picture.rgba.size() < stride * picture.height)
     return error::Error::invalid("the pixels do not cover the picture");
+  return encode(Rows{picture.width, picture.height, picture.rgba.data(), stride}, filters);
+}
+
+Result<std::string> encode(const Rows& rows, Filters filters) {
   Writing writing;
-  writing.rows.resize(picture.height);
-  for (std::uint32_t y = 0; y < picture.height; ++y)
-    writing.rows[y] =
-        reinterpret_cast<png_bytep>(const_cast<char*>(picture.rgba.data() + y * stride));
-  if (!write_picture(writing, picture))
+  writing.rows.resize(rows.height);
+  for (std::uint32_t y = 0; y < rows.height; ++y)
+    writing.rows[y] = reinterpret_cast<png_bytep>(const_cast<char*>(rows.first + y * rows.stride));
+  if (!write_rows(writing, rows, filters))
     return error::Error::invalid(writing.io.failure.empty() ? "the PNG encoder could not start"
                                                             : writing.io.failure);
   return std::move(writing.io.output);

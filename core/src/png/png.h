@@ -1,6 +1,7 @@
 #pragma once
 // PNG files to and from pixels (platform::Picture), on libpng.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,9 +27,27 @@ Result<Size> header(std::string_view file);
 // damaged or truncated file.
 Result<platform::Picture> decode(std::string_view file);
 
-// The picture as a PNG file: 8-bit RGBA, not interlaced, no colour profile, the fastest
-// compression and a filter chosen for each row. Fails with Invalid carrying the encoder's
-// text (for a width or height of 0, say) and for fewer bytes than the sizes need.
-Result<std::string> encode(const platform::Picture& picture);
+// The row filters the encoder may use: one chosen for each row (smaller files), or the Sub
+// filter on every row (no time spent choosing: screen pictures encode several times faster).
+enum class Filters { Chosen, Sub };
+
+// The picture as a PNG file: 8-bit RGBA, not interlaced, no ancillary chunk (no colour
+// profile, no text, no time), the fastest compression and the given filters. Fails with
+// Invalid carrying the encoder's text (for a width or height of 0, say) and for fewer bytes
+// than the sizes need.
+Result<std::string> encode(const platform::Picture& picture, Filters filters = Filters::Chosen);
+
+// Rows of 8-bit RGBA pixels where they lie in memory (a screen grab's own buffer, say):
+// `height` rows of 4 × width bytes, each starting `stride` bytes after the one before.
+struct Rows {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  const char* first = nullptr;
+  std::size_t stride = 0;
+};
+
+// The rows as a PNG file, as `encode` of a picture writes it, without copying them first.
+// Fails with Invalid carrying the encoder's text.
+Result<std::string> encode(const Rows& rows, Filters filters = Filters::Chosen);
 
 }  // namespace kimbet::png

@@ -1,6 +1,9 @@
 #include "png/png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <vector>
 
 #include "png/writer.h"
 
@@ -63,6 +66,60 @@ TEST(Png, EncodingAndDecodingKeepEveryPixel) {
   const auto size = header(*file);
   EXPECT_EQ(size->width, 37u);
   EXPECT_EQ(size->height, 11u);
+  EXPECT_EQ(*decode(*file), picture);
+}
+
+// The chunk types of a PNG file in their order, and the inflated bytes of its IDAT chunks.
+struct Chunks {
+  std::vector<std::string> types;
+  std::string pixels;
+};
+
+Chunks chunks_of(const std::string& file) {
+  Chunks chunks;
+  std::string deflated;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      length = length << 8 | static_cast<unsigned char>(file[at + i]);
+    const std::string type = file.substr(at + 4, 4);
+    chunks.types.push_back(type);
+    if (type == "IDAT") deflated += file.substr(at + 8, length);
+    at += 12 + length;
+  }
+  uLongf size = 1 << 20;
+  chunks.pixels.resize(size);
+  if (uncompress(reinterpret_cast<Bytef*>(chunks.pixels.data()), &size,
+                 reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()) != Z_OK)
+    return {};
+  chunks.pixels.resize(size);
+  return chunks;
+}
+
+TEST(Png, TheSubFilterIsOnEveryRowAndNoAncillaryChunkIsWritten) {
+  // A gradient, where a filter chosen per row would pick Sub only by chance.
+  platform::Picture picture{16, 9, {}};
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t x = 0; x < picture.width; ++x)
+      picture.rgba += {static_cast<char>(x * 16), static_cast<char>(y * 28), '\x40', '\xFF'};
+  const auto file = encode(picture, Filters::Sub);
+  ASSERT_TRUE(file.ok()) << file.error().debug();
+  const Chunks chunks = chunks_of(*file);
+  EXPECT_EQ(chunks.types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  ASSERT_EQ(chunks.pixels.size(), 9u * (1 + 16 * 4));
+  for (std::size_t row = 0; row < 9; ++row)
+    EXPECT_EQ(chunks.pixels[row * (1 + 16 * 4)], '\x01') << "row " << row;
+  EXPECT_EQ(*decode(*file), picture);
+}
+
+TEST(Png, RowsWithBytesBetweenThemEncodeAsTheSamePicture) {
+  platform::Picture picture{3, 2,
+                            "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C"
+                            "\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"};
+  // Each row followed by four bytes that are no pixel.
+  const std::string padded = picture.rgba.substr(0, 12) + "pad!" + picture.rgba.substr(12) + "pad!";
+  const auto file = encode(Rows{3, 2, padded.data(), 16}, Filters::Sub);
+  ASSERT_TRUE(file.ok()) << file.error().debug();
   EXPECT_EQ(*decode(*file), picture);
 }
 
