@@ -48,6 +48,7 @@
 #include "markdown/outline.h"
 #include "platform/default_app.h"
 #include "recent/recent.h"
+#include "screenshot/shapes.h"
 #include "search/document/plan.h"
 #include "session/window_snapshot.h"
 #include "support/json_text.h"
@@ -183,6 +184,13 @@ using Versions = json::List<Version>;
 using Comparison = Shared<json::Nested<history::diff::Comparison, kComparison>>;
 using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
+using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
+using ScreenshotDescription =
+    json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
+using ScreenshotOutcome = json::Nested<screenshot::Outcome, screenshot::kOutcomeShape>;
+using ScreenshotTaken = json::Nested<screenshot::Taken, screenshot::kTakenShape>;
+using ScreenshotRegistration =
+    json::Nested<screenshot::Registration, screenshot::kRegistrationShape>;
 
 // One request kind's reply as tools/request_types reads it.
 struct Declaration {
@@ -294,6 +302,16 @@ template <> struct ReplyOf<Request::HistoryForget> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryClear> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryStats> : replies::HistoryStats {};
 template <> struct ReplyOf<Request::HistorySeal> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
+template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
+template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotFinish> : replies::ScreenshotOutcome {};
+template <> struct ReplyOf<Request::ScreenshotCancel> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotTake> : replies::ScreenshotTaken {};
+template <> struct ReplyOf<Request::ScreenshotShortcut> : replies::ScreenshotRegistration {};
+template <> struct ReplyOf<Request::ScreenshotShortcutHold> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotSettings> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotLog> : replies::Nothing {};
 // clang-format on
 
 }  // namespace kimbet::commands
