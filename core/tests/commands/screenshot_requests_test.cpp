@@ -2,10 +2,12 @@
 // its start to its end, the deliveries, the shortcut and the diagnostic log.
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -529,6 +531,54 @@ TEST_F(ScreenshotRequests, ALogThatCannotBeWrittenFailsNoRequest) {
   EXPECT_EQ(answer("main", text_of({{"type", "screenshotLog"}, {"message", "x"}})), "null");
   EXPECT_EQ(reply("main", R"({"type":"screenshotStart"})")["generation"], 1);
   EXPECT_EQ(answer("main", shortcut("Control+Alt+S")), R"({"registered":true})");
+}
+
+// Requests of several windows at once: the overlays, the document window, every window's
+// shortcut as it starts.
+class ScreenshotRequestsConcurrency : public ScreenshotRequests {};
+
+// A host whose save waits until the test lets it go, as a save panel waits for the writer.
+class Waiting : public Failing {
+ public:
+  Waiting() : Failing(Step::Prepare) {}
+  Status prepare(std::span<const screenshot::Monitor>, std::uint64_t) override { return {}; }
+  Result<std::optional<std::filesystem::path>> save(std::string_view png,
+                                                    std::string_view name) override {
+    saving.set_value();
+    go.get_future().wait();
+    return memory.save(png, name);
+  }
+  std::promise<void> saving;
+  std::promise<void> go;
+};
+
+TEST_F(ScreenshotRequestsConcurrency, ACancelFromAnotherWindowDuringASave) {
+  const auto waiting = std::make_shared<Waiting>();
+  engine->shots.set_host(waiting);
+  reply("main", R"({"type":"screenshotStart"})");
+  std::string finished;
+  std::thread overlay([&] { finished = answer("shot-0", finish("file", kPng)); });
+  waiting->saving.get_future().wait();
+  // The overlays are already gone: the cancel finds no capture and hides them again.
+  EXPECT_EQ(answer("main", R"({"type":"screenshotCancel"})"), "null");
+  waiting->go.set_value();
+  overlay.join();
+  EXPECT_EQ(finished, R"({"output":"file","path":null})");
+  EXPECT_EQ(waiting->memory.record().hides, (std::vector<bool>{false, true}));
+  EXPECT_EQ(reply("main", R"({"type":"screenshotStart"})")["generation"], 2);
+}
+
+TEST_F(ScreenshotRequestsConcurrency, WindowsStartingTogetherRegisterTheShortcutOnce) {
+  const auto memory = install();
+  std::vector<std::thread> windows;
+  std::vector<std::string> replies(8);
+  for (std::size_t i = 0; i < replies.size(); ++i)
+    windows.emplace_back(
+        [&, i] { replies[i] = answer("window-" + std::to_string(i), shortcut("Control+Alt+S")); });
+  for (std::thread& window : windows) window.join();
+  for (const std::string& answered : replies) EXPECT_EQ(answered, R"({"registered":true})");
+  EXPECT_EQ(memory->record().registered, std::vector<std::string>{"Control+Alt+S"});
+  EXPECT_EQ(log(), std::vector<std::string>{"shortcut Control+Alt+S: registered"});
 }
 
 }  // namespace
