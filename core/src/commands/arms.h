@@ -152,4 +152,17 @@ Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request
 // The destinations the publish dialog offers, with the remembered choices (publish.cpp).
 Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request);
 
+// The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
+Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);
+Reply<Request::ScreenshotFrame> run(const Call& call, Request::ScreenshotFrame request);
+Reply<Request::ScreenshotShown> run(const Call& call, Request::ScreenshotShown request);
+Reply<Request::ScreenshotFinish> run(const Call& call, Request::ScreenshotFinish request);
+Reply<Request::ScreenshotCancel> run(const Call& call, Request::ScreenshotCancel request);
+Reply<Request::ScreenshotTake> run(const Call& call, Request::ScreenshotTake request);
+Reply<Request::ScreenshotShortcut> run(const Call& call, Request::ScreenshotShortcut request);
+Reply<Request::ScreenshotShortcutHold> run(const Call& call,
+                                           Request::ScreenshotShortcutHold request);
+Reply<Request::ScreenshotSettings> run(const Call& call, Request::ScreenshotSettings request);
+Reply<Request::ScreenshotLog> run(const Call& call, Request::ScreenshotLog request);
+
 }  // namespace kimbet::commands::arms

@@ -49,6 +49,7 @@
 #include "platform/default_app.h"
 #include "publish/pipeline/presets.h"
 #include "recent/recent.h"
+#include "screenshot/shapes.h"
 #include "search/document/plan.h"
 #include "session/window_snapshot.h"
 #include "support/json_text.h"
@@ -188,6 +189,13 @@ using Comparison = Shared<json::Nested<history::diff::Comparison, kComparison>>;
 using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
 using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
+using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
+using ScreenshotDescription =
+    json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
+using ScreenshotOutcome = json::Nested<screenshot::Outcome, screenshot::kOutcomeShape>;
+using ScreenshotTaken = json::Nested<screenshot::Taken, screenshot::kTakenShape>;
+using ScreenshotRegistration =
+    json::Nested<screenshot::Registration, screenshot::kRegistrationShape>;
 
 // One request kind's reply as tools/request_types reads it.
 struct Declaration {
@@ -300,6 +308,16 @@ template <> struct ReplyOf<Request::HistoryClear> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryStats> : replies::HistoryStats {};
 template <> struct ReplyOf<Request::HistorySeal> : replies::Nothing {};
 template <> struct ReplyOf<Request::PublishPresets> : replies::PresetList {};
+template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
+template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
+template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotFinish> : replies::ScreenshotOutcome {};
+template <> struct ReplyOf<Request::ScreenshotCancel> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotTake> : replies::ScreenshotTaken {};
+template <> struct ReplyOf<Request::ScreenshotShortcut> : replies::ScreenshotRegistration {};
+template <> struct ReplyOf<Request::ScreenshotShortcutHold> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotSettings> : replies::Nothing {};
+template <> struct ReplyOf<Request::ScreenshotLog> : replies::Nothing {};
 // clang-format on
 
 }  // namespace kimbet::commands

@@ -11,6 +11,7 @@
 #include "engine/watching.h"
 #include "filesystem/write.h"
 #include "history/record.h"
+#include "screenshot_requests/requests.h"
 #include "session/store.h"
 #include "session/windows.h"
 #include "support/diagnostics.h"
@@ -26,8 +27,7 @@ Status close_window(const std::shared_ptr<Engine>& engine, std::string_view labe
         KIMBET_TRY(execute(engine, label, Request{Request::WindowClosed{}}));
         return {};
       },
-      // No screenshot capture exists in this build to end.
-      [] {}};
+      [&] { screenshot::cancel(*engine); }};
   return session::desktop::close_window(*engine->services.windows, label, quitting, closing);
 }
 
@@ -98,6 +98,8 @@ Reply<Request::WindowClosed> run(const Call& call, Request::WindowClosed) {
   Engine& engine = *call.engine;
   engine.ai_jobs.release_window(call.window);
   conversion_jobs::close_window(engine, call.window);
+  // Pictures and failed saves for a window that is gone would wait for ever.
+  (void)engine.shots.take(call.window);
   const std::vector<std::string> owned = engine.coordinator.with(
       [&](const auto& coordinator) { return coordinator.documents(call.window); });
   for (const std::string& id : owned) {

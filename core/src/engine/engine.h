@@ -1,9 +1,9 @@
 #pragma once
 // Engine: the application state that every request handler receives. It owns the
 // database, the open documents, each window's workspace and the change queue, the
-// window/document coordinator and the small tables of running work. It
-// is built once at start and shared for the life of the process; nothing in it draws
-// windows.
+// window/document coordinator, the screenshot service and the small tables of running
+// work. It is built once at start and shared for the life of the process; nothing in it
+// draws windows.
 //
 // Each of its locks has a rank of support/ranked_mutex.h, where the one lock order is
 // written. Engine::document hands a document out with no lock held.
@@ -29,6 +29,7 @@
 #include "history/operations.h"
 #include "job_table/table.h"
 #include "platform/services.h"
+#include "screenshot/shots.h"
 #include "session/coordinator.h"
 #include "support/pool.h"
 #include "support/ranked_mutex.h"
@@ -87,7 +88,9 @@ class Engine {
   // The conversion jobs by id, until released, accepted or their window closes.
   job_table::Table<conversion::jobs::Job, support::Rank::kConversions> conversion_jobs;
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
-  const bool first_run;                                    // no settings row existed at start
+  // The screenshot service, on its in-process host until the desktop installs its own.
+  screenshot::Shots shots;
+  const bool first_run;  // no settings row existed at start
   // The thread that does the work operations left on documents after answering (a save's
   // bookkeeping). Declared last, so that it is joined before anything that work uses goes.
   support::Pool follow_ups{1};

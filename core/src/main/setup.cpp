@@ -3,6 +3,7 @@
 #include "engine/history.h"
 #include "engine/watching.h"
 #include "main/configuration.h"
+#include "screenshot/memory.h"
 #include "telemetry/desktop.h"
 #include "updater/product.h"
 
@@ -22,6 +23,9 @@ Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests
   // The themes folder is watched from the start; the history thins behind it.
   engine::refresh_watches(*engine);
   engine::start_thinning(engine);
+  // No global shortcut is registered on this desktop yet, so the settings say so.
+  engine->shots.set_host(std::make_shared<screenshot::memory::Memory>(
+      screenshot::memory::Settings{.shortcuts = false}));
   // The updater's section of the application's configuration tells the telemetry channel.
   const nlohmann::json plugins = {{"updater", {{"endpoints", {std::string(updater::kEndpoint)}}}}};
   telemetry::desktop::start(engine, {.version = std::string(configuration::kVersion),

@@ -19,8 +19,9 @@ thread_local unsigned t_held = 0;
 const char* name(unsigned rank) {
   // In the order of Rank, one name each.
   static constexpr const char* kNames[] = {
-      "AI settings", "file",         "snapshot", "conversion jobs", "table", "document",
-      "coordinator", "pending-open", "AI jobs",  "AI job",          "leaf"};
+      "AI settings", "file",     "snapshot",    "conversion jobs", "table",
+      "document",    "capture",  "coordinator", "pending-open",    "AI jobs",
+      "AI job",      "shortcut", "leaf"};
   static_assert(std::size(kNames) == static_cast<unsigned>(Rank::kLeaf) + 1);
   return kNames[rank];
 }

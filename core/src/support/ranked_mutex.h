@@ -24,13 +24,16 @@ enum class Rank : unsigned {
   kConversions,   // the conversion job table: held while a start checks and copies a document
   kTable,         // the documents map (with its path index), the workspaces, the indexers
   kDocument,      // one open document, held for one operation
+  kCapture,       // the screenshot capture on screen: held while an overlay's description
+                  // asks the coordinator
   kCoordinator,   // the window/document coordinator
   kOpenRequests,  // the files the system asked to open
   kAiJobs,        // the AI job table: held while a start checks, reads the secrets and inserts
   kAiJob,         // one AI job's output, taken briefly under the table or by its worker
+  kShortcut,      // the screenshot shortcut: held while the screenshot host registers it
   kLeaf,          // the change queue, the search flags, the comparison cache, the database
-                  // connection and its queue of grouped writes: nothing else is taken while
-                  // one of them is held
+                  // connection and its queue of grouped writes, the screenshot deliveries,
+                  // log and in-process host: nothing else is taken while one of them is held
 };
 
 // A plain mutex with a rank; meets the standard BasicLockable requirements, so it works

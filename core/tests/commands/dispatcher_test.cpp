@@ -64,10 +64,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
   // In the order of the request table.
   const std::vector<std::string> expected = names(
       "publishPreview publishCopy publishLongImage "
-      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage "
-      "screenshotStart screenshotFrame screenshotShown "
-      "screenshotFinish screenshotCancel screenshotTake screenshotShortcut "
-      "screenshotShortcutHold screenshotSettings screenshotLog");
+      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage");
   EXPECT_EQ(unavailable, expected);
 }
 

@@ -246,26 +246,26 @@ TEST_F(Headless, UnsavedWorkSurvivesTheProcess) {
   EXPECT_EQ(chunk["ok"]["text"], "kept safe") << chunk;
 }
 
-// A line past 64 MiB is dropped as it is read and refused with one answer line; the
+// A line past 64 MiB and 64 KiB is dropped as it is read and refused with one answer line; the
 // driver's memory does not grow with the line's length, and the next line is served.
 TEST_F(Headless, AnOversizeLineIsRefusedWithoutBeingHeld) {
   const std::string refused =
       R"({"err":"invalid args `request` for command `request`: command request payload exceeds )"
-      R"(the limit of 67108864 bytes"})";
+      R"(the limit of 67174400 bytes"})";
   const std::string head = R"({"window":"main","request":[)";
   Driver driver(data());
   // A request as long as a line may be is served.
   const std::string_view longest_head =
       R"({"window":"main","request":{"type":"openedFiles","pad":")";
   const std::string_view longest_tail = R"("}})";
-  driver.send_long(longest_head, 'p', 67108864 - longest_head.size() - longest_tail.size(),
+  driver.send_long(longest_head, 'p', 67174400 - longest_head.size() - longest_tail.size(),
                    longest_tail);
   EXPECT_EQ(driver.answer(), R"({"ok":[]})");
-  driver.send_long(head, '[', 67108865);
+  driver.send_long(head, '[', 67174401);
   EXPECT_EQ(driver.answer(), refused);
   const long after_one = driver.peak_kib();
   // Five times longer: before the bound, this text cost gigabytes once parsed.
-  driver.send_long(head, '[', 5 * 67108865);
+  driver.send_long(head, '[', 5 * 67174401);
   EXPECT_EQ(driver.answer(), refused);
   EXPECT_LT(driver.peak_kib() - after_one, 16 * 1024);
   EXPECT_EQ(driver.ask(line("main", {{"type", "openedFiles"}})),
@@ -695,6 +695,57 @@ TEST_F(Headless, DiagnosticsThatCannotBeWrittenFailNothing) {
     EXPECT_EQ(ask({{"type", "openedFiles"}}), nlohmann::json::parse(R"({"ok":[]})"));
     EXPECT_EQ(driver.finish(), 0);
   }
+}
+
+// The driver's screenshots run on the in-process host: no display is captured, the picture
+// waits for the window that started the capture, and the steps are in the log.
+TEST_F(Headless, AScreenshotOnTheInProcessHost) {
+  Driver driver(data());
+  constexpr std::string_view kPng =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJg"
+      "gg==";
+  EXPECT_EQ(
+      driver.ask(line("window-2", {{"type", "screenshotStart"}})),
+      nlohmann::json::parse(R"({"ok":{"generation":1,"monitors":[],"permission":"granted"}})"));
+  EXPECT_EQ(
+      driver.ask(line("shot-0", {{"type", "screenshotFrame"}, {"monitor", 0}})),
+      nlohmann::json::parse(R"({"ok":{"generation":1,"insert":false,"permission":"granted"}})"));
+  EXPECT_EQ(
+      driver.ask(line(
+          "shot-0",
+          {{"type", "screenshotFinish"}, {"output", "insert"}, {"png", kPng}, {"name", "s.png"}})),
+      nlohmann::json::parse(R"({"ok":{"output":"insert","window":"window-2"}})"));
+  EXPECT_EQ(driver.ask(line("main", {{"type", "screenshotTake"}})),
+            nlohmann::json::parse(R"({"ok":{"failures":[],"pictures":[]}})"));
+  EXPECT_EQ(
+      driver.ask(line("window-2", {{"type", "screenshotTake"}})),
+      (nlohmann::json{{"ok", {{"failures", nlohmann::json::array()}, {"pictures", {kPng}}}}}));
+  EXPECT_EQ(
+      driver.ask(line("main", {{"type", "screenshotShortcut"}, {"accelerator", "Alt+Space"}})),
+      nlohmann::json::parse(R"({"ok":{"registered":true}})"));
+  EXPECT_EQ(driver.ask(line("main", {{"type", "screenshotLog"}, {"message", "from a script"}})),
+            nlohmann::json::parse(R"({"ok":null})"));
+  EXPECT_EQ(driver.finish(), 0);
+  const std::string log = kimbet::testing::take(scratch / "data" / "screenshot.log");
+  for (const char* step :
+       {" start 1 from window-2: origin window-2,",
+        " finish Insert: 96 base64 bytes, {\"output\":\"insert\",\"window\":\"window-2\"}\n",
+        " shortcut Alt+Space: registered\n", " page main: from a script\n"})
+    EXPECT_NE(log.find(step), std::string::npos) << step;
+}
+
+// The largest picture a capture may finish with, 64 MiB of base64 text, arrives whole with
+// its request around it.
+TEST_F(Headless, TheLargestPictureArrives) {
+  Driver driver(data());
+  driver.ask(line("main", {{"type", "screenshotStart"}}));
+  // The PNG signature and a zero byte, then zeros: 67,108,864 characters in all.
+  const std::string_view head =
+      R"({"window":"shot-0","request":{"type":"screenshotFinish","output":"clipboard",)"
+      R"("name":"s.png","png":"iVBORw0KGgoA)";
+  driver.send_long(head, 'A', 67108864 - 12, R"("}})");
+  EXPECT_EQ(driver.answer(), R"({"ok":{"output":"clipboard"}})");
+  EXPECT_EQ(driver.finish(), 0);
 }
 
 // An answer nobody can read ends the driver by the failed write, with a status that says so.

@@ -58,7 +58,7 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
        "request but the IPC call used a bytes payload"},
       {Oversize{},
        "invalid args `request` for command `request`: command request payload exceeds the limit "
-       "of 67108864 bytes"},
+       "of 67174400 bytes"},
       {parsed(R"({"id":"x"})"),
        "invalid args `request` for command `request`: missing field `type`"},
       {parsed("5"),
@@ -81,8 +81,8 @@ TEST_F(RequestTask, ArgumentsThatDoNotDecodeAreRefusedWithTexts) {
                          "expected one of `aiSettings`, `configureAi`,"));
 }
 
-// An invoke's arguments text becomes its argument "request": refused unread past 64 MiB
-// (a text of nested arrays that long would otherwise fail on its depth) and as it is read
+// An invoke's arguments text becomes its argument "request": refused unread past 64 MiB and
+// 64 KiB (a text of nested arrays that long would otherwise fail on its depth) and as it is read
 // past 1,048,576 values, moved out of the parsed arguments otherwise.
 TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
   struct Case {
@@ -91,10 +91,10 @@ TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
     std::variant<Argument, std::string> expected;  // the argument, or the reader's error
   };
   const auto value = [](std::string_view json) { return Argument(json::parse(json).value()); };
-  // 67,108,864 bytes in all, the request's padding filling what the rest leaves.
+  // 67,174,400 bytes in all, the request's padding filling what the rest leaves.
   const std::string_view head = R"({"type":"ready","pad":")";
   std::string request(head);
-  request.append(67108864 - head.size() - std::string_view(R"("}})").size() -
+  request.append(67174400 - head.size() - std::string_view(R"("}})").size() -
                      std::string_view(R"({"request":)").size(),
                  'p');
   request += R"("})";
@@ -116,12 +116,12 @@ TEST(ReadArguments, TakesTheRequestMemberOrRefusesAnOversizeText) {
       {"no member", R"({"other":{"type":"ready"}})", Absent{}},
       {"not an object", R"([{"request":1}])", Absent{}},
       {"not JSON", "{", std::string("EOF while parsing an object at line 1 column 1")},
-      {"too long by one byte", std::string(67108865, '['), Oversize{}},
+      {"too long by one byte", std::string(67174401, '['), Oversize{}},
       {"as long as taken", longest, value(request)},
       {"as many values as taken", arguments(padded(1048572)), value(padded(1048572))},
       {"a value more than taken", arguments(padded(1048573)), Oversize{}},
   };
-  ASSERT_EQ(longest.size(), 67108864u);
+  ASSERT_EQ(longest.size(), 67174400u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto read = read_arguments(c.text);

@@ -144,16 +144,16 @@ TEST(RequestEnvelope, NestingDeeperThan128LevelsIsRefused) {
   EXPECT_EQ(outcome(nested(129)).rfind("refused: recursion limit exceeded at line 1", 0), 0u);
 }
 
-// A request text is taken up to 64 MiB; one byte more is refused before it is read, so a
+// A request text is taken up to 64 MiB and 64 KiB; one byte more is refused before it is read, so a
 // text of nothing but opening brackets fails on its length, not on its depth.
-TEST(RequestEnvelope, TextsPast64MiBAreRefusedUnread) {
+TEST(RequestEnvelope, TextsPastTheBoundAreRefusedUnread) {
   std::string longest = R"({"type":"ready","pad":")";
-  longest.append(67108864 - longest.size() - 2, 'p');
+  longest.append(67174400 - longest.size() - 2, 'p');
   longest += R"("})";
-  ASSERT_EQ(longest.size(), 67108864u);
+  ASSERT_EQ(longest.size(), 67174400u);
   EXPECT_EQ(outcome(longest), R"({"type":"ready"})");
-  EXPECT_EQ(outcome(std::string(67108865, '[')),
-            "refused: command request payload exceeds the limit of 67108864 bytes");
+  EXPECT_EQ(outcome(std::string(67174401, '[')),
+            "refused: command request payload exceeds the limit of 67174400 bytes");
 }
 
 // A text of more than 1,048,576 values is refused as the reader meets the one past the
@@ -172,7 +172,7 @@ TEST(RequestEnvelope, TextsOfMoreThanAMebiValuesAreRefused) {
   const std::string_view ready = R"({"type":"ready","pad":[)";  // 3 values before the items
   EXPECT_EQ(outcome(listing(ready, 1048573, "0")), R"({"type":"ready"})");
   EXPECT_EQ(outcome(listing(ready, 1048574, "0")),
-            "refused: command request payload exceeds the limit of 67108864 bytes");
+            "refused: command request payload exceeds the limit of 67174400 bytes");
   const std::string_view edit = R"({"type":"edit","id":"d","revision":0,"changes":[)";  // 5
   EXPECT_EQ(outcome(listing(edit, 1048571, "{}")), "refused: missing field `from`");
 

@@ -142,7 +142,7 @@ TEST_F(RouterTest, ARequestTheBridgeReadAheadIsTheOneThatRuns) {
   router.route(Invoke{"request", "main", json::Value{}, oversize.resolver, commands::Oversize{}});
   EXPECT_EQ(
       *oversize.text,
-      R"({"err":"invalid args `request` for command `request`: command request payload exceeds the limit of 67108864 bytes"})");
+      R"({"err":"invalid args `request` for command `request`: command request payload exceeds the limit of 67174400 bytes"})");
   // A request the bridge read wins over the named arguments.
   Answer read;
   router.route(Invoke{"request", "main",

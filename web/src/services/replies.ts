@@ -319,6 +319,61 @@ export type HistoryStats = {
   versions: number;
 };
 
+export type Monitor = {
+  height: number;
+  id: number;
+  primary: boolean;
+  scale: number;
+  units: number;
+  width: number;
+  x: number;
+  y: number;
+};
+
+export type ScreenshotSummary = {
+  generation: number;
+  monitors: Array<Monitor>;
+  permission: "granted" | "denied";
+};
+
+export type LocalWindow = {
+  app: string;
+  height: number;
+  title: string;
+  width: number;
+  x: number;
+  y: number;
+};
+
+export type ScreenshotDescription = {
+  frame?: string | null;
+  generation: number;
+  height?: number | null;
+  insert: boolean;
+  permission: "granted" | "denied";
+  pixelHeight?: number | null;
+  pixelWidth?: number | null;
+  scale?: number | null;
+  width?: number | null;
+  windows?: Array<LocalWindow> | null;
+};
+
+export type ScreenshotOutcome = {
+  failed?: boolean;
+  output: "clipboard" | "file" | "insert";
+  path?: string | null | null;
+  window?: string | null;
+};
+
+export type ScreenshotTaken = {
+  failures: Array<CoreErrorValue>;
+  pictures: Array<string>;
+};
+
+export type ScreenshotRegistration = {
+  registered: boolean;
+};
+
 export interface Replies {
   aiSettings: AiSettings;
   configureAi: AiSettings;
@@ -408,4 +463,14 @@ export interface Replies {
   historyClear: null;
   historyStats: HistoryStats;
   historySeal: null;
+  screenshotStart: ScreenshotSummary;
+  screenshotFrame: ScreenshotDescription | null;
+  screenshotShown: null;
+  screenshotFinish: ScreenshotOutcome;
+  screenshotCancel: null;
+  screenshotTake: ScreenshotTaken;
+  screenshotShortcut: ScreenshotRegistration;
+  screenshotShortcutHold: null;
+  screenshotSettings: null;
+  screenshotLog: null;
 }

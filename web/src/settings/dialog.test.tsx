@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
 import { loaded } from "../stores/settings";
 import { DEFAULT_SETTINGS, FakeCore, settle } from "../testing/fake-core";
+import { followShortcut, shortcutRegistered } from "./capture-shortcut";
 import SettingsDialog from "./dialog";
 import { closeSettings, openSettings } from "./store";
 
@@ -58,5 +59,25 @@ describe("the settings dialog", () => {
     await settle();
     expect(root.querySelector(`[role=tab][aria-selected=true]`)?.id).toBe(`kb-panel-tab-${panel}`);
     expect(root.querySelector(control)).not.toBeNull();
+  });
+
+  it.each([
+    [true, false],
+    [false, true],
+  ])("puts the capture shortcut in force as the core answers (held: %s)", async (free, noted) => {
+    core.shortcutFree = free;
+    shortcutRegistered.value = null;
+    const stop = followShortcut();
+    openSettings("general");
+    render(<SettingsDialog />, root);
+    await settle();
+    const asked = () => core.calls.filter((call) => call.request?.type === "screenshotShortcut").map((call) => call.request?.["accelerator"]);
+    expect(asked()).toEqual(["Control+Alt+S"]);
+    const note = root.querySelector("#kb-setting-screenshotShortcut + p");
+    expect(note?.textContent ?? null).toBe(noted ? "Not registered: this shortcut does not start a screenshot now" : null);
+    type("#kb-setting-screenshotShortcut", "Super+Shift+4");
+    await settle();
+    expect(asked()).toEqual(["Control+Alt+S", "Super+Shift+4"]);
+    stop();
   });
 });

@@ -12,6 +12,7 @@ import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, statusKey, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
 import { AiSection } from "./ai";
+import { shortcutRegistered } from "./capture-shortcut";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
 import { HistoryRow } from "./history-row";
 import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
@@ -77,6 +78,7 @@ function Control({ field, record }: { field: Field; record: Settings }) {
         <div class="kb-setting">
           {label}
           <input id={id} type="text" dir="ltr" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
+          {shortcutRegistered.value === false ? <p class="kb-muted">{t("ui.screenshotShortcutNotRegistered")}</p> : null}
         </div>
       );
   }

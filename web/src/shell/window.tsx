@@ -7,6 +7,7 @@ import { bridge, type PageStart } from "../services/bridge";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
+import { followShortcut } from "../settings/capture-shortcut";
 import { openSettings } from "../settings/store";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
@@ -42,6 +43,7 @@ export async function startWindow(root: HTMLElement, label: string, features: re
     request("windowSession", {}),
   ]);
   loaded(record);
+  followShortcut();
   effect(() => {
     const current = settings.value;
     if (!current) return;

@@ -140,6 +140,8 @@ export class FakeCore implements Bridge {
   settings: Settings | null = null;
   /** Whether this process started without stored settings; it stays so after "configure". */
   firstRun = true;
+  /** Whether registering the screenshot shortcut succeeds. */
+  shortcutFree = true;
   /** Files opened as paged documents. */
   readonly paged = new Set<string>();
   /** Pictures as data URLs by the link that names them. */
@@ -870,6 +872,7 @@ export class FakeCore implements Bridge {
     defaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
     setDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
     setTextDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
+    screenshotShortcut: () => ({ registered: this.shortcutFree }),
   };
 
   private answer(r: Record<string, unknown> & { type: string }): unknown {

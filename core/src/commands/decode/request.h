@@ -741,10 +741,12 @@ concept Owned = Kind::kOwned;
 // "unknown variant `Open`, expected one of `aiSettings`, ...").
 Result<Request> decode_request(const json::Value& request);
 
-// The longest request text any road takes in, 64 MiB: well above the largest request a
-// page sends (a picture import of about 11.2 MB of base64), far below what would exhaust
-// memory once parsed (the value tree is many times the text).
-inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} << 20;
+// The longest request text any road takes in, 64 MiB and 64 KiB: the largest request a page
+// sends is a finished screenshot, whose picture may be 64 MiB of base64 text
+// ("screenshotFinish", screenshot::kMostPictureText), and the rest of it (its kind, output
+// and file name, the invoke's or the driver's envelope) fits in 64 KiB. That is far below
+// what would exhaust memory once parsed (the value tree is many times the text).
+inline constexpr std::size_t kMaxRequestBytes = (std::size_t{64} << 20) + (std::size_t{64} << 10);
 
 // The most values a request text may hold (json::parse_bounded counts them), 1,048,576: a
 // tree costs 32 bytes a value and 64 a member before any field table reads it, so

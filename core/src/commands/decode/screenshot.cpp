@@ -3,6 +3,7 @@
 
 #include "commands/decode/request.h"
 #include "commands/decode/wire.h"
+#include "screenshot/shapes.h"
 
 namespace kimbet::commands {
 namespace {
@@ -10,12 +11,11 @@ namespace {
 using namespace json;
 using R = Request;
 
-constexpr std::array<std::string_view, 3> kOutputs = {"clipboard", "file", "insert"};
-
 constexpr Field kFrameFields[] = {field<&R::ScreenshotFrame::monitor, Usize>("monitor")};
 constexpr Field kShownFields[] = {field<&R::ScreenshotShown::monitor, Usize>("monitor")};
 constexpr Field kFinishFields[] = {
-    field<&R::ScreenshotFinish::output, Named<screenshot::Output, kOutputs>>("output"),
+    field<&R::ScreenshotFinish::output, Named<screenshot::Output, screenshot::kOutputNames>>(
+        "output"),
     field<&R::ScreenshotFinish::png, String>("png"),
     field<&R::ScreenshotFinish::name, String>("name"),
 };

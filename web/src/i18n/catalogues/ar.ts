@@ -429,6 +429,7 @@ export default {
   "ui.saveChanges": "هل تريد حفظ التغييرات في «{{name}}»؟",
   "ui.saved": "محفوظ",
   "ui.screenshotShortcut": "اختصار لقطة الشاشة",
+  "ui.screenshotShortcutNotRegistered": "غير مسجل: لا يبدأ هذا الاختصار لقطة شاشة الآن",
   "ui.search": "البحث",
   "ui.searchCancelled": "أُلغي البحث",
   "ui.searchHits": "نتائج البحث",

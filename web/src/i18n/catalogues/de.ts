@@ -433,6 +433,7 @@ export default {
   "ui.saveChanges": "Änderungen an „{{name}}“ speichern?",
   "ui.saved": "Gespeichert",
   "ui.screenshotShortcut": "Tastenkürzel für Bildschirmfotos",
+  "ui.screenshotShortcutNotRegistered": "Nicht registriert: Dieses Tastenkürzel startet derzeit kein Bildschirmfoto",
   "ui.search": "Suche",
   "ui.searchCancelled": "Suche abgebrochen",
   "ui.searchHits": "Suchergebnisse",

@@ -431,6 +431,7 @@ export default {
   "ui.saveChanges": "Save the changes to “{{name}}”?",
   "ui.saved": "Saved",
   "ui.screenshotShortcut": "Screenshot shortcut",
+  "ui.screenshotShortcutNotRegistered": "Not registered: this shortcut does not start a screenshot now",
   "ui.search": "Search",
   "ui.searchCancelled": "Search cancelled",
   "ui.searchHits": "Search results",

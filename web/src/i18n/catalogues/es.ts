@@ -432,6 +432,7 @@ export default {
   "ui.saveChanges": "¿Guardar los cambios de «{{name}}»?",
   "ui.saved": "Guardado",
   "ui.screenshotShortcut": "Atajo de captura de pantalla",
+  "ui.screenshotShortcutNotRegistered": "No registrado: este atajo no inicia ahora una captura de pantalla",
   "ui.search": "Buscar",
   "ui.searchCancelled": "Búsqueda cancelada",
   "ui.searchHits": "Resultados de la búsqueda",

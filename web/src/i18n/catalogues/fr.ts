@@ -433,6 +433,7 @@ export default {
   "ui.saveChanges": "Enregistrer les modifications de « {{name}} » ?",
   "ui.saved": "Enregistré",
   "ui.screenshotShortcut": "Raccourci de capture d’écran",
+  "ui.screenshotShortcutNotRegistered": "Non enregistré : ce raccourci ne lance pas de capture d’écran pour le moment",
   "ui.search": "Recherche",
   "ui.searchCancelled": "Recherche annulée",
   "ui.searchHits": "Résultats de la recherche",

@@ -432,6 +432,7 @@ export default {
   "ui.saveChanges": "Simpan perubahan pada “{{name}}”?",
   "ui.saved": "Tersimpan",
   "ui.screenshotShortcut": "Pintasan tangkapan layar",
+  "ui.screenshotShortcutNotRegistered": "Tidak terdaftar: pintasan ini tidak memulai tangkapan layar saat ini",
   "ui.search": "Pencarian",
   "ui.searchCancelled": "Pencarian dibatalkan",
   "ui.searchHits": "Hasil pencarian",

@@ -430,6 +430,7 @@ export default {
   "ui.saveChanges": "「{{name}}」の変更を保存しますか?",
   "ui.saved": "保存済み",
   "ui.screenshotShortcut": "スクリーンショットのショートカット",
+  "ui.screenshotShortcutNotRegistered": "未登録：このショートカットでは現在スクリーンショットを開始できません",
   "ui.search": "検索",
   "ui.searchCancelled": "検索を中止しました",
   "ui.searchHits": "検索結果",

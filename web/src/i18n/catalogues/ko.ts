@@ -430,6 +430,7 @@ export default {
   "ui.saveChanges": "“{{name}}”의 변경 사항을 저장할까요?",
   "ui.saved": "저장됨",
   "ui.screenshotShortcut": "스크린샷 단축키",
+  "ui.screenshotShortcutNotRegistered": "등록되지 않음: 지금은 이 단축키로 스크린샷을 시작할 수 없습니다",
   "ui.search": "검색",
   "ui.searchCancelled": "검색이 취소됨",
   "ui.searchHits": "검색 결과",

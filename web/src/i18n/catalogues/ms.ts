@@ -432,6 +432,7 @@ export default {
   "ui.saveChanges": "Simpan perubahan pada “{{name}}”?",
   "ui.saved": "Disimpan",
   "ui.screenshotShortcut": "Pintasan tangkapan skrin",
+  "ui.screenshotShortcutNotRegistered": "Tidak didaftarkan: pintasan ini tidak memulakan tangkapan skrin sekarang",
   "ui.search": "Carian",
   "ui.searchCancelled": "Carian dibatalkan",
   "ui.searchHits": "Hasil carian",

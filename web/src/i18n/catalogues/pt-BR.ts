@@ -433,6 +433,7 @@ export default {
   "ui.saveChanges": "Salvar as alterações em “{{name}}”?",
   "ui.saved": "Salvo",
   "ui.screenshotShortcut": "Atalho de captura de tela",
+  "ui.screenshotShortcutNotRegistered": "Não registrado: este atalho não inicia uma captura de tela agora",
   "ui.search": "Pesquisa",
   "ui.searchCancelled": "Pesquisa cancelada",
   "ui.searchHits": "Resultados da pesquisa",

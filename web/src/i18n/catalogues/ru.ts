@@ -431,6 +431,7 @@ export default {
   "ui.saveChanges": "Сохранить изменения в «{{name}}»?",
   "ui.saved": "Сохранено",
   "ui.screenshotShortcut": "Сочетание клавиш для снимка экрана",
+  "ui.screenshotShortcutNotRegistered": "Не зарегистрировано: сейчас это сочетание клавиш не запускает снимок экрана",
   "ui.search": "Поиск",
   "ui.searchCancelled": "Поиск отменён",
   "ui.searchHits": "Результаты поиска",

@@ -429,6 +429,7 @@ export default {
   "ui.saveChanges": "บันทึกการเปลี่ยนแปลงใน “{{name}}” หรือไม่",
   "ui.saved": "บันทึกแล้ว",
   "ui.screenshotShortcut": "ปุ่มลัดจับภาพหน้าจอ",
+  "ui.screenshotShortcutNotRegistered": "ไม่ได้ลงทะเบียน: ขณะนี้ปุ่มลัดนี้ไม่เริ่มการจับภาพหน้าจอ",
   "ui.search": "ค้นหา",
   "ui.searchCancelled": "ยกเลิกการค้นหาแล้ว",
   "ui.searchHits": "ผลการค้นหา",

@@ -433,6 +433,7 @@ export default {
   "ui.saveChanges": "“{{name}}” değişiklikleri kaydedilsin mi?",
   "ui.saved": "Kaydedildi",
   "ui.screenshotShortcut": "Ekran görüntüsü kısayolu",
+  "ui.screenshotShortcutNotRegistered": "Kayıtlı değil: bu kısayol şu anda ekran görüntüsü başlatmıyor",
   "ui.search": "Arama",
   "ui.searchCancelled": "Arama iptal edildi",
   "ui.searchHits": "Arama sonuçları",

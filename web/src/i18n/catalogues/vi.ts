@@ -431,6 +431,7 @@ export default {
   "ui.saveChanges": "Lưu thay đổi của “{{name}}”?",
   "ui.saved": "Đã lưu",
   "ui.screenshotShortcut": "Phím tắt chụp màn hình",
+  "ui.screenshotShortcutNotRegistered": "Chưa đăng ký: phím tắt này hiện không bắt đầu chụp màn hình",
   "ui.search": "Tìm kiếm",
   "ui.searchCancelled": "Đã hủy tìm kiếm",
   "ui.searchHits": "Kết quả tìm kiếm",

@@ -429,6 +429,7 @@ export default {
   "ui.saveChanges": "要保存对“{{name}}”的更改吗？",
   "ui.saved": "已保存",
   "ui.screenshotShortcut": "截图快捷键",
+  "ui.screenshotShortcutNotRegistered": "未注册：此快捷键目前无法开始截图",
   "ui.search": "搜索",
   "ui.searchCancelled": "搜索已取消",
   "ui.searchHits": "搜索结果",

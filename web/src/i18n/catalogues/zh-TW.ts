@@ -429,6 +429,7 @@ export default {
   "ui.saveChanges": "要儲存對「{{name}}」的變更嗎？",
   "ui.saved": "已儲存",
   "ui.screenshotShortcut": "截圖快捷鍵",
+  "ui.screenshotShortcutNotRegistered": "未註冊：此快捷鍵目前無法開始截圖",
   "ui.search": "搜尋",
   "ui.searchCancelled": "搜尋已取消",
   "ui.searchHits": "搜尋結果",
