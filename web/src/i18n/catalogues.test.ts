@@ -31,6 +31,9 @@ const catalogues = await Promise.all(
   LANGUAGES.map(async (language) => [language, (await import(`./catalogues/${language}.ts`)).default as Record<string, string>] as const),
 );
 const named = new Set([...keysIn(path.join(repository, "core/src"), /\.(cpp|h)$/), ...keysIn(path.join(repository, "web/src"), /\.tsx?$/)]);
+// The start that a family of keys shares, which code checks names against, is not a key.
+const PREFIXES = new Set(["ui.publish"]);
+for (const prefix of PREFIXES) named.delete(prefix);
 
 describe("the catalogues", () => {
   it("find keys in the core and the page", () => {

@@ -401,6 +401,7 @@ export default {
   "ui.proxyScheme": "نوع الوكيل",
   "ui.proxySystem": "استخدام إعدادات الوكيل في النظام",
   "ui.proxyUser": "اسم مستخدم الوكيل",
+  "ui.publishTitle": "نشر",
   "ui.quickOpen": "فتح سريع",
   "ui.quickOpenHint": "اكتب جزءًا من اسم الملف",
   "ui.quickOpenNone": "لا ملفات مطابقة",

@@ -404,6 +404,7 @@ export default {
   "ui.proxyScheme": "Proxy-Art",
   "ui.proxySystem": "Proxy-Einstellungen des Systems verwenden",
   "ui.proxyUser": "Proxy-Benutzername",
+  "ui.publishTitle": "Veröffentlichen",
   "ui.quickOpen": "Schnell öffnen",
   "ui.quickOpenHint": "Teil eines Dateinamens eingeben",
   "ui.quickOpenNone": "Keine passenden Dateien",

@@ -403,6 +403,7 @@ export default {
   "ui.proxyScheme": "Proxy type",
   "ui.proxySystem": "Use the system's proxy settings",
   "ui.proxyUser": "Proxy user name",
+  "ui.publishTitle": "Publish",
   "ui.quickOpen": "Quick open",
   "ui.quickOpenHint": "Type part of a file name",
   "ui.quickOpenNone": "No matching files",

@@ -404,6 +404,7 @@ export default {
   "ui.proxyScheme": "Tipo de proxy",
   "ui.proxySystem": "Usar la configuración de proxy del sistema",
   "ui.proxyUser": "Usuario del proxy",
+  "ui.publishTitle": "Publicar",
   "ui.quickOpen": "Apertura rápida",
   "ui.quickOpenHint": "Escriba parte del nombre de un archivo",
   "ui.quickOpenNone": "Ningún archivo coincide",

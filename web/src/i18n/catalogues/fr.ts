@@ -404,6 +404,7 @@ export default {
   "ui.proxyScheme": "Type de proxy",
   "ui.proxySystem": "Utiliser les réglages de proxy du système",
   "ui.proxyUser": "Nom d’utilisateur du proxy",
+  "ui.publishTitle": "Publier",
   "ui.quickOpen": "Ouverture rapide",
   "ui.quickOpenHint": "Tapez une partie du nom d’un fichier",
   "ui.quickOpenNone": "Aucun fichier correspondant",

@@ -403,6 +403,7 @@ export default {
   "ui.proxyScheme": "Jenis proksi",
   "ui.proxySystem": "Gunakan pengaturan proksi sistem",
   "ui.proxyUser": "Nama pengguna proksi",
+  "ui.publishTitle": "Terbitkan",
   "ui.quickOpen": "Buka cepat",
   "ui.quickOpenHint": "Ketik sebagian nama berkas",
   "ui.quickOpenNone": "Tidak ada berkas yang cocok",

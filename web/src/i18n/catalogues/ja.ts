@@ -402,6 +402,7 @@ export default {
   "ui.proxyScheme": "プロキシの種類",
   "ui.proxySystem": "システムのプロキシ設定を使う",
   "ui.proxyUser": "プロキシのユーザー名",
+  "ui.publishTitle": "公開",
   "ui.quickOpen": "クイックオープン",
   "ui.quickOpenHint": "ファイル名の一部を入力",
   "ui.quickOpenNone": "一致するファイルはありません",

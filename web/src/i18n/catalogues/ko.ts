@@ -401,6 +401,7 @@ export default {
   "ui.proxyScheme": "프록시 종류",
   "ui.proxySystem": "시스템 프록시 설정 사용",
   "ui.proxyUser": "프록시 사용자 이름",
+  "ui.publishTitle": "게시",
   "ui.quickOpen": "빠른 열기",
   "ui.quickOpenHint": "파일 이름의 일부를 입력하세요",
   "ui.quickOpenNone": "일치하는 파일 없음",

@@ -403,6 +403,7 @@ export default {
   "ui.proxyScheme": "Jenis proksi",
   "ui.proxySystem": "Gunakan tetapan proksi sistem",
   "ui.proxyUser": "Nama pengguna proksi",
+  "ui.publishTitle": "Terbitkan",
   "ui.quickOpen": "Buka pantas",
   "ui.quickOpenHint": "Taip sebahagian nama fail",
   "ui.quickOpenNone": "Tiada fail sepadan",

@@ -404,6 +404,7 @@ export default {
   "ui.proxyScheme": "Tipo de proxy",
   "ui.proxySystem": "Usar as configurações de proxy do sistema",
   "ui.proxyUser": "Usuário do proxy",
+  "ui.publishTitle": "Publicar",
   "ui.quickOpen": "Abertura rápida",
   "ui.quickOpenHint": "Digite parte do nome de um arquivo",
   "ui.quickOpenNone": "Nenhum arquivo corresponde",

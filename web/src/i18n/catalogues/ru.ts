@@ -403,6 +403,7 @@ export default {
   "ui.proxyScheme": "Тип прокси",
   "ui.proxySystem": "Использовать настройки прокси системы",
   "ui.proxyUser": "Имя пользователя прокси",
+  "ui.publishTitle": "Публикация",
   "ui.quickOpen": "Быстрое открытие",
   "ui.quickOpenHint": "Введите часть имени файла",
   "ui.quickOpenNone": "Подходящих файлов нет",

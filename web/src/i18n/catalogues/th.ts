@@ -401,6 +401,7 @@ export default {
   "ui.proxyScheme": "ชนิดพร็อกซี",
   "ui.proxySystem": "ใช้การตั้งค่าพร็อกซีของระบบ",
   "ui.proxyUser": "ชื่อผู้ใช้พร็อกซี",
+  "ui.publishTitle": "เผยแพร่",
   "ui.quickOpen": "เปิดด่วน",
   "ui.quickOpenHint": "พิมพ์ส่วนหนึ่งของชื่อไฟล์",
   "ui.quickOpenNone": "ไม่มีไฟล์ที่ตรงกัน",

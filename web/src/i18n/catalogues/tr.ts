@@ -404,6 +404,7 @@ export default {
   "ui.proxyScheme": "Vekil sunucu türü",
   "ui.proxySystem": "Sistemin vekil sunucu ayarlarını kullan",
   "ui.proxyUser": "Vekil sunucu kullanıcı adı",
+  "ui.publishTitle": "Yayımla",
   "ui.quickOpen": "Hızlı aç",
   "ui.quickOpenHint": "Dosya adının bir kısmını yazın",
   "ui.quickOpenNone": "Eşleşen dosya yok",

@@ -403,6 +403,7 @@ export default {
   "ui.proxyScheme": "Loại proxy",
   "ui.proxySystem": "Dùng cài đặt proxy của hệ thống",
   "ui.proxyUser": "Tên người dùng proxy",
+  "ui.publishTitle": "Xuất bản",
   "ui.quickOpen": "Mở nhanh",
   "ui.quickOpenHint": "Nhập một phần tên tệp",
   "ui.quickOpenNone": "Không có tệp phù hợp",

@@ -401,6 +401,7 @@ export default {
   "ui.proxyScheme": "代理类型",
   "ui.proxySystem": "使用系统代理设置",
   "ui.proxyUser": "代理用户名",
+  "ui.publishTitle": "发布",
   "ui.quickOpen": "快速打开",
   "ui.quickOpenHint": "输入文件名的一部分",
   "ui.quickOpenNone": "没有匹配的文件",

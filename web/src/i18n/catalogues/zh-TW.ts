@@ -401,6 +401,7 @@ export default {
   "ui.proxyScheme": "代理伺服器類型",
   "ui.proxySystem": "使用系統的代理伺服器設定",
   "ui.proxyUser": "代理伺服器使用者名稱",
+  "ui.publishTitle": "發佈",
   "ui.quickOpen": "快速開啟",
   "ui.quickOpenHint": "輸入檔名的一部分",
   "ui.quickOpenNone": "沒有相符的檔案",
