@@ -215,18 +215,7 @@ Result<P> table(Writer& writer, const Node& node) {
         {"height", row_height * static_cast<std::int64_t>(node.children().size())},
         {"heightRelTo", "ABSOLUTE"},
         {"protect", "0"}});
-  leaf(xml, "hp:pos",
-       {{"treatAsChar", "0"},
-        {"affectLSpacing", "0"},
-        {"flowWithText", "1"},
-        {"allowOverlap", "0"},
-        {"holdAnchorAndSO", "0"},
-        {"vertRelTo", "PARA"},
-        {"horzRelTo", "COLUMN"},
-        {"vertAlign", "TOP"},
-        {"horzAlign", "LEFT"},
-        {"vertOffset", "0"},
-        {"horzOffset", "0"}});
+  position(xml, false);
   leaf(xml, "hp:outMargin", {{"left", "0"}, {"right", "0"}, {"top", "0"}, {"bottom", "283"}});
   leaf(xml, "hp:inMargin", {{"left", "510"}, {"right", "510"}, {"top", "141"}, {"bottom", "141"}});
   xml += rows;

@@ -226,18 +226,7 @@ Status picture(Writer& writer, const Node& image, const FontContext& context, co
         {"height", height},
         {"heightRelTo", "ABSOLUTE"},
         {"protect", "0"}});
-  leaf(out, "hp:pos",
-       {{"treatAsChar", "1"},
-        {"affectLSpacing", "0"},
-        {"flowWithText", "1"},
-        {"allowOverlap", "0"},
-        {"holdAnchorAndSO", "0"},
-        {"vertRelTo", "PARA"},
-        {"horzRelTo", "COLUMN"},
-        {"vertAlign", "TOP"},
-        {"horzAlign", "LEFT"},
-        {"vertOffset", "0"},
-        {"horzOffset", "0"}});
+  position(out, true);
   leaf(out, "hp:outMargin", {{"left", "0"}, {"right", "0"}, {"top", "0"}, {"bottom", "0"}});
   leaf(out, "hp:shapeComment");
   close(out, "hp:pic");

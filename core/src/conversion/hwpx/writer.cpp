@@ -26,6 +26,21 @@ std::uint64_t heading_half_points(std::uint64_t body, std::uint32_t level) {
 
 }  // namespace
 
+void position(std::string& xml, bool as_char) {
+  hwpx_package::leaf(xml, "hp:pos",
+                     {{"treatAsChar", as_char ? "1" : "0"},
+                      {"affectLSpacing", "0"},
+                      {"flowWithText", "1"},
+                      {"allowOverlap", "0"},
+                      {"holdAnchorAndSO", "0"},
+                      {"vertRelTo", "PARA"},
+                      {"horzRelTo", "COLUMN"},
+                      {"vertAlign", "TOP"},
+                      {"horzAlign", "LEFT"},
+                      {"vertOffset", "0"},
+                      {"horzOffset", "0"}});
+}
+
 std::string_view alignment(templates::Align align) {
   switch (align) {
     case templates::Align::Center:

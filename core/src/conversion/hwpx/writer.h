@@ -145,6 +145,11 @@ Status runs(Writer& writer, std::span<const model::Node> nodes, const FontContex
 // placeholder run (an empty text of the body's property) when it has none.
 std::string paragraph(Writer& writer, const P& p, std::string_view lead = {});
 
+// Appends the hp:pos of an object placed at the top left of its paragraph's column:
+// `as_char` sets it in the line like a character (pictures), else it flows with the text
+// (tables).
+void position(std::string& xml, bool as_char);
+
 // The property of a look's alignment: "LEFT", "CENTER", "RIGHT" (end and outside too) or
 // "JUSTIFY".
 std::string_view alignment(templates::Align align);
