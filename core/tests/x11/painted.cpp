@@ -17,43 +17,43 @@ std::uint32_t pattern(std::int32_t x, std::int32_t y) {
   return r << 16 | g << 8 | b;
 }
 
-WindowId paint(const Connection& c, const Spec& spec) {
+WindowId paint(const Connection& c, const Shape& shape) {
   Display* display = c.display();
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = 0;
-  const ::Window window =
-      XCreateWindow(display, c.root(), spec.x, spec.y, spec.width, spec.height, 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-  if (!spec.name.empty())
+  const ::Window window = XCreateWindow(
+      display, c.root(), shape.x, shape.y, shape.width, shape.height, 0, CopyFromParent,
+      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  if (!shape.name.empty())
     XChangeProperty(display, window, c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(spec.name.data()),
-                    static_cast<int>(spec.name.size()));
-  if (spec.pid) {
-    const unsigned long pid = spec.pid;
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(shape.name.data()),
+                    static_cast<int>(shape.name.size()));
+  if (shape.pid) {
+    const unsigned long pid = shape.pid;
     XChangeProperty(display, window, c.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
   }
-  if (!spec.app.empty()) {
+  if (!shape.app.empty()) {
     std::string instance = "instance";
-    XClassHint hint{instance.data(), const_cast<char*>(spec.app.c_str())};
+    XClassHint hint{instance.data(), const_cast<char*>(shape.app.c_str())};
     XSetClassHint(display, window, &hint);
   }
   XMapWindow(display, window);
   XSync(display, False);
   const int screen = DefaultScreen(display);
   // A 24-bit true-colour image in the server's layout: 32 bits a pixel, 0x00RRGGBB.
-  char* data = static_cast<char*>(std::malloc(std::size_t{4} * spec.width * spec.height));
+  char* data = static_cast<char*>(std::malloc(std::size_t{4} * shape.width * shape.height));
   XImage* image =
       XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                   0, data, spec.width, spec.height, 32, 0);
-  for (std::uint32_t y = 0; y < spec.height; ++y)
-    for (std::uint32_t x = 0; x < spec.width; ++x)
+                   0, data, shape.width, shape.height, 32, 0);
+  for (std::uint32_t y = 0; y < shape.height; ++y)
+    for (std::uint32_t x = 0; x < shape.width; ++x)
       XPutPixel(
           image, x, y,
-          pattern(spec.x + static_cast<std::int32_t>(x), spec.y + static_cast<std::int32_t>(y)));
-  XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, spec.width,
-            spec.height);
+          pattern(shape.x + static_cast<std::int32_t>(x), shape.y + static_cast<std::int32_t>(y)));
+  XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, shape.width,
+            shape.height);
   XDestroyImage(image);
   XSync(display, False);
   return window;

@@ -14,7 +14,7 @@ namespace kimbet::platform::x11::testing {
 // pixel in every channel, so a shifted, mirrored or swapped picture does not match.
 std::uint32_t pattern(std::int32_t x, std::int32_t y);
 
-struct Spec {
+struct Shape {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::uint32_t width = 1;
@@ -24,10 +24,10 @@ struct Spec {
   std::string app;        // the class of WM_CLASS; empty: none set
 };
 
-// Maps a window where the spec says, painted with the pattern of the root's pixels it
+// Maps a window where its shape says, painted with the pattern of the root's pixels it
 // covers, and waits until the server has drawn it. Without a window manager it stays where
 // it is made.
-WindowId paint(const Connection& connection, const Spec& spec);
+WindowId paint(const Connection& connection, const Shape& shape);
 
 // Sets _NET_CLIENT_LIST_STACKING on the root as a window manager does (bottom to top).
 void stack(const Connection& connection, const std::vector<WindowId>& bottom_up);

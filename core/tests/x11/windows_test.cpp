@@ -25,8 +25,8 @@ class X11Windows : public ::testing::Test {
     XDeleteProperty(c_->display(), c_->root(), c_->atom("_NET_ACTIVE_WINDOW"));
     XSync(c_->display(), False);
   }
-  ::Window make(const testing::Spec& spec) {
-    made_.push_back(testing::paint(*c_, spec));
+  ::Window make(const testing::Shape& shape) {
+    made_.push_back(testing::paint(*c_, shape));
     return made_.back();
   }
   std::optional<Connection> c_;
