@@ -25,6 +25,7 @@
 #include "platform/pdf.h"
 #include "platform/services.h"
 #include "print_error.h"
+#include "support/base64.h"
 
 namespace kimbet::conversion_jobs::testing {
 
@@ -96,6 +97,11 @@ class HeldPrinter final : public platform::pdf::Native {
   bool all_ = false;
   bool ended_ = false;
 };
+
+// A picture of one pixel.
+inline const std::string kPng = *support::base64_decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+    "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 
 // The message key of an error's JSON value, or its code when it carries none.
 inline std::string key_of(const nlohmann::json& error) {

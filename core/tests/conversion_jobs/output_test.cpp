@@ -9,17 +9,11 @@
 
 #include "filesystem/write_ops.h"
 #include "fixture.h"
-#include "support/base64.h"
 
 namespace kimbet::conversion_jobs::testing {
 namespace {
 
 using nlohmann::json;
-
-// A picture of one pixel.
-const std::string kPng = *support::base64_decode(
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
-    "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 
 // The names in `folder` that are neither of `expected`, nor what the engine keeps.
 std::vector<std::string> strays(const std::filesystem::path& folder,
