@@ -148,6 +148,7 @@ Reply<Request::Convert> run(const Call& call, Request::Convert request);
 Reply<Request::Conversion> run(const Call& call, Request::Conversion request);
 Reply<Request::CancelConversion> run(const Call& call, Request::CancelConversion request);
 Reply<Request::ReleaseConversion> run(const Call& call, Request::ReleaseConversion request);
+Reply<Request::OpenConversion> run(const Call& call, Request::OpenConversion request);
 Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request);
 // The destinations the publish dialog offers, with the remembered choices (publish.cpp).
 Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request);

@@ -21,6 +21,10 @@ Reply<Request::ReleaseConversion> run(const Call& call, Request::ReleaseConversi
   return conversion_jobs::release(*call.engine, call.window, request.id);
 }
 
+Reply<Request::OpenConversion> run(const Call& call, Request::OpenConversion request) {
+  return conversion_jobs::open(*call.engine, call.window, request.id);
+}
+
 Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request) {
   return conversion_jobs::accept(*call.engine, call.window, request.id, request.markdown);
 }

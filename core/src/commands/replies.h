@@ -236,6 +236,7 @@ template <> struct ReplyOf<Request::Convert> : json::String {};
 template <> struct ReplyOf<Request::Conversion> : replies::ConversionProgress {};
 template <> struct ReplyOf<Request::CancelConversion> : replies::Nothing {};
 template <> struct ReplyOf<Request::ReleaseConversion> : replies::Nothing {};
+template <> struct ReplyOf<Request::OpenConversion> : replies::Nothing {};
 template <> struct ReplyOf<Request::AcceptImport> : replies::Info {};
 template <> struct ReplyOf<Request::Statuses> : replies::Statuses {};
 template <> struct ReplyOf<Request::ReviewConflict> : replies::Review {};

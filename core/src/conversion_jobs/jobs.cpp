@@ -180,6 +180,18 @@ Status release(Engine& engine, std::string_view window, std::string_view id) {
   return known(engine.conversion_jobs.release(window, id));
 }
 
+Status open(Engine& engine, std::string_view window, std::string_view id) {
+  const std::shared_ptr<Job> job = KIMBET_TRY(known(engine.conversion_jobs.find(window, id)));
+  const std::optional<std::filesystem::path> written =
+      job->progress.with([](const Progress& now) -> std::optional<std::filesystem::path> {
+        if (now.state != conversion::jobs::State::Done) return std::nullopt;
+        return now.path;
+      });
+  const bool preview = job->preview.with([](const auto& folder) { return folder.has_value(); });
+  if (!written || preview) return messages::Message("backend.taskIncomplete");
+  return engine.services.opener->open_file(*written);
+}
+
 void close_window(Engine& engine, std::string_view window) {
   engine.conversion_jobs.release_window(window);
 }

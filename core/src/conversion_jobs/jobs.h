@@ -41,6 +41,11 @@ Status cancel(Engine& engine, std::string_view window, std::string_view id);
 // Asks the job to stop and takes it out of the table. Fails as progress.
 Status release(Engine& engine, std::string_view window, std::string_view id);
 
+// Opens the file a finished export wrote with the desktop's default application for it.
+// Fails as progress, with "backend.taskIncomplete" unless the job has ended writing a file
+// the writer chose (a preview has its own viewer), or with the desktop's Io.
+Status open(Engine& engine, std::string_view window, std::string_view id);
+
 // Asks every job of the window to stop and takes them out of the table.
 void close_window(Engine& engine, std::string_view window);
 

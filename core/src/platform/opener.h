@@ -24,6 +24,9 @@ class Opener {
   // Opens the folder (or file) with the desktop's default application for it; failures
   // are ignored.
   virtual void reveal(const std::filesystem::path& path) = 0;
+  // Opens the file with the desktop's default application for its type. Fails with Io
+  // carrying the desktop's description when none can be started.
+  virtual Status open_file(const std::filesystem::path& path) = 0;
   // Opens a link that external_url accepted with the desktop's default application for it.
   // Fails with Io carrying the desktop's description when none can be started.
   virtual Status open_external(std::string_view url) = 0;
@@ -34,14 +37,17 @@ class NoOpener final : public Opener {
  public:
   Status reveal_file(const std::filesystem::path&) override { return {}; }
   void reveal(const std::filesystem::path&) override {}
+  Status open_file(const std::filesystem::path&) override {
+    return error::Error::io("no desktop to open files with");
+  }
   Status open_external(std::string_view) override {
     return error::Error::io("no desktop to open links with");
   }
 };
 
-// Records every call in order, as "reveal_file <path>", "reveal <path>" and
-// "open_external <url>"; links and files marked to fail fail as the real one fails without a
-// handler.
+// Records every call in order, as "reveal_file <path>", "reveal <path>", "open_file <path>"
+// and "open_external <url>"; links and files marked to fail fail as the real one fails
+// without a handler.
 class FakeOpener final : public Opener {
  public:
   Status reveal_file(const std::filesystem::path& path) override {
@@ -49,6 +55,10 @@ class FakeOpener final : public Opener {
     return failure(path.string());
   }
   void reveal(const std::filesystem::path& path) override { record("reveal " + path.string()); }
+  Status open_file(const std::filesystem::path& path) override {
+    record("open_file " + path.string());
+    return failure(path.string());
+  }
   Status open_external(std::string_view url) override {
     record("open_external " + std::string(url));
     return failure(std::string(url));

@@ -22,6 +22,7 @@
 #include "conversion_jobs/jobs.h"
 #include "engine/engine.h"
 #include "filesystem/scratch.h"
+#include "platform/opener.h"
 #include "platform/pdf.h"
 #include "platform/services.h"
 #include "print_error.h"
@@ -115,6 +116,7 @@ class ConversionTest : public ::testing::Test {
   void SetUp() override {
     platform::Services services;
     services.pdf = printer;
+    services.opener = opener;
     auto made = Engine::with_open_requests(scratch.root() / "data", pending, std::move(services));
     ASSERT_TRUE(made.ok()) << made.error().debug();
     engine = std::move(made).value();
@@ -192,6 +194,7 @@ class ConversionTest : public ::testing::Test {
   kimbet::testing::Scratch scratch;
   OpenRequests pending = std::make_shared<OpenRequests::element_type>();
   std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
+  std::shared_ptr<platform::FakeOpener> opener = std::make_shared<platform::FakeOpener>();
   std::shared_ptr<Engine> engine;
 };
 

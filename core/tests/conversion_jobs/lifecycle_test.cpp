@@ -295,6 +295,32 @@ TEST_F(ConversionLifecycle, APreviewLivesAsLongAsItsJob) {
   EXPECT_FALSE(std::filesystem::exists(preview.parent_path()));
 }
 
+// Only the file a finished export wrote opens, for the window that exported it.
+TEST_F(ConversionLifecycle, OpenHandsTheWrittenFileToTheDesktop) {
+  const auto open_job = [&](std::string_view window, const json& id) {
+    return answer(window, {{"type", "openConversion"}, {"id", id}});
+  };
+  const json job = reply("main", exporting(document, scratch / "out.pdf", "pdf"));
+  printer->wait_for_print();
+  EXPECT_EQ(key_of(open_job("main", job)), "backend.taskIncomplete");
+  printer->let_all_go();
+  ASSERT_EQ(finished("main", job)["state"], "done");
+  EXPECT_EQ(key_of(open_job("other", job)), "ui.importMissing");
+  EXPECT_EQ(open_job("main", job), nullptr);
+
+  const json preview = reply("main", exporting(document, std::nullopt, "pdf"));
+  ASSERT_EQ(finished("main", preview)["state"], "done");
+  EXPECT_EQ(key_of(open_job("main", preview)), "backend.taskIncomplete");
+
+  opener->fail((scratch / "failing.pdf").string());
+  const json failing = reply("main", exporting(document, scratch / "failing.pdf", "pdf"));
+  ASSERT_EQ(finished("main", failing)["state"], "done");
+  EXPECT_EQ(key_of(open_job("main", failing)), "Io");
+  EXPECT_EQ(opener->calls(),
+            (std::vector<std::string>{"open_file " + (scratch / "out.pdf").string(),
+                                      "open_file " + (scratch / "failing.pdf").string()}));
+}
+
 TEST_F(ConversionLifecycle, TheQuitEndsARunningExportAndWaitsForItsWorker) {
   kimbet::testing::put(scratch / "long.pdf", "old");
   const json id = reply("main", exporting(document, scratch / "long.pdf", "pdf"));

@@ -34,7 +34,7 @@ bool lands(const Request& request) {
 #define KIMBET_QUERY R"("query":{"pattern":"x","regex":false,"caseSensitive":false})"
 
 using R = Request;
-inline const std::array<KindCase, 105> kKindCases = {{
+inline const std::array<KindCase, 106> kKindCases = {{
     {"aiSettings", "", lands<R::AiSettings>},
     {"configureAi", R"("config":{})", lands<R::ConfigureAi>},
     {"aiProxyPassword", R"("password":"")", lands<R::AiProxyPassword>},
@@ -52,6 +52,7 @@ inline const std::array<KindCase, 105> kKindCases = {{
     {"conversion", R"("id":"j")", lands<R::Conversion>},
     {"cancelConversion", R"("id":"j")", lands<R::CancelConversion>},
     {"releaseConversion", R"("id":"j")", lands<R::ReleaseConversion>},
+    {"openConversion", R"("id":"j")", lands<R::OpenConversion>},
     {"acceptImport", R"("id":"j","markdown":"")", lands<R::AcceptImport>},
     {"statuses", R"("ids":[])", lands<R::Statuses>},
     {"reviewConflict", R"("id":"d")", lands<R::ReviewConflict>},

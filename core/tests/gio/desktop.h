@@ -2,7 +2,7 @@
 // The suite's own desktop, made once per process before GLib first reads its folders (it
 // reads them only once): XDG_DATA_HOME with the application's desktop entry and a viewer
 // that records what it is asked to open, XDG_CONFIG_HOME whose mimeapps.list makes the
-// viewer the default for folders and web links, a stand-in `kimbet` first on PATH (a
+// viewer the default for folders, PDF files and web links, a stand-in `kimbet` first on PATH (a
 // desktop entry whose program cannot be found does not count), and a private session bus.
 
 #include <gio/gio.h>
@@ -56,13 +56,15 @@ class Desktop {
         data_home() / "applications" / "app.kimbet.desktop.desktop");
     program("kimbet", "#!/bin/sh\n");
     program("viewer", "#!/bin/sh\necho \"$1\" >> '" + (root_ / "viewer.log").string() + "'\n");
-    kimbet::testing::put(data_home() / "applications" / "kimbet-test-viewer.desktop",
-                         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" +
-                             (root_ / "bin" / "viewer").string() +
-                             " %u\nMimeType=inode/directory;x-scheme-handler/https;\n");
+    kimbet::testing::put(
+        data_home() / "applications" / "kimbet-test-viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" +
+            (root_ / "bin" / "viewer").string() +
+            " %u\nMimeType=inode/directory;x-scheme-handler/https;application/pdf;\n");
     kimbet::testing::put(config_home() / "mimeapps.list",
                          "[Default Applications]\ninode/directory=kimbet-test-viewer.desktop\n"
-                         "x-scheme-handler/https=kimbet-test-viewer.desktop\n");
+                         "x-scheme-handler/https=kimbet-test-viewer.desktop\n"
+                         "application/pdf=kimbet-test-viewer.desktop\n");
     ::setenv("XDG_DATA_HOME", data_home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config_home().c_str(), 1);
     ::setenv("PATH", ((root_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);

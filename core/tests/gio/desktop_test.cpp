@@ -155,13 +155,17 @@ TEST(GioOpener, RevealFileOpensTheFolderWithoutAFileManager) {
   EXPECT_TRUE(desktop.viewer_opened((scratch / "unmanaged").string()));
 }
 
-TEST(GioOpener, RevealAndLinksGoToTheDefaultApplication) {
+TEST(GioOpener, RevealsFilesAndLinksGoToTheDefaultApplication) {
   const auto& desktop = testing::Desktop::get();
   kimbet::testing::Scratch scratch;
   std::filesystem::create_directories(scratch / "themes");
   Opener opener;
   opener.reveal(scratch / "themes");
   EXPECT_TRUE(desktop.viewer_opened((scratch / "themes").string()));
+
+  kimbet::testing::put(scratch / "report.pdf", "%PDF-1.7\n");
+  ASSERT_TRUE(opener.open_file(scratch / "report.pdf").ok());
+  EXPECT_TRUE(desktop.viewer_opened((scratch / "report.pdf").string()));
 
   ASSERT_TRUE(opener.open_external("https://example.org/kimbet?a=b").ok());
   EXPECT_TRUE(desktop.viewer_opened("https://example.org/kimbet?a=b"));

@@ -132,7 +132,7 @@ describe("the export dialog", () => {
     expect(field("kb-export-margin")!.getAttribute("aria-invalid")).toBe(String(held));
   });
 
-  it("suggests the document's name with the format's extension, then follows the job to the written file", async () => {
+  it("suggests the document's name with the format's extension, then follows the job to the written file, shown or opened", async () => {
     await open();
     await choose("kb-export-format", "pdf");
     await type("kb-export-margin", "12");
@@ -158,6 +158,9 @@ describe("the export dialog", () => {
     button("Show in folder")!.click();
     await vi.advanceTimersByTimeAsync(0);
     expect(core.requests("revealPath")).toEqual([{ type: "revealPath", path: "/home/w/Report.pdf" }]);
+    button("Open")!.click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.requests("openConversion")).toEqual([{ type: "openConversion", id: job().id }]);
   });
 
   it("stays as it was when the save chooser is cancelled", async () => {
@@ -193,7 +196,7 @@ describe("the export dialog", () => {
     expect(core.calls.some((c) => c.cmd === "plugin:dialog|save")).toBe(false);
     Object.assign(job().progress, { state: "done", stage: "backend.complete", path: "/tmp/kimbet-preview/preview.pdf" });
     await vi.advanceTimersByTimeAsync(150);
-    expect([dialog().querySelector(".kb-export-path"), button("Show in folder")]).toEqual([null, undefined]);
+    expect([dialog().querySelector(".kb-export-path"), button("Show in folder"), button("Open")]).toEqual([null, undefined, undefined]);
   });
 
   it("cancels the running job, and releases it on closing", async () => {

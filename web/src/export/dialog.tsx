@@ -212,9 +212,14 @@ export function ExportDialog(props: { session: ExportSession; close(): void }) {
       {job ? <Progress job={job} preview={session.preview.value} /> : null}
       <div class="kb-dialog-choices">
         {path !== null ? (
-          <button type="button" onClick={() => void request("revealPath", { path }).catch(notifyError)}>
-            {t("ui.exportReveal")}
-          </button>
+          <>
+            <button type="button" class="kb-export-open" onClick={() => void job?.open().catch(notifyError)}>
+              {t("ui.exportOpen")}
+            </button>
+            <button type="button" onClick={() => void request("revealPath", { path }).catch(notifyError)}>
+              {t("ui.exportReveal")}
+            </button>
+          </>
         ) : null}
         {busy ? (
           <button type="button" onClick={() => session.cancel()}>

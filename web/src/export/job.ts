@@ -36,6 +36,12 @@ export class ConversionJob extends PolledJob<ConversionProgress> {
     );
   }
 
+  /** Opens the file a finished export wrote with the desktop's application for it. */
+  async open(): Promise<void> {
+    const id = this.jobId;
+    if (id !== null) await request("openConversion", { id });
+  }
+
   protected took(progress: ConversionProgress): void {
     this.stage.value = progress.stage;
     if (progress.state === "running") return;

@@ -86,6 +86,11 @@ export abstract class PolledJob<Update extends Polled> {
     this.end(state);
   }
 
+  /** The job's id, once the core has answered its start. */
+  protected get jobId(): string | null {
+    return this.id;
+  }
+
   /** Asks the job to stop; the polls go on until it has. */
   cancel(): void {
     if (this.id !== null && this.state.value === "running") void this.send(this.requests.cancel);

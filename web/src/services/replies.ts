@@ -391,6 +391,7 @@ export interface Replies {
   conversion: ConversionProgress;
   cancelConversion: null;
   releaseConversion: null;
+  openConversion: null;
   acceptImport: DocumentInfo;
   statuses: Record<string, FileStatus>;
   reviewConflict: Review;

@@ -277,6 +277,9 @@ export interface Requests {
   releaseConversion: {
     id: string;
   };
+  openConversion: {
+    id: string;
+  };
   acceptImport: {
     id: string;
     markdown: string;

@@ -711,6 +711,11 @@ export class FakeCore implements Bridge {
       this.conversions.delete(this.conversion(r.id).id);
       return null;
     },
+    openConversion: (r) => {
+      const job = this.conversion(r.id);
+      if (job.progress.state !== "done" || job.progress.path === null) throw localized("backend.taskIncomplete");
+      return null;
+    },
     acceptImport: (r) => {
       const job = this.conversion(r.id);
       if (job.progress.state !== "done" || job.progress.markdown === null) throw localized("backend.taskIncomplete");

@@ -445,6 +445,7 @@ export const REPLY_SHAPES: { [K in keyof Replies]: Shape } = {
   conversion: { record: "ConversionProgress" },
   cancelConversion: "null",
   releaseConversion: "null",
+  openConversion: "null",
   acceptImport: { record: "DocumentInfo" },
   statuses: { map: { record: "FileStatus" } },
   reviewConflict: { record: "Review" },

@@ -78,6 +78,8 @@ const Shape Request::CancelConversion::shape = {"struct variant Request::CancelC
                                                 kIdOnly<R::CancelConversion>};
 const Shape Request::ReleaseConversion::shape = {"struct variant Request::ReleaseConversion",
                                                  kIdOnly<R::ReleaseConversion>};
+const Shape Request::OpenConversion::shape = {"struct variant Request::OpenConversion",
+                                              kIdOnly<R::OpenConversion>};
 const Shape Request::AcceptImport::shape = {"struct variant Request::AcceptImport",
                                             kAcceptImportFields};
 

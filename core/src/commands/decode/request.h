@@ -132,6 +132,12 @@ struct Request {
     static const json::Shape shape;
     bool operator==(const ReleaseConversion&) const = default;
   };
+  struct OpenConversion {
+    static constexpr std::string_view kName = "openConversion";
+    std::string id;  // a finished export job
+    static const json::Shape shape;
+    bool operator==(const OpenConversion&) const = default;
+  };
   struct AcceptImport {
     static constexpr std::string_view kName = "acceptImport";
     std::string id;        // a finished import job
@@ -693,15 +699,15 @@ struct Request {
   using Kinds = std::variant<
       AiSettings, ConfigureAi, AiProxyPassword, ConfigureAiActions, AiCatalog, AiCatalogRefresh,
       AiTestKey, AiTestProxy, StartAi, AiUpdate, CancelAi, ReleaseAi, Convert, Conversion,
-      CancelConversion, ReleaseConversion, AcceptImport, Statuses, ReviewConflict, GitReview,
-      PrepareDisk, DiskChunk, AdoptDisk, KeepMine, Outline, WindowSession, SaveWindow, WindowClosed,
-      AssetImport, PrepareAssets, RevealAsset, OpenedFiles, TextSearch, FileSearch, Ready, Locate,
-      Open, OpenUntitled, Chunk, Edit, Authorship, Save, Rename, RenamePath, CreateDirectory,
-      RemoveDirectory, MovePath, Trash, ClearRecent, RevealDocument, RevealPath, OpenExternal,
-      ReadText, LocateDropped, ForgetRecent, Close, MarkdownAst, Image, Workspace, Directory, Files,
-      Themes, DefaultApp, SetDefaultApp, SetTextDefaultApp, DuplicateTheme, RevealThemes, Recent,
-      Settings, FirstRun, Configure, Recoveries, Recover, Events, Status, CancelSearch,
-      ExportTemplates, PublishPresets, PublishPreview, PublishCopy, PublishLongImage,
+      CancelConversion, ReleaseConversion, OpenConversion, AcceptImport, Statuses, ReviewConflict,
+      GitReview, PrepareDisk, DiskChunk, AdoptDisk, KeepMine, Outline, WindowSession, SaveWindow,
+      WindowClosed, AssetImport, PrepareAssets, RevealAsset, OpenedFiles, TextSearch, FileSearch,
+      Ready, Locate, Open, OpenUntitled, Chunk, Edit, Authorship, Save, Rename, RenamePath,
+      CreateDirectory, RemoveDirectory, MovePath, Trash, ClearRecent, RevealDocument, RevealPath,
+      OpenExternal, ReadText, LocateDropped, ForgetRecent, Close, MarkdownAst, Image, Workspace,
+      Directory, Files, Themes, DefaultApp, SetDefaultApp, SetTextDefaultApp, DuplicateTheme,
+      RevealThemes, Recent, Settings, FirstRun, Configure, Recoveries, Recover, Events, Status,
+      CancelSearch, ExportTemplates, PublishPresets, PublishPreview, PublishCopy, PublishLongImage,
       PublishLongImageSave, PublishSiteWrite, PublishTestKit, ClipboardImage, HistoryList,
       HistoryText, HistoryCompare, HistoryRestore, HistoryRestoreBlock, HistoryName, HistoryForget,
       HistoryClear, HistoryStats, HistorySeal, ScreenshotStart, ScreenshotFrame, ScreenshotShown,

@@ -60,6 +60,11 @@ void Opener::reveal(const std::filesystem::path& path) {
   launch_path(path);
 }
 
+Status Opener::open_file(const std::filesystem::path& path) {
+  if (auto failure = launch_path(path)) return error::Error::io(std::move(*failure));
+  return {};
+}
+
 Status Opener::open_external(std::string_view url) {
   const std::string text(url);
   if (auto failure = launch(text.c_str())) return error::Error::io(std::move(*failure));

@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "من {{min}} إلى {{max}} مم",
   "ui.exportMenu": "تصدير…",
   "ui.exportNotes": "الحواشي",
+  "ui.exportOpen": "فتح",
   "ui.exportPageNumbers": "أرقام الصفحات",
   "ui.exportPaper": "الورق",
   "ui.exportPdf": "PDF",

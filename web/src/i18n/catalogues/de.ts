@@ -237,6 +237,7 @@ export default {
   "ui.exportMarginRange": "{{min}} bis {{max}} mm",
   "ui.exportMenu": "Exportieren…",
   "ui.exportNotes": "Anmerkungen",
+  "ui.exportOpen": "Öffnen",
   "ui.exportPageNumbers": "Seitenzahlen",
   "ui.exportPaper": "Papier",
   "ui.exportPdf": "PDF",

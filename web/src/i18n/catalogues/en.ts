@@ -236,6 +236,7 @@ export default {
   "ui.exportMarginRange": "{{min}} to {{max}} mm",
   "ui.exportMenu": "Export…",
   "ui.exportNotes": "Notes",
+  "ui.exportOpen": "Open",
   "ui.exportPageNumbers": "Page numbers",
   "ui.exportPaper": "Paper",
   "ui.exportPdf": "PDF",

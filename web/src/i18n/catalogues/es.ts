@@ -237,6 +237,7 @@ export default {
   "ui.exportMarginRange": "de {{min}} a {{max}} mm",
   "ui.exportMenu": "Exportar…",
   "ui.exportNotes": "Notas",
+  "ui.exportOpen": "Abrir",
   "ui.exportPageNumbers": "Números de página",
   "ui.exportPaper": "Papel",
   "ui.exportPdf": "PDF",

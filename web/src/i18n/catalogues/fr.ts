@@ -237,6 +237,7 @@ export default {
   "ui.exportMarginRange": "de {{min}} à {{max}} mm",
   "ui.exportMenu": "Exporter…",
   "ui.exportNotes": "Notes",
+  "ui.exportOpen": "Ouvrir",
   "ui.exportPageNumbers": "Numéros de page",
   "ui.exportPaper": "Papier",
   "ui.exportPdf": "PDF",

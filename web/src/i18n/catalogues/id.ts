@@ -236,6 +236,7 @@ export default {
   "ui.exportMarginRange": "{{min}} sampai {{max}} mm",
   "ui.exportMenu": "Ekspor…",
   "ui.exportNotes": "Catatan",
+  "ui.exportOpen": "Buka",
   "ui.exportPageNumbers": "Nomor halaman",
   "ui.exportPaper": "Kertas",
   "ui.exportPdf": "PDF",

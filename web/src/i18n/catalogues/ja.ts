@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "{{min}}〜{{max}} mm",
   "ui.exportMenu": "エクスポート…",
   "ui.exportNotes": "注",
+  "ui.exportOpen": "開く",
   "ui.exportPageNumbers": "ページ番号",
   "ui.exportPaper": "用紙",
   "ui.exportPdf": "PDF",

@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "{{min}}~{{max}}mm",
   "ui.exportMenu": "내보내기…",
   "ui.exportNotes": "주석",
+  "ui.exportOpen": "열기",
   "ui.exportPageNumbers": "쪽 번호",
   "ui.exportPaper": "용지",
   "ui.exportPdf": "PDF",

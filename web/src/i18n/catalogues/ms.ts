@@ -236,6 +236,7 @@ export default {
   "ui.exportMarginRange": "{{min}} hingga {{max}} mm",
   "ui.exportMenu": "Eksport…",
   "ui.exportNotes": "Nota",
+  "ui.exportOpen": "Buka",
   "ui.exportPageNumbers": "Nombor halaman",
   "ui.exportPaper": "Kertas",
   "ui.exportPdf": "PDF",

@@ -236,6 +236,7 @@ export default {
   "ui.exportMarginRange": "от {{min}} до {{max}} мм",
   "ui.exportMenu": "Экспорт…",
   "ui.exportNotes": "Примечания",
+  "ui.exportOpen": "Открыть",
   "ui.exportPageNumbers": "Номера страниц",
   "ui.exportPaper": "Бумага",
   "ui.exportPdf": "PDF",

@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "{{min}} ถึง {{max}} มม.",
   "ui.exportMenu": "ส่งออก…",
   "ui.exportNotes": "หมายเหตุ",
+  "ui.exportOpen": "เปิด",
   "ui.exportPageNumbers": "เลขหน้า",
   "ui.exportPaper": "กระดาษ",
   "ui.exportPdf": "PDF",

@@ -237,6 +237,7 @@ export default {
   "ui.exportMarginRange": "{{min}} ile {{max}} mm arası",
   "ui.exportMenu": "Dışa aktar…",
   "ui.exportNotes": "Notlar",
+  "ui.exportOpen": "Aç",
   "ui.exportPageNumbers": "Sayfa numaraları",
   "ui.exportPaper": "Kâğıt",
   "ui.exportPdf": "PDF",

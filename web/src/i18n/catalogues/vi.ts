@@ -236,6 +236,7 @@ export default {
   "ui.exportMarginRange": "từ {{min}} đến {{max}} mm",
   "ui.exportMenu": "Xuất…",
   "ui.exportNotes": "Chú thích",
+  "ui.exportOpen": "Mở",
   "ui.exportPageNumbers": "Số trang",
   "ui.exportPaper": "Khổ giấy",
   "ui.exportPdf": "PDF",

@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "{{min}} 至 {{max}} 毫米",
   "ui.exportMenu": "导出…",
   "ui.exportNotes": "注释",
+  "ui.exportOpen": "打开",
   "ui.exportPageNumbers": "页码",
   "ui.exportPaper": "纸张",
   "ui.exportPdf": "PDF",

@@ -235,6 +235,7 @@ export default {
   "ui.exportMarginRange": "{{min}} 至 {{max}} 公釐",
   "ui.exportMenu": "匯出…",
   "ui.exportNotes": "註釋",
+  "ui.exportOpen": "開啟",
   "ui.exportPageNumbers": "頁碼",
   "ui.exportPaper": "紙張",
   "ui.exportPdf": "PDF",
