@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
 #include "support/utf8.h"
 
 namespace kimbet::bench {
+
+// Cuts `text` back to its last whole UTF-8 character.
+inline void trim_to_character(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+}
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

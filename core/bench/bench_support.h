@@ -96,12 +96,6 @@ inline int run_quietly(std::initializer_list<const char*> command) {
   return WEXITSTATUS(status);
 }
 
-// Cuts `text` back to its last whole UTF-8 character.
-inline void trim_to_character(std::string& text) {
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-}
-
 // The console table as usual. Besides, it keeps each run's real time per iteration and its
 // counters (the means when repeated), named by the run's function and arguments:
 // "compare/1", "BM_Edit/MiB:1/changes:1", "BM_Road/threads:4", "BM_RawCommit" (no

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "commands/decode/request.h"
 #include "commands/execute.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_inputs.h"
 #include "bench_support.h"
 #include "document/save.h"
 #include "filesystem/write.h"
