@@ -6,6 +6,7 @@
 #include "publish/dom/walk.h"
 #include "publish/dom/write.h"
 #include "publish/images/images.h"
+#include "publish/inline/rules.h"
 #include "publish/inline/wechat.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
@@ -25,25 +26,6 @@ std::string utf8(std::u32string_view text) {
   std::string out;
   for (const char32_t c : text) support::utf8::append(out, c);
   return out;
-}
-
-// The texts of the nodes in order, those inside footnote references left out.
-void text_without_refs(const dom::Nodes& nodes, std::string& out) {
-  std::vector<const dom::Node*> pending;
-  for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) pending.push_back(&*node);
-  while (!pending.empty()) {
-    const dom::Node* node = pending.back();
-    pending.pop_back();
-    if (const auto* text = node->text()) {
-      out += *text;
-      continue;
-    }
-    const auto& element = *node->element();
-    if (element.has_class("footnote-ref")) continue;
-    for (auto child = element.children.rbegin(); child != element.children.rend(); ++child) {
-      pending.push_back(&*child);
-    }
-  }
 }
 
 // Runs of white space made one space, none at either end.
@@ -186,9 +168,7 @@ std::optional<std::string> digest(std::string_view body, std::uint64_t limit) {
   for (const auto& node : dom::parse_fragment(body)) {
     const auto* element = node.element();
     if (!element || element->name != "p") continue;
-    std::string raw;
-    text_without_refs(element->children, raw);
-    text = collapsed(raw);
+    text = collapsed(dom::text(dom::map(element->children, inline_::drop_footnote_refs)));
     if (!text.empty()) break;
   }
   if (text.empty()) return std::nullopt;
