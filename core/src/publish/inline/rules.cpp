@@ -112,12 +112,6 @@ struct Run {
     });
   }
 
-  static dom::Nodes footnote_body(dom::Element element) {
-    if (element.has_class("footnote-back")) return {};
-    if (element.name == "p") return std::move(element.children);
-    return {std::move(element)};
-  }
-
   // The elements, bottom-up -----------------------------------------------------------
 
   // An alert under "quote" or "text": its title without the icon or the flex layout.
@@ -455,6 +449,12 @@ void normalize_punctuation(dom::Nodes& nodes) {
       pending.push_back(&element.children);
     }
   }
+}
+
+dom::Nodes footnote_body(dom::Element element) {
+  if (element.has_class("footnote-back")) return {};
+  if (element.name == "p") return std::move(element.children);
+  return {std::move(element)};
 }
 
 dom::Nodes drop_footnote_refs(dom::Element element) {

@@ -56,6 +56,10 @@ std::optional<dom::Nodes> raster_block(raster::Raster* raster, const dom::Elemen
 // space or the end of the text become full width; nothing inside code, math or pre.
 void normalize_punctuation(dom::Nodes& nodes);
 
+// The content of a footnote: back references (class "footnote-back") removed, paragraphs
+// replaced by their content.
+dom::Nodes footnote_body(dom::Element element);
+
 // A mapper that removes footnote references (class "footnote-ref") and keeps the rest.
 dom::Nodes drop_footnote_refs(dom::Element element);
 
