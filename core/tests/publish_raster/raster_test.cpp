@@ -18,14 +18,17 @@ class FakePage final : public platform::capture::Snapshot {
                                            std::stop_token) override {
     pages.emplace_back(page);
     if (failing) return messages::Message("backend.pngTooTall");
-    const auto rows = static_cast<std::uint32_t>(scale * static_cast<float>(clip->height));
+    const auto rows =
+        static_cast<std::uint32_t>(scale * static_cast<float>(std::max<std::uint32_t>(
+                                               1, std::min(clip->height, measured.second))));
     const auto columns = static_cast<std::uint32_t>(scale * static_cast<float>(width));
     platform::Picture picture{columns, rows, std::string(std::size_t{columns} * rows * 4, '\x80')};
-    return platform::capture::Shot{
-        *platform::capture::encode(picture), {}, measured.first, measured.second};
+    return platform::capture::Shot{*platform::capture::encode(picture), blocks, measured.first,
+                                   measured.second};
   }
   std::vector<std::string> pages;
   std::pair<std::uint32_t, std::uint32_t> measured{50, 20};
+  std::vector<platform::capture::Block> blocks;
   bool failing = false;
 };
 
@@ -117,6 +120,15 @@ TEST_F(Rasterising, TheColumnBoundsThePicture) {
   const auto picture = platform::capture::decode(drawn->png);
   EXPECT_EQ(picture->width, 1200u);
   EXPECT_EQ(picture->height, 2u);
+}
+
+TEST_F(Rasterising, AShortBlockEndsWithItsArticle) {
+  backend->measured = {50, 1000};
+  backend->blocks = {{4, 30, 0}};
+  const auto drawn = raster.rasterise_block("<span>x</span>", "");
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->height, 34u);
+  EXPECT_EQ(platform::capture::decode(drawn->png)->height, 68u);
 }
 
 TEST(RasterStyle, AMathSheetThatWouldCloseTheStyleIsLeftOut) {

@@ -13,6 +13,7 @@ namespace kimbet::publish::raster {
 namespace {
 
 constexpr float kScale = 2.0F;
+constexpr std::uint32_t kArticlePadding = 4;  // the page's article padding, in CSS pixels
 
 // The page a block is drawn in: nothing loads from outside, the article fits its content.
 std::string page(std::string_view lang, std::string_view style, std::string_view block) {
@@ -105,7 +106,15 @@ Result<Rasterised> Raster::rasterise_block(std::string_view html, std::string_vi
       platform::capture::capture_long(*capture_, page(lang_, style, html), width_, kScale));
   Rasterised drawn;
   drawn.width = std::clamp<std::uint32_t>(canvas.width, 1, width_);
-  drawn.height = std::max<std::uint32_t>(canvas.height, 1);
+  // The page is at least as tall as the view, so a short block ends where its article
+  // does: at the bottom of its last block and the article's padding.
+  std::uint32_t height = canvas.height;
+  if (!canvas.blocks.empty()) {
+    std::uint32_t bottom = 0;
+    for (const auto& block : canvas.blocks) bottom = std::max(bottom, block.bottom);
+    height = std::min(height, bottom + kArticlePadding);
+  }
+  drawn.height = std::max<std::uint32_t>(height, 1);
   drawn.png = KIMBET_TRY(
       platform::capture::encode(crop(canvas.picture, doubled(drawn.width), doubled(drawn.height))));
   cache_.insert_or_assign(key, drawn);

@@ -45,7 +45,9 @@ class Raster {
   // recording nothing.
   Result<dom::Nodes> picture(dom::Element element, std::string_view alt, bool inline_picture);
 
-  // The block's HTML drawn with the extra style sheet at the column width: once per block,
+  // The block's HTML drawn with the extra style sheet at the column width, as wide as the
+  // page measures its article (at most the column) and as tall as the page, or down to the
+  // bottom of the article's last block and its padding when that is higher: once per block,
   // sheet and width in a build (a failure is not kept, so it is tried again). Fails with
   // the snapshot seam's errors ("backend.pngTooTall", its timeouts, ...) and the encoder's.
   Result<Rasterised> rasterise_block(std::string_view html, std::string_view style);
