@@ -148,6 +148,8 @@ TEST_F(Notion, FencesAndQuoteLines) {
   EXPECT_EQ(convert("~~~\nuse ```` here\n~~~\n\n```c\nint x;\n```\n").text,
             "`````\nuse ```` here\n`````\n\n`````c\nint x;\n`````\n");
   EXPECT_EQ(convert("> one\n>\n> two\n").text, "> one\n>\n> two\n");
+  // A shorter fence inside the code does not close it.
+  EXPECT_EQ(convert("````\n```\n\n>\n> y\n````\n").text, "````\n```\n\n>\n> y\n````\n");
   // A quote whose first block is gone leaves a lone ">" opening it: it goes, one in code
   // stays.
   EXPECT_EQ(convert("> <div>x</div>\n>\n> text\n\n```\n\n>\n> y\n```\n").text,

@@ -252,7 +252,12 @@ std::string fence(const std::vector<Node>& nodes) {
       std::size_t run = 0;
       char previous = 0;
       for (const char c : conversion::model::plain(node->children())) {
-        run = (c == '`' || c == '~') && c == previous ? run + 1 : (c == '`' || c == '~' ? 1 : 0);
+        const bool fence_character = c == '`' || c == '~';
+        if (!fence_character) {
+          run = 0;
+        } else {
+          run = c == previous ? run + 1 : 1;
+        }
         previous = c;
         longest = std::max(longest, run);
       }
@@ -265,15 +270,20 @@ std::string fence(const std::vector<Node>& nodes) {
   return std::string(std::max<std::size_t>(3, longest + 1), '`');
 }
 
-bool is_fence(std::string_view line) {
-  return line.size() >= 3 && (line.starts_with("```") || line.starts_with("~~~"));
+// The run of backquotes or tildes a line opens with, when it is three or more long.
+std::string_view fence_run(std::string_view line) {
+  if (line.empty() || (line[0] != '`' && line[0] != '~')) return {};
+  const auto run = line.substr(0, std::min(line.find_first_not_of(line[0]), line.size()));
+  return run.size() >= 3 ? run : std::string_view();
 }
 
 bool quote_line(std::string_view line) {
   return line.starts_with('>') || line.starts_with(" >");
 }
 
-// Lone ">" lines that only open a quote after a blank line go; code stays as written.
+// Lone ">" lines that only open a quote after a blank line go; code stays as written. A
+// fence closes at a line of its own character, at least as long and nothing else, so a
+// shorter run inside the code is code.
 std::string clean_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::size_t at = 0;;) {
@@ -283,11 +293,19 @@ std::string clean_lines(std::string_view text) {
     at = end + 1;
   }
   std::vector<std::string_view> kept;
-  bool in_fence = false;
+  std::string_view open_fence;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (is_fence(line)) in_fence = !in_fence;
-    if (is_fence(line) || in_fence) {
+    const auto run = fence_run(line);
+    if (open_fence.empty() && !run.empty()) {
+      open_fence = run;
+    } else if (!open_fence.empty() && run.size() >= open_fence.size() && run[0] == open_fence[0] &&
+               trim_end(line).size() == run.size()) {
+      open_fence = {};
+      kept.push_back(line);
+      continue;
+    }
+    if (!open_fence.empty()) {
       kept.push_back(line);
       continue;
     }
