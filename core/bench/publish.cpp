@@ -1,7 +1,9 @@
 // Publishing's element tree over the page of the Markdown benchmark's 1 MB and 10 MB
 // corpus: parse, a walk over every element and the written HTML, beside libgumbo's own parse
 // of the same page (the floor: the goal is at most twice its time, growing linearly). Then
-// the first read of the built-in presets, which the engine's start pays once.
+// the first read of the built-in presets, which the engine's start pays once, and the
+// picture placement of 500 and 5,000 data-URL pictures just over the embedding budget (the
+// goal: ten times the pictures in at most about eleven times the time, n log n).
 
 #include <sys/resource.h>
 
@@ -20,6 +22,7 @@
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
 #include "publish/dom/write.h"
+#include "publish/images/images.h"
 #include "publish/preset/preset.h"
 
 namespace {
@@ -79,6 +82,32 @@ void presets_first_read(benchmark::State& state) {
 }
 BENCHMARK(presets_first_read)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// Pictures of a few sizes whose data URLs together pass the budget by 1,000 bytes, so that
+// the longest few become steps.
+void budget(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<publish::render::ImageRef> refs(count);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto& ref = refs[i];
+    ref.index = i + 1;
+    ref.placeholder = "kimbet-image:" + std::to_string(ref.index);
+    ref.data = "data:image/png;base64," + std::string(400 + (i * 7919) % 800, 'A');
+    ref.mime = "image/png";
+    ref.bytes = ref.data->size() * 3 / 4;
+    total += ref.data->size();
+  }
+  publish::preset::Preset preset;
+  preset.embed_budget = total - 1000;
+  for (auto _ : state) {
+    publish::Losses losses;
+    auto applied = publish::images::apply({}, refs, publish::preset::Strategy::Embed, preset,
+                                          "[{n}]", "#999", losses);
+    benchmark::DoNotOptimize(applied.images.size());
+  }
+}
+BENCHMARK(budget)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* size : {"1", "10"}) {
     reporter.print_ratio(fmt::format("tree/{}", size), fmt::format("gumbo_parse/{}", size),
@@ -87,6 +116,8 @@ void summary(const bench::RatioReporter& reporter) {
                                      size));
   }
   reporter.print_ratio("tree/10", "tree/1", "10 MB over 1 MB: {:.2f}x the time");
+  reporter.print_ratio("budget/5000", "budget/500",
+                       "picture placement, 5,000 over 500 pictures: {:.2f}x the time");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);

@@ -170,6 +170,19 @@ TEST(MarkdownWriter, LengthensFencesAroundLongerRuns) {
   EXPECT_EQ(compared(parsed(text)), compared(nodes));
 }
 
+TEST(MarkdownWriter, TakesItsMarkersFromTheSettings) {
+  MarkdownSettings settings;
+  settings.bullet = '-';
+  settings.ordered_delimiter = ')';
+  settings.fence = "```";
+  const auto nodes = parsed("- a\n\n* b\n\n1. c\n\n1) d\n\n```\nx\n```\n\n*e* __f__");
+  const auto text = markdown(nodes, settings);
+  ASSERT_TRUE(text.ok());
+  // A list right after one of its kind takes the other marker, so the two stay apart.
+  EXPECT_EQ(*text, "- a\n\n* b\n\n1) c\n\n1. d\n\n```\nx\n```\n\n*e* **f**\n");
+  EXPECT_EQ(compared(parsed(*text)), compared(nodes));
+}
+
 TEST(MarkdownWriter, MergesNeighbouringSpansOfOneKind) {
   const std::vector<Node> nodes = {Node::container(
       Kind::Paragraph,

@@ -136,6 +136,11 @@ TEST(DomElement, AttributesAndClasses) {
   EXPECT_EQ(element.class_starts_with("wx-first"), std::nullopt);
   EXPECT_EQ(element.class_starts_with("note"), "note");
   EXPECT_EQ(Element("p").class_starts_with(""), std::nullopt);
+  EXPECT_TRUE(element.has_class("wx-step"));
+  EXPECT_TRUE(element.has_class("note"));
+  EXPECT_FALSE(element.has_class("wx"));
+  EXPECT_FALSE(element.has_class("wx-first"));
+  EXPECT_FALSE(Element("p").has_class(""));
 
   element.set_attr("class", "b");
   element.set_attr("title", "t");

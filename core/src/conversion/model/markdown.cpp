@@ -151,7 +151,7 @@ class Writer {
         // A list right after one of its kind would join it, unless its marker differs.
         const bool ordered = node.list().start.has_value();
         const char usual = ordered ? settings_.ordered_delimiter : settings_.bullet;
-        const char other = ordered ? ')' : '-';
+        const char other = ordered ? (usual == ')' ? '.' : ')') : (usual == '-' ? '*' : '-');
         const char marker = previous_marker == usual ? other : usual;
         out += list(node, marker);
         previous_marker = marker;

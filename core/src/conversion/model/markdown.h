@@ -21,9 +21,9 @@ struct MarkdownSettings {
   std::size_t line_feeds_after_block = 2;  // headings, paragraphs, code, tables, lists, ...
   std::size_t line_feeds_after_html = 1;   // raw HTML blocks, after their own line feed
   std::string_view fence = "````";         // made longer when the code holds a longer run
-  char bullet = '*';                       // a list right after a list of its kind: '-'
-  char ordered_delimiter = '.';            // a list right after an ordered list: ')'
-  std::string_view emphasis = "*";         // '_' where a span opens or closes right at another
+  char bullet = '*';                // '*' or '-'; a list right after a list of its kind: the other
+  char ordered_delimiter = '.';     // '.' or ')'; likewise
+  std::string_view emphasis = "*";  // '_' where a span opens or closes right at another
   std::string_view strong = "**";
   std::string_view rule = "___";  // unlike "***", also the first thing of a '*' item
 };

@@ -51,24 +51,40 @@ void Element::remove_attr(std::string_view attr_name) {
   std::erase_if(attrs, [&](const Attr& attr) { return attr.name == attr_name; });
 }
 
+namespace {
+
+// The first class of the list (split on Unicode white space) that passes the test.
+template <class Test>
+std::optional<std::string_view> first_class(std::string_view classes, const Test& test) {
+  std::size_t at = 0;
+  std::size_t start = 0;
+  while (at < classes.size()) {
+    const std::size_t before = at;
+    const char32_t c = support::utf8::next(classes, at);
+    if (!support::unicode::is_white_space(c)) continue;
+    const auto name = classes.substr(start, before - start);
+    if (!name.empty() && test(name)) return name;
+    start = at;
+  }
+  const auto name = classes.substr(start);
+  if (!name.empty() && test(name)) return name;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Element::class_starts_with(std::string_view prefix) const {
   const std::optional<std::string_view> classes = attr("class");
   if (!classes) return std::nullopt;
-  std::size_t at = 0;
-  std::size_t start = 0;
-  auto candidate = [&](std::size_t end) -> std::optional<std::string> {
-    std::string_view name = classes->substr(start, end - start);
-    if (!name.empty() && name.starts_with(prefix)) return std::string(name);
-    return std::nullopt;
-  };
-  while (at < classes->size()) {
-    const std::size_t before = at;
-    const char32_t c = support::utf8::next(*classes, at);
-    if (!support::unicode::is_white_space(c)) continue;
-    if (auto found = candidate(before)) return found;
-    start = at;
-  }
-  return candidate(classes->size());
+  const auto found =
+      first_class(*classes, [prefix](std::string_view name) { return name.starts_with(prefix); });
+  if (!found) return std::nullopt;
+  return std::string(*found);
+}
+
+bool Element::has_class(std::string_view name) const {
+  const std::optional<std::string_view> classes = attr("class");
+  return classes && first_class(*classes, [name](std::string_view each) { return each == name; });
 }
 
 std::optional<std::string> Element::style_get(std::string_view property) const {

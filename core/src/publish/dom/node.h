@@ -50,6 +50,8 @@ struct Element {
   // The first class of the first "class" attribute (split on Unicode white space) that
   // begins with `prefix`; none without such a class.
   std::optional<std::string> class_starts_with(std::string_view prefix) const;
+  // Whether that list holds the class `name`.
+  bool has_class(std::string_view name) const;
 
   // The inline style, on the first "style" attribute (none counts as an empty style).
   // The value of the last declaration of `property`, or none.

@@ -32,6 +32,8 @@ std::size_t closing(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
+}  // namespace
+
 support::regex::Regex compiled(std::string_view pattern) {
   auto regex = support::regex::Regex::compile(pattern, {});
   if (auto* failure = std::get_if<support::regex::CompileError>(&regex)) {
@@ -39,8 +41,6 @@ support::regex::Regex compiled(std::string_view pattern) {
   }
   return std::get<support::regex::Regex>(std::move(regex));
 }
-
-}  // namespace
 
 std::optional<std::string> resolve_vars(std::string_view value, const Vars& vars,
                                         std::size_t depth) {

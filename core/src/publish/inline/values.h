@@ -23,6 +23,10 @@ using Vars = std::map<std::string, std::string, std::less<>>;
 std::optional<std::string> resolve_vars(std::string_view value, const Vars& vars,
                                         std::size_t depth = 0);
 
+// One of the publishing passes' own patterns, compiled; one that does not compile stops
+// the program.
+support::regex::Regex compiled(std::string_view pattern);
+
 // "<[^>]*>": the tags of a text, compiled once.
 const support::regex::Regex& TAG_PATTERN();
 
