@@ -61,7 +61,8 @@ std::shared_ptr<screenshot::Host> screenshot_host(const std::shared_ptr<Engine>&
       .shortcuts = shortcuts ? std::move(shortcuts).value() : nullptr,
       .log = [data = engine->data](std::string_view line) { screenshot::diagnostic(data, line); },
       .shots = std::shared_ptr<screenshot::Shots>(engine, &engine->shots),
-      .home = home && !home->empty() ? std::optional<std::filesystem::path>(*home) : std::nullopt});
+      .home = home && !home->empty() ? std::optional<std::filesystem::path>(*home) : std::nullopt,
+      .display = {}});
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ import { base64Of } from "../images/input";
 import { errorText } from "../services/errors";
 import { listen } from "../services/events";
 import type { ScreenshotDescription } from "../services/replies";
+import type { Settings } from "../services/requests.gen";
 import { request } from "../services/request";
+import { SETTINGS_EVENT } from "../stores/settings";
 import { Overlay, type Finish } from "./overlay";
 
 /** The event that tells an overlay that the frames of capture {payload} are ready. */
@@ -86,8 +88,9 @@ function Page({ shown, monitor, onDone }: { shown: Shown; monitor: number; onDon
 /** Runs the overlay page of the window `label` ("shot-{n}"). */
 export async function startOverlay(root: HTMLElement, label: string): Promise<void> {
   const monitor = Number(label.slice("shot-".length));
-  const settings = await request("settings", {});
-  await useLanguage(resolveLanguage(settings.language, navigator.languages));
+  const speak = (language: string) => useLanguage(resolveLanguage(language, navigator.languages));
+  await speak((await request("settings", {})).language);
+  await listen<Settings>(SETTINGS_EVENT, (settings) => void speak(settings.language));
   let latest = 0;
   const clear = () => render(null, root);
   const show = async (generation: number) => {
