@@ -18,8 +18,10 @@ let run;
 let main;
 let log;
 
-const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
-const lines = () => (existsSync(log) ? readFileSync(log, "utf8").split("\n") : []);
+const xdotool = (...args) =>
+  execFileSync("xdotool", args, { encoding: "utf8" });
+const lines = () =>
+  existsSync(log) ? readFileSync(log, "utf8").split("\n") : [];
 const sizeOf = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 
 // The whole screen as a PNG file in the output folder.
@@ -29,7 +31,11 @@ function screen(name) {
 
 // The overlays the X server shows now.
 function overlaysShown() {
-  const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^kimbet-shot$"], { encoding: "utf8" });
+  const found = spawnSync(
+    "xdotool",
+    ["search", "--onlyvisible", "--name", "^kimbet-shot$"],
+    { encoding: "utf8" },
+  );
   return found.stdout.split("\n").filter(Boolean).length;
 }
 
@@ -46,21 +52,67 @@ async function overlay(n) {
   }, `the overlay shot-${n}`);
 }
 
-// Presses the shortcut and waits until both overlays show their frames.
+// Presses the shortcut and waits until both overlays' pages drew their frames and the
+// overlays show.
 async function capture() {
   const before = lines().length;
   xdotool("key", "ctrl+alt+s");
-  await until(() => lines().slice(before).filter((line) => /reveal shot-[01]: show Ok/.test(line)).length === 2, "both overlays shown");
+  const since = () => lines().slice(before);
+  await until(
+    () =>
+      since().filter((line) =>
+        / shown monitor [01]: capture under way true$/.test(line),
+      ).length === 2,
+    "both overlays drawn",
+  );
+  await until(
+    () =>
+      since().filter((line) => /reveal shot-[01]: show Ok/.test(line)).length >=
+      2,
+    "both overlays shown",
+  );
   await until(() => overlaysShown() === 2, "two overlay windows on the screen");
 }
 
 // Drags a region on the left monitor and draws an arrow and a text in it, in the overlay.
 async function annotate() {
-  xdotool("mousemove", "100", "100", "mousedown", "1", "mousemove", "200", "160", "mousemove", "300", "250", "mouseup", "1");
+  xdotool(
+    "mousemove",
+    "100",
+    "100",
+    "mousedown",
+    "1",
+    "mousemove",
+    "200",
+    "160",
+    "mousemove",
+    "300",
+    "250",
+    "mouseup",
+    "1",
+  );
   await overlay(0);
-  await until(async () => (await run.driver.findElements(By.css(".kb-shot-bar"))).length === 1, "the tools");
+  await until(
+    async () =>
+      (await run.driver.findElements(By.css(".kb-shot-bar"))).length === 1,
+    "the tools",
+  );
   await (await run.driver.findElement(By.css(".kb-shot-arrow"))).click();
-  xdotool("mousemove", "120", "120", "mousedown", "1", "mousemove", "200", "180", "mousemove", "260", "220", "mouseup", "1");
+  xdotool(
+    "mousemove",
+    "120",
+    "120",
+    "mousedown",
+    "1",
+    "mousemove",
+    "200",
+    "180",
+    "mousemove",
+    "260",
+    "220",
+    "mouseup",
+    "1",
+  );
   await (await run.driver.findElement(By.css(".kb-shot-text"))).click();
   xdotool("mousemove", "130", "200", "click", "1");
   xdotool("type", "Look");
@@ -81,8 +133,18 @@ async function finish(label) {
 before(async () => {
   run = await Session.start();
   main = await run.driver.getWindowHandle();
-  log = join(run.home.env.XDG_DATA_HOME, "app.kimbet.desktop", "screenshot.log");
-  await until(() => lines().some((line) => line.endsWith("shortcut Control+Alt+S: registered")), "the shortcut registered");
+  log = join(
+    run.home.env.XDG_DATA_HOME,
+    "app.kimbet.desktop",
+    "screenshot.log",
+  );
+  await until(
+    () =>
+      lines().some((line) =>
+        line.endsWith("shortcut Control+Alt+S: registered"),
+      ),
+    "the shortcut registered",
+  );
 });
 
 after(async () => {
@@ -99,9 +161,15 @@ test("the shortcut shows an overlay on each monitor, and the picture goes into t
   screen("screenshot-annotated-en");
   await finish("Insert into the document");
   const link = await until(async () => {
-    const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
-    return /!\[[^\]]*\]\(([^)]+\.png)\)/.exec(text)?.[1];
-  }, "the picture's link");
+    const text = await run.script(
+      "return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')",
+    );
+    return /!\[[^\]]*\]\(<?([^)>]+\.png)>?\)/.exec(text)?.[1];
+  }, "the picture's link").catch(async (error) => {
+    throw new Error(
+      `${error.message}; notices ${JSON.stringify(await run.notices())}; log ${lines().slice(-8).join(" | ")}`,
+    );
+  });
   const stored = join(folder, decodeURIComponent(link));
   await until(() => existsSync(stored), "the picture beside the document");
   assert.deepEqual(sizeOf(readFileSync(stored)), [200, 150]);
@@ -121,7 +189,9 @@ test("the frame scheme answers the overlays and refuses the document window", as
       script,
     );
   assert.equal(await fetched(frame), 404);
-  assert.ok(lines().some((line) => line.endsWith(`frame ${frame}: refused to main`)));
+  assert.ok(
+    lines().some((line) => line.endsWith(`frame ${frame}: refused to main`)),
+  );
   await overlay(0);
   assert.equal(await fetched(frame), 200);
   assert.equal(await fetched(`//${frame}`), 200);
@@ -140,7 +210,13 @@ test("a copied region is a PNG of its size on the clipboard", async () => {
   await annotate();
   await finish("Copy");
   const png = await until(() => {
-    const read = spawnSync("xclip", ["-selection", "clipboard", "-t", "image/png", "-o"]);
+    const read = spawnSync("xclip", [
+      "-selection",
+      "clipboard",
+      "-t",
+      "image/png",
+      "-o",
+    ]);
     return read.status === 0 && read.stdout.length > 24 ? read.stdout : null;
   }, "the clipboard's PNG");
   assert.deepEqual(sizeOf(png), [200, 150]);
@@ -149,7 +225,18 @@ test("a copied region is a PNG of its size on the clipboard", async () => {
 test("the overlay in a right-to-left language", async () => {
   await run.configure({ language: "ar" });
   await capture();
-  xdotool("mousemove", "100", "100", "mousedown", "1", "mousemove", "300", "250", "mouseup", "1");
+  xdotool(
+    "mousemove",
+    "100",
+    "100",
+    "mousedown",
+    "1",
+    "mousemove",
+    "300",
+    "250",
+    "mouseup",
+    "1",
+  );
   await overlay(0);
   assert.equal(await run.script("return document.documentElement.dir"), "rtl");
   screen("screenshot-annotated-ar");

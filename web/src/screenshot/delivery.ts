@@ -24,7 +24,11 @@ export function pastePicture(png: string, name: string): boolean {
   const data = new DataTransfer();
   data.items.add(new File([bytes], name, { type: "image/png" }));
   target.focus();
-  target.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  // A paste event made by a script carries no clipboard data of its own: the picture's is
+  // given to it, as the views read it.
+  const paste = new Event("paste", { bubbles: true, cancelable: true });
+  Object.defineProperty(paste, "clipboardData", { value: data });
+  target.dispatchEvent(paste);
   return true;
 }
 

@@ -3,7 +3,7 @@
 // the overlay and reports that it drew, so that the core shows the window; then it sends
 // the finished picture where the writer chose, or cancels.
 import { render } from "preact";
-import { useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import { lookup, resolveLanguage, useLanguage } from "../i18n";
 import { base64Of } from "../images/input";
 import { errorText } from "../services/errors";
@@ -50,6 +50,9 @@ interface Shown {
 function Page({ shown, monitor, onDone }: { shown: Shown; monitor: number; onDone(): void }) {
   const [failure, setFailure] = useState<string | null>(null);
   const { description, frame } = shown;
+  // After the overlay's first drawing (its effects run first). Not on an animation frame:
+  // the window stays hidden until this report, and a hidden page draws no frames.
+  useEffect(() => void request("screenshotShown", { monitor }).catch((error) => log(String(error))), []);
   const finish = async (finished: Finish) => {
     if (finished.kind === "cancel") {
       onDone();
@@ -102,7 +105,10 @@ export async function startOverlay(root: HTMLElement, label: string): Promise<vo
     // A newer capture's frame may have come first.
     if (latest !== generation) return;
     render(<Page key={generation} shown={{ generation, description, frame }} monitor={monitor} onDone={clear} />, root);
-    requestAnimationFrame(() => requestAnimationFrame(() => void request("screenshotShown", { monitor }).catch((error) => log(String(error)))));
   };
-  await listen<number>(FRAMES_READY, (generation) => void show(generation).catch((error) => log(`monitor ${monitor}: ${String(error)}`)));
+  const showing = (generation: number) => void show(generation).catch((error) => log(`monitor ${monitor}: ${String(error)}`));
+  await listen<number>(FRAMES_READY, showing);
+  // A new window's page may load after its first frame was announced.
+  const now = await request("screenshotFrame", { monitor });
+  if (now?.frame && latest === 0) showing(now.generation);
 }
