@@ -2,7 +2,8 @@
 // 1000x600 at (0, 0), "right" 600x400 at (1000, 100)): the capture shortcut pressed with
 // xdotool shows an overlay on each monitor; a region dragged on the left one, with an arrow
 // and a text drawn in it, goes into the document (a picture beside it and its link in the
-// text), onto the clipboard (xclip reads a PNG of the region's size) and into a file; the
+// text), onto the clipboard (xclip reads a PNG of the region's size) and into a file named in
+// the desktop's save chooser; the
 // frame scheme answers the overlays and refuses the document window. Pictures of the whole
 // screen with the overlay go to the output folder.
 import { test, before, after } from "node:test";
@@ -220,6 +221,44 @@ test("a copied region is a PNG of its size on the clipboard", async () => {
     return read.status === 0 && read.stdout.length > 24 ? read.stdout : null;
   }, "the clipboard's PNG");
   assert.deepEqual(sizeOf(png), [200, 150]);
+});
+
+// The windows the X server shows now, by id.
+function shownWindows() {
+  const found = spawnSync(
+    "xdotool",
+    ["search", "--onlyvisible", "--name", ""],
+    { encoding: "utf8" },
+  );
+  return new Set(found.stdout.split("\n").filter(Boolean));
+}
+
+test("a saved region is a whole PNG file where the writer chose", async () => {
+  const target = join(run.home.root, "saved", "region.png");
+  mkdirSync(join(run.home.root, "saved"));
+  const before = shownWindows();
+  await capture();
+  await annotate();
+  await finish("Save");
+  // The desktop's save chooser, a window of its own: the name typed into it as a path.
+  const chooser = await until(
+    () => [...shownWindows()].find((id) => !before.has(id)),
+    "the save chooser",
+  );
+  xdotool("windowfocus", "--sync", chooser);
+  xdotool("key", "ctrl+a");
+  xdotool("type", target);
+  xdotool("key", "Return");
+  const bytes = await until(
+    () => (existsSync(target) ? readFileSync(target) : null),
+    "the saved file",
+  );
+  assert.deepEqual(sizeOf(bytes), [200, 150]);
+  assert.equal(
+    bytes.subarray(bytes.length - 8, bytes.length - 4).toString("latin1"),
+    "IEND",
+  );
+  assert.deepEqual(readdirSync(join(run.home.root, "saved")), ["region.png"]);
 });
 
 test("the overlay in a right-to-left language", async () => {
