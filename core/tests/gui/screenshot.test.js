@@ -2,10 +2,9 @@
 // 1000x600 at (0, 0), "right" 600x400 at (1000, 100)): the capture shortcut pressed with
 // xdotool shows an overlay on each monitor; a region dragged on the left one, with an arrow
 // and a text drawn in it, goes into the document (a picture beside it and its link in the
-// text), onto the clipboard (xclip reads a PNG of the region's size) and into a file named in
-// the desktop's save chooser; the
-// frame scheme answers the overlays and refuses the document window. Pictures of the whole
-// screen with the overlay go to the output folder.
+// text), onto the clipboard (xclip reads a PNG of the region's size) and into a file named
+// in the desktop's save chooser; the frame scheme answers the overlays and refuses the
+// document window. Pictures of the whole screen with the overlays go to the output folder.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
