@@ -29,7 +29,7 @@ fi
 build=$2
 rounds=$3
 home=$(mktemp -d)
-trap 'kill $app 2> /dev/null || true; wait 2> /dev/null || true; rm -rf "$home"' EXIT
+trap 'kill $app 2> /dev/null || true; wait 2> /dev/null || true; [[ -n ${KIMBET_BENCH_LOG:-} ]] && cp "$log" "$KIMBET_BENCH_LOG"; rm -rf "$home"' EXIT
 export XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 log=$XDG_DATA_HOME/app.kimbet.desktop/screenshot.log
 "$build/core/src/kimbet" > "$home/app.out" 2>&1 &
