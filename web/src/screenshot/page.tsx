@@ -3,7 +3,7 @@
 // the overlay and reports that it drew, so that the core shows the window; then it sends
 // the finished picture where the writer chose, or cancels.
 import { render } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { lookup, resolveLanguage, useLanguage } from "../i18n";
 import { base64Of } from "../images/input";
 import { errorText } from "../services/errors";
@@ -53,12 +53,16 @@ function Page({ shown, monitor, onDone }: { shown: Shown; monitor: number; onDon
   // After the overlay's first drawing (its effects run first). Not on an animation frame:
   // the window stays hidden until this report, and a hidden page draws no frames.
   useEffect(() => void request("screenshotShown", { monitor }).catch((error) => log(String(error))), []);
+  const busy = useRef(false);
   const finish = async (finished: Finish) => {
+    // One outcome at a time: a second click meanwhile would send the picture again.
+    if (busy.current) return;
     if (finished.kind === "cancel") {
       onDone();
       await request("screenshotCancel", {});
       return;
     }
+    busy.current = true;
     try {
       const png = await base64Of(finished.png);
       await request("screenshotFinish", { output: finished.output, png, name: pictureName(new Date()) });
@@ -67,6 +71,8 @@ function Page({ shown, monitor, onDone }: { shown: Shown; monitor: number; onDon
       // A copy that failed leaves the capture on screen, to try again or choose otherwise.
       setFailure(errorText(error, lookup));
       log(`monitor ${monitor}: finishing failed: ${String(error)}`);
+    } finally {
+      busy.current = false;
     }
   };
   return (
