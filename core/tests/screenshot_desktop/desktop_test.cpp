@@ -54,14 +54,15 @@ class Shell final : public desktop::Shell {
   std::mutex lock_;
 };
 
-// The log's lines, waited for.
-class Lines {
+// The log's lines, waited for. A writer keeps them: an overlays' thread may write after
+// its test ended.
+class Lines : public std::enable_shared_from_this<Lines> {
  public:
   std::function<void(std::string_view)> writer() {
-    return [this](std::string_view line) {
-      std::lock_guard guard(lock_);
-      lines_.emplace_back(line);
-      changed_.notify_all();
+    return [self = shared_from_this()](std::string_view line) {
+      std::lock_guard guard(self->lock_);
+      self->lines_.emplace_back(line);
+      self->changed_.notify_all();
     };
   }
   std::vector<std::string> all() {
@@ -106,7 +107,7 @@ class DesktopHost : public ::testing::Test {
                                                    .clipboard = clipboard_,
                                                    .shell = shell_,
                                                    .shortcuts = std::move(shortcuts),
-                                                   .log = lines_.writer(),
+                                                   .log = lines_->writer(),
                                                    .shots = shots_,
                                                    .home = home_,
                                                    .display = {},
@@ -133,7 +134,7 @@ class DesktopHost : public ::testing::Test {
       std::make_shared<platform::MemoryClipboard>();
   std::shared_ptr<Shell> shell_ = std::make_shared<Shell>(*windows_);
   std::shared_ptr<Shots> shots_ = std::make_shared<Shots>();
-  Lines lines_;
+  std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
 };
 
 TEST_F(DesktopHost, CapturesEveryMonitorWithTheWindowsAndIsAlwaysPermitted) {
@@ -147,7 +148,7 @@ TEST_F(DesktopHost, CapturesEveryMonitorWithTheWindowsAndIsAlwaysPermitted) {
                                    .app = "Editor"});
   const auto desktop = make();
   EXPECT_EQ(desktop->permission(), Permission::Granted);
-  EXPECT_EQ(lines_.all(), std::vector<std::string>{"permission: preflight true"});
+  EXPECT_EQ(lines_->all(), std::vector<std::string>{"permission: preflight true"});
 
   const Captured captured = desktop->capture().value();
   ASSERT_EQ(captured.frames.size(), 2u);
@@ -177,7 +178,7 @@ TEST_F(DesktopHost, PrepareMakesTheOverlaysOnceAndTellsEachInOrder) {
   EXPECT_FALSE(windows_->window("shot-1")->visible);
   EXPECT_TRUE(windows_->window("shot-1")->overlay);
   EXPECT_EQ(windows_->window("shot-1")->plan.position, (platform::Point{1000, 100}));
-  const auto told = lines_.all();
+  const auto told = lines_->all();
   EXPECT_NE(std::ranges::find(told, "prepare 7: shot-0 told of the frame: Ok(())"), told.end());
   EXPECT_NE(std::ranges::find(told, "prepare 7: shot-1 told of the frame: Ok(())"), told.end());
 
@@ -185,7 +186,7 @@ TEST_F(DesktopHost, PrepareMakesTheOverlaysOnceAndTellsEachInOrder) {
   const auto calls = windows_->calls();
   EXPECT_EQ(std::ranges::count(calls, "overlay shot-0"), 1);
   EXPECT_EQ(std::ranges::count(calls, "build shot-0"), 1);
-  EXPECT_TRUE(lines_.wait_for("prepare: shot-0 reused"));
+  EXPECT_TRUE(lines_->wait_for("prepare: shot-0 reused"));
 }
 
 TEST_F(DesktopHost, NothingCapturedCoversTheMainMonitor) {
@@ -193,7 +194,7 @@ TEST_F(DesktopHost, NothingCapturedCoversTheMainMonitor) {
   const auto desktop = make();
   ASSERT_TRUE(desktop->prepare({}, 3).ok());
   EXPECT_EQ(windows_->window("shot-0")->plan.width, 1000);
-  EXPECT_TRUE(lines_.wait_for(
+  EXPECT_TRUE(lines_->wait_for(
       "prepare 3: nothing captured, main monitor [Monitor { id: 0, x: 0, y: 0, width: 1000, "
       "height: 600, scale: 2, units: 1, primary: true }]"));
 }
@@ -205,8 +206,8 @@ TEST_F(DesktopHost, AnOverlayWhosePageSaidNothingIsShownAfterThePatienceOnlyForI
   ASSERT_TRUE(desktop->prepare(monitors, 7).ok());
   // The page of shot-1 reported in time.
   ASSERT_TRUE(windows_->show("shot-1").ok());
-  EXPECT_TRUE(lines_.wait_for("reveal shot-0: show Ok(())"));
-  const auto lines = lines_.all();
+  EXPECT_TRUE(lines_->wait_for("reveal shot-0: show Ok(())"));
+  const auto lines = lines_->all();
   EXPECT_NE(std::ranges::find(lines, "prepare 7: shot-0 said nothing in 0.02 s, shown anyway"),
             lines.end());
   EXPECT_EQ(
@@ -219,8 +220,8 @@ TEST_F(DesktopHost, AnOverlayWhosePageSaidNothingIsShownAfterThePatienceOnlyForI
   on_screen(9);
   ASSERT_TRUE(desktop->prepare(monitors, 8).ok());
   ASSERT_TRUE(desktop->prepare(monitors, 9).ok());
-  EXPECT_TRUE(lines_.wait_for("prepare 9: shot-0 said nothing"));
-  for (const std::string& line : lines_.all())
+  EXPECT_TRUE(lines_->wait_for("prepare 9: shot-0 said nothing"));
+  for (const std::string& line : lines_->all())
     EXPECT_FALSE(line.find("prepare 8: shot-0 said") != std::string::npos);
 }
 
@@ -250,13 +251,13 @@ TEST_F(DesktopHost, RevealFocusesTheOverlayUnderThePointerOnly) {
   };
   for (const auto& c : cases) {
     point_at(c.x, c.y);
-    lines_.clear();
+    lines_->clear();
     desktop->reveal(c.revealed);
-    EXPECT_EQ(lines_.all(), std::vector<std::string>{c.line});
+    EXPECT_EQ(lines_->all(), std::vector<std::string>{c.line});
   }
-  lines_.clear();
+  lines_->clear();
   desktop->reveal(5);
-  EXPECT_EQ(lines_.all(), std::vector<std::string>{"reveal shot-5: no such window"});
+  EXPECT_EQ(lines_->all(), std::vector<std::string>{"reveal shot-5: no such window"});
 }
 
 TEST_F(DesktopHost, HideHidesEveryOverlayAndNothingElse) {
@@ -271,7 +272,7 @@ TEST_F(DesktopHost, HideHidesEveryOverlayAndNothingElse) {
   EXPECT_FALSE(windows_->window("shot-0")->visible);
   EXPECT_FALSE(windows_->window("shot-1")->visible);
   EXPECT_TRUE(windows_->window("main")->visible);
-  const auto lines = lines_.all();
+  const auto lines = lines_->all();
   EXPECT_EQ(lines.front(), "hide 0 overlay(s), returning to the previous application true");
   EXPECT_EQ(lines.back(), "hide 2 overlay(s), returning to the previous application false");
 }
