@@ -89,6 +89,7 @@ Application::~Application() {
   events_.reset();
   router_.reset();
   menus_.reset();
+  frames_.reset();
   views_.reset();
   if (context_) g_object_unref(context_);
   if (application_) g_object_unref(application_);
@@ -126,6 +127,8 @@ Status Application::build(const main::Beginning& beginning) {
   }
   views_ = std::make_shared<WebViews>(application_, context_, std::string(main::embedded::kPolicy),
                                       main_, *this);
+  frames_ = std::make_unique<FrameScheme>(*views_, main_, pool_);
+  frames_->register_on(context_);
   menus_ = std::make_unique<MenuBars>(*views_);
   router_ = std::make_unique<main::Router>(*this, pool_);
   events_ = std::make_unique<main::RunEvents>(*this, open_requests_);
@@ -170,13 +173,17 @@ void Application::startup() {
   services.keychain = std::make_shared<platform::keychain::SecretService>();
   services.pdf = std::make_shared<platform::webkit::Pdf>();
   services.capture->set(std::make_shared<platform::webkit::WebKit>());
-  auto engine = main::setup(*this, open_requests_, std::move(services));
+  const main::Screenshots screenshots{
+      .shell = std::make_shared<ShotShell>(views_, main_),
+      .run_elsewhere = [this](std::function<void()> work) { pool_.submit(std::move(work)); }};
+  auto engine = main::setup(*this, open_requests_, std::move(services), screenshots);
   if (!engine.ok()) {
     support::diagnose("Kimbet could not start: {}", engine.error().display());
     status_ = main::kStartFailed;
     g_application_quit(G_APPLICATION(application_));
     return;
   }
+  frames_->attach(*engine);
   router_->attach(*engine);
   events_->attach(*engine);
   events_->ready();

@@ -15,6 +15,7 @@
 
 #include "desktop/main_thread.h"
 #include "desktop/menus.h"
+#include "desktop/shots.h"
 #include "desktop/web_views.h"
 #include "main/app_handle.h"
 #include "main/desktop.h"
@@ -96,6 +97,7 @@ class Application final : public main::AppHandle, public main::Launch, public Pa
   MainThread main_;
   support::Pool pool_;
   std::shared_ptr<WebViews> views_;
+  std::unique_ptr<FrameScheme> frames_;
   std::unique_ptr<MenuBars> menus_;
   std::unique_ptr<main::Router> router_;
   std::unique_ptr<main::RunEvents> events_;

@@ -8,6 +8,7 @@
 #include "desktop/drops.h"
 #include "desktop/rendering.h"
 #include "main/configuration.h"
+#include "platform/x11/overlay/overlay.h"
 #include "support/json_text.h"
 
 namespace kimbet::desktop {
@@ -395,7 +396,11 @@ Status WebViews::build_here(const platform::WindowPlan& plan) {
   const std::string page = fmt::format("{}/{}", main::configuration::kOrigin, plan.page);
   pages_[plan.label] = Page{.window = window, .view = view, .box = box, .address = page};
   webkit_web_view_load_uri(view, page.c_str());
-  gtk_widget_show_all(window);
+  if (plan.hidden) {
+    gtk_widget_show_all(box);
+  } else {
+    gtk_widget_show_all(window);
+  }
   return {};
 }
 
@@ -414,9 +419,15 @@ Status WebViews::destroy(std::string_view label) {
 
 void WebViews::resize(std::string_view label, double width, double height) {
   main_.post([this, label = std::string(label), width, height] {
-    if (auto* page = page_of(label)) {
-      gtk_window_resize(GTK_WINDOW(page->window), static_cast<int>(width),
-                        static_cast<int>(height));
+    auto* page = page_of(label);
+    if (!page) return;
+    GtkWindow* window = GTK_WINDOW(page->window);
+    if (page->overlay) {
+      int x = 0, y = 0;
+      gtk_window_get_position(window, &x, &y);
+      platform::x11::cover(window, {x, y, static_cast<int>(width), static_cast<int>(height)});
+    } else {
+      gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
     }
   });
 }
@@ -473,6 +484,62 @@ void WebViews::focus(std::string_view label) {
   main_.post([this, label = std::string(label)] {
     if (auto* page = page_of(label)) gtk_window_present(GTK_WINDOW(page->window));
   });
+}
+
+Status WebViews::on_page(std::string_view label, const std::function<void(Page&)>& work) {
+  Status done;
+  on_main([&] {
+    const auto found = pages_.find(label);
+    if (found == pages_.end()) {
+      done = error::Error::io(fmt::format("no window labelled {}", label));
+      return;
+    }
+    work(found->second);
+  });
+  return done;
+}
+
+Status WebViews::show(std::string_view label) {
+  return on_page(label, [](Page& page) { gtk_widget_show(page.window); });
+}
+
+Status WebViews::hide(std::string_view label) {
+  return on_page(label, [](Page& page) { gtk_widget_hide(page.window); });
+}
+
+Result<platform::WindowState> WebViews::state(std::string_view label) {
+  platform::WindowState state;
+  const Status read = on_page(label, [&](Page& page) {
+    GtkWindow* window = GTK_WINDOW(page.window);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &width, &height);
+    state = {.visible = gtk_widget_get_visible(page.window) != FALSE,
+             .focused = gtk_window_has_toplevel_focus(window) != FALSE,
+             .position = {static_cast<double>(x), static_cast<double>(y)},
+             .width = static_cast<double>(width),
+             .height = static_cast<double>(height),
+             .scale = static_cast<double>(gtk_widget_get_scale_factor(page.window))};
+  });
+  if (!read.ok()) return read.error();
+  return state;
+}
+
+Status WebViews::make_overlay(std::string_view label) {
+  return on_page(label, [](Page& page) {
+    page.overlay = true;
+    GtkWindow* window = GTK_WINDOW(page.window);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_default_size(window, &width, &height);
+    platform::x11::make_overlay(window, {x, y, width, height});
+  });
+}
+
+std::string WebViews::label_of(const WebKitWebView* view) const {
+  for (const auto& [label, page] : pages_)
+    if (page.view == view) return label;
+  return {};
 }
 
 void WebViews::emit(std::string_view label, std::string_view event, const nlohmann::json& payload) {

@@ -72,6 +72,10 @@ class WebViews final : public platform::WindowHost, public std::enable_shared_fr
   std::vector<platform::Monitor> monitors() override;
   void unminimize(std::string_view label) override;
   void focus(std::string_view label) override;
+  Status show(std::string_view label) override;
+  Status hide(std::string_view label) override;
+  Result<platform::WindowState> state(std::string_view label) override;
+  Status make_overlay(std::string_view label) override;
 
   // Sends the event to the page of `label`, or to every page when `label` is empty.
   void emit(std::string_view label, std::string_view event, const nlohmann::json& payload);
@@ -87,6 +91,8 @@ class WebViews final : public platform::WindowHost, public std::enable_shared_fr
   // The window and the web view of `label`, or null.
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* view(std::string_view label) const;
+  // The label of the window that shows `view`; empty for a view of no window of ours.
+  std::string label_of(const WebKitWebView* view) const;
 
  private:
   struct Page {
@@ -98,6 +104,7 @@ class WebViews final : public platform::WindowHost, public std::enable_shared_fr
     bool loaded = false;   // the page finished loading and its web process runs
     bool failed = false;   // the load under way failed
     bool stopped = false;  // the plain page that says the window stopped is shown instead
+    bool overlay = false;  // a screenshot overlay, whose size only its cover sets
     // The life of the page now loaded, which its channels hold; each new load replaces it.
     PageLife life = std::make_shared<std::atomic<bool>>(true);
     PageStart start = PageStart::First;
@@ -108,6 +115,9 @@ class WebViews final : public platform::WindowHost, public std::enable_shared_fr
 
   // Runs `work` on the main thread and waits: directly when already there.
   void on_main(const std::function<void()>& work);
+  // Runs `work` on the page of `label` on the main thread and waits; Io "no window
+  // labelled {label}" without one.
+  Status on_page(std::string_view label, const std::function<void(Page&)>& work);
   Status build_here(const platform::WindowPlan& plan);
   // Takes a message the page of `label` posted and hands it on as a call; a message that
   // is no call, or comes from a page not of the app, is refused through `reply`.

@@ -46,6 +46,18 @@ struct WindowPlan {
   double min_height = 0;
   std::optional<Point> position;
   bool centered = false;
+  bool hidden = false;  // made without showing it (a screenshot overlay waits for its frame)
+};
+
+// What the desktop says of a window now: whether it shows and has the keyboard, its frame's
+// top-left corner and inner size in logical pixels, and its monitor's scale factor.
+struct WindowState {
+  bool visible = false;
+  bool focused = false;
+  Point position;
+  double width = 0;
+  double height = 0;
+  double scale = 1;
 };
 
 class WindowHost {
@@ -73,6 +85,15 @@ class WindowHost {
   // the application and raises the window; the desktop does this only for a visible one).
   virtual void unminimize(std::string_view label) = 0;
   virtual void focus(std::string_view label) = 0;
+  // Shows or hides the window, waited for. Io "no window labelled {label}" without one.
+  virtual Status show(std::string_view label) = 0;
+  virtual Status hide(std::string_view label) = 0;
+  // The window's state as the desktop reports it now; Io as `show` without the window.
+  virtual Result<WindowState> state(std::string_view label) = 0;
+  // Makes a window not shown yet a capture overlay: no frame, kept above every other
+  // window, on every workspace, out of the task bar, placed exactly where it is moved and
+  // sized. Io as `show` without the window, or carrying why the desktop cannot.
+  virtual Status make_overlay(std::string_view label) = 0;
 };
 
 }  // namespace kimbet::platform

@@ -21,6 +21,8 @@ class FakeWindowHost final : public WindowHost {
   struct Window {
     WindowPlan plan;  // size and position as last set
     bool minimized = false;
+    bool visible = true;
+    bool overlay = false;
   };
 
   // Adds a window as if the desktop had made it (no call is logged).
@@ -55,7 +57,7 @@ class FakeWindowHost final : public WindowHost {
   }
   // Every call that changed something, in order: "build {label}", "destroy {label}",
   // "resize {label}", "move {label}", "center {label}", "unminimize {label}",
-  // "focus {label}".
+  // "focus {label}", "show {label}", "hide {label}", "overlay {label}".
   std::vector<std::string> calls() const {
     std::lock_guard guard(lock_);
     return calls_;
@@ -75,7 +77,7 @@ class FakeWindowHost final : public WindowHost {
     std::lock_guard guard(lock_);
     calls_.push_back("build " + plan.label);
     if (failing_builds_.contains(plan.label)) return error::Error::io("window could not be built");
-    windows_[plan.label] = Window{plan, false};
+    windows_[plan.label] = Window{plan, false, !plan.hidden};
     return {};
   }
   Status destroy(std::string_view label) override {
@@ -112,10 +114,34 @@ class FakeWindowHost final : public WindowHost {
     change(label, "unminimize", [](Window& window) { window.minimized = false; });
   }
   void focus(std::string_view label) override {
-    // Like the desktop, a minimised window does not take the focus.
+    // Like the desktop, a minimised or hidden window does not take the focus.
     change(label, "focus", [this](Window& window) {
-      if (!window.minimized) focused_ = window.plan.label;
+      if (!window.minimized && window.visible) focused_ = window.plan.label;
     });
+  }
+  Status show(std::string_view label) override {
+    return existing(label, "show", [](Window& window) { window.visible = true; });
+  }
+  Status hide(std::string_view label) override {
+    return existing(label, "hide", [this](Window& window) {
+      window.visible = false;
+      if (focused_ == window.plan.label) focused_.clear();
+    });
+  }
+  Result<WindowState> state(std::string_view label) override {
+    std::lock_guard guard(lock_);
+    const auto found = windows_.find(std::string(label));
+    if (found == windows_.end())
+      return error::Error::io("no window labelled " + std::string(label));
+    const Window& window = found->second;
+    return WindowState{.visible = window.visible,
+                       .focused = focused_ == window.plan.label,
+                       .position = window.plan.position.value_or(Point{}),
+                       .width = window.plan.width,
+                       .height = window.plan.height};
+  }
+  Status make_overlay(std::string_view label) override {
+    return existing(label, "overlay", [](Window& window) { window.overlay = true; });
   }
   // The label of the window that last took the focus; empty when none did.
   std::string focused() const {
@@ -132,6 +158,17 @@ class FakeWindowHost final : public WindowHost {
     if (found != windows_.end()) apply(found->second);
   }
 
+  // As `change`, failing for a window that does not exist.
+  template <class F>
+  Status existing(std::string_view label, std::string_view what, F&& apply) {
+    std::lock_guard guard(lock_);
+    calls_.push_back(std::string(what) + " " + std::string(label));
+    const auto found = windows_.find(std::string(label));
+    if (found == windows_.end())
+      return error::Error::io("no window labelled " + std::string(label));
+    apply(found->second);
+    return {};
+  }
   mutable std::mutex lock_;
   std::map<std::string, Window> windows_;
   std::vector<Monitor> monitors_;

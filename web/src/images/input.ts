@@ -41,8 +41,9 @@ export function pasted(data: DataTransfer): Pasted {
 // Encoded in pieces of a multiple of three bytes, so that the pieces' texts join up.
 const PIECE = 3 * 8192;
 
-async function base64Of(file: File): Promise<string> {
-  const bytes = new Uint8Array(await file.arrayBuffer());
+/** The bytes of `blob` as base64 text. */
+export async function base64Of(blob: Blob): Promise<string> {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
   const pieces: string[] = [];
   for (let at = 0; at < bytes.length; at += PIECE) pieces.push(btoa(String.fromCharCode(...bytes.subarray(at, at + PIECE))));
   return pieces.join("");

@@ -1,6 +1,7 @@
-// The overlay page of one monitor: its frozen frame, dimmed but for the region the writer
+// The overlay view of one monitor: its frozen frame, dimmed but for the region the writer
 // picks, the annotation tools over it and the output bar. It asks nothing of the core
-// itself: its host gives it the frame's address and the windows, and takes the outcome.
+// itself: its page (page.tsx) gives it the frame's picture and the windows, and takes the
+// outcome.
 import { useEffect, useMemo, useReducer, useRef, useState } from "preact/hooks";
 import { t } from "../i18n";
 import { TOOLS, type Tool } from "./annotations";
@@ -14,8 +15,8 @@ export type Output = "insert" | "clipboard" | "file";
 export type Finish = { kind: "cancel" } | { kind: "output"; output: Output; png: Blob };
 
 export interface OverlayProps {
-  /** The frame's address on the frame scheme. */
-  frame: string;
+  /** The monitor's frozen picture, in frame pixels. */
+  frame: ImageBitmap;
   windows: readonly LocalWindow[];
   /** The monitor in page units, and the frame's pixels per page unit. */
   size: { width: number; height: number };
@@ -43,30 +44,23 @@ export function Overlay({ frame, windows, size, scale, canInsert, onFinish }: Ov
   const bounds: Rect = { x: 0, y: 0, ...size };
   const session = useMemo(() => new Session(bounds, windows), [frame]);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [hovered, setHovered] = useState<LocalWindow | undefined>(undefined);
   const canvas = useRef<HTMLCanvasElement>(null);
-
-  useEffect(() => {
-    const img = new Image();
-    img.onload = () => setImage(img);
-    img.src = frame;
-  }, [frame]);
 
   const region = session.region;
   const shown = session.drawing ? [...session.picture.annotations, session.drawing] : session.picture.annotations;
   const annotations = session.typing ? [...shown, session.typing] : shown;
   useEffect(() => {
     const ctx = canvas.current?.getContext("2d");
-    if (!ctx || !image) return;
+    if (!ctx) return;
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    drawOverlay(ctx, image, size, scale, region, annotations, hovered);
+    drawOverlay(ctx, frame, size, scale, region, annotations, hovered);
   });
 
   const finish = async (output: Output) => {
     const outcome = session.confirm();
-    if (!outcome || outcome.kind !== "confirm" || !image) return;
-    onFinish({ kind: "output", output, png: await finishedPicture(image, scale, outcome.region, outcome.annotations) });
+    if (!outcome || outcome.kind !== "confirm") return;
+    onFinish({ kind: "output", output, png: await finishedPicture(frame, scale, outcome.region, outcome.annotations) });
   };
   const confirmOutput: Output = canInsert ? "insert" : "clipboard";
 

@@ -7,6 +7,8 @@ import { bridge, type PageStart } from "../services/bridge";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
+import { CAPTURE_WAITING, takeCaptures } from "../screenshot/delivery";
+import { startOverlay } from "../screenshot/page";
 import { followShortcut } from "../settings/capture-shortcut";
 import { openSettings } from "../settings/store";
 import * as docs from "../stores/documents";
@@ -35,7 +37,7 @@ export const CLOSE_REQUESTED = "kimbet:close";
 /** Starts the window `label` with `features`, each set up once. */
 export async function startWindow(root: HTMLElement, label: string, features: readonly Feature[]): Promise<void> {
   // Screenshot overlays get their own page with the screenshot feature.
-  if (label.startsWith("shot-")) return;
+  if (label.startsWith("shot-")) return startOverlay(root, label);
   const [record, recent, recoveries, session] = await Promise.all([
     request("settings", {}),
     request("recent", {}),
@@ -72,7 +74,12 @@ export async function startWindow(root: HTMLElement, label: string, features: re
   void boot({ settings: record, recent, recoveries: recoveries.filter((r) => !reopened.has(r.id)) }).catch(notifyError);
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
-  await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
+  await Promise.all([
+    followOtherWindows(),
+    listen(QUIT, () => void leave(true)),
+    listen(CLOSE_REQUESTED, () => void leave(false)),
+    listen(CAPTURE_WAITING, () => void takeCaptures().catch(notifyError)),
+  ]);
   poll(OPENED_FILES_MS, async () => openRequested(await request("openedFiles", {})));
   void offerUpdate();
 }

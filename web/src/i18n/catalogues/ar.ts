@@ -461,6 +461,7 @@ export default {
   "ui.shotLine": "خط",
   "ui.shotMarker": "علامة مرقّمة",
   "ui.shotMosaic": "فسيفساء",
+  "ui.shotNoDocument": "افتح مستندًا لإدراج لقطة الشاشة فيه",
   "ui.shotPen": "قلم",
   "ui.shotRectangle": "مستطيل",
   "ui.shotText": "نص",

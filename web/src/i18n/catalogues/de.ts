@@ -465,6 +465,7 @@ export default {
   "ui.shotLine": "Linie",
   "ui.shotMarker": "Nummerierte Markierung",
   "ui.shotMosaic": "Mosaik",
+  "ui.shotNoDocument": "Öffnen Sie ein Dokument, um das Bildschirmfoto einzufügen",
   "ui.shotPen": "Stift",
   "ui.shotRectangle": "Rechteck",
   "ui.shotText": "Text",

@@ -463,6 +463,7 @@ export default {
   "ui.shotLine": "Line",
   "ui.shotMarker": "Numbered marker",
   "ui.shotMosaic": "Mosaic",
+  "ui.shotNoDocument": "Open a document to insert the screenshot into",
   "ui.shotPen": "Pen",
   "ui.shotRectangle": "Rectangle",
   "ui.shotText": "Text",

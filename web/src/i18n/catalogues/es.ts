@@ -464,6 +464,7 @@ export default {
   "ui.shotLine": "Línea",
   "ui.shotMarker": "Marcador numerado",
   "ui.shotMosaic": "Mosaico",
+  "ui.shotNoDocument": "Abre un documento para insertar la captura de pantalla",
   "ui.shotPen": "Lápiz",
   "ui.shotRectangle": "Rectángulo",
   "ui.shotText": "Texto",

@@ -465,6 +465,7 @@ export default {
   "ui.shotLine": "Ligne",
   "ui.shotMarker": "Repère numéroté",
   "ui.shotMosaic": "Mosaïque",
+  "ui.shotNoDocument": "Ouvrez un document pour y insérer la capture d’écran",
   "ui.shotPen": "Stylo",
   "ui.shotRectangle": "Rectangle",
   "ui.shotText": "Texte",

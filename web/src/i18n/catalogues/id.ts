@@ -464,6 +464,7 @@ export default {
   "ui.shotLine": "Garis",
   "ui.shotMarker": "Penanda bernomor",
   "ui.shotMosaic": "Mosaik",
+  "ui.shotNoDocument": "Buka dokumen untuk menyisipkan tangkapan layar",
   "ui.shotPen": "Pena",
   "ui.shotRectangle": "Persegi panjang",
   "ui.shotText": "Teks",

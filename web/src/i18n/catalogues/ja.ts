@@ -462,6 +462,7 @@ export default {
   "ui.shotLine": "直線",
   "ui.shotMarker": "番号付きマーカー",
   "ui.shotMosaic": "モザイク",
+  "ui.shotNoDocument": "スクリーンショットを挿入するドキュメントを開いてください",
   "ui.shotPen": "ペン",
   "ui.shotRectangle": "長方形",
   "ui.shotText": "テキスト",

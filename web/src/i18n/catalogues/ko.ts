@@ -462,6 +462,7 @@ export default {
   "ui.shotLine": "직선",
   "ui.shotMarker": "번호 표시",
   "ui.shotMosaic": "모자이크",
+  "ui.shotNoDocument": "스크린샷을 넣을 문서를 여세요",
   "ui.shotPen": "펜",
   "ui.shotRectangle": "사각형",
   "ui.shotText": "텍스트",

@@ -464,6 +464,7 @@ export default {
   "ui.shotLine": "Garisan",
   "ui.shotMarker": "Penanda bernombor",
   "ui.shotMosaic": "Mozek",
+  "ui.shotNoDocument": "Buka dokumen untuk memasukkan tangkapan skrin",
   "ui.shotPen": "Pen",
   "ui.shotRectangle": "Segi empat tepat",
   "ui.shotText": "Teks",

@@ -465,6 +465,7 @@ export default {
   "ui.shotLine": "Linha",
   "ui.shotMarker": "Marcador numerado",
   "ui.shotMosaic": "Mosaico",
+  "ui.shotNoDocument": "Abra um documento para inserir a captura de tela",
   "ui.shotPen": "Caneta",
   "ui.shotRectangle": "Retângulo",
   "ui.shotText": "Texto",

@@ -463,6 +463,7 @@ export default {
   "ui.shotLine": "Линия",
   "ui.shotMarker": "Нумерованная метка",
   "ui.shotMosaic": "Мозаика",
+  "ui.shotNoDocument": "Откройте документ, чтобы вставить в него снимок экрана",
   "ui.shotPen": "Перо",
   "ui.shotRectangle": "Прямоугольник",
   "ui.shotText": "Текст",

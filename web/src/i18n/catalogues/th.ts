@@ -461,6 +461,7 @@ export default {
   "ui.shotLine": "เส้นตรง",
   "ui.shotMarker": "เครื่องหมายตัวเลข",
   "ui.shotMosaic": "โมเสก",
+  "ui.shotNoDocument": "เปิดเอกสารเพื่อแทรกภาพหน้าจอ",
   "ui.shotPen": "ปากกา",
   "ui.shotRectangle": "สี่เหลี่ยมผืนผ้า",
   "ui.shotText": "ข้อความ",

@@ -465,6 +465,7 @@ export default {
   "ui.shotLine": "Çizgi",
   "ui.shotMarker": "Numaralı işaret",
   "ui.shotMosaic": "Mozaik",
+  "ui.shotNoDocument": "Ekran görüntüsünü eklemek için bir belge açın",
   "ui.shotPen": "Kalem",
   "ui.shotRectangle": "Dikdörtgen",
   "ui.shotText": "Metin",

@@ -463,6 +463,7 @@ export default {
   "ui.shotLine": "Đường thẳng",
   "ui.shotMarker": "Dấu đánh số",
   "ui.shotMosaic": "Khảm",
+  "ui.shotNoDocument": "Hãy mở một tài liệu để chèn ảnh chụp màn hình vào",
   "ui.shotPen": "Bút",
   "ui.shotRectangle": "Hình chữ nhật",
   "ui.shotText": "Văn bản",

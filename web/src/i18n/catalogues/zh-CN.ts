@@ -461,6 +461,7 @@ export default {
   "ui.shotLine": "直线",
   "ui.shotMarker": "序号标记",
   "ui.shotMosaic": "马赛克",
+  "ui.shotNoDocument": "请打开一个文档以插入截图",
   "ui.shotPen": "画笔",
   "ui.shotRectangle": "矩形",
   "ui.shotText": "文字",

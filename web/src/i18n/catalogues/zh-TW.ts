@@ -461,6 +461,7 @@ export default {
   "ui.shotLine": "直線",
   "ui.shotMarker": "編號標記",
   "ui.shotMosaic": "馬賽克",
+  "ui.shotNoDocument": "請開啟一份文件以插入截圖",
   "ui.shotPen": "畫筆",
   "ui.shotRectangle": "矩形",
   "ui.shotText": "文字",
