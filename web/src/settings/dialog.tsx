@@ -8,14 +8,13 @@ import { catalogue, lookup, t } from "../i18n";
 import { errorText, renderMessage } from "../services/errors";
 import { notifyError } from "../stores/notices";
 import { settings } from "../stores/settings";
-import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, statusKey, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
 import { AiSection } from "./ai";
-import { shortcutRegistered } from "./capture-shortcut";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
 import { HistoryRow } from "./history-row";
-import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
+import { CaptureShortcut, Shortcuts } from "./shortcuts";
+import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, type ThemeSlot } from "./store";
 import type { Settings } from "../services/requests.gen";
 
 const choiceLabel = (choice: Choice) => choice.name ?? t(choice.labelKey ?? choice.value);
@@ -74,13 +73,7 @@ function Control({ field, record }: { field: Field; record: Settings }) {
         </div>
       );
     case "text":
-      return (
-        <div class="kb-setting">
-          {label}
-          <input id={id} type="text" dir="ltr" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
-          {shortcutRegistered.value === false ? <p class="kb-muted">{t("ui.screenshotShortcutNotRegistered")}</p> : null}
-        </div>
-      );
+      return <CaptureShortcut record={record} />;
   }
 }
 
@@ -165,35 +158,6 @@ function DefaultApp() {
           {t("ui.defaultAppText")}
         </button>
       </div>
-    </fieldset>
-  );
-}
-
-function Shortcuts({ record }: { record: Settings }) {
-  return (
-    <fieldset class="kb-settings-group">
-      <legend>{t("ui.shortcuts")}</legend>
-      {commands().map((command) => {
-        const id = `kb-shortcut-${command.id}`;
-        const own = Object.hasOwn(record.shortcuts, command.id);
-        return (
-          <div class="kb-setting" key={command.id}>
-            <label for={id}>{t(command.titleKey)}</label>
-            <input
-              id={id}
-              type="text"
-              dir="ltr"
-              spellcheck={false}
-              placeholder={t("ui.shortcutNone")}
-              value={bindingOf(command, record.shortcuts) ?? ""}
-              onChange={(e) => void setShortcut(command.id, e.currentTarget.value.trim() || null)}
-            />
-            <button type="button" disabled={!own} onClick={() => void setShortcut(command.id, undefined)}>
-              {t("ui.shortcutDefault")}
-            </button>
-          </div>
-        );
-      })}
     </fieldset>
   );
 }
