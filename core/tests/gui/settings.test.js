@@ -375,9 +375,15 @@ test("the window with a large zoom, a monospace font, focus mode and a short lin
 const recorder = (id) => `[id="kb-shortcut-${id}"]`;
 const note = (id) => `[data-command="${id}"] .kb-shortcut-note`;
 
+// Clicks `css` once scrolled into the middle of the panel's sight, as a writer scrolls to a row far down.
+async function reach(run, css) {
+  await run.script("arguments[0].scrollIntoView({ block: 'center' })", await find(run, css));
+  await click(run, css);
+}
+
 test("the shortcut editor records keys, names the command they also run, and gives the default back", async () => {
   await openPanel(run, "editor");
-  await click(run, recorder("file.saveAs"));
+  await reach(run, recorder("file.saveAs"));
   await until(async () => (await (await find(run, recorder("file.saveAs"))).getText()) === "Press the keys…", "the recording");
   // A key alone is explained and the recording goes on; Ctrl+S is kept.
   await run.driver.actions().sendKeys("k").perform();
@@ -388,10 +394,10 @@ test("the shortcut editor records keys, names the command they also run, and giv
   assert.equal(await (await find(run, note("file.save"))).getText(), "The same keys also run: Save as");
   await run.screenshot("settings-shortcuts-conflict");
   // Escape ends a recording without a change, and leaves the dialog open.
-  await click(run, recorder("file.save"));
+  await reach(run, recorder("file.save"));
   await run.driver.actions().sendKeys(Key.ESCAPE).perform();
   await until(async () => (await (await find(run, recorder("file.save"))).getText()) === "Ctrl+S", "the recording ended");
-  await click(run, `[data-command="file.saveAs"] .kb-shortcut-actions button:last-child`);
+  await reach(run, `[data-command="file.saveAs"] .kb-shortcut-actions button:last-child`);
   await until(async () => Object.keys(await stored(run, "shortcuts")).length === 0, "the default back");
   assert.equal(await (await find(run, recorder("file.saveAs"))).getText(), "Ctrl+Shift+S");
   assert.equal((await run.driver.findElements(By.css(".kb-shortcut-note"))).length, 0);

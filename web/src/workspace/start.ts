@@ -7,7 +7,7 @@ import { register } from "../shell/commands";
 import { chooseFolder } from "../shell/file-dialogs";
 import { show } from "../shell/panels";
 import { notifyError } from "../stores/notices";
-import { settings } from "../stores/settings";
+import { settings, settled } from "../stores/settings";
 import { droppedFiles, openDropped } from "./drops";
 import { openQuickOpen } from "./quick-open-dialog";
 import { openWorkspace, refreshAll, useCollation } from "./tree";
@@ -41,7 +41,8 @@ export function startWorkspace(): void {
   let textFiles: boolean | undefined;
   effect(() => {
     const shown = settings.value?.showTextFiles;
-    if (textFiles !== undefined && shown !== textFiles) void refreshAll().catch(notifyError);
+    // Listed again once the core holds the change: the record shows it before.
+    if (textFiles !== undefined && shown !== textFiles) void settled().then(refreshAll).catch(notifyError);
     textFiles = shown;
   });
   const round = () =>
