@@ -97,6 +97,21 @@ describe("the settings dialog", () => {
     stop();
   });
 
+  it("shows each theme in its own colours, and uses the one chosen", async () => {
+    openSettings("appearance");
+    render(<SettingsDialog />, root);
+    await settle();
+    const cards = [...root.querySelectorAll<HTMLButtonElement>(".kb-theme-preview")];
+    expect(cards.map((card) => [card.dataset["theme"], card.textContent, card.getAttribute("aria-pressed")])).toEqual([
+      ["paper", "AaPaper", "true"],
+      ["night", "AaNight", "false"],
+    ]);
+    cards[1]!.click();
+    await settle();
+    expect(core.settings).toMatchObject({ theme: "night", themeChosen: true });
+    expect(root.querySelector(".kb-theme-preview[aria-pressed=true]")?.getAttribute("data-theme")).toBe("night");
+  });
+
   it("records a command's keys and names the other command they run", async () => {
     register({ id: "test.save", titleKey: "ui.save", binding: "mod+s", run: () => undefined });
     register({ id: "test.saveAs", titleKey: "ui.saveAs", binding: "mod+shift+s", run: () => undefined });

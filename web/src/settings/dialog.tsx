@@ -111,10 +111,38 @@ function shownThemeName(record: Settings): string {
   return builtin ? choiceLabel(builtin) : id;
 }
 
+/** A small page in each theme's own colours; choosing one uses it. */
+function ThemePreviews({ record }: { record: Settings }) {
+  const themes = [...BUILTIN_CHOICES, ...userThemes.value.filter((theme) => !theme.problem).map((theme) => ({ value: theme.id, name: theme.name }))];
+  return (
+    <div class="kb-theme-previews" role="group" aria-label={t("ui.themePreviews")}>
+      {themes.map((theme) => (
+        <button
+          type="button"
+          key={theme.value}
+          class="kb-theme-preview"
+          data-theme={theme.value}
+          aria-pressed={record.theme === theme.value}
+          onClick={() => void chooseTheme("theme", theme.value)}
+        >
+          <span class="kb-theme-sample" aria-hidden="true">
+            <span class="kb-theme-sample-heading">Aa</span>
+            <span class="kb-theme-sample-line" />
+            <span class="kb-theme-sample-line kb-theme-sample-short" />
+            <span class="kb-theme-sample-accent" />
+          </span>
+          <span class="kb-theme-preview-name">{choiceLabel(theme)}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
 function Themes({ record }: { record: Settings }) {
   return (
     <fieldset class="kb-settings-group">
       <legend>{t("ui.theme")}</legend>
+      <ThemePreviews record={record} />
       <ThemeSelect slot="theme" record={record} labelKey="ui.theme" />
       <ThemeSelect slot="themeLight" record={record} labelKey="ui.themeLight" />
       <ThemeSelect slot="themeDark" record={record} labelKey="ui.themeDark" />

@@ -502,6 +502,7 @@ export default {
   "ui.themeLight": "سمة فاتحة",
   "ui.themeNight": "ليلي",
   "ui.themePaper": "ورقي",
+  "ui.themePreviews": "السمات",
   "ui.themeReveal": "فتح مجلد السمات",
   "ui.typewriter": "تمرير الآلة الكاتبة",
   "ui.undo": "تراجع",

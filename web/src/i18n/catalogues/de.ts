@@ -506,6 +506,7 @@ export default {
   "ui.themeLight": "Helles Design",
   "ui.themeNight": "Nacht",
   "ui.themePaper": "Papier",
+  "ui.themePreviews": "Designs",
   "ui.themeReveal": "Designordner öffnen",
   "ui.typewriter": "Schreibmaschinen-Scrollen",
   "ui.undo": "Rückgängig",

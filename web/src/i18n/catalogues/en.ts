@@ -504,6 +504,7 @@ export default {
   "ui.themeLight": "Light theme",
   "ui.themeNight": "Night",
   "ui.themePaper": "Paper",
+  "ui.themePreviews": "Themes",
   "ui.themeReveal": "Open the themes folder",
   "ui.typewriter": "Typewriter scrolling",
   "ui.undo": "Undo",

@@ -505,6 +505,7 @@ export default {
   "ui.themeLight": "Tema claro",
   "ui.themeNight": "Noche",
   "ui.themePaper": "Papel",
+  "ui.themePreviews": "Temas",
   "ui.themeReveal": "Abrir la carpeta de temas",
   "ui.typewriter": "Desplazamiento de máquina de escribir",
   "ui.undo": "Deshacer",

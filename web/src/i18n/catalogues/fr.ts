@@ -506,6 +506,7 @@ export default {
   "ui.themeLight": "Thème clair",
   "ui.themeNight": "Nuit",
   "ui.themePaper": "Papier",
+  "ui.themePreviews": "Thèmes",
   "ui.themeReveal": "Ouvrir le dossier des thèmes",
   "ui.typewriter": "Défilement machine à écrire",
   "ui.undo": "Annuler",

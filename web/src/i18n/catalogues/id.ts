@@ -505,6 +505,7 @@ export default {
   "ui.themeLight": "Tema terang",
   "ui.themeNight": "Malam",
   "ui.themePaper": "Kertas",
+  "ui.themePreviews": "Tema",
   "ui.themeReveal": "Buka folder tema",
   "ui.typewriter": "Gulir mesin tik",
   "ui.undo": "Urungkan",

@@ -503,6 +503,7 @@ export default {
   "ui.themeLight": "ライトテーマ",
   "ui.themeNight": "ナイト",
   "ui.themePaper": "ペーパー",
+  "ui.themePreviews": "テーマ",
   "ui.themeReveal": "テーマフォルダを開く",
   "ui.typewriter": "タイプライタースクロール",
   "ui.undo": "元に戻す",

@@ -503,6 +503,7 @@ export default {
   "ui.themeLight": "밝은 테마",
   "ui.themeNight": "나이트",
   "ui.themePaper": "페이퍼",
+  "ui.themePreviews": "테마",
   "ui.themeReveal": "테마 폴더 열기",
   "ui.typewriter": "타자기 스크롤",
   "ui.undo": "실행 취소",

@@ -505,6 +505,7 @@ export default {
   "ui.themeLight": "Tema cerah",
   "ui.themeNight": "Malam",
   "ui.themePaper": "Kertas",
+  "ui.themePreviews": "Tema",
   "ui.themeReveal": "Buka folder tema",
   "ui.typewriter": "Tatal mesin taip",
   "ui.undo": "Buat asal",

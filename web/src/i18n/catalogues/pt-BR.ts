@@ -506,6 +506,7 @@ export default {
   "ui.themeLight": "Tema claro",
   "ui.themeNight": "Noite",
   "ui.themePaper": "Papel",
+  "ui.themePreviews": "Temas",
   "ui.themeReveal": "Abrir a pasta de temas",
   "ui.typewriter": "Rolagem de máquina de escrever",
   "ui.undo": "Desfazer",

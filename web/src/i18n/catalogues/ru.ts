@@ -504,6 +504,7 @@ export default {
   "ui.themeLight": "Светлая тема",
   "ui.themeNight": "Ночь",
   "ui.themePaper": "Бумага",
+  "ui.themePreviews": "Темы",
   "ui.themeReveal": "Открыть папку тем",
   "ui.typewriter": "Прокрутка как на пишущей машинке",
   "ui.undo": "Отменить",

@@ -502,6 +502,7 @@ export default {
   "ui.themeLight": "ธีมสว่าง",
   "ui.themeNight": "กลางคืน",
   "ui.themePaper": "กระดาษ",
+  "ui.themePreviews": "ธีม",
   "ui.themeReveal": "เปิดโฟลเดอร์ธีม",
   "ui.typewriter": "เลื่อนแบบเครื่องพิมพ์ดีด",
   "ui.undo": "เลิกทำ",

@@ -506,6 +506,7 @@ export default {
   "ui.themeLight": "Açık tema",
   "ui.themeNight": "Gece",
   "ui.themePaper": "Kâğıt",
+  "ui.themePreviews": "Temalar",
   "ui.themeReveal": "Temalar klasörünü aç",
   "ui.typewriter": "Daktilo kaydırması",
   "ui.undo": "Geri al",

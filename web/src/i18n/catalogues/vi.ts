@@ -504,6 +504,7 @@ export default {
   "ui.themeLight": "Chủ đề sáng",
   "ui.themeNight": "Đêm",
   "ui.themePaper": "Giấy",
+  "ui.themePreviews": "Giao diện",
   "ui.themeReveal": "Mở thư mục chủ đề",
   "ui.typewriter": "Cuộn kiểu máy đánh chữ",
   "ui.undo": "Hoàn tác",

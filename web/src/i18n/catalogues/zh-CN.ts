@@ -502,6 +502,7 @@ export default {
   "ui.themeLight": "浅色主题",
   "ui.themeNight": "夜间",
   "ui.themePaper": "纸张",
+  "ui.themePreviews": "主题",
   "ui.themeReveal": "打开主题文件夹",
   "ui.typewriter": "打字机滚动",
   "ui.undo": "撤销",

@@ -502,6 +502,7 @@ export default {
   "ui.themeLight": "淺色主題",
   "ui.themeNight": "夜間",
   "ui.themePaper": "紙張",
+  "ui.themePreviews": "主題",
   "ui.themeReveal": "開啟主題資料夾",
   "ui.typewriter": "打字機捲動",
   "ui.undo": "復原",
