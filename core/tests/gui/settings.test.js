@@ -268,27 +268,6 @@ before(async () => {
 
 after(() => run?.end());
 
-// The strip and split view are tried before any row types: once text is typed at the end of
-// this document (its table and long line before the headings), a heading revealed at the top
-// lands at the document's end instead, a fault not traced yet.
-test("a mark of the navigation strip brings its heading to the top", async () => {
-  await run.mode("writing");
-  // Pressed where it is drawn, as the pointer presses it.
-  const mark = await find(run, '.kb-strip-mark[aria-label="Part 9"]');
-  const [x, y] = await run.script("const box = arguments[0].getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]", mark);
-  await run.driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform();
-  const fromTop = `const heading = [...document.querySelectorAll(".kb-writing .ProseMirror h2")].find((h) => h.textContent === "Part 9");
-    return Math.round(heading.getBoundingClientRect().top - document.querySelector(".kb-writing").getBoundingClientRect().top);`;
-  try {
-    await until(async () => Math.abs(await run.script(fromTop)) < 40, "Part 9 at the top");
-  } catch (error) {
-    error.message += `; it is ${await run.script(fromTop)} px from the top`;
-    await run.screenshot("settings-strip-failed");
-    throw error;
-  }
-  assert.equal(await run.script(`return document.querySelector(".kb-strip-mark[aria-current=location]")?.getAttribute("aria-label")`), "Part 9");
-});
-
 test("split view's sides scroll together by their blocks, and apart when told", async () => {
   await run.mode("split");
   // The source line at the top of the source side, and the heading nearest the writing side's top.
@@ -339,6 +318,25 @@ for (const row of ROWS) {
     }
   });
 }
+
+// After the rows have typed at the end of this text, below its table and long line.
+test("a mark of the navigation strip brings its heading to the top", async () => {
+  await run.mode("writing");
+  // Pressed where it is drawn, as the pointer presses it.
+  const mark = await find(run, '.kb-strip-mark[aria-label="Part 9"]');
+  const [x, y] = await run.script("const box = arguments[0].getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]", mark);
+  await run.driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform();
+  const fromTop = `const heading = [...document.querySelectorAll(".kb-writing .ProseMirror h2")].find((h) => h.textContent === "Part 9");
+    return Math.round(heading.getBoundingClientRect().top - document.querySelector(".kb-writing").getBoundingClientRect().top);`;
+  try {
+    await until(async () => Math.abs(await run.script(fromTop)) < 40, "Part 9 at the top");
+  } catch (error) {
+    error.message += `; it is ${await run.script(fromTop)} px from the top`;
+    await run.screenshot("settings-strip-failed");
+    throw error;
+  }
+  assert.equal(await run.script(`return document.querySelector(".kb-strip-mark[aria-current=location]")?.getAttribute("aria-label")`), "Part 9");
+});
 
 test("immersive mode fades the frame while typing, and brings it back as the pointer moves", async () => {
   const bar = `return getComputedStyle(document.querySelector(".kb-topbar")).opacity`;
@@ -400,7 +398,7 @@ test("the shortcut editor records keys, names the command they also run, and giv
   await reach(run, `[data-command="file.saveAs"] .kb-shortcut-actions button:last-child`);
   await until(async () => Object.keys(await stored(run, "shortcuts")).length === 0, "the default back");
   assert.equal(await (await find(run, recorder("file.saveAs"))).getText(), "Ctrl+Shift+S");
-  assert.equal((await run.driver.findElements(By.css(".kb-shortcut-note"))).length, 0);
+  for (const id of ["file.save", "file.saveAs"]) assert.equal((await run.driver.findElements(By.css(note(id)))).length, 0);
   await closeDialog(run);
 });
 
