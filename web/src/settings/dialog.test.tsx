@@ -135,6 +135,12 @@ describe("the settings dialog", () => {
       const row = (id: string) => root.querySelector(`[data-command="${id}"] .kb-shortcut-note`)?.textContent;
       expect(row("test.saveAs")).toBe("The same keys also run: Save");
       expect(row("test.save")).toBe("The same keys also run: Save as");
+      // Given back its default, the row keeps the focus on its keys as its button goes disabled.
+      root.querySelector<HTMLButtonElement>('[data-command="test.saveAs"] .kb-shortcut-actions button:last-child')!.click();
+      await settle();
+      expect(core.settings?.shortcuts).toEqual({});
+      expect(document.activeElement?.id).toBe("kb-shortcut-test.saveAs");
+      expect(row("test.saveAs")).toBeUndefined();
     } finally {
       unregister("test.save");
       unregister("test.saveAs");

@@ -134,6 +134,8 @@ export function Shortcuts({ record }: { record: Settings }) {
         const labelId = `kb-label-shortcut-${command.id}`;
         const binding = bindingOf(command, record.shortcuts);
         const own = Object.hasOwn(record.shortcuts, command.id);
+        // The button pressed may go disabled: the focus moves to the row's keys, inside the dialog.
+        const keepFocus = () => document.getElementById(`kb-shortcut-${command.id}`)?.focus();
         return (
           <div class="kb-setting kb-shortcut" key={command.id} data-command={command.id}>
             <span id={labelId}>{t(command.titleKey)}</span>
@@ -145,10 +147,10 @@ export function Shortcuts({ record }: { record: Settings }) {
               keep={(text) => setShortcut(command.id, text)}
             />
             <span class="kb-shortcut-actions">
-              <button type="button" disabled={binding === null} onClick={() => void setShortcut(command.id, null)}>
+              <button type="button" disabled={binding === null} onClick={() => void setShortcut(command.id, null).finally(keepFocus)}>
                 {t("ui.shortcutRemove")}
               </button>
-              <button type="button" disabled={!own} onClick={() => void setShortcut(command.id, undefined)}>
+              <button type="button" disabled={!own} onClick={() => void setShortcut(command.id, undefined).finally(keepFocus)}>
                 {t("ui.shortcutDefault")}
               </button>
             </span>
