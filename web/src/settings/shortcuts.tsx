@@ -63,7 +63,7 @@ function Recorder({ id, shown, labelledBy, record, keep, recording }: RecorderPr
         onKeyDown={onKeyDown}
         onBlur={() => on && stop()}
       >
-        {on ? t("ui.shortcutRecording") : shown ? <kbd>{shown}</kbd> : t("ui.shortcutNone")}
+        {on ? t("ui.shortcutRecording") : shown ? <kbd dir="ltr">{shown}</kbd> : t("ui.shortcutNone")}
       </button>
       {on && problem ? (
         <p class="kb-shortcut-note" role="alert">
