@@ -3,9 +3,10 @@
 // Each session keeps its XDG folders across restarts, so a restart finds what the last
 // run left behind.
 import { spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { Key, By } from "selenium-webdriver";
 import { alive, descendants, homes, launch, launchAgain, picture, until } from "./harness.js";
 
@@ -13,6 +14,18 @@ export const APP = process.env.KIMBET_APP;
 export const OUTPUT = process.env.KIMBET_GUI_OUTPUT ?? ".";
 const CLOSE_BUTTON = process.env.KIMBET_CLOSE_BUTTON;
 const AXE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+const DESKTOP_ENTRY = join(dirname(fileURLToPath(import.meta.url)), "../../data/desktop/app.kimbet.desktop.desktop");
+
+// Installs the application for the user of `home`, as a package does: its program on the
+// path and its desktop entry, which lets the desktop tell and make the default application
+// for Markdown files. Answers `home`.
+export function installed(home) {
+  const applications = join(home.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  copyFileSync(DESKTOP_ENTRY, join(applications, "app.kimbet.desktop.desktop"));
+  home.env.PATH = `${dirname(APP)}:${process.env.PATH}`;
+  return home;
+}
 
 // The element each view types into.
 const EDITABLE = {

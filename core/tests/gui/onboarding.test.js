@@ -6,25 +6,14 @@ import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { APP, Session } from "./app.js";
+import { join } from "node:path";
+import { Session, installed } from "./app.js";
 import { homes, until } from "./harness.js";
 
-// Folders of a fresh user with the application installed: its program on the path and its
-// desktop entry where a package puts it for the user, which lets the desktop tell and make
-// the default application for Markdown files.
-const DESKTOP_ENTRY = join(dirname(fileURLToPath(import.meta.url)), "../../data/desktop/app.kimbet.desktop.desktop");
-function installed() {
-  const home = homes();
-  const applications = join(home.env.XDG_DATA_HOME, "applications");
-  mkdirSync(applications, { recursive: true });
-  copyFileSync(DESKTOP_ENTRY, join(applications, "app.kimbet.desktop.desktop"));
-  home.env.PATH = `${dirname(APP)}:${process.env.PATH}`;
-  return home;
-}
+// Folders of a fresh user with the application installed.
+const fresh = () => installed(homes());
 
 const ONBOARDING = ".kb-onboarding";
 
@@ -58,7 +47,7 @@ const chooseLanguage = (session, value) =>
 const stored = async (session) => (await session.call("request", { request: { type: "settings" } })).ok;
 
 test("the first start's onboarding shows once, and its choices are the writer's from then on", async () => {
-  const session = await Session.start({ home: installed(), greeted: false, env: SYSTEM.en });
+  const session = await Session.start({ home: fresh(), greeted: false, env: SYSTEM.en });
   try {
     await until(async () => (await session.texts(`${ONBOARDING} h2`))[0] === SHOWN.en.title, "the onboarding");
     assert.equal(await session.script("return document.querySelector('#kb-onboarding-telemetry').checked"), true);
@@ -105,7 +94,7 @@ test("the first start's onboarding shows once, and its choices are the writer's 
 
 for (const language of ["en", "ar", "ja"]) {
   test(`the onboarding and the start screen in the system's language: ${language}`, async () => {
-    const session = await Session.start({ home: installed(), greeted: false, env: SYSTEM[language] });
+    const session = await Session.start({ home: fresh(), greeted: false, env: SYSTEM[language] });
     try {
       const shown = SHOWN[language];
       await until(async () => (await session.texts(`${ONBOARDING} h2`))[0] === shown.title, `the onboarding in ${language}`);

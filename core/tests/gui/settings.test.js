@@ -5,8 +5,10 @@
 // Arabic, go to the output folder.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
-import { Session, click, enter, find, openPanel } from "./app.js";
+import { Session, click, enter, find, installed, openPanel, reopenFromStart } from "./app.js";
 import { until } from "./harness.js";
 
 // A text with headings down its length, a table, a long line and sentences to light.
@@ -81,7 +83,8 @@ const MEASURES = {
 const measure = (run, name, ...args) => run.script(MEASURES[name], ...args);
 
 // Sets `key` through its control in the settings dialog's `panel`, then closes the dialog.
-async function setThrough(run, panel, key, value) {
+// A field whose text differs from the stored value (seconds for milliseconds) is given `typed`.
+async function setThrough(run, panel, key, value, typed = String(value)) {
   await openPanel(run, panel);
   const css = `#kb-setting-${key}`;
   const control = await find(run, css);
@@ -98,7 +101,7 @@ async function setThrough(run, panel, key, value) {
     const steps = Math.max(0, Math.round((value - least) / step));
     await control.sendKeys(Key.HOME, ...Array(steps).fill(Key.ARROW_RIGHT));
   } else {
-    await enter(run, css, String(value));
+    await enter(run, css, typed);
   }
   await until(async () => (await run.call("request", { request: { type: "settings" } })).ok[key] === value, `${key} stored as ${value}`);
   await closeDialog(run);
@@ -112,14 +115,15 @@ async function closeDialog(run) {
 
 const stored = async (run, key) => (await run.call("request", { request: { type: "settings" } })).ok[key];
 
-// Waits until `name` measures `wanted` (a value, or a check of the value); answers it.
+// Waits until `name` (a page script's name, or a function of the session) measures `wanted`
+// (a value, or a check of the value); answers it.
 async function untilMeasured(run, wanted, name, ...args) {
   let seen;
   try {
     await until(async () => {
-      seen = await measure(run, name, ...args);
+      seen = typeof name === "function" ? await name(run, ...args) : await measure(run, name, ...args);
       return typeof wanted === "function" ? wanted(seen) : seen === wanted;
-    }, `${name} to be ${wanted}`);
+    }, `${name.name ?? name} to be ${wanted}`);
   } catch (error) {
     error.message += `; measured ${JSON.stringify(seen)}`;
     throw error;
@@ -136,6 +140,45 @@ async function caretInSecondSentence(run) {
       if (at >= 0) return getSelection().collapse(text, at + 3);
     }`);
   await (await run.editable("writing")).sendKeys(Key.ARROW_RIGHT);
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+let documentPath;
+let words = 0;
+let lastWord = "";
+
+// Types a new word at the end of the document; with no save asked for, waits twice the
+// default autosave delay, so that a file without the word was not saved on its own.
+async function typeAndWait(run) {
+  lastWord = `Word${++words}`;
+  await run.typeAtEnd("writing", `\n${lastWord}`);
+  await pause(3000);
+}
+
+const fileHolds = () => readFileSync(documentPath, "utf8").includes(lastWord);
+
+// The history panel of a document opened afresh, once its text is saved.
+async function freshHistory(run, value) {
+  await run.openNew(`history-${words}-${value}.md`, "# Kept or not\n\nA line.\n", "writing");
+  if ((await run.driver.findElements(By.css(".kb-history"))).length === 0) await click(run, "#kb-rail-history");
+  await find(run, ".kb-history");
+  await run.typeAtEnd("writing", `\nWord${++words}`);
+  await run.save();
+}
+
+// The versions the history panel lists, once it has asked for them after the save.
+const versions = async (run) => {
+  await until(async () => (await run.driver.findElements(By.css(".kb-history [aria-busy]"))).length === 0, "the versions");
+  await pause(1000);
+  return (await run.driver.findElements(By.css(".kb-history-list > li"))).length;
+};
+
+const newestDate = async (run) => (await run.texts(".kb-history-list > li .kb-history-title"))[0] ?? "";
+
+// Back to the settings document, the history panel closed.
+async function backToDocument(run) {
+  if ((await run.driver.findElements(By.css(".kb-history"))).length > 0) await click(run, "#kb-rail-history");
+  await run.tabAt(0);
 }
 
 // One row per member: where its control is, the value to set and the default to set back,
@@ -198,37 +241,32 @@ const ROWS = [
     seen: [400, 260],
   },
   { key: "theme", panel: "appearance", set: "night", back: "paper", measure: ["theme"], seen: ["night", "paper"] },
+  // The typed words reach the file only through an autosave, after its delay.
+  { key: "autosave", panel: "general", set: false, back: true, after: typeAndWait, measure: [fileHolds], seen: [false, true] },
+  { key: "autosaveMs", panel: "general", set: 10000, typed: ["10", "1.5"], back: 1500, after: typeAndWait, measure: [fileHolds], seen: [false, true] },
+  // A document opened afresh and saved has versions only while history is kept.
+  { key: "versionHistory", panel: "general", set: false, back: true, before: freshHistory, end: backToDocument, measure: [versions], seen: [0, (n) => n >= 1] },
+  {
+    key: "hijriDates",
+    panel: "typography",
+    set: true,
+    back: false,
+    before: freshHistory,
+    end: backToDocument,
+    measure: [newestDate],
+    // The version's time, then its Umm al-Qura date ("Raj. 8, 1448 AH").
+    seen: [(text) => /\d{4}, .+ · \S+ \d+, 14\d\d AH$/.test(text), (text) => /\d{4}, \d+:\d\d [AP]M$/.test(text)],
+  },
 ];
 
 let run;
 
 before(async () => {
   run = await Session.start();
-  await run.openNew("settings.md", TEXT, "writing");
+  documentPath = await run.openNew("settings.md", TEXT, "writing");
 });
 
 after(() => run?.end());
-
-// The strip and split view are tried before any row types: once text is typed at the end of
-// this document (its table and long line before the headings), a heading revealed at the top
-// lands at the document's end instead, a fault not traced yet.
-test("a mark of the navigation strip brings its heading to the top", async () => {
-  await run.mode("writing");
-  // Pressed where it is drawn, as the pointer presses it.
-  const mark = await find(run, '.kb-strip-mark[aria-label="Part 9"]');
-  const [x, y] = await run.script("const box = arguments[0].getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]", mark);
-  await run.driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform();
-  const fromTop = `const heading = [...document.querySelectorAll(".kb-writing .ProseMirror h2")].find((h) => h.textContent === "Part 9");
-    return Math.round(heading.getBoundingClientRect().top - document.querySelector(".kb-writing").getBoundingClientRect().top);`;
-  try {
-    await until(async () => Math.abs(await run.script(fromTop)) < 40, "Part 9 at the top");
-  } catch (error) {
-    error.message += `; it is ${await run.script(fromTop)} px from the top`;
-    await run.screenshot("settings-strip-failed");
-    throw error;
-  }
-  assert.equal(await run.script(`return document.querySelector(".kb-strip-mark[aria-current=location]")?.getAttribute("aria-label")`), "Part 9");
-});
 
 test("split view's sides scroll together by their blocks, and apart when told", async () => {
   await run.mode("split");
@@ -267,8 +305,8 @@ for (const row of ROWS) {
         [row.back, row.seen[1]],
       ]) {
         if (value === row.back && row.backBy) await row.backBy(run);
-        else await setThrough(run, row.panel, row.key, value);
-        await row.before?.(run);
+        else await setThrough(run, row.panel, row.key, value, row.typed?.[value === row.set ? 0 : 1]);
+        await row.before?.(run, value);
         await row.after?.(run);
         await untilMeasured(run, wanted, ...row.measure);
       }
@@ -276,9 +314,29 @@ for (const row of ROWS) {
       // A failed row leaves neither its dialog nor its setting to the next.
       if ((await run.driver.findElements(By.css(".kb-settings"))).length > 0) await closeDialog(run);
       await run.configure({ [row.key]: row.back, ...Object.fromEntries(Object.keys(row.with ?? {}).map((key) => [key, false])) });
+      await row.end?.(run);
     }
   });
 }
+
+// After the rows have typed at the end of this text, below its table and long line.
+test("a mark of the navigation strip brings its heading to the top", async () => {
+  await run.mode("writing");
+  // Pressed where it is drawn, as the pointer presses it.
+  const mark = await find(run, '.kb-strip-mark[aria-label="Part 9"]');
+  const [x, y] = await run.script("const box = arguments[0].getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]", mark);
+  await run.driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform();
+  const fromTop = `const heading = [...document.querySelectorAll(".kb-writing .ProseMirror h2")].find((h) => h.textContent === "Part 9");
+    return Math.round(heading.getBoundingClientRect().top - document.querySelector(".kb-writing").getBoundingClientRect().top);`;
+  try {
+    await until(async () => Math.abs(await run.script(fromTop)) < 40, "Part 9 at the top");
+  } catch (error) {
+    error.message += `; it is ${await run.script(fromTop)} px from the top`;
+    await run.screenshot("settings-strip-failed");
+    throw error;
+  }
+  assert.equal(await run.script(`return document.querySelector(".kb-strip-mark[aria-current=location]")?.getAttribute("aria-label")`), "Part 9");
+});
 
 test("immersive mode fades the frame while typing, and brings it back as the pointer moves", async () => {
   const bar = `return getComputedStyle(document.querySelector(".kb-topbar")).opacity`;
@@ -309,4 +367,109 @@ test("the window with a large zoom, a monospace font, focus mode and a short lin
   } finally {
     await run.configure({ displayZoom: 100, writingFont: "system", focusParagraph: false, measure: 0, language: "en" });
   }
+});
+
+// A command's recorder in the shortcut editor, by the command's id.
+const recorder = (id) => `[id="kb-shortcut-${id}"]`;
+const note = (id) => `[data-command="${id}"] .kb-shortcut-note`;
+
+// Clicks `css` once scrolled into the middle of the panel's sight, as a writer scrolls to a row far down.
+async function reach(run, css) {
+  await run.script("arguments[0].scrollIntoView({ block: 'center' })", await find(run, css));
+  await click(run, css);
+}
+
+test("the shortcut editor records keys, names the command they also run, and gives the default back", async () => {
+  await openPanel(run, "editor");
+  await reach(run, recorder("file.saveAs"));
+  await until(async () => (await (await find(run, recorder("file.saveAs"))).getText()) === "Press the keys…", "the recording");
+  // A key alone is explained and the recording goes on; Ctrl+S is kept.
+  await run.driver.actions().sendKeys("k").perform();
+  assert.equal(await (await find(run, `${recorder("file.saveAs")} + p[role=alert]`)).getText(), "Hold Ctrl or Alt with the key.");
+  await run.driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
+  await until(async () => (await stored(run, "shortcuts"))["file.saveAs"] === "mod+s", "Save as on Ctrl+S");
+  assert.equal(await (await find(run, note("file.saveAs"))).getText(), "The same keys also run: Save");
+  assert.equal(await (await find(run, note("file.save"))).getText(), "The same keys also run: Save as");
+  await run.screenshot("settings-shortcuts-conflict");
+  // Escape ends a recording without a change, and leaves the dialog open.
+  await reach(run, recorder("file.save"));
+  await run.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await until(async () => (await (await find(run, recorder("file.save"))).getText()) === "Ctrl+S", "the recording ended");
+  await reach(run, `[data-command="file.saveAs"] .kb-shortcut-actions button:last-child`);
+  await until(async () => Object.keys(await stored(run, "shortcuts")).length === 0, "the default back");
+  assert.equal(await (await find(run, recorder("file.saveAs"))).getText(), "Ctrl+Shift+S");
+  for (const id of ["file.save", "file.saveAs"]) assert.equal((await run.driver.findElements(By.css(note(id)))).length, 0);
+  await closeDialog(run);
+});
+
+test("the capture shortcut is let go while a new one is recorded, and the new one taken up", async () => {
+  const log = join(run.home.env.XDG_DATA_HOME, "app.kimbet.desktop", "screenshot.log");
+  const logged = () => (existsSync(log) ? readFileSync(log, "utf8") : "");
+  // Whether this desktop took the shortcut up as the window started: only one it holds is let go.
+  const held = await until(() => /shortcut Control\+Alt\+S: (registered|not registered)/.exec(logged())?.[1], "the shortcut's registration");
+  await openPanel(run, "general");
+  await click(run, "#kb-setting-screenshotShortcut");
+  if (held === "registered") await until(() => logged().includes("shortcut Control+Alt+S: let go while a new one is recorded"), "the shortcut let go");
+  await run.driver.actions().keyDown(Key.CONTROL).keyDown(Key.ALT).sendKeys("p").keyUp(Key.ALT).keyUp(Key.CONTROL).perform();
+  await until(async () => (await stored(run, "screenshotShortcut")) === "Control+Alt+P", "the new shortcut stored");
+  await until(() => logged().includes("shortcut Control+Alt+P: "), "the new shortcut taken up");
+  assert.equal(await (await find(run, "#kb-setting-screenshotShortcut")).getText(), "Control+Alt+P");
+  await run.screenshot("settings-general-shortcut");
+  await run.configure({ screenshotShortcut: "Control+Alt+S" });
+  await closeDialog(run);
+});
+
+// Last: these start the window again, or open a folder in it.
+test("the next start reopens the tabs and offers to become the default application only as told", async () => {
+  const offer = async () => (await run.driver.findElements(By.css(".kb-default-app"))).length > 0;
+  // Installed, with another program the desktop's choice for Markdown files.
+  installed(run.home);
+  writeFileSync(join(run.home.env.XDG_DATA_HOME, "applications", "other-editor.desktop"), "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=text/markdown;\n");
+  mkdirSync(run.home.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(join(run.home.env.XDG_CONFIG_HOME, "mimeapps.list"), "[Default Applications]\ntext/markdown=other-editor.desktop\n");
+  for (const on of [false, true]) {
+    await setThrough(run, "general", "restoreSession", on);
+    await setThrough(run, "general", "promptDefaultApp", on);
+    // As if the offer was last made long ago.
+    await run.configure({ defaultAppAskedAt: 0 });
+    await run.quit();
+    await run.restart();
+    if (on) {
+      await run.untilReopened(1);
+      await run.driver.actions().keyDown(Key.CONTROL).sendKeys("w").keyUp(Key.CONTROL).perform();
+      await until(offer, "the offer on the start screen");
+      await run.screenshot("settings-start-offer");
+    } else {
+      await find(run, ".kb-start");
+      await pause(2000);
+      assert.equal((await run.driver.findElements(By.css(".kb-tab"))).length, 0);
+      assert.equal(await offer(), false);
+      await run.open(documentPath);
+    }
+  }
+});
+
+test("the file tree shows text files only while asked to", async () => {
+  const folder = join(run.home.root, "notes");
+  mkdirSync(folder);
+  writeFileSync(join(folder, "a.md"), "# A\n");
+  writeFileSync(join(folder, "b.txt"), "Plain.\n");
+  await reopenFromStart(run, folder);
+  const names = () => run.script("return [...document.querySelectorAll('.kb-tree [role=treeitem]')].map((r) => r.dataset.path.split('/').pop()).join(' ')");
+  await until(async () => (await names()) === "a.md", "the Markdown file alone");
+  await setThrough(run, "general", "showTextFiles", true);
+  await until(async () => (await names()) === "a.md b.txt", "the text file listed");
+  await setThrough(run, "general", "showTextFiles", false);
+  await until(async () => (await names()) === "a.md", "the text file gone");
+});
+
+test("the theme that follows the system takes the desktop's light or dark preference", async () => {
+  await setThrough(run, "appearance", "theme", "auto");
+  await untilMeasured(run, "paper", "theme");
+  // Started again under a dark GTK theme, the desktop asks for dark.
+  await run.quit();
+  await run.restart({ env: { GTK_THEME: "Adwaita:dark" } });
+  await untilMeasured(run, "night", "theme");
+  await run.screenshot("settings-theme-auto-dark");
+  await setThrough(run, "appearance", "theme", "paper");
 });

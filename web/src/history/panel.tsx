@@ -2,7 +2,8 @@
 // actions, and the version shown over the editor (its text, or its comparison with the
 // current text block by block, each removed or changed block restorable on its own).
 import { useEffect, useLayoutEffect, useState } from "preact/hooks";
-import { catalogue, t } from "../i18n";
+import { shownDate } from "../appearance/dates";
+import { t } from "../i18n";
 import type { Block, Version } from "../services/replies";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
@@ -24,7 +25,7 @@ function causeText(cause: string): string {
   return found ? t(found[1]) : cause;
 }
 
-const when = (seconds: number) => new Date(seconds * 1000).toLocaleString(catalogue.value.language, { dateStyle: "medium", timeStyle: "short" });
+const when = shownDate;
 
 function savedText(version: Version): string {
   const last = when(version.at);

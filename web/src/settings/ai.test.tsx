@@ -122,4 +122,30 @@ describe("the assistant's settings", () => {
     expect(root.querySelector(".kb-ai-settings [role=alert]")?.textContent).toBe("Required: Action name");
     expect(field("[data-action=custom-1] input[type=text]").value).toBe(core.ai.actions[1]?.name);
   });
+
+  it("keeps a refused base address in its field with the refusal until it is mended", async () => {
+    await enter("#kb-ai-provider", "custom");
+    await enter("#kb-ai-base-url", "ftp://models.example");
+    expect(field("#kb-ai-base-url").value).toBe("ftp://models.example");
+    expect(field("#kb-ai-base-url").getAttribute("aria-invalid")).toBe("true");
+    expect(root.querySelector("#kb-ai-base-url-refusal")?.textContent).toMatch(/^The base URL must use http or https/);
+    expect(core.ai.customBaseUrl).toBe("");
+    await enter("#kb-ai-base-url", "https://models.example/v1");
+    expect(root.querySelector("#kb-ai-base-url-refusal")).toBeNull();
+    expect(core.ai.customBaseUrl).toBe("https://models.example/v1");
+  });
+
+  it("says whether a key is stored, and that it is being stored meanwhile", async () => {
+    const state = () => root.querySelector("#kb-ai-key-state")?.textContent;
+    expect(state()).toBe("No key is stored.");
+    const input = field("#kb-ai-key");
+    input.value = "sk-secret";
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+    await Promise.resolve();
+    expect(state()).toBe("Storing the key in the system keyring… It may ask for its password.");
+    expect(field("#kb-ai-key").disabled).toBe(true);
+    await settled();
+    expect(state()).toBe("A key is stored in the system keyring.");
+    expect(field("#kb-ai-key").disabled).toBe(false);
+  });
 });

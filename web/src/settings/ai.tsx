@@ -1,7 +1,8 @@
 // The assistant's page of the settings dialog: the switch, the provider and its model from
 // the catalogue, the custom address, the key, the proxy with its password, the actions, the
 // two connection tests and the authorship mark. The key and the password fields are
-// write-only: they start empty and say only whether something is stored.
+// write-only: they start empty and say only whether something is stored. A refused base
+// address stays in its field with the refusal beside it until the writer mends it.
 import { signal } from "@preact/signals";
 import type { ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
@@ -25,6 +26,10 @@ type Told = { ok: string; params?: Record<string, string> };
 
 /** The last refusal or test result of the page: a text key, or what the core answered with. */
 const outcome = signal<Told | { error: unknown } | null>(null);
+/** The base address last refused, as typed, with the refusal. */
+const refusedAddress = signal<{ text: string; error: unknown } | null>(null);
+/** A key is on its way to the system keyring, which may first ask for its own password. */
+const storingKey = signal(false);
 
 async function tell<T>(step: Promise<T>, ok?: (value: T) => Told): Promise<void> {
   try {
@@ -47,7 +52,17 @@ function Row({ id, labelKey, children }: { id: string; labelKey: string; childre
 }
 
 // A field whose value goes to the core once the writer leaves it.
-function TextRow(props: { id: string; labelKey: string; value: string; numeric?: boolean; placeholder?: string; onCommit(value: string): void }) {
+function TextRow(props: {
+  id: string;
+  labelKey: string;
+  value: string;
+  numeric?: boolean;
+  placeholder?: string;
+  /** A refusal of the value shown, said under the field. */
+  refusal?: string | null;
+  onCommit(value: string): void;
+}) {
+  const refusal = props.refusal ?? null;
   return (
     <Row id={props.id} labelKey={props.labelKey}>
       <input
@@ -59,10 +74,37 @@ function TextRow(props: { id: string; labelKey: string; value: string; numeric?:
         autocomplete="off"
         placeholder={props.placeholder}
         value={props.value}
+        aria-invalid={refusal ? true : undefined}
+        aria-describedby={refusal ? `${props.id}-refusal` : undefined}
         onChange={(e) => props.onCommit(e.currentTarget.value)}
       />
+      {refusal ? (
+        <p id={`${props.id}-refusal`} class="kb-field-refusal" role="alert">
+          {refusal}
+        </p>
+      ) : null}
     </Row>
   );
+}
+
+/** Sends the base address; a refused one is kept as typed, with its refusal. */
+async function commitAddress(text: string): Promise<void> {
+  try {
+    await configureAi({ customBaseUrl: text.trim() });
+    refusedAddress.value = null;
+  } catch (error) {
+    refusedAddress.value = { text, error };
+  }
+}
+
+/** Sends a key to the core, which hands it to the keyring; an empty one removes the stored key. */
+async function storeKey(key: string): Promise<void> {
+  storingKey.value = true;
+  try {
+    await tell(configureAi({}, key));
+  } finally {
+    storingKey.value = false;
+  }
 }
 
 function Model({ record }: { record: AiSettings }) {
@@ -98,6 +140,7 @@ function Model({ record }: { record: AiSettings }) {
 // The key of the chosen provider: typed in, sent, and never shown again.
 function Key({ record }: { record: AiSettings }) {
   const stored = record.hasKey[record.provider] === true;
+  const storing = storingKey.value;
   return (
     <Row id="kb-ai-key" labelKey="ui.apiKey">
       <input
@@ -108,15 +151,20 @@ function Key({ record }: { record: AiSettings }) {
         autocomplete="off"
         placeholder={stored ? t("ui.aiKeyStored") : ""}
         value=""
+        disabled={storing}
+        aria-describedby="kb-ai-key-state"
         onChange={(e) => {
           const key = e.currentTarget.value;
           e.currentTarget.value = "";
-          if (key !== "") void tell(configureAi({}, key));
+          if (key !== "") void storeKey(key);
         }}
       />
-      <button type="button" disabled={!stored} onClick={() => void tell(configureAi({}, ""))}>
+      <button type="button" disabled={!stored || storing} onClick={() => void storeKey("")}>
         {t("ui.delete")}
       </button>
+      <p id="kb-ai-key-state" class="kb-field-state" aria-live="polite" aria-busy={storing}>
+        {storing ? t("ui.aiKeyStoring") : stored ? t("ui.aiKeyIsStored") : t("ui.aiKeyNone")}
+      </p>
     </Row>
   );
 }
@@ -186,13 +234,10 @@ function ActionRow({ action, all }: { action: ResolvedAction; all: readonly Reso
   const id = `kb-ai-action-${action.id}`;
   return (
     <li class="kb-ai-action-row" data-action={action.id}>
-      <input
-        id={`${id}-bar`}
-        type="checkbox"
-        checked={action.showInBar}
-        aria-label={t("ui.aiShowInBar")}
-        onChange={(e) => change({ showInBar: e.currentTarget.checked })}
-      />
+      <label class="kb-ai-action-bar">
+        <input id={`${id}-bar`} type="checkbox" checked={action.showInBar} onChange={(e) => change({ showInBar: e.currentTarget.checked })} />
+        {t("ui.aiShowInBar")}
+      </label>
       <input
         id={`${id}-name`}
         class="kb-field"
@@ -293,6 +338,7 @@ function Outcome() {
 export function AiSection() {
   useEffect(() => {
     outcome.value = null;
+    refusedAddress.value = null;
     void tell(loadAiSettings());
     void loadCatalog().catch(() => undefined);
   }, []);
@@ -318,9 +364,10 @@ export function AiSection() {
         <TextRow
           id="kb-ai-base-url"
           labelKey="ui.aiBaseUrl"
-          value={record.customBaseUrl}
+          value={refusedAddress.value?.text ?? record.customBaseUrl}
           placeholder="https://"
-          onCommit={(url) => void tell(configureAi({ customBaseUrl: url.trim() }))}
+          refusal={refusedAddress.value ? errorText(refusedAddress.value.error, lookup) : null}
+          onCommit={(url) => void commitAddress(url)}
         />
       ) : null}
       <Model record={record} />

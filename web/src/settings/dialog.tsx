@@ -8,14 +8,13 @@ import { catalogue, lookup, t } from "../i18n";
 import { errorText, renderMessage } from "../services/errors";
 import { notifyError } from "../stores/notices";
 import { settings } from "../stores/settings";
-import { bindingOf, commands } from "../shell/commands";
 import { claim, refreshStatus, status, statusKey, waiting } from "../start/default-app";
 import { revealThemes, userThemes } from "../themes/user";
 import { AiSection } from "./ai";
-import { shortcutRegistered } from "./capture-shortcut";
 import { PANELS, type Choice, type Field, type Panel } from "./fields";
 import { HistoryRow } from "./history-row";
-import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, setShortcut, type ThemeSlot } from "./store";
+import { CaptureShortcut, Shortcuts } from "./shortcuts";
+import { chooseTheme, closeSettings, duplicateShown, openPanel, redraws, refusal, setField, type ThemeSlot } from "./store";
 import type { Settings } from "../services/requests.gen";
 
 const choiceLabel = (choice: Choice) => choice.name ?? t(choice.labelKey ?? choice.value);
@@ -74,13 +73,7 @@ function Control({ field, record }: { field: Field; record: Settings }) {
         </div>
       );
     case "text":
-      return (
-        <div class="kb-setting">
-          {label}
-          <input id={id} type="text" dir="ltr" spellcheck={false} value={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.value)} />
-          {shortcutRegistered.value === false ? <p class="kb-muted">{t("ui.screenshotShortcutNotRegistered")}</p> : null}
-        </div>
-      );
+      return <CaptureShortcut record={record} />;
   }
 }
 
@@ -118,10 +111,38 @@ function shownThemeName(record: Settings): string {
   return builtin ? choiceLabel(builtin) : id;
 }
 
+/** A small page in each theme's own colours; choosing one uses it. */
+function ThemePreviews({ record }: { record: Settings }) {
+  const themes = [...BUILTIN_CHOICES, ...userThemes.value.filter((theme) => !theme.problem).map((theme) => ({ value: theme.id, name: theme.name }))];
+  return (
+    <div class="kb-theme-previews" role="group" aria-label={t("ui.themePreviews")}>
+      {themes.map((theme) => (
+        <button
+          type="button"
+          key={theme.value}
+          class="kb-theme-preview"
+          data-theme={theme.value}
+          aria-pressed={record.theme === theme.value}
+          onClick={() => void chooseTheme("theme", theme.value)}
+        >
+          <span class="kb-theme-sample" aria-hidden="true">
+            <span class="kb-theme-sample-heading">Aa</span>
+            <span class="kb-theme-sample-line" />
+            <span class="kb-theme-sample-line kb-theme-sample-short" />
+            <span class="kb-theme-sample-accent" />
+          </span>
+          <span class="kb-theme-preview-name">{choiceLabel(theme)}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
 function Themes({ record }: { record: Settings }) {
   return (
     <fieldset class="kb-settings-group">
       <legend>{t("ui.theme")}</legend>
+      <ThemePreviews record={record} />
       <ThemeSelect slot="theme" record={record} labelKey="ui.theme" />
       <ThemeSelect slot="themeLight" record={record} labelKey="ui.themeLight" />
       <ThemeSelect slot="themeDark" record={record} labelKey="ui.themeDark" />
@@ -165,35 +186,6 @@ function DefaultApp() {
           {t("ui.defaultAppText")}
         </button>
       </div>
-    </fieldset>
-  );
-}
-
-function Shortcuts({ record }: { record: Settings }) {
-  return (
-    <fieldset class="kb-settings-group">
-      <legend>{t("ui.shortcuts")}</legend>
-      {commands().map((command) => {
-        const id = `kb-shortcut-${command.id}`;
-        const own = Object.hasOwn(record.shortcuts, command.id);
-        return (
-          <div class="kb-setting" key={command.id}>
-            <label for={id}>{t(command.titleKey)}</label>
-            <input
-              id={id}
-              type="text"
-              dir="ltr"
-              spellcheck={false}
-              placeholder={t("ui.shortcutNone")}
-              value={bindingOf(command, record.shortcuts) ?? ""}
-              onChange={(e) => void setShortcut(command.id, e.currentTarget.value.trim() || null)}
-            />
-            <button type="button" disabled={!own} onClick={() => void setShortcut(command.id, undefined)}>
-              {t("ui.shortcutDefault")}
-            </button>
-          </div>
-        );
-      })}
     </fieldset>
   );
 }

@@ -51,7 +51,8 @@ type KeyEvent = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "
 
 /**
  * The binding a key event makes, in the same form. A digit held with Ctrl or Alt is named
- * by its key's place, whatever the layout and Shift make of it ("mod+shift+8", not "mod+*").
+ * by its key's place, whatever the layout and Shift make of it ("mod+shift+8", not "mod+*");
+ * the space bar and "+" are named "space" and "plus", as a binding cannot hold them.
  */
 export function bindingOfEvent(event: KeyEvent): string {
   const parts: string[] = [];
@@ -60,7 +61,8 @@ export function bindingOfEvent(event: KeyEvent): string {
   if (event.altKey) parts.push("alt");
   if (event.shiftKey) parts.push("shift");
   const digit = (mod || event.altKey) && /^Digit[0-9]$/.test(event.code ?? "") ? event.code!.slice(5) : null;
-  parts.push(digit ?? event.key.toLowerCase());
+  const named = event.key === " " ? "space" : event.key === "+" ? "plus" : event.key.toLowerCase();
+  parts.push(digit ?? named);
   return parts.join("+");
 }
 

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { deliver, useBridge } from "../services/bridge";
 import type { Settings } from "../services/requests.gen";
 import { FakeCore } from "../testing/fake-core";
-import { change, followOtherWindows, loaded, settings, SETTINGS_EVENT } from "./settings";
+import { effect } from "@preact/signals";
+import { change, followOtherWindows, loaded, settings, SETTINGS_EVENT, settled } from "./settings";
 
 let core: FakeCore;
 const record = { language: "auto", autosave: true, autosaveMs: 1500, theme: "paper" } as Settings;
@@ -19,6 +20,17 @@ describe("settings", () => {
     expect(core.requests("configure")).toEqual([{ type: "configure", settings: { ...record, autosaveMs: 900 } }]);
     expect(core.calls.at(-1)).toEqual({ cmd: "plugin:event|emit", args: { event: SETTINGS_EVENT, payload: { ...record, autosaveMs: 900 } } });
     expect(settings.value?.autosaveMs).toBe(900);
+  });
+
+  it("tells a follower of the shown record when the core holds the change", async () => {
+    const held: number[] = [];
+    const stop = effect(() => {
+      if (settings.value?.autosaveMs === 900) void settled().then(() => held.push(core.requests("configure").length));
+    });
+    await change({ autosaveMs: 900 });
+    await settled();
+    stop();
+    expect(held).toEqual([1]);
   });
 
   it("puts the record back when the core refuses it, and tells no one", async () => {

@@ -57,6 +57,17 @@ export function change(fields: Partial<Settings>): Promise<void> {
   return sent;
 }
 
+/**
+ * Resolves once the changes made so far have been answered, stored or refused: what asks
+ * the core about a setting just changed asks after this. Looked up a turn later, so that a
+ * change whose shown record is being drawn now counts too.
+ */
+export function settled(): Promise<void> {
+  return Promise.resolve()
+    .then(() => sending)
+    .then(() => undefined);
+}
+
 /** Follows the changes other windows make, its own record told back to it left aside. */
 export function followOtherWindows(): Promise<() => Promise<void>> {
   return listen<Settings>(SETTINGS_EVENT, (record) => {

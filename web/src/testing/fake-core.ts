@@ -635,6 +635,9 @@ export class FakeCore implements Bridge {
     configureAi: (r) => {
       const key = r["key"] as string | undefined;
       if (key !== undefined && key.length > 8192) throw localized("backend.invalid", { subject: "ui.apiKey" });
+      // As the core refuses an address it would not call: another scheme, a user name, a query.
+      const address = (r["config"] as Config).customBaseUrl;
+      if (address !== "" && !/^https?:\/\/[^/?#@\s]+(\/[^?#\s]*)?$/.test(address)) throw localized("backend.baseUrlUnsafe");
       if (!(r["config"] as Config).enabled) for (const job of this.jobs.values()) if (job.state === "running") job.state = "cancelled";
       this.ai = { ...this.ai, ...(r["config"] as Config) };
       if (key !== undefined) {

@@ -1,14 +1,16 @@
 // The workspace's part of a window: its commands, its panel shown once a folder is open,
-// the events poll, names sorted in the interface language, and drops from outside.
+// the events poll, names sorted in the interface language, the tree read again when text
+// files are shown or hidden, and drops from outside.
 import { effect } from "@preact/signals";
 import { catalogue } from "../i18n";
 import { register } from "../shell/commands";
 import { chooseFolder } from "../shell/file-dialogs";
 import { show } from "../shell/panels";
 import { notifyError } from "../stores/notices";
+import { settings, settled } from "../stores/settings";
 import { droppedFiles, openDropped } from "./drops";
 import { openQuickOpen } from "./quick-open-dialog";
-import { openWorkspace, useCollation } from "./tree";
+import { openWorkspace, refreshAll, useCollation } from "./tree";
 import { EVENTS_MS, pollEvents } from "./watch";
 // In the entry's style sheet: a lazy chunk's styles would not load with it.
 import "./workspace.css";
@@ -36,6 +38,13 @@ export function startWorkspace(): void {
   register({ id: "file.openFolder", titleKey: "ui.openWorkspace", binding: "mod+shift+o", run: chooseWorkspace });
   register({ id: "file.quickOpen", titleKey: "ui.quickOpen", binding: "mod+p", run: openQuickOpen });
   effect(() => useCollation(catalogue.value.language));
+  let textFiles: boolean | undefined;
+  effect(() => {
+    const shown = settings.value?.showTextFiles;
+    // Listed again once the core holds the change: the record shows it before.
+    if (textFiles !== undefined && shown !== textFiles) void settled().then(refreshAll).catch(notifyError);
+    textFiles = shown;
+  });
   const round = () =>
     void pollEvents()
       .catch(() => undefined)
