@@ -35,6 +35,8 @@ const ALERT = /^\[!(note|tip|important|warning|caution)\]$/i;
 // first line inside not blank.
 const FRONT_MATTER = /^(?:---[ \t]*\n(?![ \t]*\n)[^]*?\n(?:---|\.\.\.)|\+\+\+[ \t]*\n(?![ \t]*\n)[^]*?\n\+\+\+)[ \t]*(?=\n|$)/;
 const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
+// The HTML elements that have no end tag.
+const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 
 type Blocks = { blocks: Node[]; ranges: Range[] };
 
@@ -340,10 +342,20 @@ class Builder {
 
   private inlineInto(out: Node[], parent: SyntaxNode, from: number, to: number, marks: readonly Mark[]): void {
     let at = from;
-    for (const child of children(parent)) {
+    const list = children(parent);
+    for (let index = 0; index < list.length; index++) {
+      const child = list[index]!;
       if (child.to <= from || child.from >= to || TEXTBLOCK_PARTS.has(child.name)) continue;
       this.plain(out, at, child.from, marks);
       at = child.to;
+      const closing = child.name === "HTMLTag" ? this.closingTag(list, index, to) : -1;
+      if (closing >= 0) {
+        // An element written inline with its end tag on the same line is one atom, drawn whole.
+        at = list[closing]!.to;
+        out.push(schema.node("raw_inline", { source: this.text.slice(child.from, at), kind: "HTMLInline" }, undefined, marks));
+        index = closing;
+        continue;
+      }
       const markName = MARKS[child.name];
       const parts = children(child);
       const open = parts[0];
@@ -380,6 +392,25 @@ class Builder {
       }
     }
     this.plain(out, at, to, marks);
+  }
+
+  // The index in `list` of the end tag that closes the start tag at `index`, on its line
+  // and before `to`, elements of the same name inside it counted; -1 when there is none.
+  private closingTag(list: readonly SyntaxNode[], index: number, to: number): number {
+    const open = /^<([A-Za-z][A-Za-z0-9-]*)(?:\s[^]*)?(?<!\/)>$/.exec(this.text.slice(list[index]!.from, list[index]!.to));
+    const name = open?.[1]?.toLowerCase();
+    if (!name || VOID.has(name)) return -1;
+    let depth = 0;
+    for (let i = index + 1; i < list.length && list[i]!.to <= to; i++) {
+      const node = list[i]!;
+      if (this.text.slice(list[index]!.to, node.from).includes("\n")) return -1;
+      if (node.name !== "HTMLTag") continue;
+      const tag = /^<(\/?)([A-Za-z][A-Za-z0-9-]*)/.exec(this.text.slice(node.from, node.to));
+      if (tag?.[2]?.toLowerCase() !== name) continue;
+      if (!tag[1]) depth++;
+      else if (depth-- === 0) return i;
+    }
+    return -1;
   }
 
   // An inline link's or image's destination, title, text and where its text ends; null
