@@ -67,8 +67,15 @@ const isDefinition = (node: Node) => node.type.name === "raw_block" && node.attr
 // The views of reference links drawn in each editor, drawn again when the definitions change.
 const referenceViews = new WeakMap<EditorView, Set<SourceView>>();
 
-/** The document's link definitions, for its reference links to find their addresses. */
-export function definitions(): Plugin<ReadonlyMap<string, Definition>> {
+// The end of a field the caret stands at when it opens: the side the caret came from, by
+// the last arrow key the view had.
+let entering: "start" | "end" = "end";
+
+/**
+ * The document's link definitions, for its reference links to find their addresses, and the
+ * side each atom is entered from.
+ */
+export function sourceAtoms(): Plugin<ReadonlyMap<string, Definition>> {
   return new Plugin<ReadonlyMap<string, Definition>>({
     key: definitionsKey,
     state: {
@@ -77,6 +84,13 @@ export function definitions(): Plugin<ReadonlyMap<string, Definition>> {
         if (!tr.docChanged) return map;
         const { removed, added } = changedRun(before.doc, tr.doc);
         return removed.some(isDefinition) || added.some(isDefinition) ? definitionsIn(tr.doc) : map;
+      },
+    },
+    props: {
+      handleKeyDown(_view, event) {
+        if (event.key === "ArrowLeft" || event.key === "ArrowUp") entering = "end";
+        else if (event.key === "ArrowRight" || event.key === "ArrowDown") entering = "start";
+        return false;
       },
     },
     view: () => ({
@@ -245,12 +259,11 @@ export function replaceSource(state: EditorState, pos: number, source: string, l
   const built = buildBlocks(serializeBlock(block)).blocks;
   tr.replaceWith(blockPos, blockPos + block.nodeSize, built);
   const end = blockPos + built.reduce((size, b) => size + b.nodeSize, 0);
-  const at = Math.min(pos, end);
-  const fresh = tr.doc.nodeAt(at);
-  // The atom, built again in its place: the caret goes beside it.
-  const same = fresh && fresh.type === node.type && fresh.attrs["source"] === source;
-  if (leave === "before") tr.setSelection(Selection.near(tr.doc.resolve(at), -1));
-  else if (leave === "after") tr.setSelection(Selection.near(tr.doc.resolve(same ? at + fresh.nodeSize : end), same ? 1 : -1));
+  // What stood before the atom in its block, and what stood after it, read as before: the
+  // caret goes between the first and what the atom became, or between that and the rest.
+  const rest = blockPos + block.nodeSize - (pos + node.nodeSize);
+  const at = leave === "before" ? Math.min(pos, end) : Math.max(blockPos, end - rest);
+  if (leave) tr.setSelection(Selection.near(tr.doc.resolve(at), leave === "before" ? -1 : 1));
   return leave ? tr.scrollIntoView() : tr;
 }
 
@@ -275,6 +288,7 @@ export class SourceView implements NodeView {
       event.preventDefault();
       const pos = this.getPos();
       if (pos === undefined) return;
+      entering = "end";
       this.view.dispatch(this.view.state.tr.setSelection(NodeSelection.create(this.view.state.doc, pos)));
       this.open();
     });
@@ -357,6 +371,8 @@ export class SourceView implements NodeView {
     field.addEventListener("keydown", (event) => this.key(event));
     field.addEventListener("blur", () => this.close(null));
     field.focus();
+    const at = entering === "start" ? 0 : field.value.length;
+    field.setSelectionRange(at, at);
   }
 
   // The field as tall as its lines, and an inline one as wide as its longest.

@@ -19,7 +19,7 @@ import { TaskView } from "./pictures";
 import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
-import { definitions, SourceView } from "./sources";
+import { SourceView, sourceAtoms } from "./sources";
 import { tableKeys } from "./tables";
 import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -110,7 +110,7 @@ export class WritingView {
           sight,
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
-          definitions(),
+          sourceAtoms(),
           ...(options.plugins ?? []),
           this.typeset.plugin,
           writingClipboard(),
