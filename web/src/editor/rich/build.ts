@@ -378,7 +378,8 @@ class Builder {
       } else if (target && child.name === "Image") {
         const { src, alt, title } = target;
         out.push(schema.node("image", { source: this.text.slice(child.from, child.to), src, alt, title }, undefined, marks));
-      } else if (target && oneLine && open) {
+      } else if (target && open && !this.text.slice(target.textTo, child.to).includes("\n")) {
+        // A link's text may run over lines (their prefixes are the block's), its destination not.
         const close = this.text.slice(target.textTo, child.to);
         const link = schema.marks["link"]!.create({ href: target.src, title: target.title, close });
         this.inlineInto(out, child, open.to, target.textTo, marks.concat(link));

@@ -94,6 +94,12 @@ describe("kept source drawn as what it stands for", () => {
     });
   }
 
+  it("draws a link whose text runs over two lines as a link, and keeps one whose address does as its source", () => {
+    const { parent } = mount("[two\nlines](https://x.org/l) and [a](\nb)");
+    expect(parent.querySelector('.ProseMirror a.kb-link[href="https://x.org/l"]')?.textContent).toBe("two\nlines");
+    expect(parent.querySelector(".ProseMirror .kb-raw-Link")?.textContent).toBe("[a](\nb)");
+  });
+
   it("leaves a reference with no definition as it is written", () => {
     const { parent } = mount("[nothing] here");
     expect(parent.querySelector(".ProseMirror a")).toBeNull();
