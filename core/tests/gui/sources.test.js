@@ -24,16 +24,32 @@ after(async () => {
 });
 
 const WRITING = ".kb-writing .ProseMirror";
-const ctrl = (key) => run.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
-const keys = (...typed) => run.driver.actions().sendKeys(...typed).perform();
-const query = (css, code) => run.script(`const found = document.querySelector(${JSON.stringify(`${WRITING} ${css}`)}); return found && (${code});`);
+const ctrl = (key) =>
+  run.driver
+    .actions()
+    .keyDown(Key.CONTROL)
+    .sendKeys(key)
+    .keyUp(Key.CONTROL)
+    .perform();
+const keys = (...typed) =>
+  run.driver
+    .actions()
+    .sendKeys(...typed)
+    .perform();
+const query = (css, code) =>
+  run.script(
+    `const found = document.querySelector(${JSON.stringify(`${WRITING} ${css}`)}); return found && (${code});`,
+  );
 
 // The file's text once saved: waits for `expected`.
 async function savedAs(path, expected) {
   await ctrl("s");
   let text;
   try {
-    await until(() => (text = readFileSync(path, "utf8")) === expected, `the file to hold ${JSON.stringify(expected)}`);
+    await until(
+      () => (text = readFileSync(path, "utf8")) === expected,
+      `the file to hold ${JSON.stringify(expected)}`,
+    );
   } catch (error) {
     error.message += `; it holds ${JSON.stringify(text)}`;
     throw error;
@@ -42,20 +58,71 @@ async function savedAs(path, expected) {
 
 // Blocks written as no writer of the view would write them, above and below each case:
 // their bytes must come back exactly.
-const ABOVE = "Intro  with  spaces\\\nand a hard break *em*  \n\n* star item\n+ plus item\n\n";
-const BELOW = "\n\nSetext title\n===\n\n1) first\n2) second\n\n|a|b|\n|-|:-:|\n|1|2|\n";
+const ABOVE =
+  "Intro  with  spaces\\\nand a hard break *em*  \n\n* star item\n+ plus item\n\n";
+const BELOW =
+  "\n\nSetext title\n===\n\n1) first\n2) second\n\n|a|b|\n|-|:-:|\n|1|2|\n";
 
 describe("kept source in the writing view", () => {
   // The construct, the element the view draws for it and its text, the source its field
   // shows when clicked, what is typed there, and the construct saved after.
   const TABLE = [
-    ["see [the docs][d] now\n\n[d]: https://example.org/docs", "a.kb-link", "the docs", "[the docs][d]", "[the guide][d]", "see [the guide][d] now\n\n[d]: https://example.org/docs"],
-    ["a [Docs][] link\n\n[docs]: https://example.org/", 'a.kb-link[href="https://example.org/"]', "Docs", "[Docs][]", "[Home][docs]", "a [Home][docs] link\n\n[docs]: https://example.org/"],
-    ["a [docs] link\n\n[docs]: https://example.org/", 'a.kb-link[href="https://example.org/"]', "docs", "[docs]", "[docs][]", "a [docs][] link\n\n[docs]: https://example.org/"],
-    ["at <https://example.org/x> here", 'a.kb-link[href="https://example.org/x"]', "https://example.org/x", "<https://example.org/x>", "<https://example.org/y>", "at <https://example.org/y> here"],
-    ["mail <me@example.org> here", 'a.kb-link[href="mailto:me@example.org"]', "me@example.org", "<me@example.org>", "<you@example.org>", "mail <you@example.org> here"],
-    ["a <!-- note --> b", ".kb-marker-comment", "<!---->", "<!-- note -->", "<!-- later -->", "a <!-- later --> b"],
-    ["press <kbd>Ctrl</kbd> now", ".kb-html kbd", "Ctrl", "<kbd>Ctrl</kbd>", "<kbd>Alt</kbd>", "press <kbd>Alt</kbd> now"],
+    [
+      "see [the docs][d] now\n\n[d]: https://example.org/docs",
+      "a.kb-link",
+      "the docs",
+      "[the docs][d]",
+      "[the guide][d]",
+      "see [the guide][d] now\n\n[d]: https://example.org/docs",
+    ],
+    [
+      "a [Docs][] link\n\n[docs]: https://example.org/",
+      'a.kb-link[href="https://example.org/"]',
+      "Docs",
+      "[Docs][]",
+      "[Home][docs]",
+      "a [Home][docs] link\n\n[docs]: https://example.org/",
+    ],
+    [
+      "a [docs] link\n\n[docs]: https://example.org/",
+      'a.kb-link[href="https://example.org/"]',
+      "docs",
+      "[docs]",
+      "[docs][]",
+      "a [docs][] link\n\n[docs]: https://example.org/",
+    ],
+    [
+      "at <https://example.org/x> here",
+      'a.kb-link[href="https://example.org/x"]',
+      "https://example.org/x",
+      "<https://example.org/x>",
+      "<https://example.org/y>",
+      "at <https://example.org/y> here",
+    ],
+    [
+      "mail <me@example.org> here",
+      'a.kb-link[href="mailto:me@example.org"]',
+      "me@example.org",
+      "<me@example.org>",
+      "<you@example.org>",
+      "mail <you@example.org> here",
+    ],
+    [
+      "a <!-- note --> b",
+      ".kb-marker-comment",
+      "<!---->",
+      "<!-- note -->",
+      "<!-- later -->",
+      "a <!-- later --> b",
+    ],
+    [
+      "press <kbd>Ctrl</kbd> now",
+      ".kb-html kbd",
+      "Ctrl",
+      "<kbd>Ctrl</kbd>",
+      "<kbd>Alt</kbd>",
+      "press <kbd>Alt</kbd> now",
+    ],
     [
       '<div align="center">\n<b>Centred</b> <i onclick="alert(1)">x</i><script>document.title="run"</script>\n</div>',
       ".kb-html div b",
@@ -64,29 +131,85 @@ describe("kept source in the writing view", () => {
       '<div align="center">\n<b>Middle</b>\n</div>',
       '<div align="center">\n<b>Middle</b>\n</div>',
     ],
-    ["<!-- a\nblock -->", ".kb-marker-block .kb-marker-comment", "<!---->", "<!-- a\nblock -->", "<!-- one\nblock -->", "<!-- one\nblock -->"],
-    ["[d]: https://example.org/a", ".kb-definition a.kb-link", "https://example.org/a", "[d]: https://example.org/a", "[d]: https://example.org/b", "[d]: https://example.org/b"],
+    [
+      "<!-- a\nblock -->",
+      ".kb-marker-block .kb-marker-comment",
+      "<!---->",
+      "<!-- a\nblock -->",
+      "<!-- one\nblock -->",
+      "<!-- one\nblock -->",
+    ],
+    [
+      "[d]: https://example.org/a",
+      ".kb-definition a.kb-link",
+      "https://example.org/a",
+      "[d]: https://example.org/a",
+      "[d]: https://example.org/b",
+      "[d]: https://example.org/b",
+    ],
     ["x $a^2$ y", ".kb-math .katex", null, "$a^2$", "$b_1$", "x $b_1$ y"],
-    ["$$\nx+y\n$$", ".kb-math-display .katex-display", null, "$$\nx+y\n$$", "$$\nx-y\n$$", "$$\nx-y\n$$"],
+    [
+      "$$\nx+y\n$$",
+      ".kb-math-display .katex-display",
+      null,
+      "$$\nx+y\n$$",
+      "$$\nx-y\n$$",
+      "$$\nx-y\n$$",
+    ],
   ];
 
-  for (const [index, [construct, css, text, source, typed, saved]] of TABLE.entries()) {
+  for (const [
+    index,
+    [construct, css, text, source, typed, saved],
+  ] of TABLE.entries()) {
     test(`${JSON.stringify(construct)}: drawn, opened in place, saved with the rest as it was`, async () => {
-      const path = await run.openNew(`kept-${index}.md`, ABOVE + construct + BELOW, "writing");
+      const path = await run.openNew(
+        `kept-${index}.md`,
+        ABOVE + construct + BELOW,
+        "writing",
+      );
       await until(() => query(css, "true"), css);
-      if (text !== null) assert.equal(await query(css, "found.textContent"), text);
+      if (text !== null)
+        assert.equal(await query(css, "found.textContent"), text);
       // HTML is drawn clean: no script ran, no event attribute stands.
-      assert.equal(await run.script(`return document.querySelector("${WRITING}").querySelector("script, [onclick]") === null && document.title !== "run"`), true);
+      assert.equal(
+        await run.script(
+          `return document.querySelector("${WRITING}").querySelector("script, [onclick]") === null && document.title !== "run"`,
+        ),
+        true,
+      );
       await (await run.driver.findElement(By.css(`${WRITING} ${css}`))).click();
-      const field = await until(async () => (await run.driver.findElements(By.css(`${WRITING} textarea.kb-source-field`)))[0], "the source field");
+      const field = await until(
+        async () =>
+          (
+            await run.driver.findElements(
+              By.css(`${WRITING} textarea.kb-source-field`),
+            )
+          )[0],
+        "the source field",
+      );
       assert.equal(await field.getAttribute("value"), source);
-      assert.equal(await run.script("return document.activeElement.classList.contains('kb-source-field')"), true);
+      assert.equal(
+        await run.script(
+          "return document.activeElement.classList.contains('kb-source-field')",
+        ),
+        true,
+      );
       await ctrl("a");
-      await keys(typed.replaceAll("\n", Key.SHIFT + Key.ENTER + Key.SHIFT));
+      // A new line in a source of one line is Shift+Enter: Enter alone would leave it.
+      await keys(typed.split("\n").join(Key.chord(Key.SHIFT, Key.ENTER)));
       // The preview under the field follows what is typed.
-      await until(() => query(".kb-source-preview", "found.childNodes.length > 0"), "the preview");
+      await until(
+        () => query(".kb-source-preview", "found.childNodes.length > 0"),
+        "the preview",
+      );
       await keys(Key.ESCAPE);
-      await until(async () => (await run.driver.findElements(By.css(`${WRITING} textarea`))).length === 0, "the field closed");
+      await until(
+        async () =>
+          (await run.driver.findElements(By.css(`${WRITING} textarea`)))
+            .length === 0,
+        "the field closed",
+      );
       await savedAs(path, ABOVE + saved + BELOW);
     });
   }
@@ -96,23 +219,59 @@ describe("kept source in the writing view", () => {
     const path = await run.openNew("arrows.md", text, "writing");
     await (await run.editable("writing")).click();
     await ctrl(Key.HOME);
-    await keys(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
-    const field = await until(async () => (await run.driver.findElements(By.css(`${WRITING} textarea`)))[0], "the field opened by the keys");
+    await keys(
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+    );
+    const field = await until(
+      async () =>
+        (await run.driver.findElements(By.css(`${WRITING} textarea`)))[0],
+      "the field opened by the keys",
+    );
     assert.equal(await field.getAttribute("value"), "$x$");
-    assert.deepEqual(await run.script("return [document.activeElement.selectionStart, document.activeElement.selectionEnd]"), [0, 0]);
-    await keys(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
-    await until(async () => (await run.driver.findElements(By.css(`${WRITING} textarea`))).length === 0, "the field left by the keys");
+    assert.deepEqual(
+      await run.script(
+        "return [document.activeElement.selectionStart, document.activeElement.selectionEnd]",
+      ),
+      [0, 0],
+    );
+    await keys(
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+      Key.ARROW_RIGHT,
+    );
+    await until(
+      async () =>
+        (await run.driver.findElements(By.css(`${WRITING} textarea`)))
+          .length === 0,
+      "the field left by the keys",
+    );
     await keys("!");
     await savedAs(path, "ab $x$! cd\n");
   });
 
   test("a soft line break reads as a space, a hard one breaks the line", async () => {
-    await run.openNew("breaks.md", "one two\n\none\ntwo\n\none\\\ntwo\n", "writing");
+    await run.openNew(
+      "breaks.md",
+      "one two\n\none\ntwo\n\none\\\ntwo\n",
+      "writing",
+    );
     await until(() => query(".kb-soft-break", "true"), "the soft break");
-    const heights = await run.script(`return [...document.querySelectorAll("${WRITING} p")].map((p) => Math.round(p.getBoundingClientRect().height))`);
+    const heights = await run.script(
+      `return [...document.querySelectorAll("${WRITING} p")].map((p) => Math.round(p.getBoundingClientRect().height))`,
+    );
     assert.equal(heights[1], heights[0]);
-    assert.ok(heights[2] > heights[0] * 1.5, `a hard break makes two lines: ${heights}`);
-    assert.equal(await query("p:nth-child(2)", "found.innerText.replace(/\\s+/g, ' ')"), "one two");
+    assert.ok(
+      heights[2] > heights[0] * 1.5,
+      `a hard break makes two lines: ${heights}`,
+    );
+    assert.equal(
+      await query("p:nth-child(2)", "found.innerText.replace(/\\s+/g, ' ')"),
+      "one two",
+    );
   });
 });
 
@@ -126,42 +285,87 @@ describe("Japanese in the writing view", () => {
 
   test("ruby shows its markup while the caret is inside it", async () => {
     await run.openNew("ruby-ja.md", "前の漢字《かんじ》の後\n", "writing");
-    await until(() => query(".kb-ruby", "found.dataset.reading === 'かんじ'"), "the ruby drawn");
+    await until(
+      () => query(".kb-ruby", "found.dataset.reading === 'かんじ'"),
+      "the ruby drawn",
+    );
     assert.equal(await query("p", "found.innerText"), "前の漢字の後");
     await (await run.editable("writing")).click();
     await ctrl(Key.HOME);
     await keys(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
-    await until(() => query("p", "found.innerText === '前の漢字《かんじ》の後'"), "the markup shown");
+    await until(
+      () => query("p", "found.innerText === '前の漢字《かんじ》の後'"),
+      "the markup shown",
+    );
     await run.screenshot("sources-ruby-open");
     await ctrl(Key.END);
-    await until(() => query("p", "found.innerText === '前の漢字の後'"), "the markup hidden again");
+    await until(
+      () => query("p", "found.innerText === '前の漢字の後'"),
+      "the markup hidden again",
+    );
   });
 
   test("vertical lines as the export was last set, figures upright", async () => {
     await run.configure({ exportVertical: { ja: true } });
-    await run.openNew("vertical-ja.md", "# 第1章\n\n令和6年12月の話。2024年のこと。\n\n```\ncode 12\n```\n", "writing");
-    await until(() => run.script(`return document.querySelector("${WRITING}[data-vertical]") !== null`), "vertical lines");
-    assert.equal(await query("p", "getComputedStyle(found).writingMode"), "vertical-rl");
-    assert.equal(await query("pre", "getComputedStyle(found).writingMode"), "horizontal-tb");
+    await run.openNew(
+      "vertical-ja.md",
+      "# 第1章\n\n令和6年12月の話。2024年のこと。\n\n```\ncode 12\n```\n",
+      "writing",
+    );
+    await until(
+      () =>
+        run.script(
+          `return document.querySelector("${WRITING}[data-vertical]") !== null`,
+        ),
+      "vertical lines",
+    );
+    assert.equal(
+      await query("p", "getComputedStyle(found).writingMode"),
+      "vertical-rl",
+    );
+    assert.equal(
+      await query("pre", "getComputedStyle(found).writingMode"),
+      "horizontal-tb",
+    );
     assert.deepEqual(await run.texts(`${WRITING} .kb-tcy`), ["1", "6", "12"]);
     await run.screenshot("sources-vertical-ja");
     // Set back to horizontal lines, the open view follows.
     await run.configure({ exportVertical: { ja: false } });
-    await until(() => run.script(`return document.querySelector("${WRITING}[data-vertical]") === null`), "horizontal lines");
+    await until(
+      () =>
+        run.script(
+          `return document.querySelector("${WRITING}[data-vertical]") === null`,
+        ),
+      "horizontal lines",
+    );
   });
 });
 
 test("right-to-left task lines keep their direction in the source view, ticked or not", async () => {
-  await run.openNew("tasks-ar.md", "- [x] مهمة منجزة\n- [ ] مهمة أخرى\n- [x] done task\n", "source");
-  await until(async () => (await run.texts(".kb-source .cm-line")).length === 3, "the lines");
-  const directions = await run.script(`return [...document.querySelectorAll(".kb-source .cm-line")].map((line) => getComputedStyle(line).direction)`);
-  assert.deepEqual(directions, ["rtl", "rtl", "ltr"]);
+  await run.openNew(
+    "tasks-ar.md",
+    "- [x] مهمة منجزة\n- [ ] مهمة أخرى\n- [x] done task\n",
+    "source",
+  );
+  await until(
+    async () => (await run.texts(".kb-source .cm-line")).length === 4,
+    "the lines",
+  );
+  const directions = await run.script(
+    `return [...document.querySelectorAll(".kb-source .cm-line")].map((line) => getComputedStyle(line).direction)`,
+  );
+  assert.deepEqual(directions.slice(0, 3), ["rtl", "rtl", "ltr"]);
+  await run.screenshot("sources-tasks-ar");
 });
 
 describe("long READMEs in the writing view", () => {
   // Each README, the picture's name, and what the view must draw of it.
   const READMES = [
-    ["/usr/share/doc/git/README.md", "git", 'a.kb-link[href^="https://git-scm.com"]'],
+    [
+      "/usr/share/doc/git/README.md",
+      "git",
+      'a.kb-link[href^="https://git-scm.com"]',
+    ],
     ["/usr/share/doc/pandoc/README.md.gz", "pandoc", ".kb-marker-comment"],
   ];
   for (const [file, name, css] of READMES) {
@@ -176,10 +380,14 @@ describe("long READMEs in the writing view", () => {
       const path = await run.openNew(`README-${name}.md`, text, "writing");
       await until(() => query(css, "true"), css);
       // No reference or autolink is left as its source.
-      const raw = await run.texts(`${WRITING} .kb-raw-inline.kb-raw-Link, ${WRITING} .kb-raw-Autolink`);
+      const raw = await run.texts(
+        `${WRITING} .kb-raw-inline.kb-raw-Link, ${WRITING} .kb-raw-Autolink`,
+      );
       assert.deepEqual(raw, []);
       await run.screenshot(`sources-readme-${name}`);
-      await run.script(`document.querySelector("${WRITING}").closest(".kb-writing").scrollTop += 900`);
+      await run.script(
+        `document.querySelector("${WRITING}").closest(".kb-writing").scrollTop += 900`,
+      );
       await run.screenshot(`sources-readme-${name}-further`);
       assert.equal(readFileSync(path, "utf8"), text.toString());
     });

@@ -360,8 +360,8 @@ class Builder {
       const parts = children(child);
       const open = parts[0];
       const close = parts[parts.length - 1];
-      const oneLine = !this.text.slice(child.from, child.to).includes("\n");
-      const plainInside = markName && open && close && parts.length >= 2 && oneLine;
+      // A mark may run over lines: their prefixes are taken out of its text.
+      const plainInside = markName && open && close && parts.length >= 2;
       const target = child.name === "Link" || child.name === "Image" ? this.destination(child) : null;
       if (child.name === "FootnoteReference") {
         const source = this.text.slice(child.from, child.to);
@@ -386,7 +386,7 @@ class Builder {
       } else if (plainInside && markName) {
         const mark = schema.marks[markName]!.create({ marker: this.text.slice(open.from, open.to) });
         const inner = marks.concat(mark);
-        if (markName === "code") this.plain(out, open.to, close.from, inner, true);
+        if (markName === "code") this.plain(out, open.to, close.from, inner);
         else this.inlineInto(out, child, open.to, close.from, inner);
       } else {
         out.push(schema.node("raw_inline", { source: this.text.slice(child.from, child.to), kind: child.name }, undefined, marks));
@@ -435,14 +435,14 @@ class Builder {
   }
 
   // Text with the marks of continuation lines taken out ("> " and leading white space).
-  private plain(out: Node[], from: number, to: number, marks: readonly Mark[], code = false): void {
+  private plain(out: Node[], from: number, to: number, marks: readonly Mark[]): void {
     if (to <= from) return;
-    let text = this.text.slice(from, to);
-    if (!code) {
-      // Text after a hard break starts with its line's prefix too.
-      const lineStart = this.text[from - 1] === "\n";
-      text = (lineStart ? `\n${text}` : text).replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n").slice(lineStart ? 1 : 0);
-    }
+    // Text after a hard break starts with its line's prefix too. A code span's lines lose
+    // theirs as well: the reader takes a paragraph's lines without their indent.
+    const lineStart = this.text[from - 1] === "\n";
+    const text = (lineStart ? `\n${this.text.slice(from, to)}` : this.text.slice(from, to))
+      .replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n")
+      .slice(lineStart ? 1 : 0);
     if (text) out.push(schema.text(text, marks));
   }
 }

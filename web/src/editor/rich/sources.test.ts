@@ -94,10 +94,14 @@ describe("kept source drawn as what it stands for", () => {
     });
   }
 
-  it("draws a link whose text runs over two lines as a link, and keeps one whose address does as its source", () => {
-    const { parent } = mount("[two\nlines](https://x.org/l) and [a](\nb)");
+  it("draws a link or a mark whose text runs over two lines as such, and keeps one whose address does as its source", () => {
+    const { parent } = mount("[two\nlines](https://x.org/l) and [a](\nb) *c\nd* `e\nf`\n\n- `g\n  h`");
     expect(parent.querySelector('.ProseMirror a.kb-link[href="https://x.org/l"]')?.textContent).toBe("two\nlines");
     expect(parent.querySelector(".ProseMirror .kb-raw-Link")?.textContent).toBe("[a](\nb)");
+    expect(parent.querySelector(".ProseMirror p em")?.textContent).toBe("c\nd");
+    expect(parent.querySelector(".ProseMirror p code")?.textContent).toBe("e\nf");
+    // In a list the item's indent stands before the code span's second line, not in its text.
+    expect(parent.querySelector(".ProseMirror li code")?.textContent).toBe("g\nh");
   });
 
   it("leaves a reference with no definition as it is written", () => {
@@ -225,7 +229,10 @@ describe("a source opened in place", () => {
   it("does not open a character reference, an escape or a hard break", () => {
     const { view, parent } = mount("a &amp; \\* b\\\nc");
     for (const source of ["&amp;", "\\*", "\\\n"]) {
-      (view.view.nodeDOM(atomAt(view, source)) as HTMLElement).dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+      // The press stays the view's, which puts the caret where it lands.
+      const press = new MouseEvent("mousedown", { cancelable: true, button: 0 });
+      (view.view.nodeDOM(atomAt(view, source)) as HTMLElement).dispatchEvent(press);
+      expect(press.defaultPrevented).toBe(false);
       expect(parent.querySelector("textarea")).toBeNull();
     }
     expect(parent.querySelector(".ProseMirror p")!.textContent).toBe("a & * b\nc");

@@ -246,7 +246,8 @@ type Leave = "before" | "after" | null;
 /**
  * The edit that gives the atom at `pos` the source `source`: the top-level block around it
  * written again with the new source and built afresh, so that text that is now other
- * markup reads as such; the caret goes `leave` the atom, or stays near where it stood.
+ * markup reads as such; the caret goes `leave` the atom (without, the selection is only
+ * mapped: the writer put it elsewhere).
  */
 export function replaceSource(state: EditorState, pos: number, source: string, leave: Leave): Transaction | null {
   const node = state.doc.nodeAt(pos);
@@ -284,7 +285,7 @@ export class SourceView implements NodeView {
     // A click opens the source (the atom selected, the focus in its field); a link drawn
     // inside goes nowhere.
     this.dom.addEventListener("mousedown", (event) => {
-      if (event.button !== 0 || this.editor?.contains(event.target as globalThis.Node)) return;
+      if (event.button !== 0 || !opens(this.node) || this.editor?.contains(event.target as globalThis.Node)) return;
       event.preventDefault();
       const pos = this.getPos();
       if (pos === undefined) return;
@@ -392,7 +393,8 @@ export class SourceView implements NodeView {
     const lastLine = value.indexOf("\n", end) < 0;
     let leave: Leave | undefined;
     if (event.key === "Escape") leave = "after";
-    else if (event.key === "Enter" && (this.node.isInline || event.ctrlKey || event.metaKey) && !event.shiftKey) leave = "after";
+    // Enter leaves a source of one line; in one of several it starts a new line.
+    else if (event.key === "Enter" && (!value.includes("\n") || event.ctrlKey || event.metaKey) && !event.shiftKey) leave = "after";
     else if ((event.key === "ArrowLeft" && atStart) || (event.key === "ArrowUp" && firstLine && start === end)) leave = "before";
     else if ((event.key === "ArrowRight" && atEnd) || (event.key === "ArrowDown" && lastLine && start === end)) leave = "after";
     if (leave === undefined) return;
@@ -446,7 +448,8 @@ export class SourceView implements NodeView {
   }
 
   stopEvent(event: Event): boolean {
-    return event.type === "mousedown" || (this.editor !== null && this.editor.contains(event.target as globalThis.Node));
+    if (event.type === "mousedown") return opens(this.node);
+    return this.editor !== null && this.editor.contains(event.target as globalThis.Node);
   }
 
   ignoreMutation(): boolean {
