@@ -7,6 +7,7 @@ import type { SyntaxNode, Tree } from "@lezer/common";
 import type { Mark, Node } from "prosemirror-model";
 import { markdownExtensions } from "../markdown";
 import { chunked } from "./chunks";
+import { type Definition, definitionOf, resolved } from "./definitions";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 
@@ -67,9 +68,12 @@ const SLICE_MS = 8;
 
 const docOf = ({ blocks, ranges }: Blocks): Built => ({ doc: schema.node("doc", null, chunked(blocks)), ranges });
 
-/** The top-level blocks of `text` and their source ranges, as `build` has them. */
-export function buildBlocks(text: string): Blocks {
-  const steps = building(text);
+/**
+ * The top-level blocks of `text` and their source ranges, as `build` has them; a reference
+ * picture finds its address among `definitions` besides the text's own.
+ */
+export function buildBlocks(text: string, definitions?: ReadonlyMap<string, Definition>): Blocks {
+  const steps = building(text, definitions);
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
@@ -78,7 +82,7 @@ export function buildBlocks(text: string): Blocks {
 
 // The work of `buildBlocks`, stopping after each step: each step of the parse, then each
 // top-level block built.
-function* building(text: string): Generator<void, Blocks> {
+function* building(text: string, known?: ReadonlyMap<string, Definition>): Generator<void, Blocks> {
   const blocks: Node[] = [];
   const ranges: Range[] = [];
   // Front matter keeps its source, and the parse begins after it.
@@ -91,7 +95,7 @@ function* building(text: string): Generator<void, Blocks> {
   const parse = markdownParser.startParse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front));
   let tree: Tree | null;
   while (!(tree = parse.advance())) yield;
-  const builder = new Builder(text);
+  const builder = new Builder(text, definitionsOf(text, tree, known));
   for (let child = tree.topNode.firstChild; child; child = child.nextSibling) {
     blocks.push(builder.block(child, true));
     ranges.push({ from: child.from, to: child.to });
@@ -99,6 +103,16 @@ function* building(text: string): Generator<void, Blocks> {
   }
   if (blocks.length === 0) return { blocks: [schema.node("paragraph")], ranges: [{ from: text.length, to: text.length }] };
   return { blocks, ranges };
+}
+
+// The link definitions of the parsed `text`, the first of a label holding, after `known`.
+function definitionsOf(text: string, tree: Tree, known?: ReadonlyMap<string, Definition>): ReadonlyMap<string, Definition> {
+  const found = new Map(known);
+  for (let child = tree.topNode.firstChild; child; child = child.nextSibling) {
+    const definition = child.name === "LinkReference" ? definitionOf(text.slice(child.from, child.to)) : null;
+    if (definition && !found.has(definition.label)) found.set(definition.label, definition.definition);
+  }
+  return found;
 }
 
 function children(node: SyntaxNode): SyntaxNode[] {
@@ -113,7 +127,10 @@ const MAX_DEPTH = 127;
 class Builder {
   private depth = 0;
 
-  constructor(private readonly text: string) {}
+  constructor(
+    private readonly text: string,
+    private readonly definitions: ReadonlyMap<string, Definition>,
+  ) {}
 
   private raw(node: SyntaxNode): Node {
     return schema.node("raw_block", { source: this.text.slice(node.from, node.to), kind: node.name });
@@ -378,6 +395,11 @@ class Builder {
       } else if (target && child.name === "Image") {
         const { src, alt, title } = target;
         out.push(schema.node("image", { source: this.text.slice(child.from, child.to), src, alt, title }, undefined, marks));
+      } else if (child.name === "Image" && resolved(this.text.slice(child.from, child.to), this.definitions)) {
+        // A reference picture: its address is its definition's.
+        const source = this.text.slice(child.from, child.to);
+        const { text, definition } = resolved(source, this.definitions)!;
+        out.push(schema.node("image", { source, src: definition.href, alt: text, title: definition.title }, undefined, marks));
       } else if (target && open && !this.text.slice(target.textTo, child.to).includes("\n")) {
         // A link's text may run over lines (their prefixes are the block's), its destination not.
         const close = this.text.slice(target.textTo, child.to);

@@ -8,7 +8,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { listLineDirection } from "../line-direction";
 import { eachBlock } from "./chunks";
 import { sanitizedHtml } from "./html";
-import { definitionOf, frontMatterFields } from "./sources";
+import { definitionOf } from "./definitions";
+import { frontMatterFields } from "./sources";
 
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { WritingView } from "./view";
@@ -102,6 +103,13 @@ describe("kept source drawn as what it stands for", () => {
     expect(parent.querySelector(".ProseMirror p code")?.textContent).toBe("e\nf");
     // In a list the item's indent stands before the code span's second line, not in its text.
     expect(parent.querySelector(".ProseMirror li code")?.textContent).toBe("g\nh");
+  });
+
+  it("shows a reference picture as its definition's picture", () => {
+    const { parent, view } = mount("![A cat][cat] and ![none][]\n\n[cat]: https://x.org/cat.png 'Cat'");
+    const img = parent.querySelector(".ProseMirror img:not(.ProseMirror-separator)");
+    expect([img?.getAttribute("src"), img?.getAttribute("alt"), img?.getAttribute("title")]).toEqual(["https://x.org/cat.png", "A cat", "Cat"]);
+    expect(atomAt(view, "![none][]")).toBeGreaterThan(0);
   });
 
   it("leaves a reference with no definition as it is written", () => {

@@ -12,6 +12,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { changedRun } from "./blockmap";
 import { buildBlocks } from "./build";
 import { eachBlock } from "./chunks";
+import { type Definition, definitionOf, resolved } from "./definitions";
 import { allowedUrl, sanitizedHtml } from "./html";
 import { serializeBlock } from "./serialize";
 
@@ -27,27 +28,6 @@ const CLOSED = new Set(["HardBreak", "Escape", "Entity"]);
 export const opens = (node: Node) => node.type.name === "math" || !CLOSED.has(node.attrs["kind"]);
 
 // ---- Link definitions -------------------------------------------------------------------
-
-export interface Definition {
-  href: string;
-  title: string;
-}
-
-/** A link label as labels are compared: case folded, its white space one space. */
-export const labelKey = (label: string) => label.trim().replace(/\s+/g, " ").toLowerCase();
-
-const DEFINITION =
-  /^ {0,3}\[((?:\\.|[^\\\]])+)\]:[ \t]*\n?[ \t]*(<(?:\\.|[^\\<>\n])*>|\S+)(?:[ \t]*\n?[ \t]*("(?:\\.|[^"\\])*"|'(?:\\.|[^'\\])*'|\((?:\\.|[^()\\])*\)))?[ \t]*$/;
-
-const unescaped = (text: string) => text.replace(/\\([!-/:-@[-`{-~])/g, "$1");
-
-/** The label and definition of a link definition's source, or null when it is none. */
-export function definitionOf(source: string): { label: string; definition: Definition } | null {
-  const found = DEFINITION.exec(source.replace(/\n+$/, ""));
-  if (!found) return null;
-  const href = unescaped(found[2]!.replace(/^<([^]*)>$/, "$1"));
-  return { label: labelKey(found[1]!), definition: { href, title: found[3] ? unescaped(found[3].slice(1, -1)) : "" } };
-}
 
 const definitionsKey = new PluginKey<ReadonlyMap<string, Definition>>("kimbet:definitions");
 
@@ -138,9 +118,6 @@ export function drawFormula(into: HTMLElement, tex: string, display: boolean, so
   }
 }
 
-// The parts of a reference link: its text and the label it names.
-const REFERENCE = /^!?\[((?:\\.|[^\\\]])*)\](?:\[((?:\\.|[^\\\]])*)\])?$/;
-
 function link(text: string, href: string, title: string): HTMLElement {
   const a = element("a", "kb-link", text);
   if (allowedUrl(href)) a.setAttribute("href", href);
@@ -168,9 +145,8 @@ function drawInline(kind: string, source: string, found: ReadonlyMap<string, Def
     return link(url, mail ? `mailto:${url}` : url, "");
   }
   if (kind === "Link") {
-    const parts = REFERENCE.exec(source);
-    const definition = parts && found.get(labelKey(parts[2] || parts[1]!));
-    if (parts && definition) return link(unescaped(parts[1]!), definition.href, definition.title);
+    const reference = resolved(source, found);
+    if (reference) return link(reference.text, reference.definition.href, reference.definition.title);
   }
   if (kind === "Comment") return marker("comment", source, "<!---->");
   if (kind === "HTMLTag" || kind === "HTMLInline" || kind === "ProcessingInstruction") {
@@ -257,7 +233,7 @@ export function replaceSource(state: EditorState, pos: number, source: string, l
   const blockPos = $pos.depth >= 2 ? $pos.before(2) : pos;
   const tr = state.tr.setNodeMarkup(pos, null, { ...node.attrs, source });
   const block = tr.doc.nodeAt(blockPos)!;
-  const built = buildBlocks(serializeBlock(block)).blocks;
+  const built = buildBlocks(serializeBlock(block), definitionsKey.getState(state)).blocks;
   tr.replaceWith(blockPos, blockPos + block.nodeSize, built);
   const end = blockPos + built.reduce((size, b) => size + b.nodeSize, 0);
   // What stood before the atom in its block, and what stood after it, read as before: the
