@@ -196,8 +196,17 @@ describe("kept source in the writing view", () => {
         true,
       );
       await ctrl("a");
-      // A new line in a source of one line is Shift+Enter: Enter alone would leave it.
-      await keys(typed.split("\n").join(Key.chord(Key.SHIFT, Key.ENTER)));
+      // A new line in an inline source of one line is Shift+Enter: Enter alone would leave it.
+      for (const [at, line] of typed.split("\n").entries()) {
+        if (at > 0)
+          await run.driver
+            .actions()
+            .keyDown(Key.SHIFT)
+            .sendKeys(Key.ENTER)
+            .keyUp(Key.SHIFT)
+            .perform();
+        await keys(line);
+      }
       // The preview under the field follows what is typed.
       await until(
         () => query(".kb-source-preview", "found.childNodes.length > 0"),

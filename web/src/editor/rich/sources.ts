@@ -332,7 +332,6 @@ export class SourceView implements NodeView {
     field.readOnly = !this.view.editable;
     field.setAttribute("aria-label", this.texts.source);
     const preview = element(inline ? "span" : "div", "kb-source-preview");
-    preview.setAttribute("aria-hidden", "true");
     editor.append(field, preview);
     this.editor = editor;
     this.field = field;
@@ -369,8 +368,9 @@ export class SourceView implements NodeView {
     const lastLine = value.indexOf("\n", end) < 0;
     let leave: Leave | undefined;
     if (event.key === "Escape") leave = "after";
-    // Enter leaves a source of one line; in one of several it starts a new line.
-    else if (event.key === "Enter" && (!value.includes("\n") || event.ctrlKey || event.metaKey) && !event.shiftKey) leave = "after";
+    // Enter leaves an inline source of one line; in a block or a source of several lines
+    // it starts a new line, and Ctrl+Enter leaves.
+    else if (event.key === "Enter" && ((this.node.isInline && !value.includes("\n")) || event.ctrlKey || event.metaKey) && !event.shiftKey) leave = "after";
     else if ((event.key === "ArrowLeft" && atStart) || (event.key === "ArrowUp" && firstLine && start === end)) leave = "before";
     else if ((event.key === "ArrowRight" && atEnd) || (event.key === "ArrowDown" && lastLine && start === end)) leave = "after";
     if (leave === undefined) return;
