@@ -27,8 +27,6 @@ const CLOSED = new Set(["HardBreak", "Escape", "Entity"]);
 /** Whether the atom `node` opens its source in place. */
 export const opens = (node: Node) => node.type.name === "math" || !CLOSED.has(node.attrs["kind"]);
 
-// ---- Link definitions -------------------------------------------------------------------
-
 const definitionsKey = new PluginKey<ReadonlyMap<string, Definition>>("kimbet:definitions");
 
 function definitionsIn(doc: Node): Map<string, Definition> {
@@ -81,8 +79,6 @@ export function sourceAtoms(): Plugin<ReadonlyMap<string, Definition>> {
     }),
   });
 }
-
-// ---- Drawing ----------------------------------------------------------------------------
 
 const element = <K extends keyof HTMLElementTagNameMap>(name: K, className: string, text?: string) => {
   const made = document.createElement(name);
@@ -215,8 +211,6 @@ function drawBlock(kind: string, source: string): HTMLElement {
   return pre;
 }
 
-// ---- The view of one atom ---------------------------------------------------------------
-
 type Leave = "before" | "after" | null;
 
 /**
@@ -288,18 +282,19 @@ export class SourceView implements NodeView {
     if (this.editor) return;
     const { node } = this;
     const source = node.attrs["source"] as string;
-    this.dom.className = "";
+    // The view's own classes on the element (a selection, a decoration's) stay.
+    this.dom.classList.remove("kb-math", "kb-math-display", "kb-math-error");
     this.dom.removeAttribute("title");
     this.dom.replaceChildren();
     if (node.type.name === "math") {
-      this.dom.className = node.attrs["display"] ? "kb-math kb-math-display" : "kb-math";
+      this.dom.classList.add("kb-math", ...(node.attrs["display"] ? ["kb-math-display"] : []));
       this.dom.title = source;
       drawFormula(this.dom, node.attrs["tex"], node.attrs["display"], source);
     } else if (node.isInline) {
-      this.dom.className = `kb-atom kb-atom-${node.attrs["kind"]}`;
+      this.dom.classList.add("kb-atom", `kb-atom-${node.attrs["kind"]}`);
       this.dom.append(drawInline(node.attrs["kind"], source, definitionsKey.getState(this.view.state) ?? new Map()));
     } else {
-      this.dom.className = `kb-atom-block kb-atom-${node.attrs["kind"]}`;
+      this.dom.classList.add("kb-atom-block", `kb-atom-${node.attrs["kind"]}`);
       this.dom.append(drawBlock(node.attrs["kind"], source));
     }
   }
