@@ -8,6 +8,7 @@ import { Annotation, type ChangeSet, Compartment, EditorState, type Extension, T
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import { pastedText } from "./changes";
 import { CompositionHold } from "./composition";
+import { listLineDirections } from "./line-direction";
 import { markdownExtensions } from "./markdown";
 import { SectionedParser } from "./sections";
 import { sourceStyle } from "./syntax/style";
@@ -65,6 +66,7 @@ export class SourceView {
           options.extensions ?? [],
           this.wrapping.of(options.wrap ? EditorView.lineWrapping : []),
           EditorView.perLineTextDirection.of(true),
+          listLineDirections,
           EditorView.contentAttributes.of({ "aria-label": "Markdown source" }),
           EditorView.updateListener.of((update) => {
             for (const tr of update.transactions) {

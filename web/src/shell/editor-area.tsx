@@ -1,7 +1,7 @@
 // The editor area of the active tab: the writing view, the source view, or both side by
 // side, each a view of the document road and each a lazy chunk; the outline beside them.
 import type { ChangeSet } from "@codemirror/state";
-import { signal } from "@preact/signals";
+import { effect, signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import type { EditorPlugins, MountedEditor } from "../editor/plugins";
@@ -45,6 +45,7 @@ const mountSource: Mount = async (parent, doc, text, readOnly, onChange, _signal
 const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal, features) => {
   const { WritingView } = await import("../editor/rich/view");
   const parts = features.map((feature) => feature.writing?.(doc) ?? {});
+  const language = doc.info.value.language ?? catalogue.value.language;
   const view = await WritingView.create(parent, {
     text,
     readOnly,
@@ -64,15 +65,23 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
       },
       toc: t("ui.tableOfContents"),
       task: t("ui.taskDone"),
+      source: t("ui.modeSource"),
     },
     openLink: (url) => void openLink(url),
-    language: doc.info.value.language ?? catalogue.value.language,
+    language,
     spacing: settings.value?.spacing,
     typeChoices: settings.value ? { hyphenate: settings.value.hyphenate, invertedMarks: settings.value.invertedMarks } : undefined,
+    vertical: verticalChosen(language),
     signal,
   });
-  return Object.assign(view, { editor: { kind: "writing", view } as const });
+  // The lines run as the export was last set for the document's language.
+  const unfollow = effect(() => view.setVertical(verticalChosen(language)));
+  const destroy = view.destroy.bind(view);
+  return Object.assign(view, { editor: { kind: "writing", view } as const, destroy: () => (unfollow(), destroy()) });
 };
+
+// Whether the export of a document in `language` was last set in vertical lines.
+const verticalChosen = (language: string) => settings.value?.exportVertical[language] ?? false;
 
 // Mounts a view of `doc` into the returned element while `on`.
 function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: boolean, mount: Mount) {

@@ -7,6 +7,7 @@ import type { SyntaxNode, Tree } from "@lezer/common";
 import type { Mark, Node } from "prosemirror-model";
 import { markdownExtensions } from "../markdown";
 import { chunked } from "./chunks";
+import { type Definition, definitionOf, resolved } from "./definitions";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 
@@ -35,6 +36,8 @@ const ALERT = /^\[!(note|tip|important|warning|caution)\]$/i;
 // first line inside not blank.
 const FRONT_MATTER = /^(?:---[ \t]*\n(?![ \t]*\n)[^]*?\n(?:---|\.\.\.)|\+\+\+[ \t]*\n(?![ \t]*\n)[^]*?\n\+\+\+)[ \t]*(?=\n|$)/;
 const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
+// The HTML elements that have no end tag.
+const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 
 type Blocks = { blocks: Node[]; ranges: Range[] };
 
@@ -65,9 +68,12 @@ const SLICE_MS = 8;
 
 const docOf = ({ blocks, ranges }: Blocks): Built => ({ doc: schema.node("doc", null, chunked(blocks)), ranges });
 
-/** The top-level blocks of `text` and their source ranges, as `build` has them. */
-export function buildBlocks(text: string): Blocks {
-  const steps = building(text);
+/**
+ * The top-level blocks of `text` and their source ranges, as `build` has them; a reference
+ * picture finds its address among `definitions` besides the text's own.
+ */
+export function buildBlocks(text: string, definitions?: ReadonlyMap<string, Definition>): Blocks {
+  const steps = building(text, definitions);
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
@@ -76,7 +82,7 @@ export function buildBlocks(text: string): Blocks {
 
 // The work of `buildBlocks`, stopping after each step: each step of the parse, then each
 // top-level block built.
-function* building(text: string): Generator<void, Blocks> {
+function* building(text: string, known?: ReadonlyMap<string, Definition>): Generator<void, Blocks> {
   const blocks: Node[] = [];
   const ranges: Range[] = [];
   // Front matter keeps its source, and the parse begins after it.
@@ -89,7 +95,7 @@ function* building(text: string): Generator<void, Blocks> {
   const parse = markdownParser.startParse(text.slice(0, front).replace(/[^\n]/g, " ") + text.slice(front));
   let tree: Tree | null;
   while (!(tree = parse.advance())) yield;
-  const builder = new Builder(text);
+  const builder = new Builder(text, definitionsOf(text, tree, known));
   for (let child = tree.topNode.firstChild; child; child = child.nextSibling) {
     blocks.push(builder.block(child, true));
     ranges.push({ from: child.from, to: child.to });
@@ -97,6 +103,16 @@ function* building(text: string): Generator<void, Blocks> {
   }
   if (blocks.length === 0) return { blocks: [schema.node("paragraph")], ranges: [{ from: text.length, to: text.length }] };
   return { blocks, ranges };
+}
+
+// The link definitions of the parsed `text`, the first of a label holding, after `known`.
+function definitionsOf(text: string, tree: Tree, known?: ReadonlyMap<string, Definition>): ReadonlyMap<string, Definition> {
+  const found = new Map(known);
+  for (let child = tree.topNode.firstChild; child; child = child.nextSibling) {
+    const definition = child.name === "LinkReference" ? definitionOf(text.slice(child.from, child.to)) : null;
+    if (definition && !found.has(definition.label)) found.set(definition.label, definition.definition);
+  }
+  return found;
 }
 
 function children(node: SyntaxNode): SyntaxNode[] {
@@ -111,7 +127,10 @@ const MAX_DEPTH = 127;
 class Builder {
   private depth = 0;
 
-  constructor(private readonly text: string) {}
+  constructor(
+    private readonly text: string,
+    private readonly definitions: ReadonlyMap<string, Definition>,
+  ) {}
 
   private raw(node: SyntaxNode): Node {
     return schema.node("raw_block", { source: this.text.slice(node.from, node.to), kind: node.name });
@@ -340,16 +359,26 @@ class Builder {
 
   private inlineInto(out: Node[], parent: SyntaxNode, from: number, to: number, marks: readonly Mark[]): void {
     let at = from;
-    for (const child of children(parent)) {
+    const list = children(parent);
+    for (let index = 0; index < list.length; index++) {
+      const child = list[index]!;
       if (child.to <= from || child.from >= to || TEXTBLOCK_PARTS.has(child.name)) continue;
       this.plain(out, at, child.from, marks);
       at = child.to;
+      const closing = child.name === "HTMLTag" ? this.closingTag(list, index, to) : -1;
+      if (closing >= 0) {
+        // An element written inline with its end tag on the same line is one atom, drawn whole.
+        at = list[closing]!.to;
+        out.push(schema.node("raw_inline", { source: this.text.slice(child.from, at), kind: "HTMLInline" }, undefined, marks));
+        index = closing;
+        continue;
+      }
       const markName = MARKS[child.name];
       const parts = children(child);
       const open = parts[0];
       const close = parts[parts.length - 1];
-      const oneLine = !this.text.slice(child.from, child.to).includes("\n");
-      const plainInside = markName && open && close && parts.length >= 2 && oneLine;
+      // A mark may run over lines: their prefixes are taken out of its text.
+      const plainInside = markName && open && close && parts.length >= 2;
       const target = child.name === "Link" || child.name === "Image" ? this.destination(child) : null;
       if (child.name === "FootnoteReference") {
         const source = this.text.slice(child.from, child.to);
@@ -366,20 +395,45 @@ class Builder {
       } else if (target && child.name === "Image") {
         const { src, alt, title } = target;
         out.push(schema.node("image", { source: this.text.slice(child.from, child.to), src, alt, title }, undefined, marks));
-      } else if (target && oneLine && open) {
+      } else if (child.name === "Image" && resolved(this.text.slice(child.from, child.to), this.definitions)) {
+        // A reference picture: its address is its definition's.
+        const source = this.text.slice(child.from, child.to);
+        const { text, definition } = resolved(source, this.definitions)!;
+        out.push(schema.node("image", { source, src: definition.href, alt: text, title: definition.title }, undefined, marks));
+      } else if (target && open && !this.text.slice(target.textTo, child.to).includes("\n")) {
+        // A link's text may run over lines (their prefixes are the block's), its destination not.
         const close = this.text.slice(target.textTo, child.to);
         const link = schema.marks["link"]!.create({ href: target.src, title: target.title, close });
         this.inlineInto(out, child, open.to, target.textTo, marks.concat(link));
       } else if (plainInside && markName) {
         const mark = schema.marks[markName]!.create({ marker: this.text.slice(open.from, open.to) });
         const inner = marks.concat(mark);
-        if (markName === "code") this.plain(out, open.to, close.from, inner, true);
+        if (markName === "code") this.plain(out, open.to, close.from, inner);
         else this.inlineInto(out, child, open.to, close.from, inner);
       } else {
         out.push(schema.node("raw_inline", { source: this.text.slice(child.from, child.to), kind: child.name }, undefined, marks));
       }
     }
     this.plain(out, at, to, marks);
+  }
+
+  // The index in `list` of the end tag that closes the start tag at `index`, on its line
+  // and before `to`, elements of the same name inside it counted; -1 when there is none.
+  private closingTag(list: readonly SyntaxNode[], index: number, to: number): number {
+    const open = /^<([A-Za-z][A-Za-z0-9-]*)(?:\s[^]*)?(?<!\/)>$/.exec(this.text.slice(list[index]!.from, list[index]!.to));
+    const name = open?.[1]?.toLowerCase();
+    if (!name || VOID.has(name)) return -1;
+    let depth = 0;
+    for (let i = index + 1; i < list.length && list[i]!.to <= to; i++) {
+      const node = list[i]!;
+      if (this.text.slice(list[index]!.to, node.from).includes("\n")) return -1;
+      if (node.name !== "HTMLTag") continue;
+      const tag = /^<(\/?)([A-Za-z][A-Za-z0-9-]*)/.exec(this.text.slice(node.from, node.to));
+      if (tag?.[2]?.toLowerCase() !== name) continue;
+      if (!tag[1]) depth++;
+      else if (depth-- === 0) return i;
+    }
+    return -1;
   }
 
   // An inline link's or image's destination, title, text and where its text ends; null
@@ -403,14 +457,14 @@ class Builder {
   }
 
   // Text with the marks of continuation lines taken out ("> " and leading white space).
-  private plain(out: Node[], from: number, to: number, marks: readonly Mark[], code = false): void {
+  private plain(out: Node[], from: number, to: number, marks: readonly Mark[]): void {
     if (to <= from) return;
-    let text = this.text.slice(from, to);
-    if (!code) {
-      // Text after a hard break starts with its line's prefix too.
-      const lineStart = this.text[from - 1] === "\n";
-      text = (lineStart ? `\n${text}` : text).replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n").slice(lineStart ? 1 : 0);
-    }
+    // Text after a hard break starts with its line's prefix too. A code span's lines lose
+    // theirs as well: the reader takes a paragraph's lines without their indent.
+    const lineStart = this.text[from - 1] === "\n";
+    const text = (lineStart ? `\n${this.text.slice(from, to)}` : this.text.slice(from, to))
+      .replace(/\n(?:[ \t]*>[ \t]?)*[ \t]*/g, "\n")
+      .slice(lineStart ? 1 : 0);
     if (text) out.push(schema.text(text, marks));
   }
 }

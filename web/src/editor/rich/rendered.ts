@@ -1,36 +1,11 @@
-// The writing view's atoms and quotes that show what they stand for: formulas drawn as TeX,
-// alerts with their icon and title, a table of contents listing the headings. Their
-// Markdown stays as written.
-import katex from "katex";
-import "katex/dist/katex.min.css";
+// The writing view's quotes and atoms that show what they stand for: alerts with their icon
+// and title, a table of contents listing the headings (formulas are drawn in sources.ts).
+// Their Markdown stays as written.
 import icons from "kimbet-data/html/alert_icons.json";
 import type { Node } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { Decoration, EditorView, NodeView, ViewMutationRecord } from "prosemirror-view";
 import type { TocSpec } from "./furniture";
-
-export class MathView implements NodeView {
-  readonly dom: HTMLElement;
-
-  constructor(node: Node) {
-    const display = node.attrs["display"] as boolean;
-    this.dom = document.createElement("span");
-    this.dom.className = display ? "kb-math kb-math-display" : "kb-math";
-    this.dom.title = node.attrs["source"];
-    // A formula that does not parse shows its TeX, marked, and says why on hover.
-    try {
-      katex.render((node.attrs["tex"] as string).trim(), this.dom, { displayMode: display, throwOnError: false, output: "htmlAndMathml" });
-    } catch (error) {
-      this.dom.classList.add("kb-math-error");
-      this.dom.textContent = node.attrs["source"];
-      this.dom.title = error instanceof Error ? error.message : String(error);
-    }
-  }
-
-  ignoreMutation(): boolean {
-    return true;
-  }
-}
 
 /** The 16 by 16 icon of each alert kind, drawn with a 1.5 stroke: the page's own icons. */
 export const ALERT_ICONS: Readonly<Record<string, string>> = icons;

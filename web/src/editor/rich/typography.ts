@@ -77,17 +77,25 @@ export interface TypeChoices {
 
 const CHOSEN_BY_DEFAULT: TypeChoices = { hyphenate: false, invertedMarks: true };
 
-/** What a view sets by: its language's rules, read once, its hyphenator once loaded, and the writer's choices. */
+/**
+ * What a view sets by: its language's rules, read once, its hyphenator once loaded, the
+ * writer's choices, and whether its lines run vertically (the language allowing it).
+ */
 interface Setter {
   readonly rules?: Rules;
   readonly marks?: QuoteMarks;
   readonly hyphenator?: Hyphenator;
   readonly choices: TypeChoices;
+  readonly vertical: boolean;
 }
 
-function setterOf(tag: string, choices: TypeChoices, hyphenator?: Hyphenator): Setter {
-  return { rules: rules(tag), marks: quoteMarks(tag), hyphenator, choices };
+function setterOf(tag: string, choices: TypeChoices, hyphenator?: Hyphenator, vertical = false): Setter {
+  const found = rules(tag);
+  return { rules: found, marks: quoteMarks(tag), hyphenator, choices, vertical: vertical && verticalAllowed(found) };
 }
+
+/** Whether a language's rules let its text run in vertical lines. */
+const verticalAllowed = (found?: Rules) => (found as { vertical?: boolean } | undefined)?.vertical === true;
 
 const SHOWN = "kb-typeset";
 
@@ -123,6 +131,8 @@ const hyphenated = (block: Node, parents: readonly Node[]) => block.type.name ==
 function setBlock(setter: Setter, block: Node, pos: number, inside: readonly Node[]): Decoration[] {
   if (block.type.spec.code) return [];
   const out: Decoration[] = [];
+  softBreaks(block, pos, out);
+  if (setter.vertical && !inside.some((p) => p.type.name === "table")) upright(block, pos, out);
   const run = gather(block, pos);
   if (run.chars.length === 0) return out;
   const { rules: language, marks, choices } = setter;
@@ -157,6 +167,48 @@ function raised(run: Run, found: readonly Raise[], out: Decoration[]): void {
       out.push(Decoration.inline(from, to, { class: `${SHOWN}-typed` }));
     }
   }
+}
+
+// Each line break inside the block's text (a soft one: a hard break is an atom of its own)
+// reads as a space, as the exported page shows it.
+function softBreaks(block: Node, pos: number, out: Decoration[]): void {
+  block.forEach((child, offset) => {
+    if (!child.isText) return;
+    const text = child.text!;
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+      const from = pos + 1 + offset + at;
+      out.push(Decoration.inline(from, from + 1, { class: "kb-soft-break" }));
+    }
+  });
+}
+
+// In vertical lines each run of one or two figures of a text node stands upright in one
+// character's room; longer runs, and code, lie sideways with the Latin text.
+function upright(block: Node, pos: number, out: Decoration[]): void {
+  block.forEach((child, offset) => {
+    if (!child.isText || child.marks.some((m) => m.type.name === "code")) return;
+    for (const run of child.text!.matchAll(/(?<![0-9])[0-9]{1,2}(?![0-9])/g)) {
+      const from = pos + 1 + offset + run.index;
+      out.push(Decoration.inline(from, from + run[0].length, { class: "kb-tcy" }));
+    }
+  });
+}
+
+/**
+ * The ruby that holds the caret of `state`, its markup shown as typed while the caret is
+ * inside (the reading drawn over its base again once it leaves); empty otherwise.
+ */
+function openRuby(setter: Setter, state: EditorState): Decoration[] {
+  const { selection } = state;
+  const $head = selection.$head;
+  if (!setter.rules?.ruby || !$head.parent.isTextblock || !selection.empty) return [];
+  const blockPos = $head.before();
+  const run = gather($head.parent, blockPos, true);
+  for (const ruby of rubies(run.chars)) {
+    const [from, to] = range(run, ruby.from, ruby.to);
+    if (from < $head.pos && $head.pos < to) return [Decoration.inline(from, to, { class: "kb-ruby-source" })];
+  }
+  return [];
 }
 
 // Ruby over its base, one reading per character for mono ruby; the markup hidden.
@@ -217,7 +269,8 @@ function setDrawn(setter: Setter, state: EditorState): Typeset {
       else unset.push([offset, offset + chunk.nodeSize]);
     } else setInside(setter, chunk, offset + 1, [chunk], out);
   });
-  return { setter, set: DecorationSet.create(doc, out), unset, drawn };
+  const set = DecorationSet.create(doc, out);
+  return { setter, set, shown: set, unset, drawn };
 }
 
 // The chunks of `state` drawn since `value` was set, set now.
@@ -243,7 +296,7 @@ function setNewlyDrawn(value: Typeset, state: EditorState): Typeset {
         : [[from, to]],
     );
   });
-  return { ...value, set, unset, drawn };
+  return { ...value, set, shown: set, unset, drawn };
 }
 
 // The ranges of the new document that the transaction's steps wrote.
@@ -276,9 +329,17 @@ function update(setter: Setter, set: DecorationSet, tr: Transaction): Decoration
 
 type Range = [number, number];
 
+// `value` with the markup of the ruby that holds the caret shown.
+function withRuby(value: Typeset, state: EditorState): Typeset {
+  const open = openRuby(value.setter, state);
+  return { ...value, shown: open.length > 0 ? value.set.add(state.doc, open) : value.set };
+}
+
 interface Typeset {
   setter: Setter;
   set: DecorationSet;
+  /** `set` with the markup of the ruby that holds the caret shown. */
+  shown: DecorationSet;
   /** The ranges of the chunks not set yet, as they were not drawn. */
   unset: Range[];
   /** The chunks drawn when it was set last. */
@@ -301,7 +362,14 @@ function mapRanges(ranges: readonly Range[], tr: Transaction): Range[] {
  * removes it with the view). A tag that is no well-formed language tag sets nothing.
  * `patterns` are the language's hyphenation patterns when loaded ahead (see `typography`).
  */
-export function typesetting(parent: HTMLElement, language: string, step = -1, patterns?: Hyphenator, choices = CHOSEN_BY_DEFAULT): Typesetting {
+export function typesetting(
+  parent: HTMLElement,
+  language: string,
+  step = -1,
+  patterns?: Hyphenator,
+  choices = CHOSEN_BY_DEFAULT,
+  vertical = false,
+): Typesetting {
   const tag = /^[A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*$/.test(language) ? language : "";
   const sheet = document.createElement("style");
   let now = { step, choices };
@@ -313,7 +381,7 @@ export function typesetting(parent: HTMLElement, language: string, step = -1, pa
   parent.prepend(sheet);
   const attributes: Record<string, string> = tag ? { lang: tag, dir: direction(tag) } : {};
   return {
-    plugin: typography(tag, patterns, choices),
+    plugin: typography(tag, patterns, choices, vertical),
     attributes,
     sheet,
     setStep: (at) => {
@@ -326,6 +394,11 @@ export function typesetting(parent: HTMLElement, language: string, step = -1, pa
       write();
       const setter = key.getState(view.state)?.setter;
       if (setter) view.dispatch(view.state.tr.setMeta(key, { ...setter, choices: chosen }));
+    },
+    setVertical: (view, on) => {
+      const setter = key.getState(view.state)?.setter;
+      const wanted = on && verticalAllowed(setter?.rules);
+      if (setter && setter.vertical !== wanted) view.dispatch(view.state.tr.setMeta(key, { ...setter, vertical: wanted }));
     },
   };
 }
@@ -350,6 +423,8 @@ export interface Typesetting {
   setStep(step: number): void;
   /** Sets the text of `view` by the writer's new choices. */
   choose(view: EditorView, choices: TypeChoices): void;
+  /** Sets the text of `view` in vertical lines, where its language allows them, or in horizontal ones. */
+  setVertical(view: EditorView, on: boolean): void;
 }
 
 /**
@@ -357,19 +432,23 @@ export interface Typesetting {
  * hyphenation `patterns` it loads them and sets the whole text again once they arrive,
  * which on a long document costs the engine two layouts of every block.
  */
-export function typography(tag: string, patterns?: Hyphenator, choices = CHOSEN_BY_DEFAULT): Plugin {
+export function typography(tag: string, patterns?: Hyphenator, choices = CHOSEN_BY_DEFAULT, vertical = false): Plugin {
   return new Plugin({
     key,
     state: {
-      init: (_, state) => setDrawn(setterOf(tag, choices, patterns), state),
+      init: (_, state) => withRuby(setDrawn(setterOf(tag, choices, patterns, vertical), state), state),
       apply: (tr, value, _before, state) => {
         const loaded = tr.getMeta(key) as Setter | undefined;
-        if (loaded) return setDrawn(loaded, state);
+        if (loaded) return withRuby(setDrawn(loaded, state), state);
         const moved = tr.docChanged ? { ...value, set: update(value.setter, value.set, tr), unset: mapRanges(value.unset, tr) } : value;
-        return setNewlyDrawn(moved, state);
+        const drawn = setNewlyDrawn(moved, state);
+        return drawn === value && !tr.selectionSet ? value : withRuby(drawn, state);
       },
     },
-    props: { decorations: (state) => key.getState(state)?.set },
+    props: {
+      decorations: (state) => key.getState(state)?.shown,
+      attributes: (state): Record<string, string> => (key.getState(state)?.setter.vertical ? { "data-vertical": "" } : {}),
+    },
     // The pattern set arrives as a chunk of its own; the view is set again once it has.
     view: (view: EditorView) => {
       let gone = false;

@@ -16,9 +16,10 @@ import { furniture } from "./furniture";
 import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
 import { links, type LinkTexts } from "./links";
 import { TaskView } from "./pictures";
-import { MathView, QuoteView, TocView } from "./rendered";
+import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
+import { SourceView, sourceAtoms } from "./sources";
 import { tableKeys } from "./tables";
 import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -31,6 +32,8 @@ export interface WritingTexts extends LinkTexts {
   toc: string;
   /** The accessible name of a task's box, which its state completes ("Done", ticked or not). */
   task?: string;
+  /** The accessible name of the field that opens over a formula, HTML or other kept source. */
+  source?: string;
 }
 
 export interface WritingOptions {
@@ -51,6 +54,8 @@ export interface WritingOptions {
   spacing?: number;
   /** The writer's typesetting choices (no hyphens and the Spanish marks without them). */
   typeChoices?: TypeChoices;
+  /** Whether the text runs in vertical lines, where its language allows them (horizontal without). */
+  vertical?: boolean;
   /** Stops the building of a view no longer wanted (see `WritingView.create`). */
   signal?: AbortSignal;
 }
@@ -83,7 +88,8 @@ export class WritingView {
     map = BlockMap.of(options.text),
   ) {
     this.map = map;
-    this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns, options.typeChoices);
+    const sourceTexts = { source: options.texts.source ?? "Source" };
+    this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns, options.typeChoices, options.vertical);
     this.view = new EditorView(parent, {
       state: EditorState.create({
         doc: this.map.doc,
@@ -104,6 +110,7 @@ export class WritingView {
           sight,
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
+          sourceAtoms(),
           ...(options.plugins ?? []),
           this.typeset.plugin,
           writingClipboard(),
@@ -111,7 +118,9 @@ export class WritingView {
       }),
       nodeViews: {
         task_marker: (node, view, getPos) => new TaskView(node, view, getPos, options.texts.task),
-        math: (node) => new MathView(node),
+        math: (node, view, getPos) => new SourceView(node, view, getPos, sourceTexts),
+        raw_inline: (node, view, getPos) => new SourceView(node, view, getPos, sourceTexts),
+        raw_block: (node, view, getPos) => new SourceView(node, view, getPos, sourceTexts),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
       },
@@ -203,6 +212,11 @@ export class WritingView {
   /** Sets the text by the writer's new typesetting choices. */
   setTypeChoices(choices: TypeChoices): void {
     this.typeset.choose(this.view, choices);
+  }
+
+  /** Sets the text in vertical lines, where its language allows them, or in horizontal ones. */
+  setVertical(on: boolean): void {
+    this.typeset.setVertical(this.view, on);
   }
 
   destroy(): void {
