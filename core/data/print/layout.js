@@ -14,10 +14,7 @@
   const style = document.createElement("style");
   style.textContent =
     `body{font-size:11pt}article{width:${width}px;max-width:none;margin:0;padding:0}` +
-    `.kimbet-sheet{width:${width}px}img{max-height:${height - 48}px}` +
-    // The engine's "pretty" line breaking aborts its page process when a long page is laid
-    // out again sheet by sheet; headings keep their balanced lines.
-    "article{text-wrap:wrap!important}";
+    `.kimbet-sheet{width:${width}px}img{max-height:${height - 48}px}`;
   if (vertical) {
     style.textContent +=
       "html[data-vertical]{writing-mode:horizontal-tb}" +

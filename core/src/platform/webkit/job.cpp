@@ -33,6 +33,10 @@ constexpr double kViewHeight = 1000;
 constexpr double kTallest = 8192.5;
 constexpr const char* kReady =
     "document.fonts.status==='loaded' && Array.from(document.images).every(i=>i.complete)";
+// Over every page's own style: the engine's "pretty" line breaking makes a long page load
+// slower than linearly and has aborted its page process while a long page was laid out
+// again into sheets, so articles wrap their lines plainly (headings keep their balance).
+constexpr const char* kPlainWrapping = "article{text-wrap:wrap!important}";
 // The web process takes a new size of the view a moment after the toolkit gave it; this
 // is how often the job looks whether it has.
 constexpr guint kSizeWaitMs = 10;
@@ -263,6 +267,12 @@ void Job::set_up() {
   webkit_settings_set_enable_javascript_markup(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitUserStyleSheet* wrapping =
+      webkit_user_style_sheet_new(kPlainWrapping, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_),
+                                              wrapping);
+  webkit_user_style_sheet_unref(wrapping);
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (kind_ == Kind::Picture) {
