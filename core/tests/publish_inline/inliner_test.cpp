@@ -81,6 +81,22 @@ TEST(Inline, NothingIsLoaded) {
       "<link rel=\"stylesheet\" href=\"http://127.0.0.1:9/a.css\"><p style=\"color:red\">a</p>");
 }
 
+TEST(Inline, BadInputEnds) {
+  // A page of 3 MiB, and a style element of the body that never closes its rule.
+  std::string body = "<style>p{margin:.5em</style>";
+  while (body.size() < 3 * 1024 * 1024) body += "<p class=a>one <b>two</b> three</p>";
+  const dom::Nodes nodes = inline_(body, prepare(".a{color:red}", "en", body), "en",
+                                   inheriting_fonts());
+  ASSERT_GT(nodes.size(), 80'000u);
+  std::string first;
+  dom::serialize({nodes.front()}, false, first);
+  EXPECT_EQ(first, "<p class=\"a\" style=\"margin:6pt;color:red\">one <b>two</b> three</p>");
+
+  // A body whose own sheet is all broken pieces.
+  EXPECT_EQ(inlined("", "<style>}}{{p{color:red;}/*</style><p>a</p>"), "<p>a</p>");
+  EXPECT_EQ(inlined("", "<style>p[x='{color:red}</style><p>a</p>"), "<p>a</p>");
+}
+
 TEST(Lengths, PointsFromEachUnit) {
   struct Case {
     const char* text;

@@ -62,6 +62,29 @@ std::string in_points(double value) {
   return number(value) + "pt";
 }
 
+// relative_lengths with a matcher of REM_PATTERN kept for a whole walk: a matcher's working
+// memory costs more to set up than most values take to match.
+std::string relative_lengths_with(support::regex::Matcher& matcher, std::string_view value,
+                                  double current, double root) {
+  if (value.find("em") == std::string_view::npos) return std::string(value);
+  std::string out;
+  std::size_t at = 0;
+  while (at <= value.size() && matcher.find(value, at) == support::regex::Found::Match) {
+    const support::regex::Span whole = matcher.span();
+    const support::regex::Span before = *matcher.group(1);
+    const support::regex::Span digits = *matcher.group(2);
+    const support::regex::Span unit = *matcher.group(3);
+    out.append(value.substr(at, whole.start - at));
+    out.append(value.substr(before.start, before.end - before.start));
+    const double base = unit.end - unit.start == 3 ? root : current;
+    out += in_points(decimal(value.substr(digits.start, digits.end - digits.start)).value_or(0) *
+                     base);
+    at = whole.end;
+  }
+  if (at < value.size()) out.append(value.substr(at));
+  return out;
+}
+
 }  // namespace
 
 std::optional<double> length_pt(std::string_view text, double current, double root) {
@@ -83,22 +106,7 @@ std::optional<double> length_pt(std::string_view text, double current, double ro
 
 std::string relative_lengths(std::string_view value, double current, double root) {
   support::regex::Matcher matcher(REM_PATTERN());
-  std::string out;
-  std::size_t at = 0;
-  while (at <= value.size() && matcher.find(value, at) == support::regex::Found::Match) {
-    const support::regex::Span whole = matcher.span();
-    const support::regex::Span before = *matcher.group(1);
-    const support::regex::Span digits = *matcher.group(2);
-    const support::regex::Span unit = *matcher.group(3);
-    out.append(value.substr(at, whole.start - at));
-    out.append(value.substr(before.start, before.end - before.start));
-    const double base = unit.end - unit.start == 3 ? root : current;
-    out += in_points(decimal(value.substr(digits.start, digits.end - digits.start)).value_or(0) *
-                     base);
-    at = whole.end;
-  }
-  if (at < value.size()) out.append(value.substr(at));
-  return out;
+  return relative_lengths_with(matcher, value, current, root);
 }
 
 void lengths(dom::Nodes& nodes, double current, double root) {
@@ -107,6 +115,7 @@ void lengths(dom::Nodes& nodes, double current, double root) {
     std::size_t next;
     double size;
   };
+  support::regex::Matcher matcher(REM_PATTERN());
   std::vector<Frame> stack{{&nodes, 0, current}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
@@ -131,7 +140,7 @@ void lengths(dom::Nodes& nodes, double current, double root) {
       }
       for (auto& [name, value] : list) {
         if (name != "content" && name != "font-size" && name != "font-family") {
-          value = relative_lengths(value, own, root);
+          value = relative_lengths_with(matcher, value, own, root);
         }
       }
       if (list.empty()) {
@@ -145,6 +154,14 @@ void lengths(dom::Nodes& nodes, double current, double root) {
 }
 
 void strip_fonts(dom::Element& element) {
+  const auto style = element.attr("style");
+  constexpr std::string_view kFamily = "font-family";
+  const bool named =
+      style &&
+      std::search(style->begin(), style->end(), kFamily.begin(), kFamily.end(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+      }) != style->end();
+  if (!named) return;
   const auto family = element.style_get("font-family");
   if (family && family->find("monospace") == std::string::npos) element.style_remove("font-family");
 }
