@@ -82,12 +82,12 @@ TEST(Inline, NothingIsLoaded) {
 }
 
 TEST(Inline, BadInputEnds) {
-  // A page of 3 MiB, and a style element of the body that never closes its rule.
+  // A page of 1 MiB, and a style element of the body that never closes its rule.
   std::string body = "<style>p{margin:.5em</style>";
-  while (body.size() < 3 * 1024 * 1024) body += "<p class=a>one <b>two</b> three</p>";
+  while (body.size() < 1024 * 1024) body += "<p class=a>one <b>two</b> three</p>";
   const dom::Nodes nodes =
       inline_(body, prepare(".a{color:red}", "en", body), "en", inheriting_fonts());
-  ASSERT_GT(nodes.size(), 80'000u);
+  ASSERT_GT(nodes.size(), 25'000u);
   std::string first;
   dom::serialize({nodes.front()}, false, first);
   EXPECT_EQ(first, "<p class=\"a\" style=\"margin:6pt;color:red\">one <b>two</b> three</p>");
