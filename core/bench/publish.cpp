@@ -4,9 +4,19 @@
 // the first read of the built-in presets, which the engine's start pays once, and the
 // picture placement of 500 and 5,000 data-URL pictures just over the embedding budget (the
 // goal: ten times the pictures in at most about eleven times the time, n log n).
+//
+// Then the CSS inliner: the wechat preset's look prepared and inlined over the same
+// documents' bodies, beside the npm package juice inlining the same page and prepared sheet
+// (run by Node, the two alternating round by round; `npm ci` in core/bench/juice first), and
+// beside our own HTML render of the document. Goals: at least 5x faster than juice, linear
+// in the page's size, at most 2x the render.
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,12 +27,17 @@
 
 #include "bench_inputs.h"
 #include "bench_support.h"
+#include "conversion/html/body.h"
 #include "conversion/html/page.h"
+#include "conversion/html/sheet.h"
 #include "conversion/parse/parse.h"
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
 #include "publish/dom/write.h"
 #include "publish/images/images.h"
+#include "publish/inline/inliner.h"
+#include "publish/inline/prepare.h"
+#include "publish/preset/looks.h"
 #include "publish/preset/preset.h"
 
 namespace {
@@ -31,17 +46,48 @@ using namespace kimbet;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 
+// The document model of the English corpus of that many megabytes.
+const std::vector<conversion::model::Node>& document(std::int64_t megabytes) {
+  static std::map<std::int64_t, std::vector<conversion::model::Node>> documents;
+  auto found = documents.find(megabytes);
+  if (found != documents.end()) return found->second;
+  const std::string text = bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
+  std::vector<messages::Message> notices;
+  auto nodes = conversion::model::parse(text, notices);
+  bench::check(nodes.ok(), "parsing the corpus");
+  return documents.emplace(megabytes, std::move(*nodes)).first->second;
+}
+
 // The English page of the corpus of that many megabytes.
 const std::string& page(std::int64_t megabytes) {
   static std::map<std::int64_t, std::string> pages;
   auto found = pages.find(megabytes);
   if (found != pages.end()) return found->second;
-  const std::string text = bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte);
-  std::vector<messages::Message> notices;
-  auto nodes = conversion::model::parse(text, notices);
-  bench::check(nodes.ok(), "parsing the corpus");
-  return pages.emplace(megabytes, conversion::html::page_with(*nodes, {}, 2, true, "", "en"))
+  return pages
+      .emplace(megabytes, conversion::html::page_with(document(megabytes), {}, 2, true, "", "en"))
       .first->second;
+}
+
+// The published body of the same document: its blocks inside the article root.
+const std::string& published_body(std::int64_t megabytes) {
+  static std::map<std::int64_t, std::string> bodies;
+  auto found = bodies.find(megabytes);
+  if (found != bodies.end()) return found->second;
+  return bodies
+      .emplace(megabytes, "<section data-kimbet=\"\">" +
+                              conversion::html::body(document(megabytes)) + "</section>")
+      .first->second;
+}
+
+// The page's sheet with the wechat preset's look (the first it offers) laid over it.
+const std::string& wechat_sheet() {
+  static const std::string sheet = [] {
+    const publish::preset::Preset* wechat = publish::preset::PRESETS.find("wechat");
+    bench::check(wechat != nullptr && !wechat->themes.empty(), "finding the wechat look");
+    return conversion::html::stylesheet({}, 2, "") +
+           std::string(*publish::preset::theme(wechat->themes.front()));
+  }();
+  return sheet;
 }
 
 void gumbo_parse(benchmark::State& state) {
@@ -108,6 +154,92 @@ void budget(benchmark::State& state) {
 }
 BENCHMARK(budget)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// Our side: the sheet prepared for the page, then inlined into it.
+std::size_t inline_wechat_once(std::int64_t megabytes) {
+  const std::string& body = published_body(megabytes);
+  const publish::inline_::Prepared prepared = publish::inline_::prepare(wechat_sheet(), "en", body);
+  const publish::dom::Nodes nodes =
+      publish::inline_::inline_(body, prepared, "en", *publish::preset::PRESETS.find("wechat"));
+  return nodes.size();
+}
+
+void inline_wechat(benchmark::State& state) {
+  published_body(state.range(0));  // made once, outside the timing
+  wechat_sheet();
+  for (auto _ : state) benchmark::DoNotOptimize(inline_wechat_once(state.range(0)));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(published_body(state.range(0)).size()));
+}
+BENCHMARK(inline_wechat)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Our own HTML render of the same document, the page the exports write.
+void render_html(benchmark::State& state) {
+  const auto& nodes = document(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(conversion::html::page_with(nodes, {}, 2, true, "", "en").size());
+  }
+}
+BENCHMARK(render_html)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// juice, given the page the inliner builds from the prepared sheet: the milliseconds of
+// its call alone, as Node reports them; none when it could not run.
+std::optional<double> juice_once(const std::filesystem::path& page_file) {
+  const std::string command =
+      fmt::format("node '{}/inline.mjs' '{}'", KIMBET_JUICE_DIR, page_file.string());
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  double took = -1;
+  const int read = std::fscanf(pipe, "%lf", &took);
+  const int status = ::pclose(pipe);
+  if (read != 1 || status != 0) return std::nullopt;
+  return took;
+}
+
+// Both inliners, alternating; counters ours_ms and juice_ms (medians with their spread).
+void inline_vs_juice(benchmark::State& state) {
+  if (!std::filesystem::exists(std::filesystem::path(KIMBET_JUICE_DIR) / "node_modules")) {
+    state.SkipWithError("juice is not installed: npm ci in core/bench/juice");
+    return;
+  }
+  const std::int64_t megabytes = state.range(0);
+  const std::string& body = published_body(megabytes);
+  const bench::Scratch scratch;
+  const std::filesystem::path page_file = scratch.path() / "page.html";
+  {
+    const publish::inline_::Prepared prepared =
+        publish::inline_::prepare(wechat_sheet(), "en", body);
+    std::ofstream(page_file) << "<!doctype html><html lang=\"en\"><head><style>" << prepared.css
+                             << "</style></head><body><article>" << body
+                             << "</article></body></html>";
+  }
+  bool failed = false;
+  auto ours = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(inline_wechat_once(megabytes));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  auto theirs = [&] {
+    const auto took = juice_once(page_file);
+    failed = failed || !took;
+    return took.value_or(0);
+  };
+  const auto [our_times, their_times] = bench::alternate(state, ours, theirs);
+  if (failed) {
+    state.SkipWithError("juice did not run");
+    return;
+  }
+  bench::spread(state, "ours_ms", our_times);
+  bench::spread(state, "juice_ms", their_times);
+  state.counters["juice_over_ours"] = bench::median(their_times) / bench::median(our_times);
+}
+BENCHMARK(inline_vs_juice)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Arg(10)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* size : {"1", "10"}) {
     reporter.print_ratio(fmt::format("tree/{}", size), fmt::format("gumbo_parse/{}", size),
@@ -118,6 +250,14 @@ void summary(const bench::RatioReporter& reporter) {
   reporter.print_ratio("tree/10", "tree/1", "10 MB over 1 MB: {:.2f}x the time");
   reporter.print_ratio("budget/5000", "budget/500",
                        "picture placement, 5,000 over 500 pictures: {:.2f}x the time");
+  for (const char* size : {"1", "10"}) {
+    reporter.print_ratio(fmt::format("inline_wechat/{}", size), fmt::format("render_html/{}", size),
+                         fmt::format("prepare and inline of the {} MB body: {{:.2f}}x our HTML "
+                                     "render of it",
+                                     size));
+  }
+  reporter.print_ratio("inline_wechat/10", "inline_wechat/1",
+                       "inliner, 10 MB over 1 MB: {:.2f}x the time");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);

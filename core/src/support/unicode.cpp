@@ -110,15 +110,23 @@ std::string_view script(char32_t c) {
 }
 
 std::string_view trim(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t start = at;
-    if (is_white_space(utf8::next(text, at))) continue;
-    if (begin == text.size()) begin = start;
-    end = at;
+  // From each end inwards, so that the middle of the text is never read.
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t at = begin;
+    if (!is_white_space(utf8::next(text, at))) break;
+    begin = at;
   }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t at = start;
+    // A stray continuation byte decodes short of the end: not white space.
+    if (!is_white_space(utf8::next(text, at)) || at != end) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
 }
 
 std::string to_lower(std::string_view text) {

@@ -39,6 +39,20 @@ TEST(UnicodeClasses, WhiteSpaceIsTheUnicodeSet) {
   }
 }
 
+TEST(UnicodeTrim, WhiteSpaceAtBothEndsOnly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"a", "a"},
+      {"  a b  ", "a b"},
+      {"\u3000\u00A0x\u2028", "x"},
+      {"\u00E9 ", "\u00E9"},
+      {" \x80", "\x80"},          // a stray continuation byte is no white space
+      {"\xE3\x80 ", "\xE3\x80"},  // nor is a sequence cut short
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(trim(text), expected) << text;
+}
+
 TEST(UnicodeClasses, GeneralCategoriesAndUppercase) {
   const std::pair<char32_t, Category> cases[] = {
       {U'A', Category::Lu},      {U'a', Category::Ll},      {U'ǅ', Category::Lt},

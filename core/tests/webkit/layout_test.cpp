@@ -14,66 +14,15 @@
 
 #include "platform/webkit/scripts.h"
 #include "webkit/desktop.h"
+#include "webkit/page_view.h"
 
 namespace kimbet::platform::webkit {
 namespace {
 
-// One page in a web view that is never shown, with its own scripts off.
-class LoadedPage {
+// A page of the suite, laid out by the print layout script.
+class LoadedPage : public tests::PageView {
  public:
-  explicit LoadedPage(const std::string& html) {
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(view_), FALSE);
-    window_ = gtk_offscreen_window_new();
-    gtk_widget_set_size_request(GTK_WIDGET(view_), 800, 1000);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
-    bool loaded = false;
-    const gulong handler = g_signal_connect(
-        view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, bool* done) {
-          if (event == WEBKIT_LOAD_FINISHED) *done = true;
-        }),
-        &loaded);
-    webkit_web_view_load_html(view_, html.c_str(), nullptr);
-    tests::run_main_loop_until([&] { return loaded; });
-    g_signal_handler_disconnect(view_, handler);
-  }
-  ~LoadedPage() { gtk_widget_destroy(window_); }
-  LoadedPage(const LoadedPage&) = delete;
-  LoadedPage& operator=(const LoadedPage&) = delete;
-
-  // The JSON text of the script's completion value, or its error's text as a JSON string.
-  std::string evaluate_text(const std::string& script) {
-    struct Answer {
-      WebKitWebView* view;
-      bool done = false;
-      std::string text;
-    } answer{view_, false, {}};
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          auto* answer = static_cast<Answer*>(data);
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_evaluate_javascript_finish(answer->view, result, &error);
-          if (value) {
-            char* json = jsc_value_to_json(value, 0);
-            answer->text = json ? json : "null";
-            g_free(json);
-            g_object_unref(value);
-          } else {
-            answer->text = nlohmann::json(error->message).dump();
-            g_error_free(error);
-          }
-          answer->done = true;
-        },
-        &answer);
-    tests::run_main_loop_until([&] { return answer.done; });
-    return answer.text;
-  }
-  nlohmann::json evaluate(const std::string& script) {
-    return nlohmann::json::parse(evaluate_text(script));
-  }
+  using PageView::PageView;
 
   // Lays the page out in sheets of the printable size: the JSON text of the script's answer.
   std::string lay_out(double width, double height, bool page_numbers = false) {
@@ -87,10 +36,6 @@ class LoadedPage {
         "Array.from(document.querySelectorAll('article > .kimbet-sheet'), (s) => "
         "Array.from(s.children, (c) => c.tagName + ':' + c.textContent))");
   }
-
- private:
-  WebKitWebView* view_ = nullptr;
-  GtkWidget* window_ = nullptr;
 };
 
 class Layout : public tests::DesktopTest {};

@@ -9,9 +9,12 @@ namespace kimbet::publish::inline_ {
 namespace {
 
 constexpr std::size_t kDeepest = 9;
+// Nine levels of ten references each would otherwise make a value of 10^9 copies.
+constexpr std::size_t kLongest = 1 << 20;
 constexpr std::string_view kVar = "var(";
 
-// The index of the ")" that closes the bracket opened just before `from`, or npos.
+}  // namespace
+
 std::size_t closing(std::string_view text, std::size_t from) {
   std::size_t depth = 1;
   char quote = 0;
@@ -31,8 +34,6 @@ std::size_t closing(std::string_view text, std::size_t from) {
   }
   return std::string_view::npos;
 }
-
-}  // namespace
 
 support::regex::Regex compiled(std::string_view pattern) {
   auto regex = support::regex::Regex::compile(pattern, {});
@@ -66,7 +67,7 @@ std::optional<std::string> resolve_vars(std::string_view value, const Vars& vars
     } else if (comma != std::string_view::npos) {
       resolved = resolve_vars(support::unicode::trim(reference.substr(comma + 1)), vars, depth + 1);
     }
-    if (!resolved) return std::nullopt;
+    if (!resolved || out.size() + resolved->size() > kLongest) return std::nullopt;
     out += *resolved;
     at = end + 1;
   }
