@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { t } from "../i18n";
 import type { Payload } from "../services/bridge";
 import { useBridge } from "../services/bridge";
@@ -9,6 +9,7 @@ import { notices } from "../stores/notices";
 import { loaded } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { DEFAULT_SETTINGS, FakeCore, type FakeConversion } from "../testing/fake-core";
+import { codeLanguage } from "../editor/code/languages";
 import { openExportDialog, openPrintDialog } from "./dialog";
 
 // The fake core with what the export asks besides its jobs: the templates, and the save chooser.
@@ -34,6 +35,12 @@ class ExportCore extends FakeCore {
 }
 
 let core: ExportCore;
+
+// The document's code is coloured by a parser loaded on first use: loaded here, before the
+// timers stand still.
+beforeAll(async () => {
+  await codeLanguage("js")!.load();
+});
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });

@@ -10,8 +10,12 @@ describe("coloured code", () => {
     ["css", "a { color: red; }\n/* note */"],
     ["html", '<p class="x">Hi &amp; bye</p>'],
     ["markdown", "# Title\n\n*soft*"],
-  ])("keeps %s code whole, in stretches the page's style sheet colours", (language, code) => {
-    const drawn = highlighted(code, language)!;
+    ["rust", "fn main() { let x = 1; }"],
+    ["python", "def f(x):\n    return 'y'  # why"],
+    ["sh", 'echo "$HOME" | wc -l'],
+    ["c++", "int main() { return 0; }"],
+  ])("keeps %s code whole, in stretches the page's style sheet colours", async (language, code) => {
+    const drawn = (await highlighted(code, language))!;
     expect(joined(drawn.parts)).toBe(code);
     const classes = drawn.parts.map(([name]) => name).filter((name) => name !== "");
     expect(classes.length).toBeGreaterThan(0);
@@ -20,8 +24,8 @@ describe("coloured code", () => {
     drawn.parts.forEach(([name], at) => expect(drawn.parts[at + 1]?.[0]).not.toBe(name));
   });
 
-  it("names a comment and a keyword as such", () => {
-    expect(highlighted("let x; // why", "js")!.parts).toEqual(
+  it("names a comment and a keyword as such", async () => {
+    expect((await highlighted("let x; // why", "js"))!.parts).toEqual(
       expect.arrayContaining([
         ["tok-keyword", "let"],
         ["tok-comment", "// why"],
@@ -29,8 +33,8 @@ describe("coloured code", () => {
     );
   });
 
-  it("leaves a language it cannot read alone", () => {
-    expect(highlighted("fn main() {}", "rust")).toBeNull();
+  it.each(["klingon", "mermaid", ""])("leaves a language it cannot read alone: %j", async (language) => {
+    expect(await highlighted("fn main() {}", language)).toBeNull();
   });
 
   it.each([
@@ -44,7 +48,7 @@ describe("coloured code", () => {
 });
 
 describe("the drawings of a document", () => {
-  it("colours each code block once, by the text the core reads inside quotes and lists", () => {
+  it("colours each code block once, by the text the core reads inside quotes and lists", async () => {
     const text = [
       "```js",
       "let a = 1;",
@@ -70,13 +74,13 @@ describe("the drawings of a document", () => {
       "fn x() {}",
       "```",
     ].join("\n");
-    const { highlight } = drawingsOf(text);
-    expect(highlight.map((record) => joined(record.parts))).toEqual(["let a = 1;", "b { c: d }\n\n  e", "<p>\n\n  x"]);
+    const { highlight } = await drawingsOf(text);
+    expect(highlight.map((record) => joined(record.parts))).toEqual(["let a = 1;", "b { c: d }\n\n  e", "<p>\n\n  x", "fn x() {}"]);
   });
 
-  it("typesets each formula once as MathML, trimmed, inline and displayed apart", () => {
+  it("typesets each formula once as MathML, trimmed, inline and displayed apart", async () => {
     const text = ["Inline $x^2$ and \\( x^2 \\) again.", "", "$$ x^2 $$", "", "\\[", "\\frac{1}{2}", "\\]", "", "Sum $a+b$."].join("\n");
-    const { math } = drawingsOf(text);
+    const { math } = await drawingsOf(text);
     expect(math.map(({ tex, display }) => [tex, display])).toEqual([
       ["x^2", false],
       ["x^2", true],
@@ -87,13 +91,13 @@ describe("the drawings of a document", () => {
     expect(math[1]!.html).toContain('display="block"');
   });
 
-  it("draws a formula that does not parse as its TeX, marked, rather than failing the export", () => {
-    const { math } = drawingsOf("Broken $\\frac{1}{$ here.");
+  it("draws a formula that does not parse as its TeX, marked, rather than failing the export", async () => {
+    const { math } = await drawingsOf("Broken $\\frac{1}{$ here.");
     expect(math).toHaveLength(1);
     expect(math[0]!.html).toContain("\\frac{1}{");
   });
 
-  it("draws nothing for a text without code or formulas", () => {
-    expect(drawingsOf("Plain *text*, a | table |\n|---|\n| cell |\n\n[^1]\n\n[^1]: A note.")).toEqual({ highlight: [], math: [] });
+  it("draws nothing for a text without code or formulas", async () => {
+    expect(await drawingsOf("Plain *text*, a | table |\n|---|\n| cell |\n\n[^1]\n\n[^1]: A note.")).toEqual({ highlight: [], math: [] });
   });
 });

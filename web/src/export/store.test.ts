@@ -34,8 +34,8 @@ describe("the export input", () => {
     ["png", true, false, false],
     ["docx", false, true, false],
     ["hwpx", false, true, false],
-  ] as const)("for %s: the page's drawings %s, a template %s, vertical lines %s", (format, drawn, template, vertical) => {
-    const input = exportInput("doc-1", 7, TEXT, { ...CHOICES, format }, `/out/a.${format}`, LOOK);
+  ] as const)("for %s: the page's drawings %s, a template %s, vertical lines %s", async (format, drawn, template, vertical) => {
+    const input = await exportInput("doc-1", 7, TEXT, { ...CHOICES, format }, `/out/a.${format}`, LOOK);
     expect(input).toMatchObject({ kind: "export", id: "doc-1", revision: 7, path: `/out/a.${format}`, format, vertical });
     expect(input.highlight!.length > 0).toBe(drawn);
     expect(input.math!.map((formula) => formula.tex)).toEqual(drawn ? ["e^{i\\pi}+1=0"] : []);
@@ -54,21 +54,21 @@ describe("the export input", () => {
     });
   });
 
-  it("has no path for a preview, and no style for formulas it has none of", () => {
-    const input = exportInput("doc-1", 0, "Plain.", { ...CHOICES, format: "pdf" }, null, LOOK);
+  it("has no path for a preview, and no style for formulas it has none of", async () => {
+    const input = await exportInput("doc-1", 0, "Plain.", { ...CHOICES, format: "pdf" }, null, LOOK);
     expect("path" in input).toBe(false);
     expect([input.math, input.math_style, input.highlight]).toEqual([[], "", []]);
   });
 
-  it("prints with the page's drawings, a 20 mm margin and no palette", () => {
-    const input = printInput("doc-1", 4, TEXT, LOOK);
+  it("prints with the page's drawings, a 20 mm margin and no palette", async () => {
+    const input = await printInput("doc-1", 4, TEXT, LOOK);
     expect(input).toMatchObject({ format: "print", revision: 4, margin_mm: 20, lang: "ja", notes: "Notes" });
     expect(["path" in input, "palette" in input, "template" in input]).toEqual([false, false, false]);
     expect(input.math).toHaveLength(1);
   });
 
-  it("leaves the settings' defaults to the core when no record was read", () => {
-    const input = exportInput("doc-1", 0, "", CHOICES, "/a.html", { lang: "en", alerts: {}, notes: "Notes", palette: {} });
+  it("leaves the settings' defaults to the core when no record was read", async () => {
+    const input = await exportInput("doc-1", 0, "", CHOICES, "/a.html", { lang: "en", alerts: {}, notes: "Notes", palette: {} });
     expect(["spacing" in input, "headingRules" in input, "invertedMarks" in input]).toEqual([false, false, false]);
   });
 });

@@ -42,9 +42,9 @@ export interface PageLook {
  * The input of an export of `text` at `revision` to `path` (none: the preview of a PDF),
  * with the drawings its format takes: a word processor's file gets none of the page's.
  */
-export function exportInput(id: string, revision: number, text: string, choices: Choices, path: string | null, look: PageLook): ExportInput {
+export async function exportInput(id: string, revision: number, text: string, choices: Choices, path: string | null, look: PageLook): Promise<ExportInput> {
   const info = formatInfo(choices.format);
-  const drawn = info.word ? { highlight: [], math: [] } : drawingsOf(text);
+  const drawn = info.word ? { highlight: [], math: [] } : await drawingsOf(text);
   return {
     kind: "export",
     id,
@@ -68,8 +68,8 @@ export function exportInput(id: string, revision: number, text: string, choices:
 }
 
 /** The input of a printout of `text` at `revision`: the page's drawings, the usual margin, no palette. */
-export function printInput(id: string, revision: number, text: string, look: PageLook): ExportInput {
-  const drawn = drawingsOf(text);
+export async function printInput(id: string, revision: number, text: string, look: PageLook): Promise<ExportInput> {
+  const drawn = await drawingsOf(text);
   return {
     kind: "export",
     id,
@@ -136,8 +136,10 @@ function pageLook(doc: docs.OpenDocument): PageLook {
 }
 
 /** Starts `input` once the document's earlier edits are answered, at the revision they made. */
-function startJob(doc: docs.OpenDocument, input: (revision: number, text: string) => ExportInput): ConversionJob {
-  return new ConversionJob(() => docs.after(doc, (revision) => request("convert", { input: input(revision, doc.queue?.confirmed.toString() ?? "") })));
+function startJob(doc: docs.OpenDocument, input: (revision: number, text: string) => Promise<ExportInput>): ConversionJob {
+  return new ConversionJob(() =>
+    docs.after(doc, async (revision) => request("convert", { input: await input(revision, doc.queue?.confirmed.toString() ?? "") })),
+  );
 }
 
 /** The export dialog's state for one document. */
