@@ -66,7 +66,7 @@ function writing(text: string, sent: ChangeSet[]): Harness {
     readOnly: false,
     label: "Writing",
     onChange: (set) => sent.push(set),
-    texts: { address: "", open: "", alerts: {}, toc: "" },
+    texts: { address: "", open: "", alerts: {}, toc: "", code: { language: "", plain: "" } },
     openLink: () => {},
   });
   const editor = view.view;

@@ -4,11 +4,14 @@
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown } from "@codemirror/lang-markdown";
 import { Language, LanguageSupport, syntaxHighlighting } from "@codemirror/language";
+import { classHighlighter } from "@lezer/highlight";
 import { Annotation, type ChangeSet, Compartment, EditorState, type Extension, Transaction } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers } from "@codemirror/view";
 import { pastedText } from "./changes";
+import { languages } from "./code/languages";
 import { CompositionHold } from "./composition";
 import { listLineDirections } from "./line-direction";
+import "./code/code.css";
 import { markdownExtensions } from "./markdown";
 import { SectionedParser } from "./sections";
 import { sourceStyle } from "./syntax/style";
@@ -23,7 +26,8 @@ const ownKeys = defaultKeymap.filter((binding) => !TAKEN.has(binding.key ?? ""))
 /** The dialect with its editing commands, parsed in sections so that a key costs no parse of the whole text. */
 const sourceMarkdown = (() => {
   // Without the dialect's keys: Enter and the list keys are a feature's, added to the view.
-  const support = markdown({ extensions: markdownExtensions, addKeymap: false });
+  // Fenced code is read in the language its fence names, loaded when a fence first names it.
+  const support = markdown({ extensions: markdownExtensions, addKeymap: false, codeLanguages: languages });
   const { data, parser } = support.language;
   return new LanguageSupport(new Language(data, new SectionedParser(parser), [], "markdown"), support.support);
 })();
@@ -63,6 +67,8 @@ export class SourceView {
           keymap.of([...ownKeys, ...historyKeymap]),
           sourceMarkdown,
           syntaxHighlighting(sourceStyle),
+          // The classes a code block's colours take, as in the writing view.
+          syntaxHighlighting(classHighlighter),
           options.extensions ?? [],
           this.wrapping.of(options.wrap ? EditorView.lineWrapping : []),
           EditorView.perLineTextDirection.of(true),

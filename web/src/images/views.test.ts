@@ -63,7 +63,7 @@ function writing(text: string, assets: ImageAsset[], opened: Array<(src: string)
     label: "Writing",
     onChange: changes.onChange,
     plugins: [writingImages({ watch: () => () => {}, errorText: String, open: (_src, relink) => void opened.push(relink) }), writingPictures(input(assets))],
-    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
+    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents", code: { language: "Code language", plain: "Plain text" } },
     openLink: () => {},
   });
   destroy.push(() => view.destroy());

@@ -62,7 +62,7 @@ async function inWriting(text: string) {
     readOnly: false,
     label: "Writing",
     onChange: (change) => docs.edit(doc, change, link),
-    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents" },
+    texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents", code: { language: "Code language", plain: "Plain text" } },
     openLink: () => {},
     plugins: editor.writing?.(doc).plugins,
   });

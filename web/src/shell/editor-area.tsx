@@ -66,6 +66,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
       toc: t("ui.tableOfContents"),
       task: t("ui.taskDone"),
       source: t("ui.modeSource"),
+      code: { language: t("ui.codeLanguage"), plain: t("ui.codePlain") },
     },
     openLink: (url) => void openLink(url),
     language,

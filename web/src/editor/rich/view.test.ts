@@ -40,7 +40,14 @@ function options(text: string, pictures: Record<string, Picture>, language: stri
         errorText: (error) => `missing: ${String(error)}`,
       }),
     ],
-    texts: { address: "Link address", open: "Open link", alerts: { note: "Remarque" }, toc: "Contents", task: "Done" },
+    texts: {
+      address: "Link address",
+      open: "Open link",
+      alerts: { note: "Remarque" },
+      toc: "Contents",
+      task: "Done",
+      code: { language: "Code language", plain: "Plain text" },
+    },
     openLink: (url) => opened.push(url),
     language,
   };
@@ -245,7 +252,7 @@ function shown(parent: HTMLElement): string[] {
   const blocks = parent.querySelectorAll(".ProseMirror > .kb-chunk > *");
   return Array.from(blocks, (block) => {
     const copy = block.cloneNode(true) as HTMLElement;
-    for (const hidden of copy.querySelectorAll(".kb-typeset-typed")) hidden.remove();
+    for (const hidden of copy.querySelectorAll(".kb-typeset-typed, .kb-code-language")) hidden.remove();
     return copy.textContent ?? "";
   });
 }
@@ -471,5 +478,34 @@ describe("a long document's chunks out of sight", () => {
     const pm = view.view;
     pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, view.positionOf(at) + 1)));
     expect(shown(parent)).toContain("B520");
+  });
+});
+
+describe("a code block in the writing view", () => {
+  it("colours its code in the language its fence names, once that language has loaded", async () => {
+    const { parent } = mount("```js\nlet a = 1; // why\n```\n\n```\nplain\n```\n\n```klingon\nQapla'\n```");
+    await vi.waitFor(() => expect(parent.querySelector(".tok-keyword")?.textContent).toBe("let"));
+    expect(parent.querySelector(".tok-comment")?.textContent).toBe("// why");
+    expect(parent.querySelectorAll("pre")[1]!.querySelector("[class^=tok-]")).toBeNull();
+    const pickers = [...parent.querySelectorAll<HTMLSelectElement>(".kb-code-language")];
+    expect(pickers.map((picker) => [picker.value, picker.selectedOptions[0]?.textContent])).toEqual([
+      ["javascript", "JavaScript"],
+      ["", "Plain text"],
+      ["klingon", "klingon"],
+    ]);
+  });
+
+  it("changes the fence's language from its picker, the rest of the fence kept", async () => {
+    const { parent, after } = mount('Before.\n\n```js title="a.js"\nx = 1\n```');
+    const picker = parent.querySelector<HTMLSelectElement>(".kb-code-language")!;
+    picker.dispatchEvent(new Event("focus"));
+    expect(picker.options.length).toBeGreaterThan(100);
+    picker.value = "python";
+    picker.dispatchEvent(new Event("change"));
+    expect(after()).toBe('Before.\n\n```python title="a.js"\nx = 1\n```');
+    picker.value = "";
+    picker.dispatchEvent(new Event("change"));
+    expect(after()).toBe('Before.\n\n```title="a.js"\nx = 1\n```');
+    await vi.waitFor(() => expect(parent.querySelector(".kb-code-language")!.getAttribute("aria-label")).toBe("Code language"));
   });
 });

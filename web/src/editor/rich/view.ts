@@ -9,6 +9,7 @@ import { EditorView } from "prosemirror-view";
 import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { writingClipboard } from "../clipboard/writing";
+import { CodeView, codeColours, type CodeTexts } from "../code/writing";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
@@ -34,6 +35,8 @@ export interface WritingTexts extends LinkTexts {
   task?: string;
   /** The accessible name of the field that opens over a formula, HTML or other kept source. */
   source?: string;
+  /** The texts of a code block's language picker. */
+  code: CodeTexts;
 }
 
 export interface WritingOptions {
@@ -111,6 +114,7 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           sourceAtoms(),
+          codeColours(),
           ...(options.plugins ?? []),
           this.typeset.plugin,
           writingClipboard(),
@@ -123,6 +127,7 @@ export class WritingView {
         raw_block: (node, view, getPos) => new SourceView(node, view, getPos, sourceTexts),
         blockquote: (node) => new QuoteView(node, options.texts.alerts),
         toc: (_node, view, _getPos, decorations) => new TocView(view, options.texts.toc, decorations),
+        code_block: (node, view, getPos) => new CodeView(node, view, getPos, options.texts.code),
       },
       editable: () => !options.readOnly,
       attributes: { "aria-label": options.label, role: "textbox", "aria-multiline": "true", tabindex: "0", ...this.typeset.attributes },

@@ -495,6 +495,8 @@ export default {
   "ui.tableAutoWidth": "Tabellenspalten an ihren Inhalt anpassen",
   "ui.tableOfContents": "Inhaltsverzeichnis",
   "ui.taskDone": "Erledigt",
+  "ui.codeLanguage": "Sprache des Codes",
+  "ui.codePlain": "Reiner Text",
   "ui.telemetry": "Anonyme Nutzungsstatistiken senden",
   "ui.telemetryExplained":
     "Eingeschaltet, solange Sie es nicht ausschalten. Kimbet sendet dann unter einer Zufallsnummer, die für diese Installation steht, wann es startet und wie lange es läuft, seine Version, Ihr System und Ihre Sprache und die Ansicht, in der Sie schreiben. Niemals, was Sie schreiben, und nie die Namen Ihrer Dateien.",

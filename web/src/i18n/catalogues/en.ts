@@ -493,6 +493,8 @@ export default {
   "ui.tableAutoWidth": "Fit table columns to their content",
   "ui.tableOfContents": "Table of contents",
   "ui.taskDone": "Done",
+  "ui.codeLanguage": "Code language",
+  "ui.codePlain": "Plain text",
   "ui.telemetry": "Send anonymous usage statistics",
   "ui.telemetryExplained":
     "On unless you switch it off. Kimbet then sends, under a random number that stands for this installation, when it starts and how long it runs, its version, your system and language, and which view you write in. Never what you write, nor the names of your files.",

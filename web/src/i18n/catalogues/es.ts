@@ -494,6 +494,8 @@ export default {
   "ui.tableAutoWidth": "Ajustar las columnas de las tablas a su contenido",
   "ui.tableOfContents": "Índice",
   "ui.taskDone": "Hecho",
+  "ui.codeLanguage": "Lenguaje del código",
+  "ui.codePlain": "Texto sin formato",
   "ui.telemetry": "Enviar estadísticas de uso anónimas",
   "ui.telemetryExplained":
     "Activado salvo que lo desactives. Kimbet envía entonces, con un número al azar que representa esta instalación, cuándo se abre y cuánto tiempo funciona, su versión, tu sistema e idioma, y la vista en la que escribes. Nunca lo que escribes ni los nombres de tus archivos.",

@@ -495,6 +495,8 @@ export default {
   "ui.tableAutoWidth": "Ajuster les colonnes des tableaux à leur contenu",
   "ui.tableOfContents": "Table des matières",
   "ui.taskDone": "Terminé",
+  "ui.codeLanguage": "Langage du code",
+  "ui.codePlain": "Texte brut",
   "ui.telemetry": "Envoyer des statistiques d’utilisation anonymes",
   "ui.telemetryExplained":
     "Activé tant que vous ne le désactivez pas. Kimbet envoie alors, sous un numéro aléatoire qui représente cette installation, quand il démarre et combien de temps il tourne, sa version, votre système et votre langue, et la vue dans laquelle vous écrivez. Jamais ce que vous écrivez, ni le nom de vos fichiers.",

@@ -494,6 +494,8 @@ export default {
   "ui.tableAutoWidth": "Sesuaikan kolom tabel dengan isinya",
   "ui.tableOfContents": "Daftar isi",
   "ui.taskDone": "Selesai",
+  "ui.codeLanguage": "Bahasa kode",
+  "ui.codePlain": "Teks biasa",
   "ui.telemetry": "Kirim statistik penggunaan anonim",
   "ui.telemetryExplained":
     "Aktif kecuali Anda mematikannya. Kimbet lalu mengirim, dengan nomor acak yang mewakili instalasi ini, kapan ia dimulai dan berapa lama berjalan, versinya, sistem dan bahasa Anda, serta tampilan yang Anda pakai untuk menulis. Tidak pernah isi tulisan Anda atau nama berkas Anda.",

@@ -492,6 +492,8 @@ export default {
   "ui.tableAutoWidth": "表の列幅を内容に合わせる",
   "ui.tableOfContents": "目次",
   "ui.taskDone": "完了",
+  "ui.codeLanguage": "コードの言語",
+  "ui.codePlain": "プレーンテキスト",
   "ui.telemetry": "匿名の利用統計を送信",
   "ui.telemetryExplained":
     "オフにしない限りオンです。Kimbet は、このインストールを表す無作為な番号とともに、起動した時刻と動いていた時間、バージョン、お使いのシステムと言語、書くときに使う表示を送ります。書いた内容やファイル名は決して送りません。",

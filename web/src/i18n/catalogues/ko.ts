@@ -492,6 +492,8 @@ export default {
   "ui.tableAutoWidth": "표 열을 내용에 맞추기",
   "ui.tableOfContents": "목차",
   "ui.taskDone": "완료",
+  "ui.codeLanguage": "코드 언어",
+  "ui.codePlain": "일반 텍스트",
   "ui.telemetry": "익명 사용 통계 보내기",
   "ui.telemetryExplained":
     "끄지 않으면 켜져 있습니다. Kimbet은 이 설치를 나타내는 무작위 번호와 함께 시작한 때와 실행한 시간, 버전, 사용 중인 시스템과 언어, 글을 쓰는 보기를 보냅니다. 쓴 내용이나 파일 이름은 절대 보내지 않습니다.",

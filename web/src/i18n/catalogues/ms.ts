@@ -494,6 +494,8 @@ export default {
   "ui.tableAutoWidth": "Muatkan lajur jadual pada kandungannya",
   "ui.tableOfContents": "Isi kandungan",
   "ui.taskDone": "Selesai",
+  "ui.codeLanguage": "Bahasa kod",
+  "ui.codePlain": "Teks biasa",
   "ui.telemetry": "Hantar statistik penggunaan tanpa nama",
   "ui.telemetryExplained":
     "Dihidupkan melainkan anda mematikannya. Kimbet kemudian menghantar, dengan nombor rawak yang mewakili pemasangan ini, bila ia bermula dan berapa lama ia berjalan, versinya, sistem dan bahasa anda, serta paparan yang anda gunakan untuk menulis. Tidak sekali-kali apa yang anda tulis atau nama fail anda.",

@@ -495,6 +495,8 @@ export default {
   "ui.tableAutoWidth": "Ajustar as colunas das tabelas ao conteúdo",
   "ui.tableOfContents": "Sumário",
   "ui.taskDone": "Concluído",
+  "ui.codeLanguage": "Linguagem do código",
+  "ui.codePlain": "Texto simples",
   "ui.telemetry": "Enviar estatísticas de uso anônimas",
   "ui.telemetryExplained":
     "Ligado, a menos que você desligue. O Kimbet envia então, com um número aleatório que representa esta instalação, quando ele abre e por quanto tempo fica em uso, sua versão, seu sistema e idioma, e a visualização em que você escreve. Nunca o que você escreve nem os nomes dos seus arquivos.",

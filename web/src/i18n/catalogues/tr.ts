@@ -495,6 +495,8 @@ export default {
   "ui.tableAutoWidth": "Tablo sütunlarını içeriğe sığdır",
   "ui.tableOfContents": "İçindekiler",
   "ui.taskDone": "Tamamlandı",
+  "ui.codeLanguage": "Kod dili",
+  "ui.codePlain": "Düz metin",
   "ui.telemetry": "Anonim kullanım istatistikleri gönder",
   "ui.telemetryExplained":
     "Siz kapatmadıkça açıktır. Kimbet bu kurulumu temsil eden rastgele bir numarayla ne zaman başladığını ve ne kadar çalıştığını, sürümünü, sisteminizi ve dilinizi ve hangi görünümde yazdığınızı gönderir. Yazdıklarınızı ve dosyalarınızın adlarını asla göndermez.",

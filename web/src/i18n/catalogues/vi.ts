@@ -493,6 +493,8 @@ export default {
   "ui.tableAutoWidth": "Khớp cột bảng với nội dung",
   "ui.tableOfContents": "Mục lục",
   "ui.taskDone": "Đã xong",
+  "ui.codeLanguage": "Ngôn ngữ của mã",
+  "ui.codePlain": "Văn bản thuần",
   "ui.telemetry": "Gửi thống kê sử dụng ẩn danh",
   "ui.telemetryExplained":
     "Bật trừ khi bạn tắt. Khi đó Kimbet gửi, kèm một số ngẫu nhiên đại diện cho bản cài đặt này, thời điểm khởi động và thời gian chạy, phiên bản, hệ thống và ngôn ngữ của bạn, và chế độ xem bạn dùng để viết. Không bao giờ gửi nội dung bạn viết hay tên tệp của bạn.",

@@ -491,6 +491,8 @@ export default {
   "ui.tableAutoWidth": "表格列宽适应内容",
   "ui.tableOfContents": "目录",
   "ui.taskDone": "已完成",
+  "ui.codeLanguage": "代码语言",
+  "ui.codePlain": "纯文本",
   "ui.telemetry": "发送匿名使用统计",
   "ui.telemetryExplained":
     "除非你关闭，否则保持开启。Kimbet 会以一个代表本次安装的随机编号发送：何时启动、运行多久、版本、你的系统和语言，以及你写作时使用的视图。绝不发送你写的内容或文件名。",

@@ -491,6 +491,8 @@ export default {
   "ui.tableAutoWidth": "表格欄寬配合內容",
   "ui.tableOfContents": "目錄",
   "ui.taskDone": "已完成",
+  "ui.codeLanguage": "程式碼語言",
+  "ui.codePlain": "純文字",
   "ui.telemetry": "傳送匿名使用統計",
   "ui.telemetryExplained":
     "除非你關閉，否則保持開啟。Kimbet 會以一個代表此次安裝的隨機編號傳送：何時啟動、執行多久、版本、你的系統和語言，以及你寫作時使用的檢視。絕不傳送你寫的內容或檔案名稱。",
