@@ -36,6 +36,11 @@ const DOCUMENT = [
   "const total = 1200 + 980;",
   "```",
   "",
+  "```python",
+  "def growth(s0, s1):",
+  "    return (s1 - s0) / s0",
+  "```",
+  "",
   "[^source]: Figures from the ledger of March.",
   "",
 ].join("\n");
@@ -149,6 +154,8 @@ test("HTML: the page with its table, footnote, typeset formula and coloured code
   // The page's text as shown: the soft hyphens of its hyphenation left out.
   const page = readFileSync(written, "utf8").replaceAll("\u00ad", "");
   for (const piece of ["<table", "North", "Figures from the ledger of March.", "<math", "tok-keyword"]) assert.ok(page.includes(piece), piece);
+  // Code in a language the page loads on first use is coloured too.
+  assert.match(page, /<span class="tok-keyword">def<\/span>/);
   const resources = readdirSync(folder).filter((name) => name.startsWith("Quarterly-resources"));
   assert.equal(resources.length, 1, readdirSync(folder).join(", "));
   const [picture] = readdirSync(join(folder, resources[0]));
