@@ -98,6 +98,6 @@ describe("the drawings of a document", () => {
   });
 
   it("draws nothing for a text without code or formulas", async () => {
-    expect(await drawingsOf("Plain *text*, a | table |\n|---|\n| cell |\n\n[^1]\n\n[^1]: A note.")).toEqual({ highlight: [], math: [] });
+    expect(await drawingsOf("Plain *text*, a | table |\n|---|\n| cell |\n\n[^1]\n\n[^1]: A note.")).toEqual({ highlight: [], math: [], diagrams: [] });
   });
 });

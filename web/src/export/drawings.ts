@@ -2,9 +2,10 @@
 // their language and the formulas typeset. The core puts each drawing in place of the
 // block or formula whose text it matches, and leaves the rest as written.
 import katex from "katex";
+import { drawDiagram, isDiagram, pngOf } from "../editor/code/diagrams";
 import { codeLanguage, colouredParts, infoLanguage, parserOf } from "../editor/code/languages";
 import { markdownParser } from "../editor/rich/build";
-import type { Formula, Highlighted } from "../services/requests.gen";
+import type { Diagram, Formula, Highlighted } from "../services/requests.gen";
 
 export { infoLanguage };
 
@@ -33,13 +34,27 @@ export const MATH_STYLE = ".katex-display{display:block;margin:1em 0;text-align:
 export interface Drawings {
   highlight: Highlighted[];
   math: Formula[];
+  diagrams: Diagram[];
 }
 
 /**
- * The drawings of every code block and formula of the Markdown `text`, each once. A block's
- * code is what its lines hold inside their quote marks and list indents, as the core reads it.
+ * The diagram `source` drawn as an SVG for a page or as a PNG picture for a word
+ * processor's file; null where it fails to draw, so that its code is shown instead.
  */
-export async function drawingsOf(text: string): Promise<Drawings> {
+async function diagram(source: string, form: "svg" | "png"): Promise<Diagram | null> {
+  const drawn = await drawDiagram(source);
+  if ("error" in drawn) return null;
+  if (form === "svg") return { source, svg: drawn.svg, png: "" };
+  const png = await pngOf(drawn.svg);
+  return png ? { source, svg: "", png } : null;
+}
+
+/**
+ * The drawings of every code block, diagram and formula of the Markdown `text`, each once,
+ * the diagrams in the `form` the format takes. A block's code is what its lines hold inside
+ * their quote marks and list indents, as the core reads it.
+ */
+export async function drawingsOf(text: string, form: "svg" | "png" = "svg"): Promise<Drawings> {
   // The code of each block by its text, with the language its fence names.
   const code = new Map<string, string>();
   const math = new Map<string, Formula>();
@@ -67,6 +82,14 @@ export async function drawingsOf(text: string): Promise<Drawings> {
       if (source.startsWith("\\[") && source.endsWith("\\]") && source.slice(2, -2).includes("\n")) formula(source.slice(2, -2), true);
     }
   } while (cursor.next());
-  const highlight = await Promise.all([...code].map(([body, language]) => highlighted(body, language)));
-  return { highlight: highlight.filter((drawn) => drawn !== null), math: [...math.values()] };
+  const sources = [...code].filter(([, language]) => isDiagram(language)).map(([body]) => body);
+  const [highlight, diagrams] = await Promise.all([
+    Promise.all([...code].map(([body, language]) => highlighted(body, language))),
+    Promise.all(sources.map((source) => diagram(source, form))),
+  ]);
+  return {
+    highlight: highlight.filter((drawn) => drawn !== null),
+    math: [...math.values()],
+    diagrams: diagrams.filter((drawn) => drawn !== null),
+  };
 }

@@ -40,11 +40,13 @@ export interface PageLook {
 
 /**
  * The input of an export of `text` at `revision` to `path` (none: the preview of a PDF),
- * with the drawings its format takes: a word processor's file gets none of the page's.
+ * with the drawings its format takes: a word processor's file gets only the diagrams, as
+ * pictures.
  */
 export async function exportInput(id: string, revision: number, text: string, choices: Choices, path: string | null, look: PageLook): Promise<ExportInput> {
   const info = formatInfo(choices.format);
-  const drawn = info.word ? { highlight: [], math: [] } : await drawingsOf(text);
+  const all = await drawingsOf(text, info.word ? "png" : "svg");
+  const drawn = info.word ? { highlight: [], math: [], diagrams: all.diagrams } : all;
   return {
     kind: "export",
     id,
@@ -60,7 +62,7 @@ export async function exportInput(id: string, revision: number, text: string, ch
     highlight: drawn.highlight,
     math: drawn.math,
     math_style: drawn.math.length > 0 ? MATH_STYLE : "",
-    diagrams: [],
+    diagrams: drawn.diagrams,
     vertical: choices.vertical && info.vertical,
     ...lookFields(look),
     palette: look.palette,
@@ -82,7 +84,7 @@ export async function printInput(id: string, revision: number, text: string, loo
     highlight: drawn.highlight,
     math: drawn.math,
     math_style: drawn.math.length > 0 ? MATH_STYLE : "",
-    diagrams: [],
+    diagrams: drawn.diagrams,
     ...lookFields(look),
   };
 }

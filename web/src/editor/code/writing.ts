@@ -5,6 +5,7 @@ import type { LanguageDescription } from "@codemirror/language";
 import type { Node } from "prosemirror-model";
 import { type EditorState, Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
+import { drawDiagram, isDiagram } from "./diagrams";
 import { codeLanguage, colouredParts, infoLanguage, languages, loadedParser } from "./languages";
 import "./code.css";
 
@@ -149,11 +150,18 @@ export function codeColours(): Plugin<Colouring> {
   });
 }
 
-/** A code block as its code and a picker of its language above it. */
+// How long the writer pauses in a diagram's code before it is drawn again.
+const REDRAW_MS = 400;
+
+/**
+ * A code block as its code and a picker of its language above it; a diagram's block has
+ * its drawing below the code, or the reason it could not be drawn.
+ */
 export class CodeView implements NodeView {
   readonly dom: HTMLElement;
   readonly contentDOM: HTMLElement;
   private readonly picker: HTMLSelectElement;
+  private diagram: { element: HTMLElement; source: string | null; timer?: ReturnType<typeof setTimeout> } | null = null;
 
   constructor(
     private node: Node,
@@ -178,6 +186,45 @@ export class CodeView implements NodeView {
     pre.dir = "ltr";
     this.contentDOM = pre.appendChild(document.createElement("code"));
     this.fill(false);
+    this.drawn();
+  }
+
+  // Draws the block's diagram, when it is one, once its code has changed.
+  private drawn(soon = false): void {
+    const wanted = isDiagram(infoLanguage(infoOf(this.node.attrs["open"] as string)));
+    if (!wanted) {
+      this.diagram?.element.remove();
+      if (this.diagram?.timer !== undefined) clearTimeout(this.diagram.timer);
+      this.diagram = null;
+      return;
+    }
+    if (!this.diagram) {
+      const element = this.dom.appendChild(document.createElement("div"));
+      element.className = "kb-diagram";
+      element.contentEditable = "false";
+      this.diagram = { element, source: null };
+    }
+    const diagram = this.diagram;
+    const source = this.node.textContent;
+    if (diagram.source === source) return;
+    diagram.source = source;
+    if (diagram.timer !== undefined) clearTimeout(diagram.timer);
+    const draw = () => {
+      diagram.timer = undefined;
+      void drawDiagram(source).then((drawn) => {
+        if (diagram.source !== source || this.diagram !== diagram) return;
+        diagram.element.classList.toggle("kb-diagram-error", "error" in drawn);
+        if ("error" in drawn) diagram.element.textContent = drawn.error;
+        else diagram.element.innerHTML = drawn.svg;
+      });
+    };
+    if (soon) diagram.timer = setTimeout(draw, REDRAW_MS);
+    else draw();
+  }
+
+  destroy(): void {
+    if (this.diagram?.timer !== undefined) clearTimeout(this.diagram.timer);
+    this.diagram = null;
   }
 
   // The picker's choices: none, the block's own language, and with `all` every language.
@@ -206,6 +253,7 @@ export class CodeView implements NodeView {
     const languageChanged = node.attrs["open"] !== this.node.attrs["open"];
     this.node = node;
     if (languageChanged) this.fill(false);
+    this.drawn(true);
     return true;
   }
 
