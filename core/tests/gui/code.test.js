@@ -46,41 +46,23 @@ const coloured = (css, classes) =>
 test("code is coloured in both views in the language its fence names", async () => {
   await run.openNew("code.md", CODE, "writing");
   const writing = await until(async () => {
-    const found = await coloured(".kb-writing .kb-code span", [
-      "tok-keyword",
-      "tok-string",
-      "tok-comment",
-    ]);
+    const found = await coloured(".kb-writing .kb-code span", ["tok-keyword", "tok-string", "tok-comment"]);
     return found.length >= 4 ? found : null;
   }, "the writing view's coloured code");
-  for (const piece of ["fn", "let", '"hello"', "// said once"])
-    assert.ok(writing.includes(piece), `${piece} in ${writing}`);
-  assert.deepEqual(
-    await run.texts(".kb-writing .kb-code-language option:checked"),
-    ["Rust", "Shell"],
-  );
+  for (const piece of ["fn", "let", '"hello"', "// said once"]) assert.ok(writing.includes(piece), `${piece} in ${writing}`);
+  assert.deepEqual(await run.texts(".kb-writing .kb-code-language option:checked"), ["Rust", "Shell"]);
   await run.screenshot("code-writing");
   await run.mode("source");
   const source = await until(async () => {
-    const found = await coloured(".kb-source .cm-content span", [
-      "tok-keyword",
-      "tok-string",
-      "tok-comment",
-    ]);
-    return found.includes("fn") && found.includes("// said once")
-      ? found
-      : null;
+    const found = await coloured(".kb-source .cm-content span", ["tok-keyword", "tok-string", "tok-comment"]);
+    return found.includes("fn") && found.includes("// said once") ? found : null;
   }, "the source view's coloured code");
   assert.ok(source.includes('"hello"'), source.join(" | "));
   await run.screenshot("code-source");
 });
 
 test("the writing view's picker changes a block's language in the file, and the colours follow", async () => {
-  const path = await run.openNew(
-    "picked.md",
-    "Intro.\n\n```\ndef twice(x):\n    return 2 * x\n```\n",
-    "writing",
-  );
+  const path = await run.openNew("picked.md", "Intro.\n\n```\ndef twice(x):\n    return 2 * x\n```\n", "writing");
   // Chosen from the page: a click would open the toolkit's own menu over the window.
   await run.script(
     `const picker = document.querySelector(".kb-writing .kb-code-language");
@@ -88,26 +70,14 @@ test("the writing view's picker changes a block's language in the file, and the 
      picker.value = "python";
      picker.dispatchEvent(new Event("change", { bubbles: true }));`,
   );
-  await until(
-    async () =>
-      (await coloured(".kb-writing .kb-code span", ["tok-keyword"])).includes(
-        "def",
-      ),
-    "the Python colours",
-  );
+  await until(async () => (await coloured(".kb-writing .kb-code span", ["tok-keyword"])).includes("def"), "the Python colours");
   await run.save();
-  assert.equal(
-    readFileSync(path, "utf8"),
-    "Intro.\n\n```python\ndef twice(x):\n    return 2 * x\n```\n",
-  );
+  assert.equal(readFileSync(path, "utf8"), "Intro.\n\n```python\ndef twice(x):\n    return 2 * x\n```\n");
 });
 
 test("a long document shows its start at once in the writing view, then all of it, editable", async () => {
-  const paragraph = (index) =>
-    `Paragraph ${index} of a long document, with *emphasis* and \`code\` in it.`;
-  const text = Array.from({ length: 60_000 }, (_, index) =>
-    paragraph(index),
-  ).join("\n\n");
+  const paragraph = (index) => `Paragraph ${index} of a long document, with *emphasis* and \`code\` in it.`;
+  const text = Array.from({ length: 60_000 }, (_, index) => paragraph(index)).join("\n\n");
   const path = run.file("long.md", text);
   await run.configure({ mode: "source" });
   await run.open(path);
@@ -123,10 +93,7 @@ test("a long document shows its start at once in the writing view, then all of i
      }).observe(document.body, { subtree: true, childList: true });`,
   );
   await run.press(".kb-modes button:nth-of-type(1)");
-  const seen = await until(
-    () => run.script("return window.seen"),
-    "the first paint",
-  );
+  const seen = await until(() => run.script("return window.seen"), "the first paint");
   assert.deepEqual(seen, {
     busy: "true",
     editable: "false",
@@ -138,52 +105,27 @@ test("a long document shows its start at once in the writing view, then all of i
   await run.save();
   assert.equal(readFileSync(path, "utf8"), `${text} The end.`);
   // The end of the text is there in the view too.
-  await (
-    await run.editable("writing")
-  ).sendKeys(Key.chord(Key.CONTROL, Key.END));
-  const last = await run.script(
-    "return [...document.querySelectorAll('.kb-writing .ProseMirror p')].at(-1)?.textContent",
-  );
-  assert.equal(
-    last,
-    "Paragraph 59999 of a long document, with emphasis and code in it. The end.",
-  );
+  await (await run.editable("writing")).sendKeys(Key.chord(Key.CONTROL, Key.END));
+  const last = await run.script("return [...document.querySelectorAll('.kb-writing .ProseMirror p')].at(-1)?.textContent");
+  assert.equal(last, "Paragraph 59999 of a long document, with emphasis and code in it. The end.");
 });
 
 test("a diagram's block is drawn below its code in the writing view, and one that fails says why", async () => {
-  const text = [
-    "```mermaid",
-    "graph TD",
-    "  Draft --> Review",
-    "  Review --> Publish",
-    "```",
-    "",
-    "```mermaid",
-    "graph TD",
-    "  Draft -->",
-    "```",
-    "",
-  ].join("\n");
+  const text = ["```mermaid", "graph TD", "  Draft --> Review", "  Review --> Publish", "```", "", "```mermaid", "graph TD", "  Draft -->", "```", ""].join(
+    "\n",
+  );
   await run.openNew("diagrams.md", text, "writing");
   const labels = await until(async () => {
-    const found = await run.script(
-      "return [...document.querySelectorAll('.kb-writing .kb-diagram svg')].map((svg) => svg.textContent)",
-    );
+    const found = await run.script("return [...document.querySelectorAll('.kb-writing .kb-diagram svg')].map((svg) => svg.textContent)");
     return found.length === 1 ? found : null;
   }, "the drawn diagram");
-  for (const label of ["Draft", "Review", "Publish"])
-    assert.ok(labels[0].includes(label), labels[0]);
+  for (const label of ["Draft", "Review", "Publish"]) assert.ok(labels[0].includes(label), labels[0]);
   const errors = await until(async () => {
     const found = await run.texts(".kb-writing .kb-diagram-error");
     return found.length === 1 ? found : null;
   }, "the diagram's error");
   assert.match(errors[0], /\S/);
   // The error stands under the failing block's code.
-  assert.equal(
-    await run.script(
-      "return document.querySelector('.kb-diagram-error').previousElementSibling.tagName",
-    ),
-    "PRE",
-  );
+  assert.equal(await run.script("return document.querySelector('.kb-diagram-error').previousElementSibling.tagName"), "PRE");
   await run.screenshot("code-diagrams");
 });

@@ -7,14 +7,7 @@
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import {
-  copyFileSync,
-  existsSync,
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-} from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { By, Key } from "selenium-webdriver";
@@ -22,10 +15,7 @@ import { OUTPUT, Session } from "./app.js";
 import { until } from "./harness.js";
 import { hwpxText, squeezed } from "./hwpx.js";
 
-const PICTURE = join(
-  dirname(fileURLToPath(import.meta.url)),
-  "../../../docs/window.png",
-);
+const PICTURE = join(dirname(fileURLToPath(import.meta.url)), "../../../docs/window.png");
 const DOCUMENT = [
   "# Quarterly report",
   "",
@@ -90,13 +80,7 @@ const keys = (key, ...modifiers) => {
 async function openDialog(format) {
   await keys("e", Key.CONTROL);
   await run.press(`#kb-export-format option[value="${format}"]`);
-  await until(
-    async () =>
-      (await run.script(
-        "return document.querySelector('#kb-export-format')?.value",
-      )) === format,
-    `${format} chosen`,
-  );
+  await until(async () => (await run.script("return document.querySelector('#kb-export-format')?.value")) === format, `${format} chosen`);
 }
 
 // Exports with the dialog's button and the chooser's suggestion; answers the file written.
@@ -116,10 +100,7 @@ async function exportAs(format) {
 
 async function closeDialog() {
   await run.press(".kb-export-dialog .kb-dialog-choices button:last-child");
-  await until(
-    async () => (await run.texts(".kb-export-dialog")).length === 0,
-    "the dialog closed",
-  );
+  await until(async () => (await run.texts(".kb-export-dialog")).length === 0, "the dialog closed");
 }
 
 before(async () => {
@@ -144,9 +125,7 @@ after(async () => {
 
 test("the dialog asks each format for what it takes", async () => {
   await openDialog("pdf");
-  const options = await run.script(
-    "return [...document.querySelectorAll('#kb-export-format option')].map((o) => [o.value, o.disabled])",
-  );
+  const options = await run.script("return [...document.querySelectorAll('#kb-export-format option')].map((o) => [o.value, o.disabled])");
   assert.deepEqual(options, [
     ["html", false],
     ["pdf", false],
@@ -157,20 +136,10 @@ test("the dialog asks each format for what it takes", async () => {
   const margin = await run.driver.findElement(By.css("#kb-export-margin"));
   await margin.clear();
   await margin.sendKeys("50.1");
-  assert.equal(
-    await run.script(
-      "return document.querySelector('.kb-export-start').disabled",
-    ),
-    true,
-  );
+  assert.equal(await run.script("return document.querySelector('.kb-export-start').disabled"), true);
   await margin.clear();
   await margin.sendKeys("25");
-  assert.equal(
-    await run.script(
-      "return document.querySelector('.kb-export-start').disabled",
-    ),
-    false,
-  );
+  assert.equal(await run.script("return document.querySelector('.kb-export-start').disabled"), false);
   await run.screenshot("export-dialog-en");
   await run.press('#kb-export-format option[value="docx"]');
   const templates = await until(async () => {
@@ -189,34 +158,20 @@ test("HTML: the page with its table, footnote, typeset formula and coloured code
   assert.equal(written, join(folder, "Quarterly.html"));
   // The page's text as shown: the soft hyphens of its hyphenation left out.
   const page = readFileSync(written, "utf8").replaceAll("\u00ad", "");
-  for (const piece of [
-    "<table",
-    "North",
-    "Figures from the ledger of March.",
-    "<math",
-    "tok-keyword",
-  ])
-    assert.ok(page.includes(piece), piece);
+  for (const piece of ["<table", "North", "Figures from the ledger of March.", "<math", "tok-keyword"]) assert.ok(page.includes(piece), piece);
   // The diagram drawn by the page, in place of its code.
   assert.match(page, /<figure class="diagram">\s*<svg/);
   assert.ok(!page.includes("North --&gt; South"), "the diagram's code");
   // Code in a language the page loads on first use is coloured too.
   assert.match(page, /<span class="tok-keyword">def<\/span>/);
-  const resources = readdirSync(folder).filter((name) =>
-    name.startsWith("Quarterly-resources"),
-  );
+  const resources = readdirSync(folder).filter((name) => name.startsWith("Quarterly-resources"));
   assert.equal(resources.length, 1, readdirSync(folder).join(", "));
   const [picture] = readdirSync(join(folder, resources[0]));
   assert.match(picture, /^image-1\.png$/);
   assert.ok(page.includes(`${resources[0]}/${picture}`));
-  assert.deepEqual(
-    readFileSync(join(folder, resources[0], picture)),
-    readFileSync(PICTURE),
-  );
+  assert.deepEqual(readFileSync(join(folder, resources[0], picture)), readFileSync(PICTURE));
   // The picture that is not there is told once, in the interface's words.
-  assert.deepEqual(await run.texts(".kb-export-warnings li"), [
-    "The picture “The old chart” could not be used and was left out.",
-  ]);
+  assert.deepEqual(await run.texts(".kb-export-warnings li"), ["The picture “The old chart” could not be used and was left out."]);
   await run.screenshot("export-done-en");
   await closeDialog();
 });
@@ -224,25 +179,19 @@ test("HTML: the page with its table, footnote, typeset formula and coloured code
 test("DOCX: the package holds the text, with the template chosen by name and standard", async () => {
   await openDialog("docx");
   const template = await until(async () => {
-    const values = await run.script(
-      "return [...document.querySelectorAll('#kb-export-template option')].map((o) => o.value)",
-    );
+    const values = await run.script("return [...document.querySelectorAll('#kb-export-template option')].map((o) => o.value)");
     return values.length > 1 ? values[1] : null;
   }, "the templates");
   await run.press(`#kb-export-template option[value="${template}"]`);
   await run.press(".kb-export-start");
   await acceptChooser("Export");
-  const written = await until(
-    async () => (await run.texts(".kb-export-path"))[0],
-    "the DOCX export",
-  );
+  const written = await until(async () => (await run.texts(".kb-export-path"))[0], "the DOCX export");
   assert.equal(written, join(folder, "Quarterly.docx"));
   const body = spawnSync("unzip", ["-p", written, "word/document.xml"], {
     encoding: "utf8",
   });
   assert.equal(body.status, 0, body.stderr);
-  for (const piece of ["Quarterly report", "North"])
-    assert.ok(body.stdout.includes(piece), piece);
+  for (const piece of ["Quarterly report", "North"]) assert.ok(body.stdout.includes(piece), piece);
   // The diagram goes in as a picture of it, beside the document's own picture.
   assert.ok(!body.stdout.includes("North --&gt; South"), "the diagram's code");
   const media = spawnSync("unzip", ["-Z1", written], { encoding: "utf8" })
@@ -255,9 +204,7 @@ test("DOCX: the package holds the text, with the template chosen by name and sta
 test("HWPX: the package's text read back, with the templates offered as for DOCX", async () => {
   await openDialog("docx");
   const listed = async () => {
-    const values = await run.script(
-      "return [...document.querySelectorAll('#kb-export-template option')].map((o) => o.value)",
-    );
+    const values = await run.script("return [...document.querySelectorAll('#kb-export-template option')].map((o) => o.value)");
     return values.length > 1 ? values : null;
   };
   const forDocx = await until(listed, "the DOCX templates");
@@ -276,16 +223,10 @@ test("HWPX: the package's text read back, with the templates offered as for DOCX
   }, "the HWPX export");
   assert.equal(written, join(folder, "Quarterly.hwpx"));
   const text = squeezed(await hwpxText(written));
-  for (const piece of [
-    "Quarterly report",
-    "The window as the writer sees it:",
-    "const total = 1200 + 980;",
-  ]) {
+  for (const piece of ["Quarterly report", "The window as the writer sees it:", "const total = 1200 + 980;"]) {
     assert.ok(text.includes(squeezed(piece)), `${piece} in ${text}`);
   }
-  assert.deepEqual(await run.texts(".kb-export-warnings li"), [
-    "The picture “The old chart” could not be used and was left out.",
-  ]);
+  assert.deepEqual(await run.texts(".kb-export-warnings li"), ["The picture “The old chart” could not be used and was left out."]);
   await closeDialog();
 });
 
@@ -296,27 +237,9 @@ test("PDF: its text read back holds the heading, the table, the footnote and the
     encoding: "utf8",
   });
   assert.equal(text.status, 0, text.stderr);
-  for (const piece of [
-    "Quarterly report",
-    "North",
-    "1200",
-    "Figures from the ledger of March.",
-    "const total",
-  ])
-    assert.ok(text.stdout.includes(piece), piece);
+  for (const piece of ["Quarterly report", "North", "1200", "Figures from the ledger of March.", "const total"]) assert.ok(text.stdout.includes(piece), piece);
   // Its first page as a picture beside the screenshots, to be looked at.
-  spawnSync("pdftoppm", [
-    "-png",
-    "-r",
-    "60",
-    "-f",
-    "1",
-    "-l",
-    "1",
-    "-singlefile",
-    written,
-    join(OUTPUT, "export-pdf-page"),
-  ]);
+  spawnSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", written, join(OUTPUT, "export-pdf-page")]);
   await closeDialog();
 });
 
@@ -333,20 +256,9 @@ test("PNG: one picture of the page, 800 CSS pixels drawn at twice their size", a
 
 test("print: the dialog waits for the system's print panel and goes when it is closed", async () => {
   await keys("p", Key.CONTROL, Key.ALT);
-  await until(
-    async () => (await run.texts(".kb-print-dialog")).length === 1,
-    "the print dialog",
-  );
+  await until(async () => (await run.texts(".kb-print-dialog")).length === 1, "the print dialog");
   const panel = await until(() => {
-    const found = xdotool(
-      "search",
-      "--all",
-      "--onlyvisible",
-      "--pid",
-      String(run.run.app),
-      "--name",
-      "^Print$",
-    );
+    const found = xdotool("search", "--all", "--onlyvisible", "--pid", String(run.run.app), "--name", "^Print$");
     return found.status === 0 ? found.stdout.trim().split("\n")[0] : null;
   }, "the print panel");
   // Meanwhile the dialog says, in words, what the job is at.
@@ -355,38 +267,23 @@ test("print: the dialog waits for the system's print panel and goes when it is c
   await run.screenshot("print-dialog-en");
   assert.equal(xdotool("windowfocus", "--sync", panel).status, 0);
   assert.equal(xdotool("key", "--clearmodifiers", "Escape").status, 0);
-  await until(
-    async () => (await run.texts(".kb-print-dialog")).length === 0,
-    "the print dialog gone",
-  );
+  await until(async () => (await run.texts(".kb-print-dialog")).length === 0, "the print dialog gone");
   // Closing the panel is the writer's answer, not a failure to tell.
   assert.deepEqual(await run.notices(), []);
 });
 
 test("in Arabic the dialog reads from the right", async () => {
   await run.configure({ language: "ar" });
-  await until(
-    async () =>
-      (await run.script("return document.documentElement.dir")) === "rtl",
-    "the Arabic interface",
-  );
+  await until(async () => (await run.script("return document.documentElement.dir")) === "rtl", "the Arabic interface");
   await openDialog("pdf");
-  assert.equal(
-    await run.script(
-      "return document.querySelector('#kb-export-title').textContent",
-    ),
-    "تصدير",
-  );
+  assert.equal(await run.script("return document.querySelector('#kb-export-title').textContent"), "تصدير");
   await run.screenshot("export-dialog-ar");
   // The page of the first export goes, so that the chooser has no file to ask about.
   rmSync(join(folder, "Quarterly.html"));
   await run.press('#kb-export-format option[value="html"]');
   await run.press(".kb-export-start");
   await acceptChooser("تصدير");
-  await until(
-    async () => (await run.texts(".kb-export-path")).length === 1,
-    "the Arabic export",
-  );
+  await until(async () => (await run.texts(".kb-export-path")).length === 1, "the Arabic export");
   assert.ok(existsSync(join(folder, "Quarterly.html")));
   await run.screenshot("export-done-ar");
   await closeDialog();
