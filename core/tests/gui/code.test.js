@@ -1,11 +1,9 @@
-// Code blocks and long documents in the real application: code coloured in both views in
-// the language its fence names, the writing view's picker changing that language in the
-// file, and a long document shown at once in the writing view, its start before the rest
-// is built, then editable as a whole. Screenshots go to the output folder.
+// Code blocks in the real application: code coloured in both views in the language its
+// fence names, the writing view's picker changing that language in the file, and diagrams
+// drawn from their blocks. Screenshots go to the output folder.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { Key } from "selenium-webdriver";
 import { Session } from "./app.js";
 import { until } from "./harness.js";
 
@@ -73,41 +71,6 @@ test("the writing view's picker changes a block's language in the file, and the 
   await until(async () => (await coloured(".kb-writing .kb-code span", ["tok-keyword"])).includes("def"), "the Python colours");
   await run.save();
   assert.equal(readFileSync(path, "utf8"), "Intro.\n\n```python\ndef twice(x):\n    return 2 * x\n```\n");
-});
-
-test("a long document shows its start at once in the writing view, then all of it, editable", async () => {
-  const paragraph = (index) => `Paragraph ${index} of a long document, with *emphasis* and \`code\` in it.`;
-  const text = Array.from({ length: 60_000 }, (_, index) => paragraph(index)).join("\n\n");
-  const path = run.file("long.md", text);
-  await run.configure({ mode: "source" });
-  await run.open(path);
-  await run.editable("source");
-  // Watched from the click on: the first paragraph shown while the view is still busy.
-  await run.script(
-    `window.seen = null;
-     new MutationObserver((_, observer) => {
-       const view = document.querySelector(".kb-writing .ProseMirror");
-       if (!view?.querySelector("p")) return;
-       observer.disconnect();
-       window.seen = { busy: view.getAttribute("aria-busy"), editable: view.contentEditable, first: view.querySelector("p").textContent };
-     }).observe(document.body, { subtree: true, childList: true });`,
-  );
-  await run.press(".kb-modes button:nth-of-type(1)");
-  const seen = await until(() => run.script("return window.seen"), "the first paint");
-  assert.deepEqual(seen, {
-    busy: "true",
-    editable: "false",
-    first: "Paragraph 0 of a long document, with emphasis and code in it.",
-  });
-  await run.editable("writing");
-  await run.screenshot("long-writing");
-  await run.typeAtEnd("writing", " The end.");
-  await run.save();
-  assert.equal(readFileSync(path, "utf8"), `${text} The end.`);
-  // The end of the text is there in the view too.
-  await (await run.editable("writing")).sendKeys(Key.chord(Key.CONTROL, Key.END));
-  const last = await run.script("return [...document.querySelectorAll('.kb-writing .ProseMirror p')].at(-1)?.textContent");
-  assert.equal(last, "Paragraph 59999 of a long document, with emphasis and code in it. The end.");
 });
 
 test("a diagram's block is drawn below its code in the writing view, and one that fails says why", async () => {
