@@ -81,24 +81,26 @@ std::vector<markdown::Range> top_level_html(std::string_view text) {
 
 Lifted lift_details(std::string_view text, std::string_view marker) {
   std::vector<markdown::Range> runs;
-  std::optional<std::size_t> run_start;
+  bool in_run = false;
+  std::size_t run_start = 0;
   std::size_t open = 0;
   for (const auto& block : top_level_html(text)) {
     std::string source(text.substr(block.begin, block.end - block.begin));
     for (char& c : source) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (!run_start) {
+    if (!in_run) {
       const auto first = source.find_first_not_of(" \t\n\r\f\v");
       if (first == source.npos || !std::string_view(source).substr(first).starts_with("<details")) {
         continue;
       }
+      in_run = true;
       run_start = block.begin;
       open = 0;
     }
     const std::size_t opened = open + occurrences(source, "<details");
     const std::size_t closes = occurrences(source, "</details>");
     if (closes >= opened) {
-      runs.push_back({*run_start, block.end});
-      run_start.reset();
+      runs.push_back({run_start, block.end});
+      in_run = false;
     } else {
       open = opened - closes;
     }
