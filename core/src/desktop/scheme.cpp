@@ -32,14 +32,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     fail(request, resolved.error().display());
     return;
   }
-  auto* body = new std::string(std::move(resolved->body));
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()), nullptr);
-  // The stream frees the body when it is done with the bytes.
-  g_object_set_data_full(G_OBJECT(stream), "kimbet-body", body,
-                         [](gpointer held) { delete static_cast<std::string*>(held); });
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+  WebKitURISchemeResponse* response = response_of(std::move(resolved->body));
   const std::string mime(resolved->mime_type);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -51,10 +44,21 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-  g_object_unref(stream);
 }
 
 }  // namespace
+
+WebKitURISchemeResponse* response_of(std::string body) {
+  auto* held = new std::string(std::move(body));
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(held->data(), static_cast<gssize>(held->size()), nullptr);
+  g_object_set_data_full(G_OBJECT(stream), "kimbet-body", held,
+                         [](gpointer bytes) { delete static_cast<std::string*>(bytes); });
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(held->size()));
+  g_object_unref(stream);  // the response holds it
+  return response;
+}
 
 void register_app_scheme(WebKitWebContext* context, const main::embedded::Resolver& resolver) {
   const std::string scheme(main::configuration::kScheme);

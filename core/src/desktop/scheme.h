@@ -4,9 +4,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "main/embedded/resolver.h"
 
 namespace kimbet::desktop {
+
+// A response of the scheme's kind whose stream owns `body` and frees it once the view is
+// done with the bytes. Never fails.
+WebKitURISchemeResponse* response_of(std::string body);
 
 // Registers the scheme on `context` (secure and CORS-enabled), answering from `resolver`,
 // which must outlive the context. Another host than "localhost" is answered 404.

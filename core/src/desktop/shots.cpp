@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/dialogs.h"
+#include "desktop/scheme.h"
 #include "screenshot/log.h"
 
 namespace kimbet::desktop {
@@ -32,25 +33,19 @@ void chosen(GtkNativeDialog* dialog, gint response, std::promise<Chosen>* answer
 
 // The answer to a frame request: the PNG with status 200, or 404 without a body.
 void respond(WebKitURISchemeRequest* request, std::optional<std::string> png) {
-  auto* body = new std::string(png ? std::move(*png) : std::string());
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()), nullptr);
-  g_object_set_data_full(G_OBJECT(stream), "kimbet-body", body,
-                         [](gpointer held) { delete static_cast<std::string*>(held); });
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
-  webkit_uri_scheme_response_set_status(response, png ? 200 : 404, nullptr);
+  const bool found = png.has_value();
+  WebKitURISchemeResponse* response = response_of(png ? std::move(*png) : std::string());
+  webkit_uri_scheme_response_set_status(response, found ? 200 : 404, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (png) {
+  if (found) {
     soup_message_headers_append(headers, "Content-Type", "image/png");
     webkit_uri_scheme_response_set_content_type(response, "image/png");
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-  g_object_unref(stream);
 }
 
 // The frame's name: the path without its leading "/"s, as it is written.
