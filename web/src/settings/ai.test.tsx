@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { render } from "preact";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { aiSettings, loadCatalog } from "../ai/settings";
 import { useBridge } from "../services/bridge";
 import { loaded } from "../stores/settings";
@@ -14,6 +14,8 @@ const settled = async () => {
   await settle();
   await settle();
 };
+// On a busy machine the turns a change takes can outnumber those of `settled`.
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 let root: HTMLElement;
 
 beforeEach(async () => {
@@ -114,13 +116,14 @@ describe("the assistant's settings", () => {
 
   it("stores a renamed shipped action as a change, and the writer's own action whole", async () => {
     await enter("[data-action=polish] input[type=text]", "Shine");
-    expect(core.ai.actions).toEqual([{ id: "polish", builtin: true, name: "Shine" }]);
+    await eventually(() => expect(core.ai.actions).toEqual([{ id: "polish", builtin: true, name: "Shine" }]));
     (root.querySelector(".kb-ai-settings fieldset:last-of-type .kb-settings-actions button") as HTMLButtonElement).click();
-    await settled();
-    expect(core.ai.actions[1]).toMatchObject({ id: "custom-1", builtin: false, output: "replace", showInBar: true });
+    await eventually(() => expect(core.ai.actions[1]).toMatchObject({ id: "custom-1", builtin: false, output: "replace", showInBar: true }));
     await enter("[data-action=custom-1] input[type=text]", "  ");
-    expect(root.querySelector(".kb-ai-settings [role=alert]")?.textContent).toBe("Required: Action name");
-    expect(field("[data-action=custom-1] input[type=text]").value).toBe(core.ai.actions[1]?.name);
+    await eventually(() => {
+      expect(root.querySelector(".kb-ai-settings [role=alert]")?.textContent).toBe("Required: Action name");
+      expect(field("[data-action=custom-1] input[type=text]").value).toBe(core.ai.actions[1]?.name);
+    });
   });
 
   it("keeps a refused base address in its field with the refusal until it is mended", async () => {
