@@ -150,8 +150,12 @@ Reply<Request::CancelConversion> run(const Call& call, Request::CancelConversion
 Reply<Request::ReleaseConversion> run(const Call& call, Request::ReleaseConversion request);
 Reply<Request::OpenConversion> run(const Call& call, Request::OpenConversion request);
 Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request);
-// The destinations the publish dialog offers, with the remembered choices (publish.cpp).
+// The publish dialog's requests: the destinations offered with the remembered choices, a
+// destination's preview and paste, one picture for the clipboard (publish.cpp).
 Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request);
+Reply<Request::PublishPreview> run(const Call& call, Request::PublishPreview request);
+Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request);
+Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
 Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);

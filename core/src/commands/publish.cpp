@@ -1,13 +1,26 @@
-// The publish arms: the destinations offered. The operation checks the window's ownership
-// itself, inside its snapshot of the document.
+// The publish arms. Each operation checks the window's ownership itself, inside its
+// snapshot of the document.
 
 #include "commands/arms.h"
 #include "publish/pipeline/presets.h"
+#include "publish/pipeline/requests.h"
 
 namespace kimbet::commands::arms {
 
 Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request) {
   return publish::pipeline::presets(*call.engine, call.window, request.id);
+}
+
+Reply<Request::PublishPreview> run(const Call& call, Request::PublishPreview request) {
+  return publish::pipeline::preview(*call.engine, call.window, request.options);
+}
+
+Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request) {
+  return publish::pipeline::copy(*call.engine, call.window, request.options);
+}
+
+Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request) {
+  return publish::pipeline::clipboard_image(*call.engine, call.window, request.id, request.src);
 }
 
 }  // namespace kimbet::commands::arms

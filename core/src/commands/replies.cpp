@@ -416,6 +416,72 @@ constexpr Field kPresetListFields[] = {
 };
 const Shape kPresetList = {"struct PresetList", kPresetListFields};
 
+using publish::images::ImageOut;
+constexpr Field kPublishedImageFields[] = {
+    field<&ImageOut::alt, String>("alt"),
+    field<&ImageOut::bytes, U64>("bytes"),
+    field<&ImageOut::index, U64>("index"),
+    field<&ImageOut::mime, Optional<String>>("mime"),
+    field<&ImageOut::placement,
+          Named<publish::images::Placement, publish::images::kPlacementNames>>("placement"),
+    field<&ImageOut::src, String>("src"),
+    field<&ImageOut::step, Optional<U64>>("step"),
+};
+const Shape kPublishedImage = {"struct PublishedImage", kPublishedImageFields};
+
+using publish::Loss;
+constexpr Field kLossFields[] = {
+    field<&Loss::count, U64>("count"),
+    field<&Loss::detail, Optional<String>>("detail"),
+    field<&Loss::kind, Named<publish::LossKind, publish::kLossNames>>("kind"),
+};
+const Shape kLoss = {"struct Loss", kLossFields};
+
+// A check's weight: "warning" for one the destination will object to, else "info".
+struct Level {
+  using type = bool;
+  static constexpr std::array<std::string_view, 2> kNames = {"warning", "info"};
+  static void describe(Describer& out) { out.names(kNames); }
+  static void write(const type& warning, Writer& out) { String::write(name(warning), out); }
+  static nlohmann::json value(const type& warning) { return name(warning); }
+  static std::string name(bool warning) { return std::string(kNames[warning ? 0 : 1]); }
+};
+
+using publish::preflight::Check;
+constexpr Field kCheckFields[] = {
+    field<&Check::kind, Named<publish::preflight::CheckKind, publish::preflight::kCheckNames>>(
+        "kind"),
+    field<&Check::warning, Level>("level"),
+    field<&Check::limit, Optional<U64>>("limit"),
+    field<&Check::number, Optional<U64>>("number", Presence::Optional, Written::UnlessEmpty),
+    field<&Check::text, Optional<String>>("text", Presence::Optional, Written::UnlessEmpty),
+    field<&Check::value, U64>("value"),
+};
+const Shape kCheck = {"struct Check", kCheckFields};
+
+// The losses of a build as the list of their entries.
+struct LossList {
+  using type = publish::Losses;
+  using Entries = List<Nested<Loss, kLoss>>;
+  static void describe(Describer& out) { Entries::describe(out); }
+  static void write(const type& losses, Writer& out) { Entries::write(losses.entries(), out); }
+  static nlohmann::json value(const type& losses) { return Entries::value(losses.entries()); }
+};
+
+// The fragment kept for the requests (`body`) is never sent.
+using publish::pipeline::Published;
+constexpr Field kPublishedFields[] = {
+    field<&Published::html, String>("html"),
+    field<&Published::images, List<Nested<ImageOut, kPublishedImage>>>("images"),
+    field<&Published::losses, LossList>("losses"),
+    field<&Published::preflight, List<Nested<Check, kCheck>>>("preflight"),
+    field<&Published::preset, String>("preset"),
+    field<&Published::strategy, StrategyName>("strategy"),
+    field<&Published::text, String>("text"),
+    field<&Published::title, Optional<String>>("title"),
+};
+const Shape kPublished = {"struct Published", kPublishedFields};
+
 std::span<const Declaration> declarations() {
   static const std::vector<Declaration> all =
       declared(std::make_index_sequence<std::variant_size_v<Request::Kinds>>());

@@ -47,6 +47,7 @@
 #include "json/record.h"
 #include "markdown/outline.h"
 #include "platform/default_app.h"
+#include "publish/pipeline/build.h"
 #include "publish/pipeline/presets.h"
 #include "recent/recent.h"
 #include "screenshot/shapes.h"
@@ -125,6 +126,10 @@ extern const json::Shape kHistoryStats;
 extern const json::Shape kPresetSummary;
 extern const json::Shape kRecentChoice;
 extern const json::Shape kPresetList;
+extern const json::Shape kPublishedImage;
+extern const json::Shape kLoss;
+extern const json::Shape kCheck;
+extern const json::Shape kPublished;
 
 // ---- Codecs of whole replies. ----
 
@@ -189,6 +194,7 @@ using Comparison = Shared<json::Nested<history::diff::Comparison, kComparison>>;
 using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
 using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
+using Published = json::Nested<publish::pipeline::Published, kPublished>;
 using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
 using ScreenshotDescription =
     json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
@@ -309,6 +315,9 @@ template <> struct ReplyOf<Request::HistoryClear> : replies::Nothing {};
 template <> struct ReplyOf<Request::HistoryStats> : replies::HistoryStats {};
 template <> struct ReplyOf<Request::HistorySeal> : replies::Nothing {};
 template <> struct ReplyOf<Request::PublishPresets> : replies::PresetList {};
+template <> struct ReplyOf<Request::PublishPreview> : replies::Published {};
+template <> struct ReplyOf<Request::PublishCopy> : replies::Published {};
+template <> struct ReplyOf<Request::ClipboardImage> : json::String {};
 template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
 template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
 template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};

@@ -62,9 +62,8 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
         return true;
       });
   // In the order of the request table.
-  const std::vector<std::string> expected = names(
-      "publishPreview publishCopy publishLongImage "
-      "publishLongImageSave publishSiteWrite publishTestKit clipboardImage");
+  const std::vector<std::string> expected =
+      names("publishLongImage publishLongImageSave publishSiteWrite publishTestKit");
   EXPECT_EQ(unavailable, expected);
 }
 
@@ -78,10 +77,12 @@ TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {
         EXPECT_EQ(result.error().text(), "main");
         return true;
       });
-  // "publishPresets" is refused too, by the same check inside its document snapshot.
+  // "publishPresets" and "clipboardImage" are refused too, by the same check inside their
+  // document snapshot.
   const std::vector<std::string> expected = names(
       "prepareDisk adoptDisk keepMine assetImport prepareAssets edit authorship save rename "
-      "close publishPresets historyList historyCompare historyRestore historyRestoreBlock "
+      "close publishPresets clipboardImage historyList historyCompare historyRestore "
+      "historyRestoreBlock "
       "historyForget historySeal");
   EXPECT_EQ(refused, expected);
 }

@@ -275,6 +275,42 @@ export type PresetList = {
   presets: Array<PresetSummary>;
 };
 
+export type PublishedImage = {
+  alt: string;
+  bytes: number;
+  index: number;
+  mime: string | null;
+  placement: "embedded" | "step" | "url" | "missing";
+  src: string;
+  step: number | null;
+};
+
+export type Loss = {
+  count: number;
+  detail: string | null;
+  kind: "styleDropped" | "linksFootnotes" | "linksText" | "headingsCollapsed" | "tablesText" | "tablesImage" | "codeMono" | "codeText" | "codeImage" | "inlineCodeText" | "mathMathml" | "mathText" | "mathImage" | "footnotesInline" | "footnotesDropped" | "footnotesEndnotes" | "tasksGlyph" | "alertsQuote" | "alertsText" | "rubyParens" | "rubyBase" | "imagesSteps" | "imagesRemote" | "imagesMissing";
+};
+
+export type Check = {
+  kind: "noTitle" | "titleLength" | "digest" | "images" | "imageBytes" | "imagePixels" | "imageType" | "externalLinks" | "externalLinksNotes" | "textLength" | "size" | "aiDeclaration";
+  level: "warning" | "info";
+  limit: number | null;
+  number?: number | null;
+  text?: string | null;
+  value: number;
+};
+
+export type Published = {
+  html: string;
+  images: Array<PublishedImage>;
+  losses: Array<Loss>;
+  preflight: Array<Check>;
+  preset: string;
+  strategy: "embed" | "steps" | "keep-url";
+  text: string;
+  title: string | null;
+};
+
 export type Version = {
   added: number;
   at: number;
@@ -454,6 +490,9 @@ export interface Replies {
   cancelSearch: null;
   exportTemplates: Array<TemplateSummary>;
   publishPresets: PresetList;
+  publishPreview: Published;
+  publishCopy: Published;
+  clipboardImage: string;
   historyList: Array<Version>;
   historyText: string;
   historyCompare: Comparison;
