@@ -10,6 +10,10 @@
 // (run by Node, the two alternating round by round; `npm ci` in core/bench/juice first), and
 // beside our own HTML render of the document. Goals: at least 5x faster than juice, linear
 // in the page's size, at most 2x the render.
+//
+// Last, a destination's whole paste (every pass, as "publishCopy" builds it) for wechat and
+// gdocs over the same documents, beside publishing's render of the document alone, the
+// first of those passes. Goal: at most 3x the render, linear.
 
 #include <sys/resource.h>
 
@@ -31,14 +35,17 @@
 #include "conversion/html/page.h"
 #include "conversion/html/sheet.h"
 #include "conversion/parse/parse.h"
+#include "engine/engine.h"
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
 #include "publish/dom/write.h"
 #include "publish/images/images.h"
 #include "publish/inline/inliner.h"
 #include "publish/inline/prepare.h"
+#include "publish/pipeline/build.h"
 #include "publish/preset/looks.h"
 #include "publish/preset/preset.h"
+#include "publish/render/render.h"
 
 namespace {
 
@@ -240,6 +247,64 @@ BENCHMARK(inline_vs_juice)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// An engine of its own for the builds, which read the writer's settings.
+struct Publishing {
+  Publishing() {
+    auto made = Engine::with_open_requests(scratch.path() / "data",
+                                           std::make_shared<OpenRequests::element_type>(), {});
+    bench::check(made.ok(), "starting the engine");
+    engine = std::move(made).value();
+  }
+  bench::Scratch scratch;  // outlives the engine, which is declared after it
+  std::shared_ptr<Engine> engine;
+};
+
+Publishing& publishing() {
+  static Publishing shared;
+  return shared;
+}
+
+const document::Document& corpus_document(std::int64_t megabytes) {
+  static std::map<std::int64_t, document::Document> documents;
+  auto found = documents.find(megabytes);
+  if (found != documents.end()) return found->second;
+  document::Document made;
+  made.text = support::Rope(bench::corpus(static_cast<std::size_t>(megabytes) * kMegabyte));
+  return documents.emplace(megabytes, std::move(made)).first->second;
+}
+
+publish::Options options_for(std::string_view preset) {
+  publish::Options options;
+  options.preset = preset;
+  options.lang = "en";
+  return options;
+}
+
+void publish_render(benchmark::State& state) {
+  const auto& document = corpus_document(state.range(0));
+  publish::render::RenderInput input;
+  input.typesetting.language = "en";
+  input.spacing = 2;
+  for (auto _ : state) {
+    auto rendered = publish::render::render(*publishing().engine, document, input);
+    bench::check(rendered.ok(), "rendering");
+    benchmark::DoNotOptimize(rendered->body.size());
+  }
+}
+BENCHMARK(publish_render)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void build(benchmark::State& state, std::string_view preset) {
+  const auto& document = corpus_document(state.range(0));
+  const publish::Options options = options_for(preset);
+  for (auto _ : state) {
+    auto built = publish::pipeline::build(*publishing().engine, document, options);
+    bench::check(built.ok(), "building");
+    benchmark::DoNotOptimize(built->body.size());
+  }
+}
+BENCHMARK_CAPTURE(build, wechat, "wechat")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build, gdocs, "gdocs")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* size : {"1", "10"}) {
     reporter.print_ratio(fmt::format("tree/{}", size), fmt::format("gumbo_parse/{}", size),
@@ -258,6 +323,15 @@ void summary(const bench::RatioReporter& reporter) {
   }
   reporter.print_ratio("inline_wechat/10", "inline_wechat/1",
                        "inliner, 10 MB over 1 MB: {:.2f}x the time");
+  for (const char* preset : {"wechat", "gdocs"}) {
+    for (const char* size : {"1", "10"}) {
+      reporter.print_ratio(
+          fmt::format("build/{}/{}", preset, size), fmt::format("publish_render/{}", size),
+          fmt::format("the {} paste of the {} MB text: {{:.2f}}x its render", preset, size));
+    }
+    reporter.print_ratio(fmt::format("build/{}/10", preset), fmt::format("build/{}/1", preset),
+                         fmt::format("the {} paste, 10 MB over 1 MB: {{:.2f}}x the time", preset));
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);

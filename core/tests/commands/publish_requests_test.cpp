@@ -178,6 +178,51 @@ TEST_F(PublishCopy, EachHtmlDestinationKeepsWhatItTakes) {
   }
 }
 
+TEST_F(PublishCopy, NoScriptEventOrForeignAddressReachesTheClipboard) {
+  kimbet::testing::put(
+      scratch / "hostile.md",
+      "<script>steal()</script>\n\n<form action=\"https://evil.example\"><input name=q>"
+      "<button>Go</button></form>\n\n<iframe src=\"https://evil.example\"></iframe>\n\n"
+      "<p onmouseover=\"steal()\" style=\"color:red\">Hover</p>\n\n"
+      "[run](javascript:steal()) [file](file:///etc/passwd) <a href=\" jav&#x09;ascript:x\">y</a>"
+      "\n\n<img src=\"x\" onerror=\"steal()\">\n\n<svg onload=\"steal()\"></svg>\n");
+  id =
+      reply("main", text_of({{"type", "open"}, {"path", (scratch / "hostile.md").string()}}))["id"];
+  for (const std::string_view preset : {"wechat", "zhihu", "gdocs", "word-mail"}) {
+    SCOPED_TRACE(preset);
+    const std::string html = ask("publishCopy", preset)["html"];
+    for (const std::string_view gone :
+         {"<script", "steal", "<form", "<input", "<button", "<iframe", "<svg", "evil.example",
+          "javascript", "file:", "onmouseover", "onerror", "onload"}) {
+      EXPECT_EQ(html.find(gone), std::string::npos) << gone << " in " << html;
+    }
+    EXPECT_NE(html.find("Hover"), std::string::npos);
+  }
+}
+
+TEST_F(PublishCopy, AThousandLinksAndReferencesAreNumberedOnce) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) {
+    text += "[site " + std::to_string(i) + "](https://example.org/" + std::to_string(i) + ") ";
+    text += "and the note[^a]. ";
+  }
+  text += "\n\n[^a]: The one note.\n";
+  id = untitled("main", text);
+  const nlohmann::json copied = ask("publishCopy", "wechat");
+  const std::string html = copied["html"];
+  // The note follows the thousand links: [1001], referenced everywhere, listed once.
+  EXPECT_NE(html.find("[1000]"), std::string::npos);
+  EXPECT_NE(html.find("[1001]"), std::string::npos);
+  EXPECT_EQ(html.find("[1002]"), std::string::npos);
+  std::size_t listed = 0;
+  for (auto at = html.find("The one note."); at != std::string::npos;
+       at = html.find("The one note.", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, 1u);
+  EXPECT_EQ(copied["preflight"][0]["kind"], "noTitle");
+}
+
 TEST_F(PublishCopy, NotionGetsTextAloneAndTheLongImageNothing) {
   const nlohmann::json notion = ask("publishCopy", "notion");
   EXPECT_EQ(notion["html"], "");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
@@ -64,6 +65,10 @@ struct Notes {
   Losses& losses;
   Definitions definitions;
   std::vector<Entry> entries;
+  // Where each address and each footnote label stands in `entries`: a long text links
+  // thousands of addresses, too many to look through for every link.
+  std::unordered_map<std::string, std::size_t> links_at;
+  std::unordered_map<std::string, std::size_t> notes_at;
 
   dom::Nodes note_link_text(dom::Element a) const {
     if (a.name != "a") return {std::move(a)};
@@ -99,29 +104,22 @@ struct Notes {
       if (trimmed_text(a.children) == href) return std::move(a.children);
       return {std::move(a)};
     }
-    auto position = position_of_entry(entries, href);
-    if (!position) {
-      position = entries.size();
-      entries.emplace_back(LinkEntry{href, a.children});
-    }
+    const auto [at, added] = links_at.try_emplace(href, entries.size());
+    if (added) entries.emplace_back(LinkEntry{href, a.children});
     dom::Nodes out;
     out.emplace_back(element("span", "wx-link", std::move(a.children)));
-    out.emplace_back(ref_mark(*position + 1));
+    out.emplace_back(ref_mark(at->second + 1));
     return out;
   }
 
   dom::Nodes reference(const dom::Element& sup) {
-    const std::string label = trimmed_text(sup.children);
-    auto found = std::find_if(entries.begin(), entries.end(), [&label](const Entry& entry) {
-      const auto* note = std::get_if<FootnoteEntry>(&entry);
-      return note && note->label == label;
-    });
-    if (found == entries.end()) {
+    std::string label = trimmed_text(sup.children);
+    const auto [at, added] = notes_at.try_emplace(label, entries.size());
+    if (added) {
       losses.add(LossKind::FootnotesEndnotes);
-      entries.emplace_back(FootnoteEntry{label});
-      found = entries.end() - 1;
+      entries.emplace_back(FootnoteEntry{std::move(label)});
     }
-    return {ref_mark(static_cast<std::size_t>(found - entries.begin()) + 1)};
+    return {ref_mark(at->second + 1)};
   }
 
   dom::Nodes rewrite(dom::Element e) {
@@ -207,8 +205,7 @@ std::string pixels(std::string_view number) {
   return out + "px";
 }
 
-std::string px_style(std::string_view style) {
-  support::regex::Matcher matcher(PT_PATTERN());
+std::string px_style(std::string_view style, support::regex::Matcher& matcher) {
   std::string out;
   std::size_t copied = 0;
   for (std::size_t at = 0; at <= style.size();) {
@@ -225,15 +222,6 @@ std::string px_style(std::string_view style) {
 }
 
 }  // namespace
-
-std::optional<std::size_t> position_of_entry(const std::vector<Entry>& entries,
-                                             std::string_view href) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto* link = std::get_if<LinkEntry>(&entries[i]);
-    if (link && link->href == href) return i;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> link_host(std::string_view href) {
   std::string_view rest;
@@ -285,7 +273,9 @@ std::string prepare(std::string_view body, std::span<const render::ImageRef> ima
     });
   }
   if (preset.code.wrap == preset::Wrap::PreWrap) {
-    dom::each_mut(nodes, [](dom::Element& e) {
+    // One matcher for the walk: each one sets up a stack of its own for the pattern.
+    support::regex::Matcher matcher(PT_PATTERN());
+    dom::each_mut(nodes, [&matcher](dom::Element& e) {
       if (e.name != "pre") return;
       PreState state;
       e.children = pre_text(std::move(e.children), state);
@@ -306,7 +296,7 @@ std::string prepare(std::string_view body, std::span<const render::ImageRef> ima
 
 dom::Nodes endnotes(dom::Nodes nodes, const preset::Preset& preset, const NoteHeadings& headings,
                     bool cjk, Losses& losses) {
-  Notes notes{preset, headings, cjk, losses, {}, {}};
+  Notes notes{preset, headings, cjk, losses, {}, {}, {}, {}};
   nodes = dom::map_down(std::move(nodes), [&notes](dom::Element e) -> dom::Down {
     if (e.name != "section" || !e.has_class("footnotes")) return e;
     notes.collect(e);
@@ -358,9 +348,11 @@ dom::Nodes finish(dom::Nodes nodes, std::span<const images::ImageOut> placed, st
     }
     return e;
   });
-  dom::each_mut(nodes, [](dom::Element& e) {
+  // One matcher for the walk: each one sets up a stack of its own for the pattern.
+  support::regex::Matcher matcher(PT_PATTERN());
+  dom::each_mut(nodes, [&matcher](dom::Element& e) {
     if (e.name == "div") e.name = "section";
-    if (const auto style = e.attr("style")) e.set_attr("style", px_style(*style));
+    if (const auto style = e.attr("style")) e.set_attr("style", px_style(*style, matcher));
   });
   return nodes;
 }

@@ -42,10 +42,6 @@ struct FootnoteEntry {
 };
 using Entry = std::variant<LinkEntry, FootnoteEntry>;
 
-// The position of the first link entry of that address, footnote entries skipped.
-std::optional<std::size_t> position_of_entry(const std::vector<Entry>& entries,
-                                             std::string_view href);
-
 // The host of an "http://" or "https://" address (case-sensitive schemes), in ASCII lower
 // case, without user information and port; none for any other address or an empty host.
 std::optional<std::string> link_host(std::string_view href);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "publish/dom/parse.h"
@@ -66,28 +67,35 @@ bool authored_by_assistant(const document::Document& document) {
   return document.authorship && !document.authorship->spans.empty();
 }
 
+// Where each picture's placeholder stands in the list (the first, should one repeat).
+std::unordered_map<std::string_view, std::size_t> by_placeholder(
+    const std::vector<render::ImageRef>& refs) {
+  std::unordered_map<std::string_view, std::size_t> at;
+  for (std::size_t i = 0; i < refs.size(); ++i) at.try_emplace(refs[i].placeholder, i);
+  return at;
+}
+
 // Pictures the tree shows come first, in the order of their first img; those it no longer
 // shows keep their order after them.
 std::vector<render::ImageRef> in_tree_order(const dom::Nodes& nodes,
                                             std::vector<render::ImageRef> refs) {
+  const auto at = by_placeholder(refs);
   std::vector<bool> taken(refs.size(), false);
-  std::vector<render::ImageRef> ordered;
-  ordered.reserve(refs.size());
+  std::vector<std::size_t> order;
+  order.reserve(refs.size());
   dom::each(nodes, [&](const dom::Element& element) {
     if (element.name != "img") return;
-    const std::string_view src = element.attr("src").value_or("");
-    const auto found = std::find_if(refs.begin(), refs.end(), [&](const render::ImageRef& ref) {
-      return ref.placeholder == src;
-    });
-    if (found == refs.end()) return;
-    const auto index = static_cast<std::size_t>(found - refs.begin());
-    if (taken[index]) return;
-    taken[index] = true;
-    ordered.push_back(*found);
+    const auto found = at.find(element.attr("src").value_or(""));
+    if (found == at.end() || taken[found->second]) return;
+    taken[found->second] = true;
+    order.push_back(found->second);
   });
   for (std::size_t i = 0; i < refs.size(); ++i) {
-    if (!taken[i]) ordered.push_back(std::move(refs[i]));
+    if (!taken[i]) order.push_back(i);
   }
+  std::vector<render::ImageRef> ordered;
+  ordered.reserve(refs.size());
+  for (const std::size_t i : order) ordered.push_back(std::move(refs[i]));
   return ordered;
 }
 
@@ -95,15 +103,12 @@ std::vector<render::ImageRef> in_tree_order(const dom::Nodes& nodes,
 std::vector<images::ImageOut> page_placements(const render::Rendered& page,
                                               const std::vector<render::ImageRef>& ordered,
                                               const std::vector<images::ImageOut>& placed) {
+  const auto at = by_placeholder(ordered);
   std::vector<images::ImageOut> out;
   out.reserve(page.images.size());
   for (const auto& ref : page.images) {
-    for (std::size_t i = 0; i < ordered.size() && i < placed.size(); ++i) {
-      if (ordered[i].placeholder == ref.placeholder) {
-        out.push_back(placed[i]);
-        break;
-      }
-    }
+    const auto found = at.find(ref.placeholder);
+    if (found != at.end() && found->second < placed.size()) out.push_back(placed[found->second]);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "publish/preflight/checks.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
@@ -199,6 +200,8 @@ std::uint64_t noted_links(std::string_view body, const std::vector<std::string>&
 
 void collect_noted(const dom::Nodes& nodes, const std::vector<std::string>& kept,
                    std::vector<std::string>& hrefs) {
+  // A long text links thousands of addresses, too many to look through for every link.
+  std::unordered_set<std::string> listed(hrefs.begin(), hrefs.end());
   std::vector<const dom::Element*> pending;
   const auto push_children = [&pending](const dom::Nodes& children) {
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -213,7 +216,7 @@ void collect_noted(const dom::Nodes& nodes, const std::vector<std::string>& kept
     if (element.name == "a") {
       const std::string href(element.attr("href").value_or(""));
       if (inline_::wechat::becomes_note(href, dom::text(element.children), kept) &&
-          std::find(hrefs.begin(), hrefs.end(), href) == hrefs.end()) {
+          listed.insert(href).second) {
         hrefs.push_back(href);
       }
     }
