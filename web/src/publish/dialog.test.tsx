@@ -157,6 +157,17 @@ describe("the publish dialog", () => {
     ).toEqual([doc.info.value.revision]);
   });
 
+  it.each([
+    [null, "ltr"],
+    ["ar", "rtl"],
+    ["he-IL", "rtl"],
+  ])("scrolls the preview of a document in %s from the side its lines start on (%s)", async (language, dir) => {
+    doc.info.value = { ...doc.info.value, language };
+    await open();
+    expect(dialog()!.querySelector(".kb-publish-preview")!.getAttribute("dir")).toBe(dir);
+    expect(previews()[0]).toMatchObject({ lang: language ?? "en" });
+  });
+
   it("asks again at the current revision when the core refuses a stale one", async () => {
     core.staleOnce = true;
     await open();

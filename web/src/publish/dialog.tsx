@@ -7,6 +7,7 @@ import { Modal, showOver } from "../components/dialog";
 import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
 import { notifyError } from "../stores/notices";
+import { direction } from "../typography/rules";
 import { activeDocument } from "../stores/tabs";
 import type { Published } from "./published";
 import { copyable, PublishSession, type Strategy } from "./store";
@@ -118,7 +119,8 @@ export function PublishDialog(props: { session: PublishSession; close(): void })
           )}
           {shown ? <Findings shown={shown} /> : null}
         </div>
-        <div class="kb-publish-preview">
+        {/* The page scrolls from the side its own lines start on. */}
+        <div class="kb-publish-preview" dir={direction(session.lang)}>
           {shown && preset ? (
             <iframe class="kb-publish-page" title={t("ui.publishPreview")} sandbox="" srcdoc={shown.html} style={{ inlineSize: `${preset.width}px` }} />
           ) : null}

@@ -72,6 +72,8 @@ export class PublishSession {
   readonly failure = signal<unknown>(null);
   readonly copying = signal(false);
   private readonly look: PageLook;
+  /** The document's language, which its pages are written in. */
+  readonly lang: string;
   // The pieces drawn for the last text, drawn again only when the text changes.
   private drawn: { text: string; pieces: Promise<Pieces> } | null = null;
   private timer: ReturnType<typeof setTimeout> | undefined;
@@ -81,6 +83,7 @@ export class PublishSession {
 
   constructor(readonly doc: docs.OpenDocument) {
     this.look = pageLook(doc);
+    this.lang = this.look.lang;
   }
 
   /** Reads the destinations and opens on the remembered choice; the preview then follows the document's edits. */

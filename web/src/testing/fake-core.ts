@@ -959,11 +959,15 @@ export class FakeCore implements Bridge {
         ...(links > 0 && preset.id === "wechat" ? [{ kind: "linksFootnotes" as const, count: links, detail: null }] : []),
         ...(images.length > 0 && placement === "step" ? [{ kind: "imagesSteps" as const, count: images.length, detail: null }] : []),
       ],
-      preflight: [
-        ...(title === null ? [{ kind: "noTitle" as const, level: "info" as const, value: 0, limit: null }] : []),
-        ...(links > 0 ? [{ kind: "externalLinks" as const, level: "info" as const, value: links, limit: null }] : []),
-        { kind: "size", level: "info", value: new TextEncoder().encode(html).length, limit: null },
-      ],
+      // A long image is drawn later, with nothing checked on the way.
+      preflight:
+        preset.output === "image"
+          ? []
+          : [
+              ...(title === null ? [{ kind: "noTitle" as const, level: "info" as const, value: 0, limit: null }] : []),
+              ...(links > 0 ? [{ kind: "externalLinks" as const, level: "info" as const, value: links, limit: null }] : []),
+              { kind: "size", level: "info", value: new TextEncoder().encode(html).length, limit: null },
+            ],
     };
   }
 
