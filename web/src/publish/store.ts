@@ -80,6 +80,7 @@ export class PublishSession {
   // Answers of previews asked before the latest are passed over.
   private asked = 0;
   private stopWatching: (() => void) | null = null;
+  private closed = false;
 
   constructor(readonly doc: docs.OpenDocument) {
     this.look = pageLook(doc);
@@ -89,13 +90,14 @@ export class PublishSession {
   /** Reads the destinations and opens on the remembered choice; the preview then follows the document's edits. */
   async load(): Promise<void> {
     const list = await request("publishPresets", { id: this.doc.id });
+    if (this.closed) return;
     this.presets.value = list.presets;
     this.choice.value = openingChoice(list);
+    void this.refresh();
     let first = true;
     this.stopWatching = effect(() => {
       void this.doc.info.value.revision;
-      if (first) void this.refresh();
-      else this.schedule();
+      if (!first) this.schedule();
       first = false;
     });
   }
@@ -146,6 +148,7 @@ export class PublishSession {
 
   /** The dialog goes away: the preview no longer follows the document. */
   close(): void {
+    this.closed = true;
     clearTimeout(this.timer);
     this.stopWatching?.();
     this.asked++;
