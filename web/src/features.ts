@@ -12,6 +12,8 @@ import { startFormat } from "./editor/format/start";
 import { registerExport } from "./export/start";
 import { sealWhenLeaving } from "./history/store";
 import { registerImport } from "./import/start";
+import { registerPublish } from "./publish/start";
+import { PublishStrip } from "./publish/strip-view";
 import { carryPictures } from "./images/save";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
@@ -57,6 +59,7 @@ export const FEATURES: readonly Feature[] = [
   { editor: () => import("./images/editor"), moving: carryPictures },
   { editor: () => import("./editor/structure/editor") },
   { start: registerExport },
+  { start: registerPublish, frame: { alerts: PublishStrip } },
   { start: registerImport },
   { frame: { statusBar: StatusBar } },
   { hosts: [SettingsHost], frame: { end: SettingsButton } },

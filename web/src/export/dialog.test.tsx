@@ -7,8 +7,8 @@ import type { TemplateSummary } from "../services/replies";
 import * as docs from "../stores/documents";
 import { notices } from "../stores/notices";
 import { loaded } from "../stores/settings";
-import * as tabs from "../stores/tabs";
 import { DEFAULT_SETTINGS, FakeCore, type FakeConversion } from "../testing/fake-core";
+import { showAlone } from "../testing/tabs";
 import { codeLanguage } from "../editor/code/languages";
 import { openExportDialog, openPrintDialog } from "./dialog";
 
@@ -53,19 +53,7 @@ beforeEach(async () => {
   const opened = docs.open("/home/w/Report.md");
   await vi.advanceTimersByTimeAsync(0);
   const doc = (await opened)!;
-  tabs.tabs.value = [
-    {
-      key: "t1",
-      documentId: doc.id,
-      path: doc.info.value.path,
-      recoveryId: null,
-      name: doc.info.value.name,
-      mode: "writing",
-      location: tabs.START,
-      readOnly: false,
-    },
-  ];
-  tabs.active.value = "t1";
+  showAlone(doc);
 });
 
 afterEach(() => {

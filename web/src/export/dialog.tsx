@@ -11,10 +11,9 @@ import { saveDialog } from "../services/framework";
 import { request } from "../services/request";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
-import { workspace } from "../stores/tabs";
+import { activeDocument, workspace } from "../stores/tabs";
 import { FORMATS, formatInfo, MARGIN_MM, marginAccepted, suggestedPath, type Format } from "./formats";
 import type { ConversionJob } from "./job";
-import { activeDocument } from "./start";
 import { ExportSession, startPrint, verticalAllowed } from "./store";
 
 /** Where the export is to be written, or null when the writer cancelled the chooser. */

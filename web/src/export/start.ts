@@ -3,16 +3,9 @@
 // opens quick open and Ctrl+Shift+E the file tree here, so exporting takes Ctrl+E and
 // printing Ctrl+Alt+P.
 import { register } from "../shell/commands";
-import * as docs from "../stores/documents";
-import { activeTab } from "../stores/tabs";
+import { activeDocument } from "../stores/tabs";
 // In the entry's style sheet: a lazy chunk's styles would not load with it.
 import "./export.css";
-
-/** The document the window shows, which the dialogs export or print. */
-export function activeDocument(): docs.OpenDocument | undefined {
-  const id = activeTab()?.documentId;
-  return id ? docs.get(id) : undefined;
-}
 
 const canExport = () => activeDocument() !== undefined;
 

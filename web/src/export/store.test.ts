@@ -4,7 +4,8 @@ import { useBridge } from "../services/bridge";
 import * as docs from "../stores/documents";
 import { loaded, settings } from "../stores/settings";
 import { DEFAULT_SETTINGS, FakeCore, settle } from "../testing/fake-core";
-import { exportInput, ExportSession, paletteOf, printInput, verticalAllowed, type Choices, type PageLook } from "./store";
+import type { PageLook } from "../pieces/pieces";
+import { exportInput, ExportSession, printInput, verticalAllowed, type Choices } from "./store";
 
 const TEXT = ["# Title", "", "```js", "let a = 1;", "```", "", "Euler: $e^{i\\pi}+1=0$."].join("\n");
 const LOOK: PageLook = {
@@ -70,13 +71,6 @@ describe("the export input", () => {
   it("leaves the settings' defaults to the core when no record was read", async () => {
     const input = await exportInput("doc-1", 0, "", CHOICES, "/a.html", { lang: "en", alerts: {}, notes: "Notes", palette: {} });
     expect(["spacing" in input, "headingRules" in input, "invertedMarks" in input]).toEqual([false, false, false]);
-  });
-});
-
-describe("the window's colours", () => {
-  it("go to the page under its names, and those the window does not set stay out", () => {
-    const values: Record<string, string> = { "--kb-text": " #202020", "--kb-bg": "#fafafa", "--kb-accent": "rgb(1, 2, 3)" };
-    expect(paletteOf({ getPropertyValue: (name) => values[name] ?? "" })).toEqual({ ink: "#202020", surface: "#fafafa", "prose-link": "rgb(1, 2, 3)" });
   });
 });
 

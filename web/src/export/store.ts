@@ -2,14 +2,13 @@
 // the request each job starts with, and the one job the dialog holds. A new job releases
 // the one before it, and closing releases the last.
 import { computed, signal, type Signal } from "@preact/signals";
-import { catalogue, t } from "../i18n";
+import { documentLanguage, pageLook, piecesOf, type PageLook } from "../pieces/pieces";
 import type { TemplateSummary } from "../services/replies";
 import { request } from "../services/request";
 import type { Requests } from "../services/requests.gen";
 import * as docs from "../stores/documents";
 import { change, settings } from "../stores/settings";
 import { rules } from "../typography/rules";
-import { drawingsOf, MATH_STYLE } from "./drawings";
 import { formatInfo, MARGIN_MM, type Format } from "./formats";
 import { ConversionJob } from "./job";
 
@@ -27,17 +26,6 @@ export interface Choices {
   vertical: boolean;
 }
 
-/** What the page adds to every job of a document: texts in the interface language and its look. */
-export interface PageLook {
-  lang: string;
-  alerts: Record<string, string>;
-  notes: string;
-  palette: Record<string, string>;
-  spacing?: number;
-  headingRules?: boolean;
-  invertedMarks?: boolean;
-}
-
 /**
  * The input of an export of `text` at `revision` to `path` (none: the preview of a PDF),
  * with the drawings its format takes: a word processor's file gets only the diagrams, as
@@ -45,8 +33,7 @@ export interface PageLook {
  */
 export async function exportInput(id: string, revision: number, text: string, choices: Choices, path: string | null, look: PageLook): Promise<ExportInput> {
   const info = formatInfo(choices.format);
-  const all = await drawingsOf(text, info.word ? "png" : "svg");
-  const drawn = info.word ? { highlight: [], math: [], diagrams: all.diagrams } : all;
+  const { mathStyle, ...pieces } = await piecesOf(text, look, info.word ? "png" : "svg", info.word);
   return {
     kind: "export",
     id,
@@ -59,19 +46,15 @@ export async function exportInput(id: string, revision: number, text: string, ch
     breakBeforeH1: choices.breakBeforeH1,
     bookmarks: choices.bookmarks,
     ...(info.word ? { template: choices.template } : {}),
-    highlight: drawn.highlight,
-    math: drawn.math,
-    math_style: drawn.math.length > 0 ? MATH_STYLE : "",
-    diagrams: drawn.diagrams,
+    ...pieces,
+    math_style: mathStyle,
     vertical: choices.vertical && info.vertical,
-    ...lookFields(look),
-    palette: look.palette,
   };
 }
 
 /** The input of a printout of `text` at `revision`: the page's drawings, the usual margin, no palette. */
 export async function printInput(id: string, revision: number, text: string, look: PageLook): Promise<ExportInput> {
-  const drawn = await drawingsOf(text);
+  const { mathStyle, palette: _palette, ...pieces } = await piecesOf(text, look, "svg");
   return {
     kind: "export",
     id,
@@ -81,61 +64,13 @@ export async function printInput(id: string, revision: number, text: string, loo
     pageNumbers: false,
     breakBeforeH1: false,
     bookmarks: true,
-    highlight: drawn.highlight,
-    math: drawn.math,
-    math_style: drawn.math.length > 0 ? MATH_STYLE : "",
-    diagrams: drawn.diagrams,
-    ...lookFields(look),
+    ...pieces,
+    math_style: mathStyle,
   };
 }
-
-function lookFields(look: PageLook) {
-  return {
-    lang: look.lang,
-    alerts: look.alerts,
-    notes: look.notes,
-    ...(look.spacing === undefined ? {} : { spacing: look.spacing }),
-    ...(look.headingRules === undefined ? {} : { headingRules: look.headingRules }),
-    ...(look.invertedMarks === undefined ? {} : { invertedMarks: look.invertedMarks }),
-  };
-}
-
-// The window's colours the page takes, by the page's own names for them.
-const PAGE_COLOURS: Readonly<Record<string, string>> = {
-  ink: "kb-text",
-  "ink-faint": "kb-muted",
-  surface: "kb-bg",
-  "prose-link": "kb-accent",
-  "prose-line": "kb-border",
-  "code-bg": "kb-code-bg",
-};
-
-/** The colours the window shows now, under the page's names; those it does not set are left out. */
-export function paletteOf(style: Pick<CSSStyleDeclaration, "getPropertyValue">): Record<string, string> {
-  const palette: Record<string, string> = {};
-  for (const [token, variable] of Object.entries(PAGE_COLOURS)) {
-    const value = style.getPropertyValue(`--${variable}`).trim();
-    if (value) palette[token] = value;
-  }
-  return palette;
-}
-
-/** The language a document is written in: its own tag, else the interface's. */
-export const documentLanguage = (doc: docs.OpenDocument) => doc.info.value.language ?? catalogue.value.language;
 
 /** Whether the rules of language `lang` allow vertical lines. */
 export const verticalAllowed = (lang: string) => (rules(lang) as { vertical?: boolean } | undefined)?.vertical === true;
-
-function pageLook(doc: docs.OpenDocument): PageLook {
-  const record = settings.value;
-  return {
-    lang: documentLanguage(doc),
-    alerts: { note: t("ui.alertNote"), tip: t("ui.alertTip"), important: t("ui.alertImportant"), warning: t("ui.alertWarning"), caution: t("ui.alertCaution") },
-    notes: t("ui.exportNotes"),
-    palette: paletteOf(getComputedStyle(document.body)),
-    ...(record ? { spacing: record.spacing, headingRules: record.headingRules, invertedMarks: record.invertedMarks } : {}),
-  };
-}
 
 /** Starts `input` once the document's earlier edits are answered, at the revision they made. */
 function startJob(doc: docs.OpenDocument, input: (revision: number, text: string) => Promise<ExportInput>): ConversionJob {

@@ -37,11 +37,6 @@ const versionTitle = (version: Version) => version.name ?? when(version.at);
 
 const act = (run: () => Promise<void>) => () => void run().catch(notifyError);
 
-function activeDocument(): docs.OpenDocument | undefined {
-  const id = tabs.activeTab()?.documentId;
-  return id ? docs.get(id) : undefined;
-}
-
 function NameForm({ version }: { version: Version }) {
   const [name, setName] = useState(version.name ?? "");
   const id = `kb-history-name-${version.id}`;
@@ -88,7 +83,7 @@ function VersionItem({ doc, version }: { doc: docs.OpenDocument; version: Versio
 }
 
 export function Panel() {
-  const doc = activeDocument();
+  const doc = tabs.activeDocument();
   const saved = doc?.info.value.savedRevision;
   const hasFile = (doc?.info.value.path ?? null) !== null;
   useEffect(() => {

@@ -1,6 +1,7 @@
-// Texts that change with a number. Such a text lists its forms by the language's plural
-// category, "one: {{count}} line|other: {{count}} lines"; the count's category picks one,
-// and "other" serves a category the text leaves out. A text without forms is one form.
+// Numbers in texts: written the current language's way, sizes in its units, and texts that
+// change with a number. Such a text lists its forms by the language's plural category,
+// "one: {{count}} line|other: {{count}} lines"; the count's category picks one, and
+// "other" serves a category the text leaves out. A text without forms is one form.
 import { fill } from "./format";
 import { catalogue, lookup } from "./index";
 
@@ -27,6 +28,12 @@ function categoryOf(count: number, language: string): Intl.LDMLPluralRule {
 
 /** `count` written the current language's way (its digits and grouping). */
 export const numeral = (count: number) => count.toLocaleString(catalogue.value.language);
+
+/** A size of `bytes` in kilobytes, or in megabytes from 1 MiB up, written the current language's way. */
+export function byteSize(bytes: number): string {
+  const [value, unit] = bytes < 1_048_576 ? [bytes / 1024, "kilobyte"] : [bytes / 1_048_576, "megabyte"];
+  return new Intl.NumberFormat(catalogue.value.language, { style: "unit", unit, maximumFractionDigits: 1 }).format(value);
+}
 
 /**
  * The text of `key` for `count` in the current language, its "count" filled with the

@@ -3,7 +3,8 @@
 
 const PNG_URL = "data:image/png;base64,";
 
-function decode(base64: string): Uint8Array {
+/** The bytes that the base64 text `base64` holds. */
+export function decode(base64: string): Uint8Array {
   const binary = atob(base64);
   const bytes = new Uint8Array(binary.length);
   for (let at = 0; at < binary.length; at++) bytes[at] = binary.charCodeAt(at);

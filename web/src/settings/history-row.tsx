@@ -4,12 +4,8 @@
 import { useEffect, useState } from "preact/hooks";
 import { clearAll, loadStats, stats } from "../history/store";
 import { catalogue, t } from "../i18n";
+import { byteSize } from "../i18n/plural";
 import { notifyError } from "../stores/notices";
-
-function size(bytes: number, language: string): string {
-  const [value, unit] = bytes < 1_048_576 ? [bytes / 1024, "kilobyte"] : [bytes / 1_048_576, "megabyte"];
-  return new Intl.NumberFormat(language, { style: "unit", unit, maximumFractionDigits: 1 }).format(value);
-}
 
 export function HistoryRow() {
   const [confirming, setConfirming] = useState(false);
@@ -29,7 +25,7 @@ export function HistoryRow() {
           ? t("ui.historyStats", {
               versions: counts.versions.toLocaleString(language),
               files: counts.files.toLocaleString(language),
-              size: size(counts.bytes, language),
+              size: byteSize(counts.bytes),
             })
           : t("ui.loading")}
       </p>

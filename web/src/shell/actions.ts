@@ -61,11 +61,6 @@ export async function openFile(): Promise<void> {
   }
 }
 
-function activeDocument(): docs.OpenDocument | undefined {
-  const id = tabs.activeTab()?.documentId;
-  return id ? docs.get(id) : undefined;
-}
-
 function folderOf(path: string | null): string | null {
   if (path === null) return null;
   const at = path.lastIndexOf("/");
@@ -90,7 +85,7 @@ export async function saveDocument(doc: docs.OpenDocument, as = false): Promise<
 }
 
 export async function saveActive(as = false): Promise<void> {
-  const doc = activeDocument();
+  const doc = tabs.activeDocument();
   if (!doc) return;
   try {
     await saveDocument(doc, as);

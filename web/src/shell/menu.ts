@@ -32,7 +32,7 @@ const MENUS: Menu[] = [
     sections: [
       ["file.new", "file.open", { submenuKey: "ui.openRecent", list: "recent" }, "file.openFolder", "file.quickOpen"],
       ["file.save", "file.saveAs"],
-      ["file.import", "file.export", "file.print"],
+      ["file.import", "file.export", "file.publish", "file.print"],
       ["file.settings"],
       ["file.close", "file.quit"],
     ],

@@ -92,6 +92,12 @@ export function activeTab(): Tab | undefined {
   return tabs.value.find((tab) => tab.key === active.value);
 }
 
+/** The document the active tab shows, once it is open. */
+export function activeDocument(): docs.OpenDocument | undefined {
+  const id = activeTab()?.documentId;
+  return id ? docs.get(id) : undefined;
+}
+
 /**
  * Keeps each tab's recovery id that of its document's recovery record: the core journals a
  * document's unsaved edits under the document's own id from its first edit, and lets the

@@ -18,15 +18,50 @@ import type {
   FileStatus,
   ImageAsset,
   Plan,
+  PresetList,
   RecentEntry,
   Replies,
   Theme,
   Version,
 } from "../services/replies";
-import type { Action, Change, Config, Input, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
+import type { Action, Change, Config, Input, Options, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
+import type { Published, PublishedImage } from "../services/replies";
 
 /** The fake's answer to each kind of request it knows: the core's reply to it. */
 type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };
+
+/** The publishing kinds whose replies the request map does not type yet, with theirs. */
+interface PublishArms {
+  publishPreview(request: Options): Published;
+  publishCopy(request: Options): Published;
+  clipboardImage(request: Requests["clipboardImage"]): string;
+}
+
+type Preset = PresetList["presets"][number];
+const preset = (id: string, nameKey: string, output: Preset["output"], allowed: Preset["imageAllowed"], width: number, themes: string[] = []): Preset => ({
+  id,
+  nameKey,
+  ready: true,
+  imageDefault: allowed[0] as Preset["imageDefault"],
+  imageAllowed: allowed,
+  output,
+  themes,
+  width,
+});
+
+/** The destinations as the core lists them, in their order; each one's default strategy is its first. */
+export const PRESETS: readonly Preset[] = [
+  preset("wechat", "ui.publishWechat", "html", ["steps", "keep-url"], 677, ["simple", "ink", "teal", "orange", "night"]),
+  preset("zhihu", "ui.publishZhihu", "html", ["embed", "steps", "keep-url"], 690),
+  preset("gdocs", "ui.publishGdocs", "html", ["embed", "steps", "keep-url"], 816),
+  preset("notion", "ui.publishNotion", "markdown", ["steps", "keep-url"], 708),
+  preset("word-mail", "ui.publishWordMail", "html", ["embed", "steps", "keep-url"], 816),
+  preset("long-image", "ui.publishLongImage", "image", ["embed"], 750),
+  preset("static-site", "ui.publishStaticSite", "files", ["embed"], 816),
+];
+
+/** A 1×1 PNG picture, in base64. */
+export const DOT_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 interface FakeDocument {
   id: string;
@@ -191,6 +226,8 @@ export class FakeCore implements Bridge {
   aiCatalog: Catalog = { version: 1, updated: "2026-01-01", providers: {} };
   /** Every job started, by id; a released one leaves the map. */
   readonly jobs = new Map<string, FakeJob>();
+  /** The destinations and the remembered choice "publishPresets" answers. */
+  publishing: PresetList = { presets: structuredClone([...PRESETS]), last: null, folders: {} };
   /** Every conversion started, by id; a released or accepted one leaves the map. */
   readonly conversions = new Map<string, FakeConversion>();
   private held = new Map<string, Array<() => void>>();
@@ -705,6 +742,10 @@ export class FakeCore implements Bridge {
       return job.id;
     },
     conversion: (r) => structuredClone(this.conversion(r.id).progress),
+    publishPresets: (r) => {
+      if (r.id !== undefined && r.id !== null) this.doc(r.id);
+      return structuredClone(this.publishing);
+    },
     cancelConversion: (r) => {
       const job = this.conversion(r.id);
       if (job.progress.state === "running") Object.assign(job.progress, { state: "cancelled", error: localized("backend.cancelled") });
@@ -883,7 +924,66 @@ export class FakeCore implements Bridge {
     screenshotShortcut: () => ({ registered: this.shortcutFree }),
   };
 
+  // A build for the destination `r` names, made up from the document's text: its headings,
+  // links and pictures, placed as the strategy says.
+  private published(r: Options, copy: boolean): Published {
+    const doc = this.doc(r.id);
+    if (r.revision !== doc.revision) throw { code: "Revision" };
+    const preset = this.publishing.presets.find((p) => p.id === r.preset && p.ready);
+    if (!preset) throw localized("backend.invalid", { subject: "ui.publishTitle" });
+    const strategy = r.imageStrategy !== null && preset.imageAllowed.includes(r.imageStrategy) ? r.imageStrategy : preset.imageDefault;
+    const placement = ({ embed: "embedded", steps: "step", "keep-url": "url" } as const)[strategy];
+    const images: PublishedImage[] = [...doc.text.matchAll(/!\[([^\]]*)\]\(([^)\s]+)\)/g)].map((found, index) => ({
+      index,
+      step: placement === "step" ? index + 1 : null,
+      src: found[2] as string,
+      alt: found[1] as string,
+      placement,
+      mime: "image/png",
+      bytes: 1000 * (index + 1),
+    }));
+    const links = [...doc.text.matchAll(/[^!]\[[^\]]*\]\(https?:/g)].length;
+    const title = /^# (.*)$/m.exec(doc.text)?.[1] ?? null;
+    const body = `<h1>${title ?? ""}</h1><p>${doc.text.length} characters</p>`;
+    const markdown = preset.output === "markdown";
+    const html = markdown ? "" : copy ? `<meta charset="utf-8">${body}` : `<!doctype html><html><body><div class="sheet">${body}</div></body></html>`;
+    if (copy && doc.path !== null) this.publishing.last = { preset: preset.id, theme: r.theme, imageStrategy: strategy };
+    return {
+      preset: preset.id,
+      strategy,
+      title,
+      html,
+      text: preset.output === "image" ? "" : doc.text,
+      images: preset.output === "image" || preset.output === "files" ? [] : images,
+      losses: [
+        ...(links > 0 && preset.id === "wechat" ? [{ kind: "linksFootnotes" as const, count: links, detail: null }] : []),
+        ...(images.length > 0 && placement === "step" ? [{ kind: "imagesSteps" as const, count: images.length, detail: null }] : []),
+      ],
+      // A long image is drawn later, with nothing checked on the way.
+      preflight:
+        preset.output === "image"
+          ? []
+          : [
+              ...(title === null ? [{ kind: "noTitle" as const, level: "info" as const, value: 0, limit: null }] : []),
+              ...(links > 0 ? [{ kind: "externalLinks" as const, level: "info" as const, value: links, limit: null }] : []),
+              { kind: "size", level: "info", value: new TextEncoder().encode(html).length, limit: null },
+            ],
+    };
+  }
+
+  // The publishing kinds the request map does not type yet.
+  private readonly publishArms: PublishArms = {
+    publishPreview: (r) => this.published(r, false),
+    publishCopy: (r) => this.published(r, true),
+    clipboardImage: (r) => {
+      this.doc(r.id);
+      return DOT_PNG;
+    },
+  };
+
   private answer(r: Record<string, unknown> & { type: string }): unknown {
+    const publishing = this.publishArms[r.type as keyof PublishArms] as ((request: unknown) => unknown) | undefined;
+    if (publishing) return publishing(r);
     const arm = this.arms[r.type as keyof Arms] as ((request: unknown) => unknown) | undefined;
     if (!arm) throw `unknown variant \`${r.type}\``;
     return arm(r);

@@ -120,3 +120,15 @@ export function rules(tag: string): Rules | undefined {
   if (parsed.figures) merged.digits = parsed.figures;
   return merged as unknown as Rules;
 }
+
+// The scripts written right to left, by their four-letter codes.
+const RIGHT_TO_LEFT = new Set(["Adlm", "Arab", "Hebr", "Mand", "Nkoo", "Rohg", "Samr", "Syrc", "Thaa"]);
+
+/** The direction of the language `tag`'s script, its likely one when the tag names none. */
+export function direction(tag: string): "ltr" | "rtl" {
+  try {
+    return RIGHT_TO_LEFT.has(new Intl.Locale(tag).maximize().script ?? "") ? "rtl" : "ltr";
+  } catch {
+    return "ltr";
+  }
+}

@@ -10,7 +10,7 @@ import { OBJECT, type RunEdit } from "../../typography/characters";
 import { autospace, takesMark } from "../../typography/cjk";
 import { type Hyphenator, hyphenator, softHyphenEdits } from "../../typography/hyphenation";
 import { rubies } from "../../typography/ruby";
-import { type Rules, rules } from "../../typography/rules";
+import { direction, type Rules, rules } from "../../typography/rules";
 import { writingSheet } from "../../typography/sheet";
 import { type Raise, raises } from "../../typography/superscript";
 import { type QuoteMarks, quoteMarks, typeset } from "../../typography/typeset";
@@ -401,18 +401,6 @@ export function typesetting(
       if (setter && setter.vertical !== wanted) view.dispatch(view.state.tr.setMeta(key, { ...setter, vertical: wanted }));
     },
   };
-}
-
-// The scripts written right to left, by their four-letter codes.
-const RIGHT_TO_LEFT = new Set(["Adlm", "Arab", "Hebr", "Mand", "Nkoo", "Rohg", "Samr", "Syrc", "Thaa"]);
-
-/** The direction of the language `tag`'s script, its likely one when the tag names none. */
-function direction(tag: string): "ltr" | "rtl" {
-  try {
-    return RIGHT_TO_LEFT.has(new Intl.Locale(tag).maximize().script ?? "") ? "rtl" : "ltr";
-  } catch {
-    return "ltr";
-  }
 }
 
 export interface Typesetting {
