@@ -122,7 +122,14 @@ export function PublishDialog(props: { session: PublishSession; close(): void })
         {/* The page scrolls from the side its own lines start on. */}
         <div class="kb-publish-preview" dir={direction(session.lang)}>
           {shown && preset ? (
-            <iframe class="kb-publish-page" title={t("ui.publishPreview")} sandbox="" srcdoc={shown.html} style={{ inlineSize: `${preset.width}px` }} />
+            <iframe
+              class="kb-publish-page"
+              title={t("ui.publishPreview")}
+              sandbox=""
+              srcdoc={shown.html}
+              data-preset={shown.preset}
+              style={{ inlineSize: `${preset.width}px` }}
+            />
           ) : null}
         </div>
       </div>

@@ -12,10 +12,13 @@ afterEach(async () => {
 describe("the checks in words", () => {
   it.each<[Check, string]>([
     [{ kind: "titleLength", level: "warning", value: 80, limit: 64 }, "The title has 80 characters; the destination takes 64."],
-    [{ kind: "digest", level: "info", value: 12, limit: 120, text: "A short trip." }, "Suggested summary (12 of 120 characters): A short trip."],
+    [{ kind: "digest", level: "info", value: 12, limit: 120, text: "A short trip." }, "Suggested summary (12 of 120 characters): \u2068A short trip.\u2069"],
     [{ kind: "images", level: "info", value: 3, limit: 2_621_440 }, "Pictures: 3, 2.5 MB in all."],
     [{ kind: "imageBytes", level: "warning", value: 2, limit: 10_485_760 }, "Pictures larger than 10 MB: 2"],
-    [{ kind: "imageType", level: "info", value: 0, limit: null, number: 4, text: "WebP" }, "Picture 4 is a WebP file, which the destination may refuse."],
+    [
+      { kind: "imageType", level: "info", value: 0, limit: null, number: 4, text: "WebP" },
+      "Picture 4 is a \u2068WebP\u2069 file, which the destination may refuse.",
+    ],
     [{ kind: "externalLinksNotes", level: "info", value: 1000, limit: null }, "Links that become notes at the end: 1,000"],
     [{ kind: "size", level: "info", value: 1536, limit: null }, "Size of the copy: 1.5 kB"],
     [{ kind: "size", level: "warning", value: 3_145_728, limit: 2_097_152 }, "The copy is 3 MB, more than the 2 MB the destination takes."],

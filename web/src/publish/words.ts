@@ -57,7 +57,8 @@ export function checkText(check: Check): string {
   const params: Record<string, string> = { value: amount(check.value, bytes?.value) };
   if (check.limit !== null) params["limit"] = amount(check.limit, bytes?.limit);
   if (check.number !== undefined && check.number !== null) params["number"] = numeral(check.number);
-  if (check.text !== undefined && check.text !== null) params["text"] = check.text;
+  // Isolated, so that a summary in another direction keeps its own order inside the sentence.
+  if (check.text !== undefined && check.text !== null) params["text"] = `\u2068${check.text}\u2069`;
   return t(check.kind === "size" && check.limit !== null ? "ui.publishCheckSizeOver" : key, params);
 }
 

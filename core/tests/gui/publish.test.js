@@ -1,0 +1,160 @@
+// The publish dialog in the real application: one document with a picture, a link, a
+// footnote, a table and code, copied for the article editor and for Notion, and the
+// clipboard read back with xclip as the editors would read it: the HTML with its text beside
+// it for the one, the Markdown text alone for the other, then the step picture from the
+// strip as a PNG. Pictures of the dialog in English, Chinese and Arabic go to the build
+// folder.
+import { test, before, after, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Key } from "selenium-webdriver";
+import { Session } from "./app.js";
+import { until } from "./harness.js";
+
+const PICTURE = join(dirname(fileURLToPath(import.meta.url)), "../../../docs/window.png");
+const DOCUMENT = [
+  "# Field notes",
+  "",
+  "We walked the [river path](https://example.org/river) at dawn.[^when]",
+  "",
+  "![The window](pictures/window.png)",
+  "",
+  "| Bird | Count |",
+  "| --- | ---: |",
+  "| Heron | 3 |",
+  "",
+  "```",
+  "count = 3",
+  "```",
+  "",
+  "[^when]: Half past five.",
+  "",
+].join("\n");
+
+let run;
+
+// What the clipboard offers as `target`, or null when it offers no such form.
+function clipboard(target) {
+  const read = spawnSync("xclip", ["-selection", "clipboard", "-t", target, "-o"]);
+  return read.status === 0 ? read.stdout : null;
+}
+
+// A PNG's width and height, from its header.
+const sizeOf = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
+
+const keys = (key, ...modifiers) => {
+  const actions = run.driver.actions();
+  for (const modifier of modifiers) actions.keyDown(modifier);
+  actions.sendKeys(key);
+  for (const modifier of modifiers.reverse()) actions.keyUp(modifier);
+  return actions.perform();
+};
+
+// Opens the dialog with its key and picks `preset`; waits for that destination's preview.
+async function openDialog(preset) {
+  await keys("p", Key.CONTROL, Key.SHIFT);
+  await run.press(`#kb-publish-destination option[value="${preset}"]`);
+  await until(
+    async () =>
+      (await run.script(
+        "const frame = document.querySelector('.kb-publish-preview iframe.kb-publish-page'); return frame?.dataset.preset === arguments[0] && frame.srcdoc.includes('Field notes')",
+        preset,
+      )) === true,
+    `the ${preset} preview`,
+  );
+}
+
+async function closeDialog() {
+  await run.press(".kb-publish-dialog .kb-dialog-choices button:last-child");
+  await until(async () => (await run.texts(".kb-publish-dialog")).length === 0, "the dialog closed");
+}
+
+// Copies for the chosen destination and waits for what the clipboard then holds as `target`.
+async function copy(target, holds) {
+  await run.press(".kb-publish-copy");
+  await until(async () => (await run.texts(".kb-publish-strip")).length === 1, "the strip");
+  return until(() => {
+    const held = clipboard(target)?.toString("utf8") ?? null;
+    return held !== null && holds(held) ? held : null;
+  }, `the clipboard's ${target}`);
+}
+
+before(async () => {
+  run = await Session.start();
+  await run.configure({ autosave: false });
+  const folder = join(run.home.root, "notes");
+  mkdirSync(join(folder, "pictures"), { recursive: true });
+  copyFileSync(PICTURE, join(folder, "pictures", "window.png"));
+  run.file("notes/Field.md", DOCUMENT);
+  await run.open(join(folder, "Field.md"));
+});
+
+// A test that failed half way leaves no dialog or strip for the next.
+afterEach(async () => {
+  if ((await run.texts(".kb-publish-dialog")).length > 0) await closeDialog();
+  if ((await run.texts(".kb-publish-strip")).length > 0) await run.press(".kb-publish-strip-close");
+});
+
+after(async () => {
+  await run?.end();
+});
+
+test("the dialog offers every destination and says what each changes", async () => {
+  await openDialog("wechat");
+  const destinations = await run.script("return [...document.querySelectorAll('#kb-publish-destination option')].map((o) => o.value)");
+  assert.deepEqual(destinations, ["wechat", "zhihu", "gdocs", "notion", "word-mail", "long-image", "static-site"]);
+  const strategies = await run.script("return [...document.querySelectorAll('#kb-publish-images option')].map((o) => o.value)");
+  assert.deepEqual(strategies, ["steps", "keep-url"]);
+  const losses = await run.script("return [...document.querySelectorAll('.kb-publish-losses li')].map((li) => li.dataset.kind)");
+  assert.ok(losses.includes("footnotesEndnotes"), losses.join(", "));
+  const checks = await run.script("return [...document.querySelectorAll('.kb-publish-checks li')].map((li) => li.dataset.kind)");
+  assert.equal(checks.at(-1), "size");
+  await run.screenshot("publish-dialog-en");
+  await closeDialog();
+});
+
+test("wechat: the clipboard holds the article's HTML with the text beside it, and the strip hands over its picture", async () => {
+  await openDialog("wechat");
+  const html = await copy("text/html", (held) => held.startsWith('<meta charset="utf-8"><section'));
+  for (const piece of ["[Picture 1]", "Half past five.", "https://example.org/river", "Heron"]) assert.ok(html.includes(piece), piece);
+  for (const gone of ["class=", "<script", "<style"]) assert.ok(!html.includes(gone), gone);
+  assert.equal(clipboard("UTF8_STRING")?.toString("utf8"), DOCUMENT);
+
+  const steps = await run.script("return [...document.querySelectorAll('.kb-publish-step')].map((b) => b.dataset.step)");
+  assert.deepEqual(steps, ["1"]);
+  await run.screenshot("publish-strip-en");
+  await run.press('.kb-publish-step[data-step="1"]');
+  const png = await until(() => {
+    const held = clipboard("image/png");
+    return held !== null && held.length > 24 ? held : null;
+  }, "the clipboard's picture");
+  assert.deepEqual(sizeOf(png), sizeOf(readFileSync(PICTURE)));
+  await until(async () => (await run.texts(".kb-publish-step-copied")).length === 1, "the step marked copied");
+});
+
+test("notion: the clipboard holds the Markdown text alone", async () => {
+  await openDialog("notion");
+  const text = await copy("UTF8_STRING", (held) => held.includes("Half past five."));
+  assert.ok(text.startsWith("# Field notes\n"), text);
+  assert.ok(text.includes("\\[Picture 1\\]"), text);
+  const targets = clipboard("TARGETS")?.toString("utf8") ?? "";
+  assert.ok(!targets.includes("text/html"), targets);
+});
+
+test("in Chinese and Arabic the dialog speaks the interface's language", async () => {
+  for (const [language, dir, name] of [
+    ["zh-CN", "ltr", "publish-dialog-zh"],
+    ["ar", "rtl", "publish-dialog-ar"],
+  ]) {
+    await run.configure({ language });
+    await until(async () => (await run.script("return document.documentElement.dir")) === dir, `the ${language} interface`);
+    await openDialog("wechat");
+    const title = await run.script("return document.querySelector('#kb-publish-title').textContent");
+    assert.notEqual(title, "Publish");
+    await run.screenshot(name);
+    await closeDialog();
+  }
+});
