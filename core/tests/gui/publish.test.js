@@ -1,9 +1,9 @@
 // The publish dialog in the real application: one document with a picture, a link, a
 // footnote, a table and code, copied for the article editor and for Notion, and the
 // clipboard read back with xclip as the editors would read it: the HTML with its text beside
-// it for the one, the Markdown text alone for the other, then the step picture from the
-// strip as a PNG. Pictures of the dialog in English, Chinese and Arabic go to the build
-// folder.
+// it for the one (pandoc reads the HTML too), the Markdown text alone for the other, then
+// the step picture from the strip as a PNG. Pictures of the dialog in English, Chinese and
+// Arabic go to the build folder.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -122,6 +122,12 @@ test("wechat: the clipboard holds the article's HTML with the text beside it, an
   for (const piece of ["[Picture 1]", "Half past five.", "https://example.org/river", "Heron"]) assert.ok(html.includes(piece), piece);
   for (const gone of ["class=", "<script", "<style"]) assert.ok(!html.includes(gone), gone);
   assert.equal(clipboard("UTF8_STRING")?.toString("utf8"), DOCUMENT);
+  // Another program's HTML reader finds the whole text in it.
+  const read = spawnSync("pandoc", ["-f", "html", "-t", "plain", "--wrap=none"], { input: html, encoding: "utf8" });
+  assert.equal(read.status, 0, read.stderr);
+  for (const piece of ["Field notes", "We walked the river path^([1]) at dawn.^([2])", "Heron", "count = 3", "[2] Half past five."]) {
+    assert.ok(read.stdout.includes(piece), `${piece} in ${read.stdout}`);
+  }
 
   const steps = await run.script("return [...document.querySelectorAll('.kb-publish-step')].map((b) => b.dataset.step)");
   assert.deepEqual(steps, ["1"]);
