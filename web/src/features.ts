@@ -15,6 +15,7 @@ import { registerImport } from "./import/start";
 import { registerPublish } from "./publish/start";
 import { PublishStrip } from "./publish/strip-view";
 import { carryPictures } from "./images/save";
+import { registerPictures } from "./images/start";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
 import { FindBar } from "./search/find-bar";
@@ -56,7 +57,7 @@ export const FEATURES: readonly Feature[] = [
   { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog], frame: { alerts: ConflictAlerts } },
   { start: startAi, bars: [AiBar], hosts: [AiAnswerHost], frame: { tools: AssistButton } },
   { start: startFormat, editor: () => import("./editor/format/editor") },
-  { editor: () => import("./images/editor"), moving: carryPictures },
+  { start: registerPictures, editor: () => import("./images/editor"), moving: carryPictures },
   { editor: () => import("./editor/structure/editor") },
   { start: registerExport },
   { start: registerPublish, frame: { alerts: PublishStrip } },

@@ -2,10 +2,12 @@
 // writing view and into the source view, shown in both; the image dialog renaming one; and
 // the untitled document's first save into a new folder, its pictures carried there (files
 // on disk checked); a dropped GIF copied from the dialog as a PNG. Screenshots in English
-// and Arabic go to the output folder.
+// and Arabic go to the output folder. A picture chosen for Insert Picture… in the desktop's
+// own chooser goes in at the caret.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { By, Key } from "selenium-webdriver";
@@ -215,6 +217,39 @@ test("a dropped GIF is stored from its bytes, and the image dialog copies it as 
   const pasted = (await links())[3];
   const bytes = readFileSync(join(folder, decodeURI(pasted)));
   assert.deepEqual([bytes.subarray(1, 4).toString("latin1"), ...sizeOf(bytes)], ["PNG", 1, 1]);
+});
+
+// The desktop's file chooser is a window of the program's own, out of the driver's reach:
+// xdotool finds it by its title and types the path into its location field.
+const xdotool = (...args) => spawnSync("xdotool", args, { encoding: "utf8" });
+async function chooseInChooser(title, path) {
+  const chooser = await until(() => {
+    const found = xdotool("search", "--onlyvisible", "--name", `^${title}$`);
+    return found.status === 0 ? found.stdout.trim().split("\n")[0] : null;
+  }, `the chooser "${title}"`);
+  assert.equal(xdotool("windowfocus", "--sync", chooser).status, 0);
+  // The chooser opens its location field and completes what is typed a moment after each
+  // step; keys sent at once are lost.
+  const settle = () => new Promise((go) => setTimeout(go, 300));
+  assert.equal(xdotool("key", "--clearmodifiers", "ctrl+l").status, 0);
+  await settle();
+  assert.equal(xdotool("type", "--clearmodifiers", "--delay", "20", path).status, 0);
+  await settle();
+  assert.equal(xdotool("key", "--clearmodifiers", "Return").status, 0);
+}
+
+test("Insert Picture… stores the picture chosen in the desktop's chooser and links it at the caret", async () => {
+  const chosen = join(run.home.root, "meadow.png");
+  writeFileSync(chosen, png(120, 60, [[90, 170, 60], [240, 220, 120]]));
+  await run.typeAtEnd("source", "\n\nA meadow: ");
+  await run.driver.actions().keyDown(Key.CONTROL).keyDown(Key.ALT).sendKeys("i").keyUp(Key.ALT).keyUp(Key.CONTROL).perform();
+  await chooseInChooser("Insert Picture…", chosen);
+  await until(async () => (await links()).length === 5, "the chosen picture's link");
+  const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
+  assert.match(text, /A meadow: !\[meadow\.png\]\(assets\/meadow\.png\)$/);
+  assert.deepEqual(readFileSync(join(run.home.root, "new folder", "assets", "meadow.png")), readFileSync(chosen));
+  await run.mode("writing");
+  await until(async () => (await drawn()).includes(120), "the chosen picture drawn");
 });
 
 test("the pictures and the image dialog in Arabic", async () => {

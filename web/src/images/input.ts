@@ -1,10 +1,11 @@
-// Pictures pasted or dropped into either view become pictures of the document: each is
-// stored by the core beside the document and the view writes its link where the paste or
-// drop went, as an ordinary edit. A paste with text is the view's own; one with files
-// stores them under their names; one with neither asks for the clipboard's picture (a
-// screenshot, a picture copied in another application). Dropped pictures are copied from
-// their files, found by name, size and time when the drop names no path, else sent as
-// they are; other dropped files open as documents.
+// Pictures pasted, dropped or chosen in the file dialog in either view become pictures of the
+// document: each is stored by the core beside the document and the view writes its link
+// where the paste or drop went (a chosen one at the caret), as an ordinary edit. A paste
+// with text is the view's own; one with files stores them under their names; one with
+// neither asks for the clipboard's picture (a screenshot, a picture copied in another
+// application). Dropped pictures are copied from their files, found by name, size and time
+// when the drop names no path, else sent as they are; other dropped files open as
+// documents.
 import { CoreError } from "../services/errors";
 import { clipboardImage } from "../services/framework";
 import type { ImageAsset } from "../services/replies";
@@ -15,7 +16,9 @@ import { droppedFiles, openDropped, type Dropped } from "../workspace/drops";
 /** The largest picture the core stores, in bytes. */
 const MOST_BYTES = 8 * 1024 * 1024;
 
-const PICTURE = /\.(?:png|jpe?g|gif|webp)$/i;
+/** The file name endings of the pictures the core stores. */
+export const PICTURE_EXTENSIONS = ["png", "jpg", "jpeg", "gif", "webp"];
+const PICTURE = new RegExp(`\\.(?:${PICTURE_EXTENSIONS.join("|")})$`, "i");
 
 /** Writes the links of stored pictures where the paste or drop went. */
 export type Place = (assets: readonly ImageAsset[]) => void;
@@ -26,6 +29,8 @@ export interface PictureInput {
   paste(data: DataTransfer | null, place: Place): boolean;
   /** Takes a drop of files; false leaves it to the view. */
   drop(data: DataTransfer | null, place: Place): boolean;
+  /** Stores the picture files at `paths` (chosen in the file dialog) and places them. */
+  files(paths: readonly string[], place: Place): Promise<void>;
 }
 
 /** What a paste carries, as far as pictures go. */
@@ -56,10 +61,12 @@ async function importBytes(documentId: string, file: File): Promise<ImageAsset> 
   return request("assetImport", { id: documentId, input: { kind: "bytes", name: file.name, base64: await base64Of(file) } });
 }
 
+const importFile = (documentId: string, path: string) => request("assetImport", { id: documentId, input: { kind: "file", path } });
+
 async function importDropped(documentId: string, dropped: Dropped, file: File): Promise<ImageAsset> {
   const path = dropped.path ?? (await request("locateDropped", { name: dropped.name, size: dropped.size, modifiedMs: dropped.modifiedMs }));
   if (path === null) return importBytes(documentId, file);
-  return request("assetImport", { id: documentId, input: { kind: "file", path } });
+  return importFile(documentId, path);
 }
 
 // Stores each picture in order and places the ones stored together; each failure is told.
@@ -98,5 +105,10 @@ export function pictureInput(documentId: string): PictureInput {
       void storeAll(pictures, place).then(() => openDropped(others));
       return true;
     },
+    files: (paths, place) =>
+      storeAll(
+        paths.map((path) => () => importFile(documentId, path)),
+        place,
+      ),
   };
 }

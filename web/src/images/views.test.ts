@@ -5,7 +5,9 @@ import { Text, type ChangeSet } from "@codemirror/state";
 import { TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ImageAsset } from "../services/replies";
+import { useBridge } from "../services/bridge";
 import type { PictureInput, Place } from "./input";
+import { insertPictures, pictureTargets } from "./insert";
 import { sourcePictures } from "./source";
 import { writingImages, writingPictures } from "./writing";
 
@@ -24,7 +26,7 @@ function input(assets: ImageAsset[]): PictureInput & { pastes: number } {
     place(assets);
     return data !== null;
   };
-  return Object.assign(taken, { paste: take, drop: take });
+  return Object.assign(taken, { paste: take, drop: take, files: async (_paths: readonly string[], place: Place) => place(assets) });
 }
 
 let destroy: Array<() => void> = [];
@@ -103,6 +105,57 @@ describe("a pasted picture", () => {
     paste(view.view.contentDOM);
     expect(pictures.pastes).toBe(0);
     expect(view.view.state.doc.toString()).toBe("Hello");
+  });
+});
+
+describe("pictures chosen for Insert Picture", () => {
+  // The desktop's file dialog answering `chosen`, the options it was asked with kept.
+  function chooser(chosen: string[] | null) {
+    const asked: unknown[] = [];
+    useBridge({
+      label: "main",
+      invoke: (cmd, payload) => {
+        if (cmd !== "plugin:dialog|open") return Promise.reject(new Error(cmd));
+        asked.push(payload);
+        return Promise.resolve(chosen);
+      },
+    });
+    return asked;
+  }
+
+  function source(text: string, assets: ImageAsset[], readOnly = false) {
+    const changes = recorder(text);
+    const view = new SourceView(host(), { text, readOnly, wrap: true, onChange: changes.onChange, extensions: sourcePictures(input(assets)) });
+    destroy.push(() => view.destroy());
+    return { view, after: changes.after };
+  }
+
+  it("go in at the caret of the view focused last", async () => {
+    const asked = chooser(["/pictures/cat.png"]);
+    const rich = writing("Hello world", [CAT]);
+    const plain = source("Hello world", [SHOT]);
+    plain.view.view.dispatch({ selection: { anchor: 5 } });
+    plain.view.view.contentDOM.dispatchEvent(new Event("focus"));
+    await insertPictures();
+    expect(plain.after()).toBe("Hello![my shot.png](<assets/my shot.png>) world");
+    expect(rich.after()).toBe("Hello world");
+    expect(asked).toMatchObject([{ args: { options: { multiple: true, filters: [{ extensions: ["png", "jpg", "jpeg", "gif", "webp"] }] } } }]);
+
+    rich.view.view.dispatch(rich.view.view.state.tr.setSelection(TextSelection.create(rich.view.view.state.doc, 8)));
+    rich.view.view.dom.dispatchEvent(new Event("focus"));
+    await insertPictures();
+    expect(rich.after()).toBe("Hello ![cat.png](assets/cat.png)world");
+  });
+
+  it("change nothing when the writer cancels, and are greyed for a view the writer cannot edit", async () => {
+    chooser(null);
+    const plain = source("Hello", [CAT]);
+    await insertPictures();
+    expect(plain.after()).toBe("Hello");
+    plain.view.view.destroy();
+    destroy = [];
+    source("Hello", [CAT], true);
+    expect(pictureTargets.state.value).toBe(false);
   });
 });
 

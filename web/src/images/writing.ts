@@ -7,6 +7,7 @@ import type { EditorView } from "prosemirror-view";
 import { ImageView, type PictureSource } from "../editor/rich/pictures";
 import { schema } from "../editor/rich/schema";
 import type { PictureInput, Place } from "./input";
+import { pictureTargets, type PictureTarget } from "./insert";
 import { imageMarkdown, writtenSrc } from "./markdown";
 
 function place(view: EditorView, at: number | null): Place {
@@ -29,9 +30,23 @@ export function writingImages(source: PictureSource): Plugin {
   return new Plugin({ props: { nodeViews: { image: (node, view, getPos) => new ImageView(node, source, view, getPos) } } });
 }
 
-/** The writing view's hooks for pasted and dropped pictures. */
+/** The writing view's hooks for pasted, dropped and chosen pictures. */
 export function writingPictures(input: PictureInput): Plugin {
   return new Plugin({
+    // The view takes the pictures chosen for Insert Picture… while it is the one focused last.
+    view(view) {
+      const target: PictureTarget = { insert: (paths) => input.files(paths, place(view, null)) };
+      pictureTargets.attach(target, view.editable);
+      const focused = () => pictureTargets.focus(target);
+      view.dom.addEventListener("focus", focused);
+      return {
+        update: (updated) => pictureTargets.update(target, updated.editable),
+        destroy() {
+          view.dom.removeEventListener("focus", focused);
+          pictureTargets.detach(target);
+        },
+      };
+    },
     props: {
       handlePaste(view, event) {
         return view.editable && input.paste(event.clipboardData, place(view, null));
