@@ -2,6 +2,9 @@
 // when taken), its files in their order with what each holds, one paste read back by
 // pandoc, and the folders it refuses.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/fixture.h"
+#include "filesystem/write_ops.h"
 #include "png/png.h"
 
 namespace kimbet::commands::testing {
@@ -110,6 +114,33 @@ TEST_F(PublishTestKit, ASecondKitTheSameDayTakesTheNextNumber) {
   EXPECT_EQ(second.filename(), "kimbet-paste-test-20260305 2");
   EXPECT_EQ(third.filename(), "kimbet-paste-test-20260305 3");
   EXPECT_EQ(kimbet::testing::names_in(second).size(), 12u);
+}
+
+// The disk fills up during the fourth file: its first write takes half the bytes, the next
+// none. The three files before it are whole, and nothing is left of the fourth.
+int writes_until_full = 0;
+ssize_t filling_writev(int fd, const struct iovec* pieces, int count) {
+  if (writes_until_full-- > 0) return ::writev(fd, pieces, count);
+  if (writes_until_full == -1) return ::write(fd, pieces[0].iov_base, pieces[0].iov_len / 2);
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(PublishTestKit, AFullDiskLeavesTheFilesBeforeItWholeAndNoPartOfTheNext) {
+  const filesystem::WriteOps saved = filesystem::write_ops();
+  writes_until_full = 3;
+  filesystem::write_ops().writev = filling_writev;
+  const auto result = run("main", request(scratch / "out"));
+  filesystem::write_ops() = saved;
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().to_value()["code"], "Io");
+
+  const fs::path folder = scratch / "out" / "kimbet-paste-test-20260305";
+  EXPECT_EQ(kimbet::testing::names_in(folder),
+            (std::vector<std::string>{"matrix.md", "matrix.png", "wechat.html"}));
+  EXPECT_TRUE(kimbet::testing::take(folder / "matrix.md").ends_with("[^1]: 這是註腳的內容。\n"));
+  EXPECT_TRUE(png::decode(kimbet::testing::take(folder / "matrix.png")).ok());
+  EXPECT_TRUE(kimbet::testing::take(folder / "wechat.html").ends_with("</section>"));
 }
 
 TEST_F(PublishTestKit, TheFixtureIsNoOpenDocument) {
