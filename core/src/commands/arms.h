@@ -155,6 +155,8 @@ Reply<Request::AcceptImport> run(const Call& call, Request::AcceptImport request
 Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets request);
 Reply<Request::PublishPreview> run(const Call& call, Request::PublishPreview request);
 Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request);
+// The paste-test kit written into a new folder inside the requested one (publish.cpp).
+Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit request);
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).

@@ -4,6 +4,7 @@
 #include "commands/arms.h"
 #include "publish/pipeline/presets.h"
 #include "publish/pipeline/requests.h"
+#include "publish/test_kit/kit.h"
 
 namespace kimbet::commands::arms {
 
@@ -21,6 +22,11 @@ Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request) 
 
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request) {
   return publish::pipeline::clipboard_image(*call.engine, call.window, request.id, request.src);
+}
+
+// No window owns the kit's fixture: it works while no document is open.
+Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit request) {
+  return publish::test_kit::write(*call.engine, request.options, request.folder);
 }
 
 }  // namespace kimbet::commands::arms

@@ -482,6 +482,13 @@ constexpr Field kPublishedFields[] = {
 };
 const Shape kPublished = {"struct Published", kPublishedFields};
 
+using publish::test_kit::Kit;
+constexpr Field kTestKitFields[] = {
+    field<&Kit::files, List<String>>("files"),
+    field<&Kit::folder, Path>("folder"),
+};
+const Shape kTestKit = {"struct TestKit", kTestKitFields};
+
 std::span<const Declaration> declarations() {
   static const std::vector<Declaration> all =
       declared(std::make_index_sequence<std::variant_size_v<Request::Kinds>>());

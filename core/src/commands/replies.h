@@ -49,6 +49,7 @@
 #include "platform/default_app.h"
 #include "publish/pipeline/build.h"
 #include "publish/pipeline/presets.h"
+#include "publish/test_kit/kit.h"
 #include "recent/recent.h"
 #include "screenshot/shapes.h"
 #include "search/document/plan.h"
@@ -130,6 +131,7 @@ extern const json::Shape kPublishedImage;
 extern const json::Shape kLoss;
 extern const json::Shape kCheck;
 extern const json::Shape kPublished;
+extern const json::Shape kTestKit;
 
 // ---- Codecs of whole replies. ----
 
@@ -195,6 +197,7 @@ using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
 using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
 using Published = json::Nested<publish::pipeline::Published, kPublished>;
+using TestKit = json::Nested<publish::test_kit::Kit, kTestKit>;
 using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
 using ScreenshotDescription =
     json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
@@ -317,6 +320,7 @@ template <> struct ReplyOf<Request::HistorySeal> : replies::Nothing {};
 template <> struct ReplyOf<Request::PublishPresets> : replies::PresetList {};
 template <> struct ReplyOf<Request::PublishPreview> : replies::Published {};
 template <> struct ReplyOf<Request::PublishCopy> : replies::Published {};
+template <> struct ReplyOf<Request::PublishTestKit> : replies::TestKit {};
 template <> struct ReplyOf<Request::ClipboardImage> : json::String {};
 template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
 template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};

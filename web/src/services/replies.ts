@@ -311,6 +311,11 @@ export type Published = {
   title: string | null;
 };
 
+export type TestKit = {
+  files: Array<string>;
+  folder: string;
+};
+
 export type Version = {
   added: number;
   at: number;
@@ -492,6 +497,7 @@ export interface Replies {
   publishPresets: PresetList;
   publishPreview: Published;
   publishCopy: Published;
+  publishTestKit: TestKit;
   clipboardImage: string;
   historyList: Array<Version>;
   historyText: string;

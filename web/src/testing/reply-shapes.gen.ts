@@ -372,6 +372,10 @@ export const RECORDS: Records = {
     text: "string",
     title: { nullable: "string" },
   },
+  TestKit: {
+    files: { list: "string" },
+    folder: "string",
+  },
   Version: {
     added: "number",
     at: "number",
@@ -542,6 +546,7 @@ export const REPLY_SHAPES: { [K in keyof Replies]: Shape } = {
   publishPresets: { record: "PresetList" },
   publishPreview: { record: "Published" },
   publishCopy: { record: "Published" },
+  publishTestKit: { record: "TestKit" },
   clipboardImage: "string",
   historyList: { list: { record: "Version" } },
   historyText: "string",
