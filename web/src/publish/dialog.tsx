@@ -62,7 +62,7 @@ function Findings({ losses, preflight }: { losses: readonly Loss[]; preflight: r
 function Preview({ session, preset }: { session: PublishSession; preset: PresetSummary }) {
   const shown = session.preview.value;
   const drawn = session.pages.value;
-  if (preset.output === "image") return drawn ? <LongPages drawn={drawn} scale={session.long.value.scale} /> : null;
+  if (preset.output === "image") return drawn ? <LongPages drawn={drawn} /> : null;
   return shown ? (
     <iframe
       class="kb-publish-page"

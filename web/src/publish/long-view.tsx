@@ -82,7 +82,7 @@ export function LongFields({ session }: { session: PublishSession }) {
 }
 
 /** The pages one under another, each at its width in points so that it looks as on a phone. */
-export function LongPages({ drawn, scale }: { drawn: LongImage; scale: number }) {
+export function LongPages({ drawn }: { drawn: LongImage & { scale: number } }) {
   const count = numeral(drawn.pages.length);
   return (
     <ol class="kb-publish-pages">
@@ -91,8 +91,8 @@ export function LongPages({ drawn, scale }: { drawn: LongImage; scale: number })
           <img
             src={`data:image/png;base64,${page.png}`}
             alt={t("ui.publishLongPage", { number: numeral(at + 1), count })}
-            width={page.width / scale}
-            height={page.height / scale}
+            width={page.width / drawn.scale}
+            height={page.height / drawn.scale}
           />
         </li>
       ))}

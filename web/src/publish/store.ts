@@ -77,9 +77,9 @@ export class PublishSession {
   readonly preview = signal<Published | null>(null);
   readonly failure = signal<unknown>(null);
   readonly copying = signal(false);
-  /** The long image's choices, its pages for them, and the files its last save wrote. */
+  /** The long image's choices, its pages with the scale they were drawn at, and the files its last save wrote. */
   readonly long = signal<LongOptions>(LONG_DEFAULTS);
-  readonly pages = signal<LongImage | null>(null);
+  readonly pages = signal<(LongImage & { scale: number }) | null>(null);
   readonly saved = signal<readonly string[] | null>(null);
   readonly saving = signal(false);
   readonly site = new SiteForm(new Date());
@@ -151,7 +151,7 @@ export class PublishSession {
         const long = longOptions(this.long.value);
         const pages = await this.send(choice, (options) => publishLongImage(options, long));
         if (asked !== this.asked) return;
-        this.pages.value = pages;
+        this.pages.value = { ...pages, scale: long.scale };
       } else {
         const shown = await this.send(choice, publishPreview);
         if (asked !== this.asked) return;

@@ -499,7 +499,7 @@ export default {
   "ui.publishSiteReplace": "Ersetzen",
   "ui.publishSiteWrite": "Beitrag schreiben",
   "ui.publishSiteWritten": "Der Beitrag ist geschrieben",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Titelform",
   "ui.publishStaticSite": "Ordner einer statischen Website",
   "ui.publishTestKit": "Einfüge-Testpaket…",
   "ui.publishTestKitFolder": "Ort für das Einfüge-Testpaket wählen",

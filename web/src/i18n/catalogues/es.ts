@@ -498,7 +498,7 @@ export default {
   "ui.publishSiteReplace": "Reemplazar",
   "ui.publishSiteWrite": "Escribir entrada",
   "ui.publishSiteWritten": "La entrada está escrita",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Nombre en la URL",
   "ui.publishStaticSite": "Carpeta de sitio estático",
   "ui.publishTestKit": "Kit de prueba de pegado…",
   "ui.publishTestKitFolder": "Elige dónde poner el kit de prueba de pegado",

@@ -498,7 +498,7 @@ export default {
   "ui.publishSiteReplace": "Remplacer",
   "ui.publishSiteWrite": "Écrire l’article",
   "ui.publishSiteWritten": "L’article est écrit",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Identifiant",
   "ui.publishStaticSite": "Dossier de site statique",
   "ui.publishTestKit": "Kit de test de collage…",
   "ui.publishTestKitFolder": "Choisissez où placer le kit de test de collage",

@@ -497,7 +497,7 @@ export default {
   "ui.publishSiteReplace": "Ganti",
   "ui.publishSiteWrite": "Tulis tulisan",
   "ui.publishSiteWritten": "Tulisan sudah ditulis",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Nama URL",
   "ui.publishStaticSite": "Folder situs statis",
   "ui.publishTestKit": "Kit uji tempel…",
   "ui.publishTestKitFolder": "Pilih tempat kit uji tempel",

@@ -497,7 +497,7 @@ export default {
   "ui.publishSiteReplace": "Ganti",
   "ui.publishSiteWrite": "Tulis catatan",
   "ui.publishSiteWritten": "Catatan telah ditulis",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Nama URL",
   "ui.publishStaticSite": "Folder laman statik",
   "ui.publishTestKit": "Kit ujian tampal…",
   "ui.publishTestKitFolder": "Pilih tempat untuk kit ujian tampal",

@@ -498,7 +498,7 @@ export default {
   "ui.publishSiteReplace": "Substituir",
   "ui.publishSiteWrite": "Escrever post",
   "ui.publishSiteWritten": "O post foi escrito",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Nome na URL",
   "ui.publishStaticSite": "Pasta de site estático",
   "ui.publishTestKit": "Kit de teste de colagem…",
   "ui.publishTestKitFolder": "Escolha onde pôr o kit de teste de colagem",

@@ -497,7 +497,7 @@ export default {
   "ui.publishSiteReplace": "Заменить",
   "ui.publishSiteWrite": "Записать пост",
   "ui.publishSiteWritten": "Пост записан",
-  "ui.publishSlug": "Слаг",
+  "ui.publishSlug": "Ярлык",
   "ui.publishStaticSite": "Папка статического сайта",
   "ui.publishTestKit": "Набор для проверки вставки…",
   "ui.publishTestKitFolder": "Выберите, куда положить набор для проверки вставки",

@@ -495,7 +495,7 @@ export default {
   "ui.publishSiteReplace": "แทนที่",
   "ui.publishSiteWrite": "เขียนโพสต์",
   "ui.publishSiteWritten": "เขียนโพสต์แล้ว",
-  "ui.publishSlug": "สลัก",
+  "ui.publishSlug": "ชื่อในลิงก์",
   "ui.publishStaticSite": "โฟลเดอร์เว็บไซต์แบบสแตติก",
   "ui.publishTestKit": "ชุดทดสอบการวาง…",
   "ui.publishTestKitFolder": "เลือกที่วางชุดทดสอบการวาง",

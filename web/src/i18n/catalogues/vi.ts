@@ -497,7 +497,7 @@ export default {
   "ui.publishSiteReplace": "Thay thế",
   "ui.publishSiteWrite": "Ghi bài viết",
   "ui.publishSiteWritten": "Bài viết đã được ghi",
-  "ui.publishSlug": "Slug",
+  "ui.publishSlug": "Đường dẫn tĩnh",
   "ui.publishStaticSite": "Thư mục trang tĩnh",
   "ui.publishTestKit": "Bộ thử dán…",
   "ui.publishTestKitFolder": "Chọn nơi đặt bộ thử dán",

@@ -495,7 +495,7 @@ export default {
   "ui.publishSiteReplace": "替换",
   "ui.publishSiteWrite": "写入文章",
   "ui.publishSiteWritten": "文章已写入",
-  "ui.publishSlug": "短网址名",
+  "ui.publishSlug": "别名",
   "ui.publishStaticSite": "静态网站文件夹",
   "ui.publishTestKit": "粘贴测试包…",
   "ui.publishTestKitFolder": "选择粘贴测试包的存放位置",

@@ -495,7 +495,7 @@ export default {
   "ui.publishSiteReplace": "取代",
   "ui.publishSiteWrite": "寫入文章",
   "ui.publishSiteWritten": "文章已寫入",
-  "ui.publishSlug": "短網址名",
+  "ui.publishSlug": "代稱",
   "ui.publishStaticSite": "靜態網站資料夾",
   "ui.publishTestKit": "貼上測試包…",
   "ui.publishTestKitFolder": "選擇貼上測試包的存放位置",
