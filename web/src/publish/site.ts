@@ -75,6 +75,12 @@ export class SiteForm {
     this.date = signal(localDate(today));
   }
 
+  /** Starts from the folders written to before, on the first generator that has one. */
+  remember(folders: Readonly<Record<string, string>>): void {
+    this.folders.value = folders;
+    this.generator.value = GENERATORS.find((generator) => Object.hasOwn(folders, generator)) ?? "hugo";
+  }
+
   /** The folder of the chosen generator; empty when none is chosen yet. */
   folder(): string {
     return this.folders.value[this.generator.value] ?? "";

@@ -15,7 +15,7 @@ import { publishCopy, publishLongImage, publishLongImageSave, publishPreview, ty
 import type { Published } from "../services/replies";
 import { LONG_DEFAULTS, longOptions } from "./long";
 import type { LongImage } from "./outputs";
-import { GENERATORS, SiteForm, stem } from "./site";
+import { SiteForm, stem } from "./site";
 import { writeTestKit } from "./kit";
 
 export type Strategy = PresetSummary["imageDefault"];
@@ -104,8 +104,7 @@ export class PublishSession {
     const list = await request("publishPresets", { id: this.doc.id });
     if (this.closed) return;
     this.presets.value = list.presets;
-    this.site.folders.value = list.folders;
-    this.site.generator.value = GENERATORS.find((generator) => Object.hasOwn(list.folders, generator)) ?? "hugo";
+    this.site.remember(list.folders);
     this.choice.value = openingChoice(list);
     void this.refresh();
     let first = true;
