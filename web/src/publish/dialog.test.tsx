@@ -469,6 +469,7 @@ describe("the static-site post", () => {
     core.publishing.folders = { astro: "/home/w/blog" };
     await open();
     await type("kb-publish-slug", "  mi viaje ");
+    expect(field("kb-publish-slug").value).toBe("  mi viaje ");
     expect(text(".kb-publish-post-path")).toBe("src/content/blog/mi viaje.md");
     await click(".kb-publish-write");
     expect(writes().at(-1)).toMatchObject({ slug: "mi viaje" });

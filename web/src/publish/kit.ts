@@ -8,7 +8,7 @@ import type { TestKit } from "./outputs";
 const LONG_LINE = `這是一行很長的程式碼字串，用來看看目的地怎麼處理超過一百二十個字元的長行：它會自動換行、出現捲軸，還是把整行截斷不見了呢？請仔細看清楚${"abcdefghij".repeat(6)}`;
 
 /** The fixture the core writes as "matrix.md"; its code block and formulas are the ones drawn here. */
-export const FIXTURE = [
+const FIXTURE = [
   "---",
   "title: Kimbet 貼上測試",
   "---",

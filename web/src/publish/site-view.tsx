@@ -44,7 +44,14 @@ export function SiteFields({ session }: { session: PublishSession }) {
         </button>
       </div>
       <label for="kb-publish-slug">{t("ui.publishSlug")}</label>
-      <input id="kb-publish-slug" type="text" dir="auto" value={slug} disabled={busy} onInput={(event) => site.choose({ slug: event.currentTarget.value })} />
+      <input
+        id="kb-publish-slug"
+        type="text"
+        dir="auto"
+        value={site.slug.value ?? slug}
+        disabled={busy}
+        onInput={(event) => site.choose({ slug: event.currentTarget.value })}
+      />
       <label for="kb-publish-date">{t("ui.publishDate")}</label>
       <input
         id="kb-publish-date"

@@ -5,10 +5,10 @@ import type { SiteOptions } from "../services/requests.gen";
 import { publishSiteWrite, type PublishOptions } from "./calls";
 import type { SiteWritten } from "./outputs";
 
-export type Generator = SiteOptions["generator"];
-export const GENERATORS: readonly Generator[] = ["hugo", "jekyll", "astro", "hexo"];
+type SiteGenerator = SiteOptions["generator"];
+export const GENERATORS: readonly SiteGenerator[] = ["hugo", "jekyll", "astro", "hexo"];
 /** The generators' names, which are the same in every language. */
-export const GENERATOR_NAMES: Readonly<Record<Generator, string>> = { hugo: "Hugo", jekyll: "Jekyll", astro: "Astro", hexo: "Hexo" };
+export const GENERATOR_NAMES: Readonly<Record<SiteGenerator, string>> = { hugo: "Hugo", jekyll: "Jekyll", astro: "Astro", hexo: "Hexo" };
 
 /** The longest slug proposed, in UTF-16 code units. */
 const SLUG_UNITS = 80;
@@ -44,7 +44,7 @@ export function localDate(day: Date): string {
 }
 
 /** Where the generator keeps the post, relative to the site's folder. */
-export function postPath(generator: Generator, slug: string, date: string, draft: boolean): string {
+export function postPath(generator: SiteGenerator, slug: string, date: string, draft: boolean): string {
   switch (generator) {
     case "hugo":
       return `content/posts/${slug}/index.md`;
@@ -59,7 +59,7 @@ export function postPath(generator: Generator, slug: string, date: string, draft
 
 /** The static-site post's form: its choices, the question about files in the way and the post written. */
 export class SiteForm {
-  readonly generator = signal<Generator>("hugo");
+  readonly generator = signal<SiteGenerator>("hugo");
   /** The site folder of each generator, starting from those written to before. */
   readonly folders = signal<Readonly<Record<string, string>>>({});
   /** The slug the writer typed; null while the proposed one stands. */
@@ -92,7 +92,7 @@ export class SiteForm {
   }
 
   /** Takes the writer's choices. */
-  choose(fields: { generator?: Generator; slug?: string; date?: string; draft?: boolean }): void {
+  choose(fields: { generator?: SiteGenerator; slug?: string; date?: string; draft?: boolean }): void {
     if (fields.generator !== undefined) this.generator.value = fields.generator;
     if (fields.slug !== undefined) this.slug.value = fields.slug;
     if (fields.date !== undefined) this.date.value = fields.date;
