@@ -1,6 +1,8 @@
-// The publishing requests, with the one place that says the options may leave settings out.
+// The publishing requests, with the one place that says the options may leave settings out
+// and that gives the file outputs their replies.
 import { request } from "../services/request";
-import type { Options } from "../services/requests.gen";
+import type { LongOptions, Options, SiteOptions } from "../services/requests.gen";
+import type { LongImage, LongImageSaved, SiteExists, SiteWritten, TestKit } from "./outputs";
 
 /**
  * The publish options as sent: the settings' spacing, heading rules and inverted marks may
@@ -16,3 +18,21 @@ export const publishCopy = (options: PublishOptions) => request("publishCopy", o
 
 /** The picture at `src` of document `id` as PNG, in base64. */
 export const clipboardPicture = (id: string, src: string) => request("clipboardImage", { id, src });
+
+/** The document drawn as a long image, cut into pages. */
+export const publishLongImage = (options: PublishOptions, long: LongOptions) =>
+  request("publishLongImage", { ...(options as Options), long }) as Promise<LongImage>;
+
+/** The long image's pages written as PNG files into `folder`; fails when the folder is not there. */
+export const publishLongImageSave = (options: PublishOptions, long: LongOptions, folder: string) =>
+  request("publishLongImageSave", { ...(options as Options), long, folder }) as Promise<LongImageSaved>;
+
+/**
+ * The document written as a post into the site; without `site.replace`, the post's files
+ * already there instead, with nothing written. Fails on a slug or date the core refuses.
+ */
+export const publishSiteWrite = (options: PublishOptions, site: SiteOptions) =>
+  request("publishSiteWrite", { ...(options as Options), site }) as Promise<SiteExists | SiteWritten>;
+
+/** The paste-test kit written into a new folder inside `folder`. */
+export const publishTestKit = (options: PublishOptions, folder: string) => request("publishTestKit", { ...(options as Options), folder }) as Promise<TestKit>;

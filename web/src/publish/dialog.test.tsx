@@ -8,26 +8,35 @@ import { notices } from "../stores/notices";
 import { loaded } from "../stores/settings";
 import { DEFAULT_SETTINGS, DOT_PNG, FakeCore } from "../testing/fake-core";
 import { showAlone } from "../testing/tabs";
+import { lookup, t } from "../i18n";
+import { errorText } from "../services/errors";
 import { openPublishDialog } from "./dialog";
 import type { Published } from "../services/replies";
 import { closeStrip } from "./strip";
 import { PublishStrip } from "./strip-view";
 import { render } from "preact";
 
-// The fake core, with a build of the test's own in place of its made-up one when given, and
-// a first preview refused as stale when asked.
+// The fake core, with a build of the test's own in place of its made-up one when given, a
+// first preview refused as stale when asked, and the folders the desktop's chooser answers
+// with, in turn (none left: cancelled).
 class PublishCore extends FakeCore {
   built: Partial<Published> | null = null;
   staleOnce = false;
+  readonly chosen: string[] = [];
 
   override async invoke(cmd: string, payload: Payload): Promise<unknown> {
+    if (cmd === "plugin:dialog|open") {
+      await super.invoke(cmd, payload);
+      return this.chosen.shift() ?? null;
+    }
     const request = "args" in payload ? (payload.args["request"] as { type: string } | undefined) : undefined;
     const answer = await super.invoke(cmd, payload);
     if (request?.type === "publishPreview" && this.staleOnce) {
       this.staleOnce = false;
       throw { code: "Revision" };
     }
-    return (request?.type === "publishPreview" || request?.type === "publishCopy") && this.built ? { ...(answer as Published), ...this.built } : answer;
+    const built = request?.type === "publishPreview" || request?.type === "publishCopy" || request?.type === "publishLongImage";
+    return built && this.built ? { ...(answer as object), ...this.built } : answer;
   }
 }
 
@@ -225,17 +234,6 @@ describe("copying", () => {
     expect(clipboard()).toEqual([["plugin:clipboard-manager|write_text", { text: TEXT }]]);
   });
 
-  it.each([
-    ["long-image", "A long image is saved as picture files, so there is nothing to copy."],
-    ["static-site", "A static-site post is written into the site's folder, so there is nothing to copy."],
-  ])("holds Copy back for %s and says why", async (preset, why) => {
-    await open();
-    await choose("kb-publish-destination", preset);
-    expect(copyButton().disabled).toBe(true);
-    expect(dialog()!.querySelector(`#${copyButton().getAttribute("aria-describedby")}`)?.textContent).toBe(why);
-    expect(frame()).not.toBeNull();
-  });
-
   it("leaves the pictures to paste one by one in their steps' order, each copied as PNG and marked", async () => {
     core.built = {
       images: [
@@ -272,5 +270,271 @@ describe("copying", () => {
     strip.querySelector<HTMLButtonElement>(".kb-publish-strip-close")!.click();
     await vi.advanceTimersByTimeAsync(0);
     expect(strip.querySelector(".kb-publish-strip")).toBeNull();
+  });
+});
+
+const button = (selector: string) => dialog()!.querySelector(selector) as HTMLButtonElement | null;
+const choosers = () => core.calls.filter((c) => c.cmd === "plugin:dialog|open").map((c) => c.args!["options"]);
+const noticeTexts = () => notices.value.map((n) => (n.body.kind === "error" ? errorText(n.body.error, lookup) : t(n.body.key, n.body.params)));
+
+async function type(id: string, value: string) {
+  const field = dialog()!.querySelector(`#${id}`) as HTMLInputElement;
+  field.value = value;
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+  await vi.advanceTimersByTimeAsync(300);
+}
+
+async function click(selector: string) {
+  button(selector)!.click();
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+describe("the long image", () => {
+  const pages = () => [...dialog()!.querySelectorAll<HTMLImageElement>(".kb-publish-pages img")];
+  const longs = () => core.requests("publishLongImage");
+
+  beforeEach(() => {
+    core.publishing.last = { preset: "long-image", theme: null, imageStrategy: "embed" };
+  });
+
+  it("draws its pages from the dialog's starting choices in place of a preview, each shown at its size in points", async () => {
+    await open();
+    expect(previews()).toEqual([]);
+    expect(longs()).toHaveLength(1);
+    expect(longs()[0]).toMatchObject({ id: doc.id, revision: doc.info.value.revision, preset: "long-image", imageStrategy: "embed" });
+    expect(longs()[0]!["long"]).toEqual({ ratio: "3:4", width: 1080, scale: 3, breaks: "auto", watermark: "", pageNumbers: false });
+    expect(pages().map((img) => [img.alt, img.getAttribute("width"), img.getAttribute("height"), img.src])).toEqual([
+      ["Page 1 of 2", "360", "480", `data:image/png;base64,${DOT_PNG}`],
+      ["Page 2 of 2", "360", "480", `data:image/png;base64,${DOT_PNG}`],
+    ]);
+    expect(frame()).toBeNull();
+  });
+
+  it("offers only the shapes, widths, scales and breaks the core draws, and draws again for each change", async () => {
+    await open();
+    expect(options("kb-publish-ratio")).toEqual([
+      ["whole", "One long page", false],
+      ["3:4", "3:4", false],
+      ["9:16", "9:16", false],
+      ["1:1", "1:1", false],
+      ["2.35:1", "2.35:1", false],
+    ]);
+    expect(options("kb-publish-width").map(([value, name]) => [value, name])).toEqual([
+      ["750", "750"],
+      ["1080", "1,080"],
+      ["1242", "1,242"],
+    ]);
+    expect(options("kb-publish-scale").map(([value]) => value)).toEqual(["2", "3"]);
+    expect(options("kb-publish-breaks").map(([value, name]) => [value, name])).toEqual([
+      ["headings", "At every main heading"],
+      ["auto", "Only where a page is full"],
+    ]);
+    await choose("kb-publish-ratio", "whole");
+    await choose("kb-publish-width", "750");
+    await choose("kb-publish-scale", "2");
+    await choose("kb-publish-breaks", "headings");
+    const numbers = dialog()!.querySelector("#kb-publish-numbers") as HTMLInputElement;
+    numbers.click();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(longs().at(-1)!["long"]).toEqual({ ratio: "whole", width: 750, scale: 2, breaks: "headings", watermark: "", pageNumbers: true });
+    expect(pages().map((img) => [img.alt, img.getAttribute("width")])).toEqual([["Page 1 of 1", "375"]]);
+  });
+
+  it("takes a watermark of at most 40 characters and sends it trimmed", async () => {
+    await open();
+    await type("kb-publish-watermark", `  ${"印".repeat(38)}😀😀😀`);
+    const field = dialog()!.querySelector("#kb-publish-watermark") as HTMLInputElement;
+    expect(field.value).toBe(`  ${"印".repeat(38)}`);
+    expect(longs().at(-1)!["long"]).toMatchObject({ watermark: "印".repeat(38) });
+  });
+
+  it("saves the pages into the folder chosen and lists the files written; a cancelled chooser saves nothing", async () => {
+    core.add("/home/w/pictures", true);
+    await open();
+    await click(".kb-publish-save");
+    expect(choosers()).toEqual([{ title: "Choose the folder for the pages", directory: true, canCreateDirectories: true }]);
+    expect(core.requests("publishLongImageSave")).toEqual([]);
+    core.chosen.push("/home/w/pictures");
+    await choose("kb-publish-ratio", "9:16");
+    await click(".kb-publish-save");
+    expect(core.requests("publishLongImageSave")).toEqual([
+      expect.objectContaining({ folder: "/home/w/pictures", long: expect.objectContaining({ ratio: "9:16" }), revision: doc.info.value.revision }),
+    ]);
+    const saved = [...dialog()!.querySelectorAll(".kb-publish-saved li bdi")].map((bdi) => bdi.textContent);
+    expect(saved).toEqual(["/home/w/pictures/Travel notes-1.png", "/home/w/pictures/Travel notes-2.png"]);
+    // Another choice makes other pages: the list of the last save goes.
+    await choose("kb-publish-scale", "2");
+    expect(dialog()!.querySelector(".kb-publish-saved")).toBeNull();
+  });
+
+  it("tells why a save failed", async () => {
+    core.chosen.push("/gone");
+    await open();
+    await click(".kb-publish-save");
+    expect(noticeTexts()).toEqual([t("backend.pathMissing", { path: "/gone" })]);
+  });
+
+  it("lists the pictures it could not draw", async () => {
+    core.built = { losses: [{ kind: "imagesMissing", count: 1, detail: null }] };
+    await open();
+    expect([...dialog()!.querySelectorAll(".kb-publish-losses li")].map((li) => li.textContent)).toEqual(["Pictures that could not be found: 1"]);
+  });
+});
+
+describe("the static-site post", () => {
+  const field = (id: string) => dialog()!.querySelector(`#${id}`) as HTMLInputElement;
+  const writes = () => core.requests("publishSiteWrite").map((r) => r["site"]);
+  const text = (selector: string) => dialog()!.querySelector(selector)?.textContent ?? null;
+  const today = () => {
+    const now = new Date();
+    return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+  };
+
+  beforeEach(() => {
+    core.publishing.last = { preset: "static-site", theme: null, imageStrategy: "embed" };
+    core.add("/home/w/blog", true);
+    core.add("/home/w/hugo-site", true);
+  });
+
+  it("starts on the generator last written to, in its folder, with the slug from the title, today's date and the post's place", async () => {
+    core.publishing.folders = { jekyll: "/home/w/blog" };
+    await open();
+    expect(select("kb-publish-generator")!.value).toBe("jekyll");
+    expect(options("kb-publish-generator").map(([value, name]) => [value, name])).toEqual([
+      ["hugo", "Hugo"],
+      ["jekyll", "Jekyll"],
+      ["astro", "Astro"],
+      ["hexo", "Hexo"],
+    ]);
+    expect(text(".kb-publish-folder-path")).toBe("/home/w/blog");
+    expect([field("kb-publish-slug").value, field("kb-publish-date").value]).toEqual(["travel-notes", today()]);
+    expect(text(".kb-publish-post-path")).toBe(`_posts/${today()}-travel-notes.md`);
+    field("kb-publish-draft").click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(text(".kb-publish-post-path")).toBe("_drafts/travel-notes.md");
+    // The preview is still the page the post makes.
+    expect(frame()).not.toBeNull();
+  });
+
+  it("keeps a folder for each generator, picked in the desktop's chooser, and writes only with one", async () => {
+    core.publishing.folders = { jekyll: "/home/w/blog" };
+    await open();
+    await choose("kb-publish-generator", "hugo");
+    expect(text(".kb-publish-folder-path")).toBe("No folder chosen");
+    expect(button(".kb-publish-write")!.disabled).toBe(true);
+    core.chosen.push("/home/w/hugo-site");
+    await click(".kb-publish-folder-pick");
+    expect(choosers()).toEqual([{ title: "Site folder", directory: true, canCreateDirectories: true }]);
+    expect(text(".kb-publish-folder-path")).toBe("/home/w/hugo-site");
+    await choose("kb-publish-generator", "jekyll");
+    expect(text(".kb-publish-folder-path")).toBe("/home/w/blog");
+    await click(".kb-publish-folder-pick");
+    expect(choosers().at(-1)).toMatchObject({ defaultPath: "/home/w/blog" });
+    expect(text(".kb-publish-folder-path")).toBe("/home/w/blog");
+    await choose("kb-publish-generator", "hugo");
+    expect(button(".kb-publish-write")!.disabled).toBe(false);
+  });
+
+  it("asks before replacing a post that is there, and replaces it only when told", async () => {
+    core.publishing.folders = { hugo: "/home/w/hugo-site" };
+    core.disk.set("/home/w/harbour.png", "png");
+    await open();
+    await click(".kb-publish-write");
+    const first = { generator: "hugo", folder: "/home/w/hugo-site", slug: "travel-notes", date: today(), draft: false, replace: false };
+    expect(writes()).toEqual([first]);
+    expect(text(".kb-publish-shown")).toBe("content/posts/travel-notes/");
+    expect(text(".kb-publish-images-copied")).toBe("Pictures copied: 1");
+    expect([...dialog()!.querySelectorAll(".kb-publish-missing li")].map((li) => li.textContent)).toEqual(["hill.png"]);
+
+    await click(".kb-publish-write");
+    expect(writes()).toEqual([first, first]);
+    expect([...dialog()!.querySelectorAll(".kb-publish-exists li")].map((li) => li.textContent)).toEqual([
+      "content/posts/travel-notes/index.md",
+      "content/posts/travel-notes/harbour.png",
+    ]);
+    expect(button(".kb-publish-write")!.disabled).toBe(true);
+    expect(dialog()!.querySelector(".kb-publish-written")).toBeNull();
+    await click(".kb-publish-keep");
+    expect(dialog()!.querySelector(".kb-publish-exists")).toBeNull();
+    expect(writes()).toHaveLength(2);
+
+    await click(".kb-publish-write");
+    await click(".kb-publish-replace");
+    expect(writes().at(-1)).toEqual({ ...first, replace: true });
+    expect(dialog()!.querySelector(".kb-publish-exists")).toBeNull();
+    expect(text(".kb-publish-shown")).toBe("content/posts/travel-notes/");
+  });
+
+  it("sends the slug and date the writer typed, trimmed, and says which one the core refused", async () => {
+    core.publishing.folders = { astro: "/home/w/blog" };
+    await open();
+    await type("kb-publish-slug", "  mi viaje ");
+    expect(field("kb-publish-slug").value).toBe("  mi viaje ");
+    expect(text(".kb-publish-post-path")).toBe("src/content/blog/mi viaje.md");
+    await click(".kb-publish-write");
+    expect(writes().at(-1)).toMatchObject({ slug: "mi viaje" });
+    expect(noticeTexts()).toEqual(["Invalid value: Slug"]);
+    await type("kb-publish-slug", "mi-viaje");
+    await type("kb-publish-date", "2024-5-1");
+    await click(".kb-publish-write");
+    expect(writes().at(-1)).toMatchObject({ slug: "mi-viaje", date: "2024-5-1" });
+    expect(noticeTexts().at(-1)).toBe("Invalid value: Date");
+  });
+
+  it("proposes the slug from the file's name when the document has no title", async () => {
+    core.built = { title: null };
+    core.publishing.folders = { hexo: "/home/w/blog" };
+    await open();
+    expect(field("kb-publish-slug").value).toBe("travel");
+    expect(text(".kb-publish-post-path")).toBe("source/_posts/travel.md");
+  });
+
+  it("keeps paths in their own direction in a right-to-left interface", async () => {
+    core.publishing.folders = { hugo: "/home/w/hugo-site" };
+    await open();
+    const post = dialog()!.querySelector(".kb-publish-post-path")!;
+    expect([post.tagName, post.getAttribute("dir")]).toEqual(["BDI", "ltr"]);
+    expect(dialog()!.querySelector(".kb-publish-folder-path")!.tagName).toBe("BDI");
+    expect([field("kb-publish-slug").getAttribute("dir"), field("kb-publish-date").getAttribute("dir")]).toEqual(["auto", "ltr"]);
+  });
+});
+
+describe("the paste-test kit", () => {
+  const kits = () => core.requests("publishTestKit");
+
+  it("is written from the fixture in Traditional Chinese into the folder chosen, then shown in the file manager", async () => {
+    core.add("/home/w", true);
+    core.chosen.push("/home/w");
+    await open();
+    await click(".kb-publish-kit");
+    // The fixture's formulas are drawn by a renderer that loads when first needed.
+    await vi.waitFor(() => expect(core.requests("revealPath")).toHaveLength(1));
+    expect(choosers()).toEqual([{ title: "Choose where to put the paste-test kit", directory: true, canCreateDirectories: true }]);
+    const kit = kits()[0]!;
+    expect(kit).toMatchObject({ id: "", revision: 0, preset: "", imageStrategy: null, theme: null, lang: "zh-TW", folder: "/home/w" });
+    expect((kit["highlight"] as unknown[]).length).toBe(1);
+    expect((kit["math"] as Array<{ tex: string; display: boolean }>).map((m) => [m.tex.trim(), m.display])).toEqual([
+      ["E = mc^2", false],
+      ["\\int_0^1 x^2 \\, dx = \\frac{1}{3}", true],
+    ]);
+    const now = new Date();
+    const folder = `/home/w/kimbet-paste-test-${now.getFullYear()}${String(now.getMonth() + 1).padStart(2, "0")}${String(now.getDate()).padStart(2, "0")}`;
+    expect(noticeTexts()).toEqual([`The paste-test kit is in \u2068${folder}\u2069. Files written: 12.`]);
+    expect(core.requests("revealPath")).toEqual([{ type: "revealPath", path: folder }]);
+    // The dialog stays on the writer's document.
+    expect(dialog()).not.toBeNull();
+  });
+
+  it("writes nothing when the chooser is cancelled, and tells why a folder cannot take it", async () => {
+    await open();
+    await click(".kb-publish-kit");
+    expect(kits()).toEqual([]);
+    core.chosen.push("/gone");
+    await click(".kb-publish-kit");
+    await vi.waitFor(() => expect(notices.value).toHaveLength(1));
+    expect(kits()).toHaveLength(1);
+    expect(noticeTexts()).toEqual([t("backend.pathMissing", { path: "/gone" })]);
+    expect(core.requests("revealPath")).toEqual([]);
+    expect(button(".kb-publish-kit")!.disabled).toBe(false);
   });
 });

@@ -1,27 +1,34 @@
 // The publish dialog of the active document: the destination, its look and how its pictures
 // travel; the preview at the width the paste lands in, in a frame of its own that runs no
-// script; what the destination changes and what its limits say; and Copy, which puts the
-// copy on the clipboard and leaves the strip that tells what to do next.
-import { useEffect, useRef } from "preact/hooks";
+// script, or a long image's pages; what the destination changes and what its limits say;
+// and what it ends in: Copy, which puts the copy on the clipboard and leaves the strip that
+// tells what to do next, the long image saved into a folder, or the static-site post
+// written. The paste-test kit is written from here too.
+import { useEffect, useRef, useState } from "preact/hooks";
 import { Modal, showOver } from "../components/dialog";
 import { lookup, t } from "../i18n";
+import { numeral } from "../i18n/plural";
 import { errorText } from "../services/errors";
-import { notifyError } from "../stores/notices";
+import { request } from "../services/request";
+import { chooseFolder } from "../shell/file-dialogs";
+import { notify, notifyError } from "../stores/notices";
 import { direction } from "../typography/rules";
 import { activeDocument } from "../stores/tabs";
-import type { Published } from "../services/replies";
+import type { Check, Loss, PresetSummary } from "../services/replies";
+import { LongFields, LongPages, LongSaved } from "./long-view";
+import { SiteFields, SiteReport } from "./site-view";
 import { copyable, PublishSession, type Strategy } from "./store";
 import { showStrip } from "./strip";
 import { checkText, levelText, lookText, lossText, strategyText } from "./words";
 
-function Findings({ shown }: { shown: Published }) {
+function Findings({ losses, preflight }: { losses: readonly Loss[]; preflight: readonly Check[] }) {
   return (
     <>
-      {shown.losses.length === 0 ? null : (
+      {losses.length === 0 ? null : (
         <section class="kb-publish-losses" aria-labelledby="kb-publish-losses-title">
           <h3 id="kb-publish-losses-title">{t("ui.publishLosses")}</h3>
           <ul>
-            {shown.losses.map((loss, at) => (
+            {losses.map((loss, at) => (
               <li key={at} data-kind={loss.kind}>
                 {lossText(loss)}
                 {loss.detail === null ? null : (
@@ -35,11 +42,11 @@ function Findings({ shown }: { shown: Published }) {
           </ul>
         </section>
       )}
-      {shown.preflight.length === 0 ? null : (
+      {preflight.length === 0 ? null : (
         <section class="kb-publish-checks" aria-labelledby="kb-publish-checks-title">
           <h3 id="kb-publish-checks-title">{t("ui.publishChecks")}</h3>
           <ul>
-            {shown.preflight.map((check, at) => (
+            {preflight.map((check, at) => (
               <li key={at} data-kind={check.kind} class={`kb-publish-${check.level}`}>
                 <span class="kb-publish-level">{levelText(check)}</span> {checkText(check)}
               </li>
@@ -51,12 +58,77 @@ function Findings({ shown }: { shown: Published }) {
   );
 }
 
+/** The preview of the chosen destination: a long image's pages, else the page the paste makes. */
+function Preview({ session, preset }: { session: PublishSession; preset: PresetSummary }) {
+  const shown = session.preview.value;
+  const drawn = session.pages.value;
+  if (preset.output === "image") return drawn ? <LongPages drawn={drawn} /> : null;
+  return shown ? (
+    <iframe
+      class="kb-publish-page"
+      title={t("ui.publishPreview")}
+      sandbox=""
+      srcdoc={shown.html}
+      data-preset={shown.preset}
+      style={{ inlineSize: `${preset.width}px` }}
+    />
+  ) : null;
+}
+
+/** What the chosen destination ends in: Copy, saving the long image, or writing the post. */
+function Finish({ session, preset, copy }: { session: PublishSession; preset: PresetSummary; copy(): void }) {
+  if (preset.output === "image") {
+    const save = async () => {
+      const folder = await chooseFolder(t("ui.publishLongFolder"));
+      if (folder !== null) await session.saveLong(folder);
+    };
+    return (
+      <button
+        type="button"
+        class="kb-publish-save"
+        disabled={session.saving.value || session.pages.value === null}
+        onClick={() => void save().catch(notifyError)}
+      >
+        {t("ui.publishLongSave")}
+      </button>
+    );
+  }
+  if (preset.output === "files") {
+    const site = session.site;
+    return (
+      <button
+        type="button"
+        class="kb-publish-write"
+        disabled={site.writing.value || site.existing.value !== null || site.folder() === ""}
+        onClick={() => void session.writePost(false).catch(notifyError)}
+      >
+        {t("ui.publishSiteWrite")}
+      </button>
+    );
+  }
+  return (
+    <button type="button" class="kb-publish-copy" disabled={!copyable(preset) || session.copying.value} onClick={copy}>
+      {t("ui.publishCopy")}
+    </button>
+  );
+}
+
+/** Writes the paste-test kit into a folder the writer picks, says so and shows it in the file manager. */
+async function writeKit(session: PublishSession): Promise<void> {
+  const folder = await chooseFolder(t("ui.publishTestKitFolder"));
+  if (folder === null) return;
+  const kit = await session.testKit(folder);
+  notify("info", { kind: "text", key: "ui.publishTestKitSaved", params: { count: numeral(kit.files.length), folder: `\u2068${kit.folder}\u2069` } });
+  await request("revealPath", { path: kit.folder });
+}
+
 export function PublishDialog(props: { session: PublishSession; close(): void }) {
   const { session } = props;
   const choice = session.choice.value;
   const preset = session.preset.value;
   const shown = session.preview.value;
   const failure = session.failure.value;
+  const [kitBusy, setKitBusy] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     box.current?.querySelector<HTMLElement>("select")?.focus();
@@ -67,7 +139,14 @@ export function PublishDialog(props: { session: PublishSession; close(): void })
     showStrip(session.doc.id, copied);
     props.close();
   };
-  const canCopy = preset !== null && copyable(preset) && !session.copying.value;
+  const kit = () => {
+    setKitBusy(true);
+    writeKit(session)
+      .catch(notifyError)
+      .finally(() => setKitBusy(false));
+  };
+  const image = preset?.output === "image";
+  const findings = image ? session.pages.value && { losses: session.pages.value.losses, preflight: [] } : shown;
   return (
     <Modal role="dialog" labelledBy="kb-publish-title" onEscape={props.close} box={box} class="kb-publish-dialog">
       <h2 id="kb-publish-title">{t("ui.publishTitle")}</h2>
@@ -108,6 +187,8 @@ export function PublishDialog(props: { session: PublishSession; close(): void })
                   </option>
                 ))}
               </select>
+              {image ? <LongFields session={session} /> : null}
+              {preset.output === "files" ? <SiteFields session={session} /> : null}
             </form>
           ) : (
             <p role="status">{t("ui.loading")}</p>
@@ -117,37 +198,20 @@ export function PublishDialog(props: { session: PublishSession; close(): void })
               {errorText(failure, lookup)}
             </p>
           )}
-          {shown ? <Findings shown={shown} /> : null}
+          {image && session.saved.value ? <LongSaved paths={session.saved.value} /> : null}
+          {preset?.output === "files" ? <SiteReport session={session} /> : null}
+          {findings ? <Findings losses={findings.losses} preflight={findings.preflight} /> : null}
         </div>
         {/* The page scrolls from the side its own lines start on. */}
         <div class="kb-publish-preview" dir={direction(session.lang)}>
-          {shown && preset ? (
-            <iframe
-              class="kb-publish-page"
-              title={t("ui.publishPreview")}
-              sandbox=""
-              srcdoc={shown.html}
-              data-preset={shown.preset}
-              style={{ inlineSize: `${preset.width}px` }}
-            />
-          ) : null}
+          {preset ? <Preview session={session} preset={preset} /> : null}
         </div>
       </div>
-      {preset && !copyable(preset) ? (
-        <p class="kb-publish-note" id="kb-publish-note">
-          {t(preset.output === "image" ? "ui.publishSavesImage" : "ui.publishSavesFiles")}
-        </p>
-      ) : null}
       <div class="kb-dialog-choices">
-        <button
-          type="button"
-          class="kb-publish-copy"
-          disabled={!canCopy}
-          aria-describedby={preset && !copyable(preset) ? "kb-publish-note" : undefined}
-          onClick={() => void copy().catch(notifyError)}
-        >
-          {t("ui.publishCopy")}
+        <button type="button" class="kb-publish-kit" disabled={kitBusy} onClick={kit}>
+          {t("ui.publishTestKit")}
         </button>
+        {preset ? <Finish session={session} preset={preset} copy={() => void copy().catch(notifyError)} /> : null}
         <button type="button" onClick={props.close}>
           {t("ui.close")}
         </button>

@@ -1,6 +1,7 @@
 // The publishing of one document: the destinations to pick from, the writer's choice of
 // destination, look and picture strategy, the preview of that choice kept up with the
-// document, and the copy.
+// document (the pages themselves for a long image), the copy, the long image's pages saved
+// and the static-site post's form.
 import { computed, effect, signal } from "@preact/signals";
 import { t } from "../i18n";
 import { pageLook, piecesOf, type PageLook, type Pieces } from "../pieces/pieces";
@@ -9,8 +10,13 @@ import { writeHtml, writeText } from "../services/framework";
 import type { PresetList, PresetSummary, RecentChoice } from "../services/replies";
 import { request } from "../services/request";
 import * as docs from "../stores/documents";
-import { publishCopy, publishPreview, type PublishOptions } from "./calls";
+import type { LongOptions } from "../services/requests.gen";
+import { publishCopy, publishLongImage, publishLongImageSave, publishPreview, type PublishOptions } from "./calls";
 import type { Published } from "../services/replies";
+import { LONG_DEFAULTS, longOptions } from "./long";
+import type { LongImage } from "./outputs";
+import { SiteForm, stem } from "./site";
+import { writeTestKit } from "./kit";
 
 export type Strategy = PresetSummary["imageDefault"];
 
@@ -49,7 +55,7 @@ export function openingChoice(list: PresetList): Choice | null {
 }
 
 /** The texts the destination's copy writes in the interface language: the picture mark and the link list's heading. */
-const labels = () => ({ image: t("ui.publishImageMark"), links: t("ui.publishLinksHeading") });
+export const labels = () => ({ image: t("ui.publishImageMark"), links: t("ui.publishLinksHeading") });
 
 /** The publish options of `text` at `revision` for `choice`, with the pieces drawn for it. */
 export function publishOptions(id: string, revision: number, choice: Choice, pieces: Pieces): PublishOptions {
@@ -71,6 +77,12 @@ export class PublishSession {
   readonly preview = signal<Published | null>(null);
   readonly failure = signal<unknown>(null);
   readonly copying = signal(false);
+  /** The long image's choices, its pages with the scale they were drawn at, and the files its last save wrote. */
+  readonly long = signal<LongOptions>(LONG_DEFAULTS);
+  readonly pages = signal<(LongImage & { scale: number }) | null>(null);
+  readonly saved = signal<readonly string[] | null>(null);
+  readonly saving = signal(false);
+  readonly site = new SiteForm(new Date());
   private readonly look: PageLook;
   /** The document's language, which its pages are written in. */
   readonly lang: string;
@@ -92,6 +104,7 @@ export class PublishSession {
     const list = await request("publishPresets", { id: this.doc.id });
     if (this.closed) return;
     this.presets.value = list.presets;
+    this.site.remember(list.folders);
     this.choice.value = openingChoice(list);
     void this.refresh();
     let first = true;
@@ -111,21 +124,38 @@ export class PublishSession {
     this.schedule();
   }
 
+  /** Takes the writer's long-image choices; the pages are drawn again for them. */
+  chooseLong(fields: Partial<LongOptions>): void {
+    this.long.value = { ...this.long.value, ...fields };
+    this.saved.value = null;
+    this.schedule();
+  }
+
   /** Asks for the preview again once choices and edits have rested a moment. */
   schedule(): void {
     clearTimeout(this.timer);
     this.timer = setTimeout(() => void this.refresh(), PREVIEW_DELAY_MS);
   }
 
-  /** Asks for the preview of the current choice now; a later ask's answer wins. */
+  /**
+   * Asks for the preview of the current choice now, or the pages of a long image; a later
+   * ask's answer wins.
+   */
   async refresh(): Promise<void> {
     const choice = this.choice.value;
     if (!choice) return;
     const asked = ++this.asked;
     try {
-      const shown = await this.send(choice, publishPreview);
-      if (asked !== this.asked) return;
-      this.preview.value = shown;
+      if (this.preset.value?.output === "image") {
+        const long = longOptions(this.long.value);
+        const pages = await this.send(choice, (options) => publishLongImage(options, long));
+        if (asked !== this.asked) return;
+        this.pages.value = { ...pages, scale: long.scale };
+      } else {
+        const shown = await this.send(choice, publishPreview);
+        if (asked !== this.asked) return;
+        this.preview.value = shown;
+      }
       this.failure.value = null;
     } catch (error) {
       if (asked === this.asked) this.failure.value = error;
@@ -146,6 +176,39 @@ export class PublishSession {
     }
   }
 
+  /** Saves the long image's pages into `folder` and keeps the paths written. */
+  async saveLong(folder: string): Promise<void> {
+    const choice = this.choice.value;
+    if (!choice || this.saving.value) return;
+    this.saving.value = true;
+    try {
+      const long = longOptions(this.long.value);
+      this.saved.value = (await this.send(choice, (options) => publishLongImageSave(options, long, folder))).paths;
+    } finally {
+      this.saving.value = false;
+    }
+  }
+
+  /**
+   * The name the post's slug is proposed from: the title the destination's preview found,
+   * else the file's name without its extension.
+   */
+  postTitle(): string {
+    return this.preview.value?.title ?? stem(this.doc.info.value.path);
+  }
+
+  /** Writes the static-site post, replacing files already there only with `replace`. */
+  writePost(replace: boolean): Promise<void> {
+    const choice = this.choice.value;
+    if (!choice) return Promise.resolve();
+    return this.site.write(this.postTitle(), replace, (call) => this.send(choice, call));
+  }
+
+  /** Writes the paste-test kit into a new folder inside `folder`. */
+  testKit(folder: string) {
+    return writeTestKit(this.look, labels(), folder);
+  }
+
   /** The dialog goes away: the preview no longer follows the document. */
   close(): void {
     this.closed = true;
@@ -161,7 +224,7 @@ export class PublishSession {
 
   // Sends `call` for `choice` after the document's earlier edits, at the revision they made;
   // a refusal for a revision the core has since moved past is sent again at the new one.
-  private async send(choice: Choice, call: (options: PublishOptions) => Promise<Published>): Promise<Published> {
+  private async send<T>(choice: Choice, call: (options: PublishOptions) => Promise<T>): Promise<T> {
     for (let tries = 1; ; tries++) {
       try {
         return await docs.after(this.doc, async (revision) => {

@@ -1,6 +1,6 @@
 // The desktop's file dialogs as the writer meets them: opening documents, choosing a folder
-// for the workspace, and the place a document is saved to. Titles and filter names are in
-// the interface language.
+// for the workspace or for files the window writes, and the place a document is saved to.
+// Titles and filter names are in the interface language.
 import { t } from "../i18n";
 import { openDialog, saveDialog, type FileFilter } from "../services/framework";
 import type { DocumentInfo } from "../services/replies";
@@ -20,9 +20,12 @@ export async function chooseDocuments(): Promise<string[]> {
   return Array.isArray(chosen) ? chosen : [chosen];
 }
 
-/** The folder the writer picked, or null when cancelled. */
-export async function chooseFolder(): Promise<string | null> {
-  const chosen = await openDialog({ title: t("ui.openWorkspace"), directory: true, canCreateDirectories: true });
+/**
+ * The folder the writer picked, or null when cancelled; the dialog is titled `title` and
+ * starts in `defaultPath` when given.
+ */
+export async function chooseFolder(title = t("ui.openWorkspace"), defaultPath?: string): Promise<string | null> {
+  const chosen = await openDialog({ title, directory: true, canCreateDirectories: true, ...(defaultPath ? { defaultPath } : {}) });
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }
 

@@ -26,6 +26,7 @@ import type {
 } from "../services/replies";
 import type { Action, Change, Config, Input, Options, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
 import type { Published, PublishedImage } from "../services/replies";
+import type { LongImage, LongImageSaved, SiteExists, SiteWritten, TestKit } from "../publish/outputs";
 
 /** The fake's answer to each kind of request it knows: the core's reply to it. */
 type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };
@@ -35,7 +36,30 @@ interface PublishArms {
   publishPreview(request: Options): Published;
   publishCopy(request: Options): Published;
   clipboardImage(request: Requests["clipboardImage"]): string;
+  publishLongImage(request: Requests["publishLongImage"]): LongImage;
+  publishLongImageSave(request: Requests["publishLongImageSave"]): LongImageSaved;
+  publishSiteWrite(request: Requests["publishSiteWrite"]): SiteExists | SiteWritten;
+  publishTestKit(request: Requests["publishTestKit"]): TestKit;
 }
+
+// Where each site generator keeps a post and its pictures, as the core lays them out.
+const SITE_LAYOUTS: Readonly<
+  Record<Requests["publishSiteWrite"]["site"]["generator"], (slug: string, date: string, draft: boolean) => { post: string; images: string }>
+> = {
+  hugo: (slug) => ({ post: `content/posts/${slug}/index.md`, images: `content/posts/${slug}` }),
+  jekyll: (slug, date, draft) => ({ post: draft ? `_drafts/${slug}.md` : `_posts/${date}-${slug}.md`, images: `assets/images/${slug}` }),
+  astro: (slug) => ({ post: `src/content/blog/${slug}.md`, images: `public/images/${slug}` }),
+  hexo: (slug, _date, draft) => ({ post: `source/${draft ? "_drafts" : "_posts"}/${slug}.md`, images: `source/images/${slug}` }),
+};
+
+// Pages of a long image for each shape, width to height; a whole image is one page.
+const LONG_SHAPES: Readonly<Record<Requests["publishLongImage"]["long"]["ratio"], number>> = {
+  whole: 0,
+  "3:4": 4 / 3,
+  "9:16": 16 / 9,
+  "1:1": 1,
+  "2.35:1": 1 / 2.35,
+};
 
 type Preset = PresetList["presets"][number];
 const preset = (id: string, nameKey: string, output: Preset["output"], allowed: Preset["imageAllowed"], width: number, themes: string[] = []): Preset => ({
@@ -918,6 +942,10 @@ export class FakeCore implements Bridge {
       return id;
     },
     revealThemes: () => "/data/themes",
+    revealPath: (r) => {
+      if (!this.exists(r.path) && !this.disk.has(r.path)) throw localized("backend.pathMissing", undefined, { path: r.path });
+      return null;
+    },
     defaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
     setDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
     setTextDefaultApp: () => (this.defaultApp.length > 1 ? this.defaultApp.shift() : this.defaultApp[0]) as DefaultAppStatus,
@@ -979,7 +1007,75 @@ export class FakeCore implements Bridge {
       this.doc(r.id);
       return DOT_PNG;
     },
+    publishLongImage: (r) => this.longImage(r),
+    publishLongImageSave: (r) => {
+      const { pages } = this.longImage(r);
+      const folder = this.folderOf(r.folder);
+      const base = (/^# (.*)$/m.exec(this.doc(r.id).text)?.[1] ?? "Kimbet").replace(/["/\\:*?<>|]/g, "-");
+      const paths = pages.map((_, at) => `${folder}/${base}-${at + 1}.png`);
+      for (const path of paths) this.disk.set(path, "png");
+      return { paths };
+    },
+    publishSiteWrite: (r) => {
+      const doc = this.doc(r.id);
+      if (r.revision !== doc.revision) throw { code: "Revision" };
+      const folder = this.folderOf(r.site.folder);
+      const slug = r.site.slug.trim();
+      if (!/^[\p{L}\p{N}_-]+$/u.test(slug)) throw localized("backend.invalid", { subject: "ui.publishSlug" });
+      if (!/^\d{4}-\d{2}-\d{2}$/.test(r.site.date)) throw localized("backend.invalid", { subject: "ui.publishDate" });
+      const layout = SITE_LAYOUTS[r.site.generator](slug, r.site.date, r.site.draft);
+      const cited = [...doc.text.matchAll(/!\[[^\]]*\]\(([^)\s]+)\)/g)].map((found) => found[1] as string);
+      const missing = cited.filter((src) => !this.disk.has(`${parentOf(doc.path ?? "")}/${src}`));
+      const images = cited.filter((src) => !missing.includes(src)).map((src) => `${layout.images}/${nameOf(src)}`);
+      const inWay = [layout.post, ...images].filter((path) => this.disk.has(`${folder}/${path}`));
+      if (inWay.length > 0 && !r.site.replace) return { exists: inWay };
+      for (const path of [layout.post, ...images]) this.disk.set(`${folder}/${path}`, path === layout.post ? doc.text : "png");
+      this.publishing.folders[r.site.generator] = folder;
+      const shown = r.site.generator === "hugo" ? `${parentOf(layout.post)}/` : layout.post;
+      return { path: `${folder}/${layout.post}`, shown, images: images.length, missing };
+    },
+    publishTestKit: (r) => {
+      const parent = this.folderOf(r.folder);
+      const day = new Date();
+      const base = `${parent}/kimbet-paste-test-${day.getFullYear()}${String(day.getMonth() + 1).padStart(2, "0")}${String(day.getDate()).padStart(2, "0")}`;
+      let folder = base;
+      for (let n = 2; this.folders.has(folder); n++) folder = `${base} ${n}`;
+      this.add(folder, true);
+      const copies = this.publishing.presets.filter((p) => p.ready && (p.output === "html" || p.output === "markdown"));
+      const files = [
+        "matrix.md",
+        "matrix.png",
+        ...copies.flatMap((p) => (p.output === "html" ? [`${p.id}.html`, `${p.id}.txt`] : [`${p.id}.txt`])),
+        "CHECKLIST.md",
+      ];
+      for (const file of files) this.add(`${folder}/${file}`, false);
+      return { folder, files };
+    },
   };
+
+  // The pages of the long image `r` asks for: as many as its shape needs for two screens of
+  // text, each a dot of the asked width; remote pictures are missing, as in the core.
+  private longImage(r: Requests["publishLongImage"]): LongImage {
+    const doc = this.doc(r.id);
+    if (r.revision !== doc.revision) throw { code: "Revision" };
+    const preset = this.publishing.presets.find((p) => p.id === r.preset && p.ready);
+    if (!preset || preset.output !== "image") throw localized("backend.invalid", { subject: "ui.publishTitle" });
+    if (![750, 1080, 1242].includes(r.long.width) || ![2, 3].includes(r.long.scale)) throw localized("backend.invalid", { subject: "ui.publishLongImage" });
+    const shape = LONG_SHAPES[r.long.ratio];
+    const height = shape === 0 ? 2 * r.long.width : Math.round(r.long.width * shape);
+    const count = shape === 0 ? 1 : Math.ceil((2 * r.long.width) / height);
+    const remote = [...doc.text.matchAll(/!\[[^\]]*\]\((https?:[^)\s]+)\)/g)].length;
+    return {
+      pages: Array.from({ length: count }, () => ({ png: DOT_PNG, width: r.long.width, height })),
+      losses: remote > 0 ? [{ kind: "imagesMissing", count: remote, detail: null }] : [],
+    };
+  }
+
+  // A folder the publishing writes into: it must be one the fake knows.
+  private folderOf(path: string): string {
+    if (!this.folders.has(path)) throw localized("backend.pathMissing", undefined, { path });
+    return path;
+  }
 
   private answer(r: Record<string, unknown> & { type: string }): unknown {
     const publishing = this.publishArms[r.type as keyof PublishArms] as ((request: unknown) => unknown) | undefined;
