@@ -2,7 +2,7 @@
 // and that gives the file outputs their replies.
 import { request } from "../services/request";
 import type { LongOptions, Options, SiteOptions } from "../services/requests.gen";
-import type { LongImage, LongImageSaved, SiteExists, SiteWritten, TestKit } from "./outputs";
+import type { LongImage, LongImageSaved, SiteExists, SiteWritten } from "./outputs";
 
 /**
  * The publish options as sent: the settings' spacing, heading rules and inverted marks may
@@ -35,4 +35,4 @@ export const publishSiteWrite = (options: PublishOptions, site: SiteOptions) =>
   request("publishSiteWrite", { ...(options as Options), site }) as Promise<SiteExists | SiteWritten>;
 
 /** The paste-test kit written into a new folder inside `folder`. */
-export const publishTestKit = (options: PublishOptions, folder: string) => request("publishTestKit", { ...(options as Options), folder }) as Promise<TestKit>;
+export const publishTestKit = (options: PublishOptions, folder: string) => request("publishTestKit", { ...(options as Options), folder });

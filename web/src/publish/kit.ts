@@ -3,7 +3,7 @@
 // picks. The page draws the fixture's code and formulas, as it does for a document.
 import { piecesOf, type PageLook } from "../pieces/pieces";
 import { publishTestKit, type PublishOptions } from "./calls";
-import type { TestKit } from "./outputs";
+import type { TestKit } from "../services/replies";
 
 const LONG_LINE = `這是一行很長的程式碼字串，用來看看目的地怎麼處理超過一百二十個字元的長行：它會自動換行、出現捲軸，還是把整行截斷不見了呢？請仔細看清楚${"abcdefghij".repeat(6)}`;
 

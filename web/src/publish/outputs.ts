@@ -1,6 +1,5 @@
 // The replies of the publishing outputs that are files rather than a copy: the long image's
-// pages and the files it saved, the static-site post (or what is in its way), and the
-// paste-test kit.
+// pages and the files it saved, and the static-site post (or what is in its way).
 import type { Loss } from "../services/replies";
 
 /** One page of the long image: a PNG in base64 and its size in pixels. */
@@ -16,6 +15,3 @@ export type SiteExists = { exists: string[] };
 
 /** The post written: its file, its place as shown, the pictures copied and those not found. */
 export type SiteWritten = { images: number; missing: string[]; path: string; shown: string };
-
-/** The kit's folder and the names of the files written into it. */
-export type TestKit = { files: string[]; folder: string };
