@@ -156,6 +156,8 @@ Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets req
 Reply<Request::PublishPreview> run(const Call& call, Request::PublishPreview request);
 Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request);
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
+// A static-site post written into its site's folder (publish.cpp).
+Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
 Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);

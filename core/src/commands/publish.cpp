@@ -4,6 +4,7 @@
 #include "commands/arms.h"
 #include "publish/pipeline/presets.h"
 #include "publish/pipeline/requests.h"
+#include "publish/site/write.h"
 
 namespace kimbet::commands::arms {
 
@@ -21,6 +22,10 @@ Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request) 
 
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request) {
   return publish::pipeline::clipboard_image(*call.engine, call.window, request.id, request.src);
+}
+
+Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request) {
+  return publish::site::write(*call.engine, call.window, request.options, request.site);
 }
 
 }  // namespace kimbet::commands::arms

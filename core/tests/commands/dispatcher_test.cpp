@@ -63,7 +63,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
       });
   // In the order of the request table.
   const std::vector<std::string> expected =
-      names("publishLongImage publishLongImageSave publishSiteWrite publishTestKit");
+      names("publishLongImage publishLongImageSave publishTestKit");
   EXPECT_EQ(unavailable, expected);
 }
 

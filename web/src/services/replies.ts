@@ -311,6 +311,17 @@ export type Published = {
   title: string | null;
 };
 
+export type SiteExists = {
+  exists: Array<string>;
+};
+
+export type SiteWritten = {
+  images: number;
+  missing: Array<string>;
+  path: string;
+  shown: string;
+};
+
 export type Version = {
   added: number;
   at: number;
@@ -492,6 +503,7 @@ export interface Replies {
   publishPresets: PresetList;
   publishPreview: Published;
   publishCopy: Published;
+  publishSiteWrite: SiteExists | SiteWritten;
   clipboardImage: string;
   historyList: Array<Version>;
   historyText: string;
