@@ -128,6 +128,24 @@ TEST_F(SitePictures, AnUnreadableOrVanishedSourceIsMissingAndLeavesTheTarget) {
   EXPECT_EQ(take(site / "img/fine.png"), "fine");
 }
 
+TEST_F(SitePictures, AReadOnlySiteTakesNothing) {
+  put_with_folders(sources / "a.png", "a");
+  put_with_folders(site / "img/a.png", "old");
+  kimbet::testing::give_to_nobody(scratch.root());
+  ::chmod((site / "img").c_str(), 0555);
+  ::chmod(site.c_str(), 0555);
+  const std::string failed = kimbet::testing::as_unprivileged([&]() -> std::string {
+    if (place_pictures(site, {{sources / "a.png", "new/a.png", "a.png"}}).ok())
+      return "a folder was made in a read-only site";
+    if (place_pictures(site, {{sources / "a.png", "img/a.png", "a.png"}}).ok())
+      return "a picture was replaced in a read-only folder";
+    return "";
+  });
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(take(site / "img/a.png"), "old");
+  EXPECT_EQ(names_in(site), (std::vector<std::string>{"img"}));
+}
+
 TEST_F(SitePictures, AFolderThatCannotBeMadeFails) {
   put_with_folders(sources / "a.png", "a");
   put_with_folders(site / "img", "a file where the folder goes");

@@ -25,10 +25,10 @@ Layout layout(SiteGenerator generator, std::string_view slug, std::string_view d
       return {std::filesystem::path("src") / "content" / "blog" / file,
               std::filesystem::path("public") / "images" / name, fmt::format("/images/{}/", slug)};
     case SiteGenerator::Hexo:
-      return {std::filesystem::path("source") / (draft ? "_drafts" : "_posts") / file,
-              std::filesystem::path("source") / "images" / name, fmt::format("/images/{}/", slug)};
+      break;
   }
-  return {};
+  return {std::filesystem::path("source") / (draft ? "_drafts" : "_posts") / file,
+          std::filesystem::path("source") / "images" / name, fmt::format("/images/{}/", slug)};
 }
 
 }  // namespace kimbet::publish::site
