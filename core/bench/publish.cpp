@@ -14,6 +14,10 @@
 // Last, a destination's whole paste (every pass, as "publishCopy" builds it) for wechat and
 // gdocs over the same documents, beside publishing's render of the document alone, the
 // first of those passes. Goal: at most 3x the render, linear.
+//
+// And a static-site post citing 200 pictures written into an empty site ("publishSiteWrite":
+// each picture written through the safe writer, flushed and renamed), beside `cp` of the
+// same pictures into an empty folder.
 
 #include <sys/resource.h>
 
@@ -31,6 +35,8 @@
 
 #include "bench_inputs.h"
 #include "bench_support.h"
+#include "commands/decode/request.h"
+#include "commands/execute.h"
 #include "conversion/html/body.h"
 #include "conversion/html/page.h"
 #include "conversion/html/sheet.h"
@@ -305,6 +311,77 @@ void build(benchmark::State& state, std::string_view preset) {
 BENCHMARK_CAPTURE(build, wechat, "wechat")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build, gdocs, "gdocs")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+constexpr int kSitePictures = 200;
+constexpr std::size_t kSitePictureBytes = 64 * 1024;
+
+// A document citing kSitePictures pictures of their own bytes, open for the window "main".
+struct SitePost {
+  SitePost() {
+    const std::filesystem::path pictures = publishing().scratch.path() / "post" / "pictures";
+    std::filesystem::create_directories(pictures);
+    std::string text = "# Two hundred pictures\n\n";
+    std::string bytes(kSitePictureBytes, '\0');
+    for (int i = 0; i < kSitePictures; ++i) {
+      for (std::size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>((at * 131 + static_cast<std::size_t>(i) * 7) % 251);
+      std::ofstream(pictures / fmt::format("p{:03}.png", i), std::ios::binary) << bytes;
+      text += fmt::format("![picture {0}](pictures/p{0:03}.png)\n\n", i);
+    }
+    const std::filesystem::path post = pictures.parent_path() / "post.md";
+    std::ofstream(post, std::ios::binary) << text;
+    auto opened = commands::execute(publishing().engine, "main",
+                                    commands::Request{commands::Request::Open{post}});
+    bench::check(opened.ok(), "opening the post");
+    id = (*opened)["id"].get<std::string>();
+  }
+  std::string id;
+};
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// A new empty folder under the shared scratch folder, whatever was there before.
+std::filesystem::path emptied(std::string_view name) {
+  const std::filesystem::path folder = publishing().scratch.path() / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void site_post(benchmark::State& state) {
+  static const SitePost post;
+  const std::filesystem::path pictures = publishing().scratch.path() / "post" / "pictures";
+  const auto ours = [&] {
+    publish::site::SiteOptions site;
+    site.generator = publish::site::SiteGenerator::Hugo;
+    site.folder = emptied("site");
+    site.slug = "pictures";
+    site.date = "2024-05-01";
+    commands::Request::PublishSiteWrite request;
+    request.site = site;
+    request.options.id = post.id;
+    request.options.preset = "static-site";
+    const auto start = std::chrono::steady_clock::now();
+    auto written = commands::execute(publishing().engine, "main", commands::Request{request});
+    const double took = ms_since(start);
+    bench::check(written.ok() && (*written)["images"] == kSitePictures, "writing the post");
+    return took;
+  };
+  const auto theirs = [&] {
+    const std::filesystem::path copies = emptied("copies");
+    const auto start = std::chrono::steady_clock::now();
+    bench::check(bench::run_quietly({"cp", "-r", pictures.c_str(), copies.c_str()}) == 0, "cp");
+    return ms_since(start);
+  };
+  const auto [our_times, their_times] = bench::alternate(state, ours, theirs);
+  bench::spread(state, "post_ms", our_times);
+  bench::spread(state, "cp_ms", their_times);
+  state.counters["post_over_cp"] = bench::median(our_times) / bench::median(their_times);
+}
+BENCHMARK(site_post)->Iterations(9)->Unit(benchmark::kMillisecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* size : {"1", "10"}) {
     reporter.print_ratio(fmt::format("tree/{}", size), fmt::format("gumbo_parse/{}", size),
@@ -331,6 +408,10 @@ void summary(const bench::RatioReporter& reporter) {
     }
     reporter.print_ratio(fmt::format("build/{}/10", preset), fmt::format("build/{}/1", preset),
                          fmt::format("the {} paste, 10 MB over 1 MB: {{:.2f}}x the time", preset));
+  }
+  if (const auto* post = reporter.find("site_post")) {
+    std::cout << fmt::format("a site post with 200 pictures: {:.2f}x cp of the same pictures\n",
+                             post->counters.at("post_over_cp"));
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -105,6 +105,9 @@ class FormProbe final : public Describer {
   void tagged(const Tagged& tagged) override {
     for (const auto& variant : tagged.variants) record(*variant.shape);
   }
+  void either(std::span<const Describe> alternatives) override {
+    for (const Describe alternative : alternatives) alternative(*this);
+  }
 
  private:
   bool alike_ = true;
@@ -211,6 +214,10 @@ class Types final : public Describer {
   }
   void record(const Shape& shape) override { out_ += named(shape); }
   void tagged(const Tagged& tagged) override { out_ += named(tagged); }
+  void either(std::span<const Describe> alternatives) override {
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+      out_ += (i ? " | " : "") + type_of(alternatives[i], indent_);
+  }
 
  private:
   std::string forms(const Tagged& tagged, const std::string& indent) {
@@ -275,6 +282,12 @@ class Shapes final : public Describer {
   void tagged(const Tagged& tagged) override {
     throw std::logic_error("a reply holds the tagged record " + type_name(tagged.expected) +
                            ", which the shape table cannot describe");
+  }
+  void either(std::span<const Describe> alternatives) override {
+    out_ += "{ either: [";
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+      out_ += (i ? ", " : "") + shape_of(alternatives[i]);
+    out_ += "] }";
   }
 
  private:

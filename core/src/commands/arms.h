@@ -158,6 +158,8 @@ Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request);
 // The paste-test kit written into a new folder inside the requested one (publish.cpp).
 Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit request);
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
+// A static-site post written into its site's folder (publish.cpp).
+Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
 Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);

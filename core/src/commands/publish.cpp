@@ -4,6 +4,7 @@
 #include "commands/arms.h"
 #include "publish/pipeline/presets.h"
 #include "publish/pipeline/requests.h"
+#include "publish/site/write.h"
 #include "publish/test_kit/kit.h"
 
 namespace kimbet::commands::arms {
@@ -27,6 +28,10 @@ Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage req
 // No window owns the kit's fixture: it works while no document is open.
 Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit request) {
   return publish::test_kit::write(*call.engine, request.options, request.folder);
+}
+
+Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request) {
+  return publish::site::write(*call.engine, call.window, request.options, request.site);
 }
 
 }  // namespace kimbet::commands::arms

@@ -489,6 +489,31 @@ constexpr Field kTestKitFields[] = {
 };
 const Shape kTestKit = {"struct TestKit", kTestKitFields};
 
+using publish::site::SiteExists;
+constexpr Field kSiteExistsFields[] = {
+    field<&SiteExists::exists, List<String>>("exists"),
+};
+const Shape kSiteExists = {"struct SiteExists", kSiteExistsFields};
+
+using publish::site::SiteWritten;
+constexpr Field kSiteWrittenFields[] = {
+    field<&SiteWritten::images, U64>("images"),
+    field<&SiteWritten::missing, List<String>>("missing"),
+    field<&SiteWritten::path, Path>("path"),
+    field<&SiteWritten::shown, String>("shown"),
+};
+const Shape kSiteWritten = {"struct SiteWritten", kSiteWrittenFields};
+
+void SiteReply::describe(Describer& out) {
+  static constexpr Describer::Describe kAlternatives[] = {&Exists::describe, &Written::describe};
+  out.either(kAlternatives);
+}
+
+nlohmann::json SiteReply::value(const type& reply) {
+  if (const auto* exists = std::get_if<SiteExists>(&reply)) return Exists::value(*exists);
+  return Written::value(std::get<SiteWritten>(reply));
+}
+
 std::span<const Declaration> declarations() {
   static const std::vector<Declaration> all =
       declared(std::make_index_sequence<std::variant_size_v<Request::Kinds>>());

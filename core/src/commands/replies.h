@@ -49,6 +49,7 @@
 #include "platform/default_app.h"
 #include "publish/pipeline/build.h"
 #include "publish/pipeline/presets.h"
+#include "publish/site/write.h"
 #include "publish/test_kit/kit.h"
 #include "recent/recent.h"
 #include "screenshot/shapes.h"
@@ -132,6 +133,8 @@ extern const json::Shape kLoss;
 extern const json::Shape kCheck;
 extern const json::Shape kPublished;
 extern const json::Shape kTestKit;
+extern const json::Shape kSiteExists;
+extern const json::Shape kSiteWritten;
 
 // ---- Codecs of whole replies. ----
 
@@ -198,6 +201,14 @@ using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
 using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
 using Published = json::Nested<publish::pipeline::Published, kPublished>;
 using TestKit = json::Nested<publish::test_kit::Kit, kTestKit>;
+// A static-site post's answer: the entries in its way, or the post written.
+struct SiteReply {
+  using type = publish::site::SiteReply;
+  using Exists = json::Nested<publish::site::SiteExists, kSiteExists>;
+  using Written = json::Nested<publish::site::SiteWritten, kSiteWritten>;
+  static void describe(json::Describer& out);
+  static nlohmann::json value(const type& reply);
+};
 using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
 using ScreenshotDescription =
     json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
@@ -322,6 +333,7 @@ template <> struct ReplyOf<Request::PublishPreview> : replies::Published {};
 template <> struct ReplyOf<Request::PublishCopy> : replies::Published {};
 template <> struct ReplyOf<Request::PublishTestKit> : replies::TestKit {};
 template <> struct ReplyOf<Request::ClipboardImage> : json::String {};
+template <> struct ReplyOf<Request::PublishSiteWrite> : replies::SiteReply {};
 template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
 template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
 template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};

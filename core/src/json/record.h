@@ -109,6 +109,8 @@ class Describer {
   virtual void names(std::span<const std::string_view> names) = 0;
   virtual void record(const Shape& shape) = 0;
   virtual void tagged(const Tagged& tagged) = 0;
+  // One of the alternatives, told apart by their members alone (no tag).
+  virtual void either(std::span<const Describe> alternatives) = 0;
 
  protected:
   ~Describer() = default;

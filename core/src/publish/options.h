@@ -77,6 +77,9 @@ struct LongOptions {
 namespace site {
 
 enum class SiteGenerator : std::uint8_t { Hugo, Jekyll, Astro, Hexo };
+// The generators' names, in the order of SiteGenerator.
+inline constexpr std::array<std::string_view, 4> kGeneratorNames = {"hugo", "jekyll", "astro",
+                                                                    "hexo"};
 
 struct SiteOptions {
   SiteGenerator generator = SiteGenerator::Hugo;

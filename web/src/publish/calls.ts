@@ -2,7 +2,7 @@
 // and that gives the file outputs their replies.
 import { request } from "../services/request";
 import type { LongOptions, Options, SiteOptions } from "../services/requests.gen";
-import type { LongImage, LongImageSaved, SiteExists, SiteWritten } from "./outputs";
+import type { LongImage, LongImageSaved } from "./outputs";
 
 /**
  * The publish options as sent: the settings' spacing, heading rules and inverted marks may
@@ -31,8 +31,7 @@ export const publishLongImageSave = (options: PublishOptions, long: LongOptions,
  * The document written as a post into the site; without `site.replace`, the post's files
  * already there instead, with nothing written. Fails on a slug or date the core refuses.
  */
-export const publishSiteWrite = (options: PublishOptions, site: SiteOptions) =>
-  request("publishSiteWrite", { ...(options as Options), site }) as Promise<SiteExists | SiteWritten>;
+export const publishSiteWrite = (options: PublishOptions, site: SiteOptions) => request("publishSiteWrite", { ...(options as Options), site });
 
 /** The paste-test kit written into a new folder inside `folder`. */
 export const publishTestKit = (options: PublishOptions, folder: string) => request("publishTestKit", { ...(options as Options), folder });

@@ -3,7 +3,7 @@
 import { signal, type Signal } from "@preact/signals";
 import type { SiteOptions } from "../services/requests.gen";
 import { publishSiteWrite, type PublishOptions } from "./calls";
-import type { SiteWritten } from "./outputs";
+import type { SiteWritten } from "../services/replies";
 
 type SiteGenerator = SiteOptions["generator"];
 export const GENERATORS: readonly SiteGenerator[] = ["hugo", "jekyll", "astro", "hexo"];

@@ -311,6 +311,17 @@ export type Published = {
   title: string | null;
 };
 
+export type SiteExists = {
+  exists: Array<string>;
+};
+
+export type SiteWritten = {
+  images: number;
+  missing: Array<string>;
+  path: string;
+  shown: string;
+};
+
 export type TestKit = {
   files: Array<string>;
   folder: string;
@@ -497,6 +508,7 @@ export interface Replies {
   publishPresets: PresetList;
   publishPreview: Published;
   publishCopy: Published;
+  publishSiteWrite: SiteExists | SiteWritten;
   publishTestKit: TestKit;
   clipboardImage: string;
   historyList: Array<Version>;

@@ -25,8 +25,8 @@ import type {
   Version,
 } from "../services/replies";
 import type { Action, Change, Config, Input, Options, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
-import type { Published, PublishedImage, TestKit } from "../services/replies";
-import type { LongImage, LongImageSaved, SiteExists, SiteWritten } from "../publish/outputs";
+import type { Published, PublishedImage, SiteExists, SiteWritten, TestKit } from "../services/replies";
+import type { LongImage, LongImageSaved } from "../publish/outputs";
 
 /** The fake's answer to each kind of request it knows: the core's reply to it. */
 type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };

@@ -8,7 +8,8 @@ import { RECORDS, REPLY_SHAPES } from "./reply-shapes.gen";
  * message object, "json" any value. */
 export type Word = "string" | "number" | "boolean" | "null" | "true" | "error" | "message" | "json";
 
-export type Shape = Word | { nullable: Shape } | { list: Shape } | { map: Shape } | { pair: [Shape, Shape] } | { names: string[] } | { record: string };
+export type Shape =
+  Word | { nullable: Shape } | { list: Shape } | { map: Shape } | { pair: [Shape, Shape] } | { names: string[] } | { record: string } | { either: Shape[] };
 
 /** Each record's members by name; a name ending in "?" may be left out. */
 export type Records = Record<string, Record<string, Shape>>;
@@ -70,6 +71,10 @@ function shapeDepartures(shape: Shape, value: unknown, at: string): string[] {
   }
   if ("names" in shape) {
     return typeof value === "string" && shape.names.includes(value) ? [] : [`${at}: expected one of ${shape.names.join(", ")}, found ${JSON.stringify(value)}`];
+  }
+  if ("either" in shape) {
+    const each = shape.either.map((alternative) => shapeDepartures(alternative, value, at));
+    return each.some((found) => found.length === 0) ? [] : each.flat();
   }
   return recordDepartures(shape.record, value, at);
 }

@@ -372,6 +372,15 @@ export const RECORDS: Records = {
     text: "string",
     title: { nullable: "string" },
   },
+  SiteExists: {
+    exists: { list: "string" },
+  },
+  SiteWritten: {
+    images: "number",
+    missing: { list: "string" },
+    path: "string",
+    shown: "string",
+  },
   TestKit: {
     files: { list: "string" },
     folder: "string",
@@ -546,6 +555,7 @@ export const REPLY_SHAPES: { [K in keyof Replies]: Shape } = {
   publishPresets: { record: "PresetList" },
   publishPreview: { record: "Published" },
   publishCopy: { record: "Published" },
+  publishSiteWrite: { either: [{ record: "SiteExists" }, { record: "SiteWritten" }] },
   publishTestKit: { record: "TestKit" },
   clipboardImage: "string",
   historyList: { list: { record: "Version" } },

@@ -20,7 +20,6 @@ constexpr Presence kDefaulted = Presence::Defaulted;
 
 constexpr std::array<std::string_view, 5> kRatios = {"whole", "3:4", "9:16", "1:1", "2.35:1"};
 constexpr std::array<std::string_view, 2> kBreaks = {"headings", "auto"};
-constexpr std::array<std::string_view, 4> kGenerators = {"hugo", "jekyll", "astro", "hexo"};
 
 constexpr Field kLabelsFields[] = {
     field<&Labels::image, String>("image", kDefaulted),
@@ -63,7 +62,8 @@ constexpr Shape kLong = {"struct LongOptions", kLongFields};
 using LongRecord = Nested<LongOptions, kLong>;
 
 constexpr Field kSiteFields[] = {
-    field<&SiteOptions::generator, Named<publish::site::SiteGenerator, kGenerators>>("generator"),
+    field<&SiteOptions::generator,
+          Named<publish::site::SiteGenerator, publish::site::kGeneratorNames>>("generator"),
     field<&SiteOptions::folder, Path>("folder"),
     field<&SiteOptions::slug, String>("slug"),
     field<&SiteOptions::date, String>("date"),

@@ -11,6 +11,9 @@ namespace kimbet::publish::site {
 // bytes that are not UTF-8 as U+FFFD.
 std::string component_text(const std::filesystem::path& component);
 
+// A relative path as the writer reads it: its components' texts joined by "/".
+std::string display_path(const std::filesystem::path& path);
+
 // Of the relative paths (a post and its pictures), in order, those that exist in `folder`
 // (symbolic links followed), each written with "/" between its components.
 std::vector<std::string> existing(const std::filesystem::path& folder,
