@@ -156,6 +156,9 @@ Reply<Request::PublishPresets> run(const Call& call, Request::PublishPresets req
 Reply<Request::PublishPreview> run(const Call& call, Request::PublishPreview request);
 Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request);
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
+// The long image's pages for the preview, and saved into a folder (publish.cpp).
+Reply<Request::PublishLongImage> run(const Call& call, Request::PublishLongImage request);
+Reply<Request::PublishLongImageSave> run(const Call& call, Request::PublishLongImageSave request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
 Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);

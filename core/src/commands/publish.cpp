@@ -2,6 +2,7 @@
 // snapshot of the document.
 
 #include "commands/arms.h"
+#include "publish/long_image/long_image.h"
 #include "publish/pipeline/presets.h"
 #include "publish/pipeline/requests.h"
 
@@ -21,6 +22,16 @@ Reply<Request::PublishCopy> run(const Call& call, Request::PublishCopy request) 
 
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request) {
   return publish::pipeline::clipboard_image(*call.engine, call.window, request.id, request.src);
+}
+
+Reply<Request::PublishLongImage> run(const Call& call, Request::PublishLongImage request) {
+  return publish::long_image::preview(*call.engine, call.window, request.options,
+                                      request.long_options);
+}
+
+Reply<Request::PublishLongImageSave> run(const Call& call, Request::PublishLongImageSave request) {
+  return publish::long_image::save(*call.engine, call.window, request.options, request.long_options,
+                                   request.folder);
 }
 
 }  // namespace kimbet::commands::arms

@@ -47,6 +47,7 @@
 #include "json/record.h"
 #include "markdown/outline.h"
 #include "platform/default_app.h"
+#include "publish/long_image/long_image.h"
 #include "publish/pipeline/build.h"
 #include "publish/pipeline/presets.h"
 #include "recent/recent.h"
@@ -130,6 +131,8 @@ extern const json::Shape kPublishedImage;
 extern const json::Shape kLoss;
 extern const json::Shape kCheck;
 extern const json::Shape kPublished;
+extern const json::Shape kLongImage;
+extern const json::Shape kLongImageSaved;
 
 // ---- Codecs of whole replies. ----
 
@@ -195,6 +198,8 @@ using Restored = json::Nested<history::Restored, kRestored>;
 using HistoryStats = json::Nested<history::store::Stats, kHistoryStats>;
 using PresetList = json::Nested<publish::pipeline::PresetList, kPresetList>;
 using Published = json::Nested<publish::pipeline::Published, kPublished>;
+using LongImage = json::Nested<publish::long_image::LongImage, kLongImage>;
+using LongImageSaved = json::Nested<publish::long_image::LongImageSaved, kLongImageSaved>;
 using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
 using ScreenshotDescription =
     json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
@@ -318,6 +323,8 @@ template <> struct ReplyOf<Request::PublishPresets> : replies::PresetList {};
 template <> struct ReplyOf<Request::PublishPreview> : replies::Published {};
 template <> struct ReplyOf<Request::PublishCopy> : replies::Published {};
 template <> struct ReplyOf<Request::ClipboardImage> : json::String {};
+template <> struct ReplyOf<Request::PublishLongImage> : replies::LongImage {};
+template <> struct ReplyOf<Request::PublishLongImageSave> : replies::LongImageSaved {};
 template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
 template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
 template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};

@@ -62,8 +62,7 @@ TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
         return true;
       });
   // In the order of the request table.
-  const std::vector<std::string> expected =
-      names("publishLongImage publishLongImageSave publishSiteWrite publishTestKit");
+  const std::vector<std::string> expected = names("publishSiteWrite publishTestKit");
   EXPECT_EQ(unavailable, expected);
 }
 

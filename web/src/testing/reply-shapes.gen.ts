@@ -372,6 +372,18 @@ export const RECORDS: Records = {
     text: "string",
     title: { nullable: "string" },
   },
+  LongPage: {
+    height: "number",
+    png: "string",
+    width: "number",
+  },
+  LongImage: {
+    losses: { list: { record: "Loss" } },
+    pages: { list: { record: "LongPage" } },
+  },
+  LongImageSaved: {
+    paths: { list: "string" },
+  },
   Version: {
     added: "number",
     at: "number",
@@ -542,6 +554,8 @@ export const REPLY_SHAPES: { [K in keyof Replies]: Shape } = {
   publishPresets: { record: "PresetList" },
   publishPreview: { record: "Published" },
   publishCopy: { record: "Published" },
+  publishLongImage: { record: "LongImage" },
+  publishLongImageSave: { record: "LongImageSaved" },
   clipboardImage: "string",
   historyList: { list: { record: "Version" } },
   historyText: "string",
