@@ -1,7 +1,13 @@
 // The long image's requests through the dispatcher, drawn by a fake snapshot backend: the
 // preview's pages with every picture embedded, the save that reuses the preview's drawing,
-// the names of the files written, and the refusals of bad choices and folders.
+// the names of the files written, and the refusals of bad choices and folders. A save into
+// a full file system runs in a mount namespace of its own (the CTest entry commands_mounts
+// runs it under `unshare --mount`) and is skipped anywhere else.
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/fixture.h"
+#include "filesystem/mount_namespace.h"
 #include "platform/capture/stitch.h"
 #include "png/png.h"
 #include "publish/recent/recent.h"
@@ -174,6 +181,39 @@ TEST_F(PublishLongImage, AnotherWindowsDocumentIsRefused) {
   EXPECT_EQ(answer("window-2", text_of(request("publishLongImage"))),
             R"({"code":"OtherWindow","message":"main"})");
   EXPECT_EQ(fake->taken, 0);
+}
+
+// The save folder on a file system of 24 KiB: room for the first page or two, not for all.
+class LongImageMounts : public PublishLongImage {
+ protected:
+  void SetUp() override {
+    if (!kimbet::testing::own_mount_namespace())
+      GTEST_SKIP() << "needs a mount namespace of its own";
+    PublishLongImage::SetUp();
+    if (::mount("kimbet-test", (scratch / "out").c_str(), "tmpfs", 0, "size=24k,mode=0755") != 0)
+      GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2((scratch / "out").c_str(), MNT_DETACH);
+  }
+  bool mounted = false;
+};
+
+TEST_F(LongImageMounts, AFullDiskLeavesOnlyWholePagesUnderTheirNames) {
+  fake->height = 3000;  // 8 pages
+  const nlohmann::json shown = reply("main", text_of(request("publishLongImage")));
+  const auto saving = request("publishLongImageSave", nlohmann::json::object(),
+                              {{"folder", (scratch / "out").string()}});
+  EXPECT_EQ(answer("main", text_of(saving)),
+            R"({"code":"Io","message":"No space left on device"})");
+  const auto written = kimbet::testing::names_in(scratch / "out");
+  EXPECT_LT(written.size(), 8u);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i], "Notes- June-0" + std::to_string(i + 1) + ".png");
+    EXPECT_EQ(kimbet::testing::take(scratch / "out" / written[i]),
+              *support::base64_decode(shown["pages"][i]["png"].get<std::string>()));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "conversion/text/escape.h"
 #include "platform/capture/stitch.h"
+#include "png/png.h"
 
 namespace kimbet::publish::long_image {
 namespace {
@@ -76,14 +77,17 @@ void copy_rows(const Picture& from, std::uint32_t from_row, std::uint32_t rows, 
   }
 }
 
-// A picture of that size filled with one RGBA pixel.
+// A picture of that size filled with one RGBA pixel: the first row pixel by pixel, the
+// rest copied from the rows above in doubling runs.
 Picture filled(std::uint32_t width, std::uint32_t height, std::string_view pixel) {
-  std::string row;
-  row.reserve(std::size_t{width} * 4);
-  for (std::uint32_t x = 0; x < width; ++x) row += pixel;
-  Picture picture{width, height, {}};
-  picture.rgba.reserve(row.size() * height);
-  for (std::uint32_t y = 0; y < height; ++y) picture.rgba += row;
+  Picture picture{width, height, std::string(std::size_t{width} * height * 4, '\0')};
+  const std::size_t row = std::size_t{width} * 4;
+  for (std::size_t x = 0; x < row; x += 4) std::memcpy(picture.rgba.data() + x, pixel.data(), 4);
+  for (std::size_t done = row; done < picture.rgba.size();) {
+    const std::size_t run = std::min(done, picture.rgba.size() - done);
+    std::memcpy(picture.rgba.data() + done, picture.rgba.data(), run);
+    done += run;
+  }
   return picture;
 }
 
@@ -195,7 +199,9 @@ Result<std::vector<Page>> draw(platform::capture::Snapshot& backend, std::string
           static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{o} * i, footer.height));
       copy_rows(footer, row, std::min(footer.height - row, o), picture, height - o);
     }
-    out.push_back({KIMBET_TRY(platform::capture::encode(picture)), drawn.width, height});
+    // Text on a plain ground: the Sub filter on every row encodes several times faster
+    // than a filter chosen row by row, for a somewhat larger file.
+    out.push_back({KIMBET_TRY(png::encode(picture, png::Filters::Sub)), drawn.width, height});
   }
   return out;
 }
