@@ -9,8 +9,6 @@
 //                                 encoding the file, beside the sum of the bare snapshots it
 //                                 is stitched from, alternated round by round, and the peak
 //                                 memory of each beside its goal
-#include <gtk/gtk.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_desktop.h"
 #include "bench_inputs.h"
 #include "bench_support.h"
 #include "conversion/html/page.h"
 #include "conversion/parse/parse.h"
 #include "platform/capture/stitch.h"
-#include "platform/webkit/fonts.h"
 #include "platform/webkit/printing.h"
 #include "platform/webkit/snapshot.h"
 #include "webkit/main_loop.h"
@@ -67,27 +65,6 @@ double mebibytes(double bytes) {
   return bytes / (1024.0 * 1024.0);
 }
 
-// A figure of /proc/self/status ("VmRSS", "VmHWM") in bytes.
-double status_bytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-      return std::stod(line.substr(field.size() + 1)) * 1024.0;
-  }
-  return 0;
-}
-
-// The most this process held while `work` ran, above what it held before: the allocator's
-// free memory is handed back first and the high-water mark reset.
-template <class Work>
-double peak_during(Work&& work) {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const double before = status_bytes("VmRSS");
-  work();
-  return status_bytes("VmHWM") - before;
-}
-
 std::string print_page_of(std::string_view markdown) {
   std::vector<messages::Message> notices;
   auto nodes = conversion::model::parse(markdown, notices);
@@ -103,13 +80,6 @@ std::string restyled(std::string page, std::string_view style) {
   return page;
 }
 
-// As the desktop starts: the font aliases, then GTK. Answers false without a display.
-bool start_desktop(const bench::Scratch& scratch) {
-  bench::check(platform::webkit::install_font_aliases(scratch.path() / "fonts").ok(),
-               "installing the font aliases");
-  return gtk_init_check(nullptr, nullptr);
-}
-
 int write_page(std::size_t bytes, const char* file) {
   std::ofstream(file, std::ios::binary) << restyled(print_page_of(bench::corpus(bytes)), kPaper);
   return 0;
@@ -117,7 +87,7 @@ int write_page(std::size_t bytes, const char* file) {
 
 int print_pdf(const char* page_file, const char* destination) {
   const bench::Scratch scratch;
-  if (!start_desktop(scratch)) return std::fprintf(stderr, "no display\n"), 2;
+  if (!bench::start_desktop(scratch)) return std::fprintf(stderr, "no display\n"), 2;
   const std::string page = bench::read_file(page_file);
   platform::webkit::Pdf pdf;
   Status printed;
@@ -155,7 +125,7 @@ std::vector<double> ratios(const std::vector<double>& ours, const std::vector<do
 
 int long_png(int rounds) {
   const bench::Scratch scratch;
-  if (!start_desktop(scratch)) return std::fprintf(stderr, "no display\n"), 2;
+  if (!bench::start_desktop(scratch)) return std::fprintf(stderr, "no display\n"), 2;
   const std::string page = restyled(print_page_of(bench::corpus(kTallText)), kTallBody);
   platform::webkit::WebKit backend;
   // The stretches the stitcher takes: as tall as one snapshot may be at the scale.
@@ -168,7 +138,7 @@ int long_png(int rounds) {
   std::size_t png_bytes = 0;
   const auto stitched = [&] {
     const auto start = Clock::now();
-    ours.peak_bytes.push_back(peak_during([&] {
+    ours.peak_bytes.push_back(bench::peak_during([&] {
       auto png = platform::capture::long_png(backend, page, kWidth, kScale);
       bench::check(png.ok(), "the long PNG");
       png_bytes = png->size();
@@ -178,7 +148,7 @@ int long_png(int rounds) {
   // The same without the final PNG file, to show what encoding it adds.
   const auto pasted = [&] {
     const auto start = Clock::now();
-    canvas_only.peak_bytes.push_back(peak_during([&] {
+    canvas_only.peak_bytes.push_back(bench::peak_during([&] {
       bench::check(platform::capture::capture_long(backend, page, kWidth, kScale).ok(),
                    "the long canvas");
     }));
@@ -186,7 +156,7 @@ int long_png(int rounds) {
   };
   const auto bare = [&] {
     const auto start = Clock::now();
-    peer.peak_bytes.push_back(peak_during([&] {
+    peer.peak_bytes.push_back(bench::peak_during([&] {
       for (const platform::capture::Clip& clip : clips) {
         auto shot = backend.snapshot(page, kWidth, clip, kScale);
         bench::check(shot.ok(), "a snapshot");

@@ -11,13 +11,18 @@
 // beside our own HTML render of the document. Goals: at least 5x faster than juice, linear
 // in the page's size, at most 2x the render.
 //
-// Last, a destination's whole paste (every pass, as "publishCopy" builds it) for wechat and
+// Then a destination's whole paste (every pass, as "publishCopy" builds it) for wechat and
 // gdocs over the same documents, beside publishing's render of the document alone, the
 // first of those passes. Goal: at most 3x the render, linear.
 //
 // And a static-site post citing 200 pictures written into an empty site ("publishSiteWrite":
 // each picture written through the safe writer, flushed and renamed), beside `cp` of the
 // same pictures into an empty folder.
+
+// Last, under a display, the long image at 1080 pixels and scale 2 of the tallest prefix of
+// the corpus that one canvas takes (the whole 1 MB text is refused as too tall), beside
+// the bare snapshots of the same page; goals: at most 1.3x their time, and a peak of one
+// canvas, one page and a fixed overhead.
 
 #include <sys/resource.h>
 
@@ -33,6 +38,7 @@
 #include <fmt/format.h>
 #include <gumbo.h>
 
+#include "bench_desktop.h"
 #include "bench_inputs.h"
 #include "bench_support.h"
 #include "commands/decode/request.h"
@@ -42,16 +48,21 @@
 #include "conversion/html/sheet.h"
 #include "conversion/parse/parse.h"
 #include "engine/engine.h"
+#include "platform/capture/stitch.h"
+#include "platform/webkit/snapshot.h"
 #include "publish/dom/parse.h"
 #include "publish/dom/walk.h"
 #include "publish/dom/write.h"
 #include "publish/images/images.h"
 #include "publish/inline/inliner.h"
 #include "publish/inline/prepare.h"
+#include "publish/long_image/draw.h"
+#include "publish/long_image/long_image.h"
 #include "publish/pipeline/build.h"
 #include "publish/preset/looks.h"
 #include "publish/preset/preset.h"
 #include "publish/render/render.h"
+#include "webkit/main_loop.h"
 
 namespace {
 
@@ -382,6 +393,129 @@ void site_post(benchmark::State& state) {
 }
 BENCHMARK(site_post)->Iterations(9)->Unit(benchmark::kMillisecond);
 
+// ---- The long image, drawn by the desktop's snapshot backend (under a display). ----
+
+// The backend, with the desktop started once; none without a display.
+platform::webkit::WebKit* snapshots() {
+  static const bench::Scratch scratch;
+  static const bool started = bench::start_desktop(scratch);
+  static platform::webkit::WebKit backend;
+  return started ? &backend : nullptr;
+}
+
+publish::long_image::LongOptions phone_pages() {
+  publish::long_image::LongOptions options;  // 3:4 pages, breaks where a page is full
+  options.width = 1080;
+  options.scale = 2;
+  return options;
+}
+constexpr std::uint32_t kPhoneCssWidth = 540;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// The long image's page of the corpus's first `bytes`, as the destination renders it.
+std::string long_page(std::size_t bytes) {
+  document::Document document;
+  document.text = support::Rope(bench::corpus(bytes));
+  const auto* preset = publish::pipeline::ready_preset("long-image").value();
+  auto rendered =
+      publish::render::render(*publishing().engine, document,
+                              publish::pipeline::render_input(options_for("long-image"), *preset));
+  bench::check(rendered.ok(), "rendering");
+  return publish::long_image::page_html(*rendered, rendered->body, "");
+}
+
+// Runs `work` on a thread of its own while this thread runs the main loop; its seconds.
+template <class Work>
+double seconds_on_the_loop(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  tests::run_main_loop_during(work);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The page's height in CSS pixels at the phone's width.
+std::uint32_t measured_height(platform::webkit::WebKit& backend, const std::string& page) {
+  Result<platform::capture::Shot> shot = messages::Message("backend.pdfDesktop");
+  seconds_on_the_loop([&] {
+    shot = backend.snapshot(page, kPhoneCssWidth, platform::capture::Clip{0, 0, 1, 1}, 2);
+    backend.end_capture();
+  });
+  bench::check(shot.ok(), "measuring the page");
+  return shot->height;
+}
+
+// The corpus's prefix whose page is about 30,000 CSS pixels tall: 60,000 rows, near the
+// 65,536 that one canvas may have.
+const std::string& tallest_long_page(platform::webkit::WebKit& backend) {
+  static const std::string page = [&] {
+    constexpr std::size_t kProbe = 64 * 1024;
+    const std::uint32_t probed = measured_height(backend, long_page(kProbe));
+    return long_page(kProbe * 30'000 / std::max<std::uint32_t>(probed, 1));
+  }();
+  return page;
+}
+
+// The long image of the tallest page that fits one canvas, beside the bare snapshots of the
+// same page in the stretches the canvas is stitched from, alternated round by round, with
+// the drawing's peak memory beside one canvas and one page.
+void long_image(benchmark::State& state) {
+  platform::webkit::WebKit* backend = snapshots();
+  if (!backend) return state.SkipWithError("no display");
+  const std::string& page = tallest_long_page(*backend);
+  const std::uint32_t height = measured_height(*backend, page);
+  const auto slice = static_cast<std::uint32_t>(backend->max_height() / 2);
+  std::vector<double> peaks;
+  std::size_t pages = 0;
+  const auto drawn = [&] {
+    double seconds = 0;
+    peaks.push_back(bench::peak_during([&] {
+      seconds = seconds_on_the_loop([&] {
+        auto drawn = publish::long_image::draw(*backend, page, phone_pages());
+        bench::check(drawn.ok(), "the long image");
+        pages = drawn->size();
+      });
+    }));
+    return seconds;
+  };
+  const auto bare = [&] {
+    return seconds_on_the_loop([&] {
+      for (std::uint32_t y = 0; y < height; y += slice) {
+        const platform::capture::Clip clip{0, y, kPhoneCssWidth, std::min(slice, height - y)};
+        bench::check(backend->snapshot(page, kPhoneCssWidth, clip, 2).ok(), "a snapshot");
+      }
+      backend->end_capture();
+    });
+  };
+  bare();  // warms the web process and the fonts for both sides
+  const auto [ours, peer] = bench::alternate(state, drawn, bare);
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / peer[i]);
+  bench::spread(state, "over_bare", ratios);
+  state.counters["seconds"] = bench::median(ours);
+  state.counters["bare_seconds"] = bench::median(peer);
+  state.counters["peak_MiB"] = bench::median(peaks) / kMiB;
+  state.counters["canvas_MiB"] = 4.0 * 1080 * 2 * height / kMiB;
+  state.counters["page_MiB"] = 4.0 * 1080 * 1440 / kMiB;
+  state.counters["css_height"] = height;
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(long_image)->Iterations(3)->Unit(benchmark::kSecond);
+
+// The whole 1 MB text is far taller than one canvas: the drawing is refused.
+void long_image_of_1mb(benchmark::State& state) {
+  platform::webkit::WebKit* backend = snapshots();
+  if (!backend) return state.SkipWithError("no display");
+  const std::string page = long_page(kMegabyte);
+  for (auto _ : state) {
+    Result<std::vector<publish::long_image::Page>> drawn = std::vector<publish::long_image::Page>{};
+    seconds_on_the_loop([&] { drawn = publish::long_image::draw(*backend, page, phone_pages()); });
+    if (!drawn.ok()) {
+      const std::string refusal = "refused: " + drawn.error().display();
+      return state.SkipWithError(refusal.c_str());
+    }
+  }
+}
+BENCHMARK(long_image_of_1mb)->Iterations(1)->Unit(benchmark::kSecond);
+
 void summary(const bench::RatioReporter& reporter) {
   for (const char* size : {"1", "10"}) {
     reporter.print_ratio(fmt::format("tree/{}", size), fmt::format("gumbo_parse/{}", size),
@@ -412,11 +546,21 @@ void summary(const bench::RatioReporter& reporter) {
   if (const auto* post = reporter.find("site_post")) {
     std::cout << fmt::format("a site post with 200 pictures: {:.2f}x cp of the same pictures\n",
                              post->counters.at("post_over_cp"));
+
+    if (const auto* drawn = reporter.find("long_image")) {
+      const auto& c = drawn->counters;
+      std::cout << fmt::format(
+          "the long image of {:.0f} CSS pixels ({:.0f} pages at 1080 px, scale 2): {:.2f}x the "
+          "bare "
+          "snapshots [{:.2f}-{:.2f}] (goal at most 1.3x); peak memory {:.0f} MiB beside one canvas "
+          "{:.0f} MiB and one page {:.1f} MiB\n",
+          c.at("css_height"), c.at("pages"), c.at("over_bare"), c.at("over_bare_min"),
+          c.at("over_bare_max"), c.at("peak_MiB"), c.at("canvas_MiB"), c.at("page_MiB"));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);
-}
 
 }  // namespace
 

@@ -160,6 +160,9 @@ Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit req
 Reply<Request::ClipboardImage> run(const Call& call, Request::ClipboardImage request);
 // A static-site post written into its site's folder (publish.cpp).
 Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request);
+// The long image's pages for the preview, and saved into a folder (publish.cpp).
+Reply<Request::PublishLongImage> run(const Call& call, Request::PublishLongImage request);
+Reply<Request::PublishLongImageSave> run(const Call& call, Request::PublishLongImageSave request);
 
 // The screenshot requests: a capture's steps, the shortcut and the log (screenshot.cpp).
 Reply<Request::ScreenshotStart> run(const Call& call, Request::ScreenshotStart request);

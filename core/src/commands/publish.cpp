@@ -2,6 +2,7 @@
 // snapshot of the document.
 
 #include "commands/arms.h"
+#include "publish/long_image/long_image.h"
 #include "publish/pipeline/presets.h"
 #include "publish/pipeline/requests.h"
 #include "publish/site/write.h"
@@ -32,6 +33,16 @@ Reply<Request::PublishTestKit> run(const Call& call, Request::PublishTestKit req
 
 Reply<Request::PublishSiteWrite> run(const Call& call, Request::PublishSiteWrite request) {
   return publish::site::write(*call.engine, call.window, request.options, request.site);
+}
+
+Reply<Request::PublishLongImage> run(const Call& call, Request::PublishLongImage request) {
+  return publish::long_image::preview(*call.engine, call.window, request.options,
+                                      request.long_options);
+}
+
+Reply<Request::PublishLongImageSave> run(const Call& call, Request::PublishLongImageSave request) {
+  return publish::long_image::save(*call.engine, call.window, request.options, request.long_options,
+                                   request.folder);
 }
 
 }  // namespace kimbet::commands::arms

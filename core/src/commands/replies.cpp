@@ -3,6 +3,8 @@
 
 #include "commands/replies.h"
 
+#include "support/base64.h"
+
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -513,6 +515,46 @@ nlohmann::json SiteReply::value(const type& reply) {
   if (const auto* exists = std::get_if<SiteExists>(&reply)) return Exists::value(*exists);
   return Written::value(std::get<SiteWritten>(reply));
 }
+
+// Bytes carried as their standard base64 text, with padding.
+struct Base64 {
+  using type = std::string;
+  static void describe(Describer& out) { out.word("string"); }
+  static void write(const type& bytes, Writer& out) {
+    String::write(support::base64_encode(bytes), out);
+  }
+  static nlohmann::json value(const type& bytes) { return support::base64_encode(bytes); }
+};
+
+using publish::long_image::Page;
+constexpr Field kLongPageFields[] = {
+    field<&Page::height, U32>("height"),
+    field<&Page::png, Base64>("png"),
+    field<&Page::width, U32>("width"),
+};
+const Shape kLongPage = {"struct LongPage", kLongPageFields};
+
+// The pages as the cache shares them.
+struct SharedPages {
+  using type = std::shared_ptr<const std::vector<Page>>;
+  using Pages = List<Nested<Page, kLongPage>>;
+  static void describe(Describer& out) { Pages::describe(out); }
+  static void write(const type& pages, Writer& out) { Pages::write(*pages, out); }
+  static nlohmann::json value(const type& pages) { return Pages::value(*pages); }
+};
+
+using publish::long_image::LongImage;
+constexpr Field kLongImageFields[] = {
+    field<&LongImage::losses, LossList>("losses"),
+    field<&LongImage::pages, SharedPages>("pages"),
+};
+const Shape kLongImage = {"struct LongImage", kLongImageFields};
+
+using publish::long_image::LongImageSaved;
+constexpr Field kLongImageSavedFields[] = {
+    field<&LongImageSaved::paths, List<Path>>("paths"),
+};
+const Shape kLongImageSaved = {"struct LongImageSaved", kLongImageSavedFields};
 
 std::span<const Declaration> declarations() {
   static const std::vector<Declaration> all =

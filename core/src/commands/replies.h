@@ -47,6 +47,7 @@
 #include "json/record.h"
 #include "markdown/outline.h"
 #include "platform/default_app.h"
+#include "publish/long_image/long_image.h"
 #include "publish/pipeline/build.h"
 #include "publish/pipeline/presets.h"
 #include "publish/site/write.h"
@@ -135,6 +136,8 @@ extern const json::Shape kPublished;
 extern const json::Shape kTestKit;
 extern const json::Shape kSiteExists;
 extern const json::Shape kSiteWritten;
+extern const json::Shape kLongImage;
+extern const json::Shape kLongImageSaved;
 
 // ---- Codecs of whole replies. ----
 
@@ -209,6 +212,8 @@ struct SiteReply {
   static void describe(json::Describer& out);
   static nlohmann::json value(const type& reply);
 };
+using LongImage = json::Nested<publish::long_image::LongImage, kLongImage>;
+using LongImageSaved = json::Nested<publish::long_image::LongImageSaved, kLongImageSaved>;
 using ScreenshotSummary = json::Nested<screenshot::Summary, screenshot::kSummaryShape>;
 using ScreenshotDescription =
     json::Optional<json::Nested<screenshot::Description, screenshot::kDescriptionShape>>;
@@ -334,6 +339,8 @@ template <> struct ReplyOf<Request::PublishCopy> : replies::Published {};
 template <> struct ReplyOf<Request::PublishTestKit> : replies::TestKit {};
 template <> struct ReplyOf<Request::ClipboardImage> : json::String {};
 template <> struct ReplyOf<Request::PublishSiteWrite> : replies::SiteReply {};
+template <> struct ReplyOf<Request::PublishLongImage> : replies::LongImage {};
+template <> struct ReplyOf<Request::PublishLongImageSave> : replies::LongImageSaved {};
 template <> struct ReplyOf<Request::ScreenshotStart> : replies::ScreenshotSummary {};
 template <> struct ReplyOf<Request::ScreenshotFrame> : replies::ScreenshotDescription {};
 template <> struct ReplyOf<Request::ScreenshotShown> : replies::Nothing {};

@@ -51,19 +51,13 @@ std::vector<std::string> kinds_where(const std::shared_ptr<Engine>& engine, std:
 
 using Dispatcher = EngineTest;
 
-TEST_F(Dispatcher, KindsOfSubsystemsNotBuiltAnswerUnavailable) {
+TEST_F(Dispatcher, NoKindAnswersThatItIsUnavailable) {
   const auto unavailable =
-      kinds_where(engine, "main", "no-such-id", [](const auto& result, const std::string& name) {
-        if (result.ok() || !result.error().message()) return false;
-        const messages::Message& message = *result.error().message();
-        if (message.key() != "backend.unavailable") return false;
-        EXPECT_EQ(message.values().at("feature"), name);
-        EXPECT_EQ(message.values().size(), 1u);
-        return true;
+      kinds_where(engine, "main", "no-such-id", [](const auto& result, const std::string&) {
+        return !result.ok() && result.error().message() &&
+               result.error().message()->key() == "backend.unavailable";
       });
-  // In the order of the request table.
-  const std::vector<std::string> expected = names("publishLongImage publishLongImageSave");
-  EXPECT_EQ(unavailable, expected);
+  EXPECT_EQ(unavailable, std::vector<std::string>{});
 }
 
 TEST_F(Dispatcher, ExactlySixteenKindsCheckOwnershipBeforeTheirArm) {

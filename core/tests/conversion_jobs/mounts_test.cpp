@@ -5,13 +5,13 @@
 // host's.
 
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "filesystem/mount_namespace.h"
 #include "fixture.h"
 
 namespace kimbet::conversion_jobs::testing {
@@ -19,20 +19,11 @@ namespace {
 
 using nlohmann::json;
 
-// True when this process's mount namespace is not its parent's (the test runner's).
-bool own_mount_namespace() {
-  std::error_code failed;
-  const auto ours = std::filesystem::read_symlink("/proc/self/ns/mnt", failed);
-  if (failed) return false;
-  const auto parents = std::filesystem::read_symlink(
-      std::filesystem::path("/proc") / std::to_string(::getppid()) / "ns" / "mnt", failed);
-  return !failed && ours != parents;
-}
-
 class ExportMounts : public ConversionTest {
  protected:
   void SetUp() override {
-    if (!own_mount_namespace()) GTEST_SKIP() << "needs a mount namespace of its own";
+    if (!kimbet::testing::own_mount_namespace())
+      GTEST_SKIP() << "needs a mount namespace of its own";
     ConversionTest::SetUp();
     std::filesystem::create_directories(folder);
     // 64 KiB: room for the old page, not for a picture of 200 KiB.

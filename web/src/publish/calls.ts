@@ -1,8 +1,6 @@
-// The publishing requests, with the one place that says the options may leave settings out
-// and that gives the file outputs their replies.
+// The publishing requests, with the one place that says the options may leave settings out.
 import { request } from "../services/request";
 import type { LongOptions, Options, SiteOptions } from "../services/requests.gen";
-import type { LongImage, LongImageSaved } from "./outputs";
 
 /**
  * The publish options as sent: the settings' spacing, heading rules and inverted marks may
@@ -20,12 +18,11 @@ export const publishCopy = (options: PublishOptions) => request("publishCopy", o
 export const clipboardPicture = (id: string, src: string) => request("clipboardImage", { id, src });
 
 /** The document drawn as a long image, cut into pages. */
-export const publishLongImage = (options: PublishOptions, long: LongOptions) =>
-  request("publishLongImage", { ...(options as Options), long }) as Promise<LongImage>;
+export const publishLongImage = (options: PublishOptions, long: LongOptions) => request("publishLongImage", { ...(options as Options), long });
 
 /** The long image's pages written as PNG files into `folder`; fails when the folder is not there. */
 export const publishLongImageSave = (options: PublishOptions, long: LongOptions, folder: string) =>
-  request("publishLongImageSave", { ...(options as Options), long, folder }) as Promise<LongImageSaved>;
+  request("publishLongImageSave", { ...(options as Options), long, folder });
 
 /**
  * The document written as a post into the site; without `site.replace`, the post's files

@@ -4,7 +4,7 @@ import { t } from "../i18n";
 import { numeral } from "../i18n/plural";
 import type { LongOptions } from "../services/requests.gen";
 import { BREAKS, RATIOS, SCALES, typedWatermark, WIDTHS } from "./long";
-import type { LongImage } from "./outputs";
+import type { LongImage } from "../services/replies";
 import { PathList, Pick } from "./fields";
 import type { PublishSession } from "./store";
 

@@ -14,7 +14,7 @@ import type { LongOptions } from "../services/requests.gen";
 import { publishCopy, publishLongImage, publishLongImageSave, publishPreview, type PublishOptions } from "./calls";
 import type { Published } from "../services/replies";
 import { LONG_DEFAULTS, longOptions } from "./long";
-import type { LongImage } from "./outputs";
+import type { LongImage } from "../services/replies";
 import { SiteForm, stem } from "./site";
 import { writeTestKit } from "./kit";
 

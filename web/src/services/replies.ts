@@ -311,6 +311,21 @@ export type Published = {
   title: string | null;
 };
 
+export type LongPage = {
+  height: number;
+  png: string;
+  width: number;
+};
+
+export type LongImage = {
+  losses: Array<Loss>;
+  pages: Array<LongPage>;
+};
+
+export type LongImageSaved = {
+  paths: Array<string>;
+};
+
 export type SiteExists = {
   exists: Array<string>;
 };
@@ -508,6 +523,8 @@ export interface Replies {
   publishPresets: PresetList;
   publishPreview: Published;
   publishCopy: Published;
+  publishLongImage: LongImage;
+  publishLongImageSave: LongImageSaved;
   publishSiteWrite: SiteExists | SiteWritten;
   publishTestKit: TestKit;
   clipboardImage: string;

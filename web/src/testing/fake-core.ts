@@ -25,8 +25,7 @@ import type {
   Version,
 } from "../services/replies";
 import type { Action, Change, Config, Input, Options, Query, RequestKind, Requests, Settings, Span, TextSegment } from "../services/requests.gen";
-import type { Published, PublishedImage, SiteExists, SiteWritten, TestKit } from "../services/replies";
-import type { LongImage, LongImageSaved } from "../publish/outputs";
+import type { LongImage, LongImageSaved, Published, PublishedImage, SiteExists, SiteWritten, TestKit } from "../services/replies";
 
 /** The fake's answer to each kind of request it knows: the core's reply to it. */
 type Arms = { [K in keyof Replies & RequestKind]?: (request: Requests[K]) => Replies[K] };

@@ -372,6 +372,18 @@ export const RECORDS: Records = {
     text: "string",
     title: { nullable: "string" },
   },
+  LongPage: {
+    height: "number",
+    png: "string",
+    width: "number",
+  },
+  LongImage: {
+    losses: { list: { record: "Loss" } },
+    pages: { list: { record: "LongPage" } },
+  },
+  LongImageSaved: {
+    paths: { list: "string" },
+  },
   SiteExists: {
     exists: { list: "string" },
   },
@@ -555,6 +567,8 @@ export const REPLY_SHAPES: { [K in keyof Replies]: Shape } = {
   publishPresets: { record: "PresetList" },
   publishPreview: { record: "Published" },
   publishCopy: { record: "Published" },
+  publishLongImage: { record: "LongImage" },
+  publishLongImageSave: { record: "LongImageSaved" },
   publishSiteWrite: { either: [{ record: "SiteExists" }, { record: "SiteWritten" }] },
   publishTestKit: { record: "TestKit" },
   clipboardImage: "string",

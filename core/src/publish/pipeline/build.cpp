@@ -27,22 +27,6 @@ namespace {
 using preset::Layout;
 using preset::Output;
 
-render::RenderInput render_input(const Options& options, const preset::Preset& preset) {
-  render::RenderInput input;
-  input.typesetting.language = options.lang;
-  input.typesetting.diagrams = options.diagrams;
-  input.typesetting.inverted_marks = options.inverted_marks;
-  input.typesetting.autospace = preset.cjk.autospace;
-  input.pieces = {options.highlight, options.math, options.alerts, options.notes};
-  // The window's colours travel only to a destination that takes them.
-  if (preset.theme.palette.kind == preset::Palette::Kind::Window && !options.palette.empty()) {
-    input.palette = options.palette;
-  }
-  input.spacing = options.spacing;
-  input.heading_rules = options.heading_rules;
-  return input;
-}
-
 std::string picture_mark(const Labels& labels) {
   return labels.image.find("{n}") == std::string::npos ? "[{n}]" : labels.image;
 }
@@ -154,6 +138,22 @@ bool draws_pictures(const preset::Preset& preset) {
 }
 
 }  // namespace
+
+render::RenderInput render_input(const Options& options, const preset::Preset& preset) {
+  render::RenderInput input;
+  input.typesetting.language = options.lang;
+  input.typesetting.diagrams = options.diagrams;
+  input.typesetting.inverted_marks = options.inverted_marks;
+  input.typesetting.autospace = preset.cjk.autospace;
+  input.pieces = {options.highlight, options.math, options.alerts, options.notes};
+  // The window's colours travel only to a destination that takes them.
+  if (preset.theme.palette.kind == preset::Palette::Kind::Window && !options.palette.empty()) {
+    input.palette = options.palette;
+  }
+  input.spacing = options.spacing;
+  input.heading_rules = options.heading_rules;
+  return input;
+}
 
 Result<const preset::Preset*> ready_preset(std::string_view id) {
   for (const preset::Preset& preset : preset::PRESETS) {

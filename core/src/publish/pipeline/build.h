@@ -19,6 +19,7 @@
 #include "publish/options.h"
 #include "publish/preflight/checks.h"
 #include "publish/preset/preset.h"
+#include "publish/render/render.h"
 
 namespace kimbet::publish::pipeline {
 
@@ -42,6 +43,11 @@ struct Published {
 // The ready built-in preset of exactly that id; "backend.invalid" (subject
 // "ui.publishTitle") when there is none.
 Result<const preset::Preset*> ready_preset(std::string_view id);
+
+// What the document is rendered with for the preset: the options' typesetting, page pieces,
+// spacing and heading rules, the preset's autospace, and the options' palette only for a
+// preset whose palette is the window's.
+render::RenderInput render_input(const Options& options, const preset::Preset& preset);
 
 // build_with for the ready preset that the options name; fails as ready_preset does.
 Result<Published> build(Engine& engine, const document::Document& document, const Options& options);
