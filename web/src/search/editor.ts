@@ -3,7 +3,7 @@
 import { sourceFindMarks } from "../editor/find-marks";
 import type { EditorPlugins } from "../editor/plugins";
 import { writingFindMarks } from "../editor/rich/find-marks";
-import { attach, detach, focused, sourceTarget, writingTarget } from "./targets";
+import { attach, detach, focused, sourceTarget, writingTarget } from "../editor/targets";
 
 export const editor: EditorPlugins = {
   source: () => sourceFindMarks,

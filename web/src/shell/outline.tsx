@@ -9,7 +9,7 @@ import { computed, effect, signal } from "@preact/signals";
 import type { RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { t } from "../i18n";
-import { targetOf } from "../search/targets";
+import { targetOf } from "../editor/targets";
 import type { Outline as OutlineReply } from "../services/replies";
 import * as docs from "../stores/documents";
 import { register } from "./commands";

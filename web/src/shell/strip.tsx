@@ -4,7 +4,7 @@
 // at it names the heading. It shows while the setting says so, beside or without the outline.
 import { useRef } from "preact/hooks";
 import { t } from "../i18n";
-import { targetOf } from "../search/targets";
+import { targetOf } from "../editor/targets";
 import type * as docs from "../stores/documents";
 import { settings } from "../stores/settings";
 import type { Outline as OutlineReply } from "../services/replies";
