@@ -15,13 +15,14 @@ import { registerImport } from "./import/start";
 import { registerPublish } from "./publish/start";
 import { PublishStrip } from "./publish/strip-view";
 import { carryPictures } from "./images/save";
+import { NavigationStrip } from "./navigation-strip/strip";
+import { Outline, startOutline } from "./outline/outline";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
 import { FindBar } from "./search/find-bar";
 import { startSearch } from "./search/start";
 import type { Feature } from "./shell/feature";
 import { poll } from "./shell/poll";
-import { startOutline } from "./shell/outline";
 import { startPanels } from "./start/boot";
 import { listRecent } from "./start/open-recent";
 import { StartScreen } from "./start/start-screen";
@@ -51,7 +52,8 @@ export const FEATURES: readonly Feature[] = [
     panels: [{ id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("./history/panel") }],
   },
   { start: startTabs, frame: { tabs: TabsTop } },
-  { start: startOutline },
+  { beside: NavigationStrip },
+  { start: startOutline, beside: Outline },
   // The files' states on disk, asked for every 2 s.
   { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog], frame: { alerts: ConflictAlerts } },
   { start: startAi, bars: [AiBar], hosts: [AiAnswerHost], frame: { tools: AssistButton } },

@@ -7,13 +7,16 @@
 // The features themselves are listed once, in web/src/features.ts.
 import type { ComponentType } from "preact";
 import type { EditorPlugins } from "../editor/plugins";
-import type { RecentEntry, Recovery } from "../services/replies";
+import type { Outline, RecentEntry, Recovery } from "../services/replies";
 import type { Settings } from "../services/requests.gen";
 import type { OpenDocument } from "../stores/documents";
 import { register, type Panel } from "./panels";
 
 /** A bar above the editor, drawn for the active document once it is loaded. */
 export type Bar = ComponentType<{ doc: OpenDocument }>;
+
+/** Beside the active document's views once it is loaded, given its headings (null until the core reads them). */
+export type Beside = ComponentType<{ doc: OpenDocument; outline: Outline | null }>;
 
 /** The frame's places a feature may draw in, each drawn in the order of the features. */
 export interface FrameParts {
@@ -45,6 +48,8 @@ export interface Feature {
   panels?: readonly Panel[];
   /** Its bars above the editor, each drawing nothing while closed. */
   bars?: readonly Bar[];
+  /** What it draws beside the views, after the parts of the features before it. */
+  beside?: Beside;
   /** Its dialogs over the frame, each drawing nothing while closed. */
   hosts?: readonly ComponentType[];
   frame?: FrameParts;
@@ -60,11 +65,16 @@ export interface Feature {
 
 const features: Feature[] = [];
 let editorParts: Promise<readonly EditorPlugins[]> | undefined;
-const drawn = { bars: [] as Bar[], hosts: [] as ComponentType[] };
+const drawn = { bars: [] as Bar[], beside: [] as Beside[], hosts: [] as ComponentType[] };
 
 /** The features' bars above the editor, in the order of the features. */
 export function bars(): readonly Bar[] {
   return drawn.bars;
+}
+
+/** What the features draw beside the views, in the order of the features. */
+export function besides(): readonly Beside[] {
+  return drawn.beside;
 }
 
 /** The features' dialogs, in the order of the features. */
@@ -113,6 +123,7 @@ export function setUp(list: readonly Feature[]): void {
     features.push(feature);
     for (const panel of feature.panels ?? []) register(panel);
     drawn.bars.push(...(feature.bars ?? []));
+    if (feature.beside) drawn.beside.push(feature.beside);
     drawn.hosts.push(...(feature.hosts ?? []));
     feature.start?.();
   }

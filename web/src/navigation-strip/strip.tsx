@@ -8,7 +8,7 @@ import { targetOf } from "../editor/targets";
 import type * as docs from "../stores/documents";
 import { settings } from "../stores/settings";
 import type { Outline as OutlineReply } from "../services/replies";
-import { useMarkedHeading } from "./outline";
+import { useMarkedHeading } from "../shell/headings";
 import "./strip.css";
 
 export function NavigationStrip({ doc, outline }: { doc: docs.OpenDocument; outline: OutlineReply | null }) {
