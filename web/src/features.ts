@@ -17,8 +17,11 @@ import { PublishStrip } from "./publish/strip-view";
 import { carryPictures } from "./images/save";
 import { NavigationStrip } from "./navigation-strip/strip";
 import { Outline, startOutline } from "./outline/outline";
+import { startOverlay } from "./screenshot/page";
+import { startCaptures } from "./screenshot/start";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
+import { startSettings } from "./settings/start";
 import { FindBar } from "./search/find-bar";
 import { startSearch } from "./search/start";
 import type { Feature } from "./shell/feature";
@@ -64,6 +67,7 @@ export const FEATURES: readonly Feature[] = [
   { start: registerPublish, frame: { alerts: PublishStrip } },
   { start: registerImport },
   { frame: { statusBar: StatusBar } },
-  { hosts: [SettingsHost], frame: { end: SettingsButton } },
+  { start: startSettings, hosts: [SettingsHost], frame: { end: SettingsButton } },
+  { start: startCaptures, page: { prefix: "shot-", start: startOverlay } },
   { start: startAppearance, editor: () => import("./appearance/editor") },
 ];

@@ -61,6 +61,8 @@ export interface Feature {
   openFolder?(path: string): Promise<void>;
   /** Runs before `doc` is saved to `path` in another folder; a rejection stops the save. */
   moving?(doc: OpenDocument, path: string): Promise<void>;
+  /** A window it draws alone: one whose label starts with `prefix` shows the page `start` draws in `root`. */
+  page?: { prefix: string; start(root: HTMLElement, label: string): Promise<void> };
 }
 
 const features: Feature[] = [];
@@ -115,6 +117,11 @@ export function openFolder(path: string): Promise<void> {
 /** Runs the features' `moving` in their order, each after the one before. */
 export async function moving(doc: OpenDocument, path: string): Promise<void> {
   for (const feature of features) await feature.moving?.(doc, path);
+}
+
+/** The page of window `label` when one of `list` draws it alone; undefined for a document window. */
+export function ownPage(list: readonly Feature[], label: string): Feature["page"] {
+  return list.find((feature) => feature.page && label.startsWith(feature.page.prefix))?.page;
 }
 
 /** Sets up `features` in their order, each one's panels and dialogs before its start. */
