@@ -1,9 +1,10 @@
 // What a feature folder of web/src adds to a window. Set up once as the window starts, a
 // feature registers its own commands (commands.ts), menu items (menu.ts), panels
-// (panels.ts), what it draws in the frame's places (bars above the editor, dialogs over the
-// frame, the tab strip, the status bar...), what it adds to the editors and what it does
-// at the window's boot, on a folder to open and on a save to another folder; the shell
-// reads those registries and names no feature.
+// (panels.ts), what it draws in the frame's places (bars above the editor, parts beside
+// it, dialogs over the frame, the tab strip, the status bar...), what it adds to the
+// editors, a window it draws alone, and what it does at the window's boot, on a folder to
+// open and on a save to another folder; the shell reads those registries and names no
+// feature.
 // The features themselves are listed once, in web/src/features.ts.
 import type { ComponentType } from "preact";
 import type { EditorPlugins } from "../editor/plugins";
