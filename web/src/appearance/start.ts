@@ -9,13 +9,12 @@ import { dress } from "./page";
 import "./appearance.css";
 
 export function startAppearance(): void {
-  effect(() => {
+  const theme = () => {
     if (settings.value) applyTheme(settings.value, darkOf);
-  });
+  };
+  effect(theme);
   // "auto" follows the system's appearance as it changes.
-  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
-    if (settings.value) applyTheme(settings.value, darkOf);
-  });
+  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", theme);
   effect(() => {
     if (!settings.value) return;
     dress(settings.value);

@@ -1,6 +1,6 @@
 // The editor area of the active tab: the writing view, the source view, or both side by
-// side, each a view of the document road and each a lazy chunk; what the features draw
-// beside them next to them.
+// side, each a view of the document road and each a lazy chunk, and beside them what the
+// features draw there.
 import type { ChangeSet } from "@codemirror/state";
 import { effect, signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
