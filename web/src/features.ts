@@ -16,13 +16,17 @@ import { registerPublish } from "./publish/start";
 import { PublishStrip } from "./publish/strip-view";
 import { carryPictures } from "./images/save";
 import { registerPictures } from "./images/start";
+import { NavigationStrip } from "./navigation-strip/strip";
+import { Outline, startOutline } from "./outline/outline";
+import { startOverlay } from "./screenshot/page";
+import { startCaptures } from "./screenshot/start";
 import { SettingsButton } from "./settings/button";
 import { SettingsHost } from "./settings/host";
+import { startSettings } from "./settings/start";
 import { FindBar } from "./search/find-bar";
 import { startSearch } from "./search/start";
 import type { Feature } from "./shell/feature";
 import { poll } from "./shell/poll";
-import { startOutline } from "./shell/outline";
 import { startPanels } from "./start/boot";
 import { listRecent } from "./start/open-recent";
 import { StartScreen } from "./start/start-screen";
@@ -52,7 +56,8 @@ export const FEATURES: readonly Feature[] = [
     panels: [{ id: "history", titleKey: "ui.history", place: "right", binding: "mod+shift+h", load: () => import("./history/panel") }],
   },
   { start: startTabs, frame: { tabs: TabsTop } },
-  { start: startOutline },
+  { beside: NavigationStrip },
+  { start: startOutline, beside: Outline },
   // The files' states on disk, asked for every 2 s.
   { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog], frame: { alerts: ConflictAlerts } },
   { start: startAi, bars: [AiBar], hosts: [AiAnswerHost], frame: { tools: AssistButton } },
@@ -63,6 +68,7 @@ export const FEATURES: readonly Feature[] = [
   { start: registerPublish, frame: { alerts: PublishStrip } },
   { start: registerImport },
   { frame: { statusBar: StatusBar } },
-  { hosts: [SettingsHost], frame: { end: SettingsButton } },
+  { start: startSettings, hosts: [SettingsHost], frame: { end: SettingsButton } },
+  { start: startCaptures, page: { prefix: "shot-", start: startOverlay } },
   { start: startAppearance, editor: () => import("./appearance/editor") },
 ];

@@ -9,7 +9,7 @@ import { openSettings } from "../settings/store";
 import { get, type OpenDocument } from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { targetOf } from "../search/targets";
+import { targetOf } from "../editor/targets";
 import { ASK, barActions, resolveActions, type ResolvedAction } from "./actions";
 import { bar, closeBar, openBar, type BarSession } from "./session";
 import { aiSettings, catalog, loadAiSettings, loadCatalog, retiring } from "./settings";

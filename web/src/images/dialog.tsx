@@ -7,7 +7,7 @@ import { lookup, t } from "../i18n";
 import { errorText } from "../services/errors";
 import { clipboardWritePng } from "../services/framework";
 import { request } from "../services/request";
-import type { Picture } from "../editor/rich/pictures";
+import type { Picture } from "../stores/images";
 import { watchImage } from "../stores/images";
 import { notify, notifyError } from "../stores/notices";
 import { pngBytes } from "./png";

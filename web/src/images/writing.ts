@@ -4,7 +4,7 @@
 import { Fragment, Slice, type Node } from "prosemirror-model";
 import { Plugin } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
-import { ImageView, type PictureSource } from "../editor/rich/pictures";
+import { ImageView, type PictureSource } from "./image-view";
 import { schema } from "../editor/rich/schema";
 import type { PictureInput, Place } from "./input";
 import { pictureTargets, type PictureTarget } from "./insert";

@@ -1,9 +1,9 @@
 // Find and replace in both editors: each view marks the hits and is the document's find
 // target, the one focused last taking the find bar's steps.
-import { sourceFindMarks } from "../editor/find-marks";
 import type { EditorPlugins } from "../editor/plugins";
-import { writingFindMarks } from "../editor/rich/find-marks";
-import { attach, detach, focused, sourceTarget, writingTarget } from "./targets";
+import { attach, detach, focused, sourceTarget, writingTarget } from "../editor/targets";
+import { sourceFindMarks } from "./source-marks";
+import { writingFindMarks } from "./writing-marks";
 
 export const editor: EditorPlugins = {
   source: () => sourceFindMarks,

@@ -10,7 +10,7 @@ import type { OpenDocument } from "../stores/documents";
 import { notify } from "../stores/notices";
 import { current, failure, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
 import { OptionToggles } from "./option-toggles";
-import { targetOf } from "./targets";
+import { targetOf } from "../editor/targets";
 
 /** Whether the bar shows, and with the replace row. */
 export const bar = signal<"find" | "replace" | null>(null);

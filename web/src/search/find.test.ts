@@ -11,7 +11,7 @@ import { SourceView } from "../editor/source";
 import { WritingView } from "../editor/rich/view";
 import { editor } from "./editor";
 import { current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
-import { sourceTarget, writingTarget, type FindTarget } from "./targets";
+import { sourceTarget, writingTarget, type FindTarget } from "../editor/targets";
 
 let core: FakeCore;
 let destroy: Array<() => void>;

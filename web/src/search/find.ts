@@ -10,7 +10,7 @@ import { request } from "../services/request";
 import type { Query } from "../services/requests.gen";
 import type { OpenDocument } from "../stores/documents";
 import type { SearchOptions } from "./option-toggles";
-import type { Change, FindTarget } from "./targets";
+import type { Change, FindTarget } from "../editor/targets";
 
 /** A plan in the view's positions, with the text it was made for. */
 export interface Planned {

@@ -11,7 +11,7 @@ import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import { root } from "../workspace/tree";
 import { OptionToggles, type SearchOptions } from "./option-toggles";
-import { reveal } from "./targets";
+import { reveal } from "../editor/targets";
 import { cancel, done, failure, results, running, search, type Hit } from "./workspace-search";
 
 const pattern = signal("");

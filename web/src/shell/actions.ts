@@ -7,7 +7,7 @@ import { emit } from "../services/events";
 import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import * as tabs from "../stores/tabs";
-import { nameOf } from "../tabs/shown";
+import { nameOf } from "../stores/shown-tabs";
 import { change, settings } from "../stores/settings";
 import { moving } from "./feature";
 import { chooseDocuments, chooseSavePath } from "./file-dialogs";

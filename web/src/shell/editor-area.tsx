@@ -1,5 +1,6 @@
 // The editor area of the active tab: the writing view, the source view, or both side by
-// side, each a view of the document road and each a lazy chunk; the outline beside them.
+// side, each a view of the document road and each a lazy chunk, and beside them what the
+// features draw there.
 import type { ChangeSet } from "@codemirror/state";
 import { effect, signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
@@ -10,9 +11,8 @@ import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { dragWidth } from "./drag";
-import { bars, editorPlugins } from "./feature";
-import { Outline, useHeadings } from "./outline";
-import { NavigationStrip } from "./strip";
+import { bars, besides, editorPlugins } from "./feature";
+import { useHeadings } from "./headings";
 
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
@@ -186,13 +186,14 @@ function Divider() {
   );
 }
 
-// The document's headings beside its text: the navigation strip and the outline, asked for once.
-function Headings({ doc }: { doc: docs.OpenDocument }) {
+// What the features draw beside the document's text, its headings asked for once for all.
+function Beside({ doc }: { doc: docs.OpenDocument }) {
   const outline = useHeadings(doc);
   return (
     <>
-      <NavigationStrip doc={doc} outline={outline} />
-      <Outline doc={doc} outline={outline} />
+      {besides().map((Part, at) => (
+        <Part doc={doc} outline={outline} key={at} />
+      ))}
     </>
   );
 }
@@ -220,7 +221,7 @@ export function EditorArea() {
             <div class="kb-writing" ref={writing} style={mode === "split" && !paged ? { flex: `0 0 ${splitShare.value}%` } : undefined} />
             {mode === "split" && !paged ? <Divider /> : null}
             <div class="kb-source" ref={source} />
-            {doc && doc.load.value === "ready" ? <Headings doc={doc} /> : null}
+            {doc && doc.load.value === "ready" ? <Beside doc={doc} /> : null}
           </>
         )}
       </div>

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { EditorPlugins } from "../editor/plugins";
 import type { OpenDocument } from "../stores/documents";
-import { editorPlugins, frameParts, moving, setUp } from "./feature";
+import { besides, editorPlugins, frameParts, moving, ownPage, setUp, type Feature } from "./feature";
 
 const log: string[] = [];
 const part = (name: string): EditorPlugins => ({ mounted: () => () => void log.push(name) });
@@ -25,8 +25,8 @@ setUp([
     frame: { alerts: A },
     moving: async () => void log.push("first moves"),
   },
-  { frame: { statusBar: B } },
-  { editor: () => Promise.resolve({ editor: part("second") }), frame: { alerts: B } },
+  { frame: { statusBar: B }, beside: B },
+  { editor: () => Promise.resolve({ editor: part("second") }), frame: { alerts: B }, beside: A },
   {
     moving: () => Promise.reject(new Error("refused")),
   },
@@ -51,9 +51,28 @@ describe("the feature registries", () => {
     expect(frameParts(place)).toEqual(parts);
   });
 
+  it("draw the parts beside the views in the features' order", () => {
+    expect(besides()).toEqual([B, A]);
+  });
+
   it("run what goes with a moved document in order, stopping at a refusal", async () => {
     log.length = 0;
     await expect(moving({} as OpenDocument, "/elsewhere/a.md")).rejects.toThrow("refused");
     expect(log).toEqual(["first moves"]);
+  });
+});
+
+describe("a window a feature draws alone", () => {
+  const overlay = { prefix: "shot-", start: () => Promise.resolve() };
+  const list: Feature[] = [{ frame: { alerts: A } }, { page: overlay }];
+
+  it.each([
+    ["shot-0", overlay],
+    ["shot-12", overlay],
+    ["main", undefined],
+    ["shot", undefined],
+    ["window-shot-1", undefined],
+  ])("window %s is drawn by the feature whose prefix its label starts with, if any", (label, page) => {
+    expect(ownPage(list, label)).toBe(page);
   });
 });

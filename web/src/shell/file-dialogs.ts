@@ -6,7 +6,7 @@ import { openDialog, saveDialog, type FileFilter } from "../services/framework";
 import type { DocumentInfo } from "../services/replies";
 import { request } from "../services/request";
 import { workspace } from "../stores/tabs";
-import { untitledName } from "../tabs/names";
+import { untitledName } from "../stores/tab-names";
 
 const documentFilters = (): FileFilter[] => [
   { name: t("ui.markdownFiles"), extensions: ["md", "markdown", "mkd", "mdown"] },

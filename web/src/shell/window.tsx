@@ -7,20 +7,14 @@ import { bridge, type PageStart } from "../services/bridge";
 import { checkUpdate, closeWindow, installUpdate, restart } from "../services/framework";
 import { request } from "../services/request";
 import type { WindowSnapshot } from "../services/requests.gen";
-import { CAPTURE_WAITING, takeCaptures } from "../screenshot/delivery";
-import { startOverlay } from "../screenshot/page";
-import { followShortcut } from "../settings/capture-shortcut";
-import { openSettings } from "../settings/store";
 import * as docs from "../stores/documents";
 import { notify, notifyError } from "../stores/notices";
 import { followOtherWindows, loaded, settings } from "../stores/settings";
 import * as tabs from "../stores/tabs";
-import { applyTheme } from "../themes";
-import { darkOf } from "../themes/user";
 import { canZoom, closeTab, newDocument, openFile, QUIT, quit, saveActive, setMode, showDocument, zoom } from "./actions";
 import { commandForEvent, register } from "./commands";
 import { registerEditCommands } from "./edit";
-import { boot, openFolder, setUp, type Feature } from "./feature";
+import { boot, openFolder, ownPage, setUp, type Feature } from "./feature";
 import { Frame } from "./frame";
 import { registerHelpCommands } from "./help";
 import { showMenu } from "./menu";
@@ -36,8 +30,9 @@ export const CLOSE_REQUESTED = "kimbet:close";
 
 /** Starts the window `label` with `features`, each set up once. */
 export async function startWindow(root: HTMLElement, label: string, features: readonly Feature[]): Promise<void> {
-  // Screenshot overlays get their own page with the screenshot feature.
-  if (label.startsWith("shot-")) return startOverlay(root, label);
+  // A window a feature draws alone (a screenshot's overlay) shows its page and nothing else.
+  const page = ownPage(features, label);
+  if (page) return page.start(root, label);
   const [record, recent, recoveries, session] = await Promise.all([
     request("settings", {}),
     request("recent", {}),
@@ -45,16 +40,9 @@ export async function startWindow(root: HTMLElement, label: string, features: re
     request("windowSession", {}),
   ]);
   loaded(record);
-  followShortcut();
   effect(() => {
     const current = settings.value;
-    if (!current) return;
-    applyTheme(current, darkOf);
-    void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
-  });
-  // "auto" follows the system's appearance as it changes.
-  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
-    if (settings.value) applyTheme(settings.value, darkOf);
+    if (current) void useLanguage(resolveLanguage(current.language, navigator.languages)).catch(notifyError);
   });
   registerCommands();
   tabs.followRecoveries();
@@ -74,12 +62,7 @@ export async function startWindow(root: HTMLElement, label: string, features: re
   void boot({ settings: record, recent, recoveries: recoveries.filter((r) => !reopened.has(r.id)) }).catch(notifyError);
   requestAnimationFrame(() => requestAnimationFrame(() => void request("ready", {}).catch(notifyError)));
 
-  await Promise.all([
-    followOtherWindows(),
-    listen(QUIT, () => void leave(true)),
-    listen(CLOSE_REQUESTED, () => void leave(false)),
-    listen(CAPTURE_WAITING, () => void takeCaptures().catch(notifyError)),
-  ]);
+  await Promise.all([followOtherWindows(), listen(QUIT, () => void leave(true)), listen(CLOSE_REQUESTED, () => void leave(false))]);
   poll(OPENED_FILES_MS, async () => openRequested(await request("openedFiles", {})));
   void offerUpdate();
 }
@@ -160,7 +143,6 @@ function registerCommands(): void {
   register({ id: "view.writing", titleKey: "ui.modeWriting", binding: "mod+1", run: () => setMode("writing"), enabled: shown });
   register({ id: "view.split", titleKey: "ui.modeSplit", binding: "mod+2", run: () => setMode("split"), enabled: shown });
   register({ id: "view.source", titleKey: "ui.modeSource", binding: "mod+3", run: () => setMode("source"), enabled: shown });
-  register({ id: "file.settings", titleKey: "ui.settings", binding: "mod+,", run: () => openSettings() });
   register({ id: "file.quit", titleKey: "ui.quit", binding: "mod+q", run: quit });
   register({ id: "view.zoomIn", titleKey: "ui.zoomIn", binding: "mod+=", run: () => zoom(1), enabled: () => canZoom(1) });
   register({ id: "view.zoomOut", titleKey: "ui.zoomOut", binding: "mod+-", run: () => zoom(-1), enabled: () => canZoom(-1) });

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Picture } from "../editor/rich/pictures";
 import { useBridge } from "../services/bridge";
 import type { CoreError } from "../services/errors";
 import { FakeCore, settle } from "../testing/fake-core";
-import { filesChanged, forgetDocument, watchImage } from "./images";
+import { filesChanged, forgetDocument, type Picture, watchImage } from "./images";
 
 let core: FakeCore;
 let id: string;

@@ -2,8 +2,10 @@
 // asked for once per document and link; web and data links are shown as they are. While
 // pictures are shown, the file-system events are polled, and a picture whose file an event
 // names is asked for again.
-import type { Picture } from "../editor/rich/pictures";
 import { request } from "../services/request";
+
+/** What an image shows: the picture's address, or why there is none. */
+export type Picture = { url: string } | { error: unknown };
 
 type Show = (picture: Picture) => void;
 

@@ -5,7 +5,7 @@ import { useEffect, useRef } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import { closeTab } from "../shell/actions";
 import * as tabs from "../stores/tabs";
-import { shownTabs } from "./shown";
+import { shownTabs } from "../stores/shown-tabs";
 
 const listOpen = signal(false);
 

@@ -2,7 +2,7 @@
 // unsaved changes, and the application's name; the application's name alone without tabs.
 import { effect } from "@preact/signals";
 import { setTitle } from "../services/framework";
-import { shownActive } from "./shown";
+import { shownActive } from "../stores/shown-tabs";
 
 const APPLICATION = "Kimbet";
 

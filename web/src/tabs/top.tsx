@@ -1,6 +1,6 @@
 // The tabs' part of the top bar: the window's title for assistive technology (the active
 // document's name as its tab shows it) and the tab strip.
-import { shownActive } from "./shown";
+import { shownActive } from "../stores/shown-tabs";
 import { TabStrip } from "./strip";
 
 export function TabsTop() {

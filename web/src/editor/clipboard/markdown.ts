@@ -3,11 +3,11 @@
 // build, so a copied section pasted elsewhere reads as it did.
 import { Fragment, type Node, type ResolvedPos, Slice } from "prosemirror-model";
 import type { Transaction } from "prosemirror-state";
+import { markerNumber } from "../list-markers";
 import { build } from "../rich/build";
 import { blocksOf } from "../rich/chunks";
 import { schema } from "../rich/schema";
 import { inline, serializeBlock } from "../rich/serialize";
-import { markerNumber } from "../structure/markers";
 
 const nodes = schema.nodes;
 

@@ -1,7 +1,7 @@
 // The format commands reach whichever editor was focused last; the writing view also
 // offers them on a bar over the selection.
 import type { EditorPlugins } from "../plugins";
-import { selectionToolbar } from "../rich/toolbar";
+import { selectionToolbar } from "./toolbar";
 import { sourceFormat } from "./source";
 import { writingFormat } from "./writing-view";
 

@@ -6,6 +6,7 @@ import { setBlockType, toggleMark, wrapIn } from "prosemirror-commands";
 import { Fragment, type Node, type NodeType } from "prosemirror-model";
 import { type Command, type EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { findWrapping, liftTarget } from "prosemirror-transform";
+import { oneLine } from "../rich/heading-line";
 import { schema } from "../rich/schema";
 import { headingLevel, type BlockFormat, type Format, type InlineFormat, type InsertFormat } from "./list";
 import { putBlock } from "./put";
@@ -43,25 +44,6 @@ function allBlocks(state: EditorState, test: (node: Node) => boolean): boolean {
     return !node.isTextblock;
   });
   return all;
-}
-
-/**
- * The headings between `from` and `to` of `tr`'s document on one line, as a heading is
- * written: each line break in them becomes a space.
- */
-export function oneLine(tr: Transaction, from: number, to: number): Transaction {
-  const breaks: number[] = [];
-  tr.doc.nodesBetween(from, to, (node, pos) => {
-    if (node.type !== nodes["heading"]) return true;
-    node.forEach((child, offset) => {
-      const at = pos + 1 + offset;
-      if (child.type === nodes["raw_inline"] && child.attrs["kind"] === "HardBreak") breaks.push(at);
-      else if (child.isText) for (const found of (child.text ?? "").matchAll(/\n/g)) breaks.push(at + found.index);
-    });
-    return false;
-  });
-  for (const at of breaks.reverse()) tr.replaceWith(at, at + 1, schema.text(" "));
-  return tr;
 }
 
 // A heading of `level`, or back to a paragraph for headings of that level already.

@@ -7,7 +7,7 @@ import { InputRule, inputRules, undoInputRule } from "prosemirror-inputrules";
 import type { Mark, MarkType, Node, NodeType } from "prosemirror-model";
 import { type Command, type EditorState, Plugin, TextSelection, type Transaction } from "prosemirror-state";
 import { canJoin, findWrapping } from "prosemirror-transform";
-import { oneLine } from "../format/writing";
+import { oneLine } from "./heading-line";
 import { linkClose } from "./links";
 import { schema } from "./schema";
 

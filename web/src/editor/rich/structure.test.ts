@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import { BlockMap } from "./blockmap";
 import { blocksOf } from "./chunks";
 import { linkAt, setLinkHref } from "./links";
-import { toggleTask } from "./pictures";
+import { toggleTask } from "./tasks";
 import { schema } from "./schema";
 import { tableKeys } from "./tables";
 

@@ -8,7 +8,7 @@ import { undo } from "prosemirror-history";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { writingImages } from "../../images/writing";
 import { hyphenator } from "../../typography/hyphenation";
-import type { Picture } from "./pictures";
+import type { Picture } from "../../stores/images";
 import { blockStart, eachBlock } from "./chunks";
 import { schema } from "./schema";
 

@@ -16,7 +16,7 @@ import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
 import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
 import { links, type LinkTexts } from "./links";
-import { TaskView } from "./pictures";
+import { TaskView } from "./tasks";
 import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";

@@ -7,8 +7,8 @@
 import { Fragment, NodeRange, type Node, Slice } from "prosemirror-model";
 import { type Command, type EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { canJoin, canSplit, liftTarget, ReplaceAroundStep } from "prosemirror-transform";
+import { counts, markerAfter, markerNumber, withNumber } from "../list-markers";
 import { schema } from "../rich/schema";
-import { counts, markerAfter, markerNumber, withNumber } from "./markers";
 
 const item = schema.nodes["list_item"]!;
 const paragraph = schema.nodes["paragraph"]!;

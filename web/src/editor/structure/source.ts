@@ -12,7 +12,7 @@ import { syntaxTree } from "@codemirror/language";
 import { type ChangeSpec, type EditorState, type Extension, Prec, type StateCommand } from "@codemirror/state";
 import { keymap } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
-import { counts, markerAfter, markerNumber, withNumber } from "./markers";
+import { counts, markerAfter, markerNumber, withNumber } from "../list-markers";
 
 /** Enter: an empty item loses its marker rather than making the list loose. */
 const continueMarkup = insertNewlineContinueMarkupCommand({ nonTightLists: false });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { labels } from "./names";
+import { labels } from "./tab-names";
 
 const file = (path: string) => ({ path, name: path.slice(path.lastIndexOf("/") + 1) });
 const untitled = { path: null, name: "未命名.md" };

@@ -4,11 +4,11 @@
 // at it names the heading. It shows while the setting says so, beside or without the outline.
 import { useRef } from "preact/hooks";
 import { t } from "../i18n";
-import { targetOf } from "../search/targets";
+import { targetOf } from "../editor/targets";
 import type * as docs from "../stores/documents";
 import { settings } from "../stores/settings";
 import type { Outline as OutlineReply } from "../services/replies";
-import { useMarkedHeading } from "./outline";
+import { useMarkedHeading } from "../shell/headings";
 import "./strip.css";
 
 export function NavigationStrip({ doc, outline }: { doc: docs.OpenDocument; outline: OutlineReply | null }) {

@@ -1,14 +1,10 @@
-// Images and task boxes in the writing view. An image shows its picture, or in its place
-// a box with its link and why the picture is missing; its Markdown stays as written until
-// the writer points it at another picture (a double click opens the image dialog). A task
-// box toggles as an ordinary edit of the document.
+// Images in the writing view. An image shows its picture, or in its place a box with its
+// link and why the picture is missing; its Markdown stays as written until the writer
+// points it at another picture (a double click opens the image dialog).
 import type { Node } from "prosemirror-model";
-import type { EditorState, Transaction } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
-import { writtenImage, writtenSrc } from "../../images/markdown";
-
-/** What an image shows: the picture's address, or why there is none. */
-export type Picture = { url: string } | { error: unknown };
+import type { Picture } from "../stores/images";
+import { writtenImage, writtenSrc } from "./markdown";
 
 /** Where the view gets pictures and texts from. */
 export interface PictureSource {
@@ -73,42 +69,4 @@ function relink(view: EditorView, pos: number | undefined, src: string): void {
   if (!node || node.type.name !== "image" || !view.editable) return;
   const { alt, title } = node.attrs;
   view.dispatch(view.state.tr.setNodeMarkup(pos as number, null, { ...node.attrs, src: writtenSrc(src), source: writtenImage(alt, src, title) }));
-}
-
-export class TaskView implements NodeView {
-  readonly dom: HTMLInputElement;
-
-  constructor(node: Node, view: EditorView, getPos: () => number | undefined, label?: string) {
-    const box = document.createElement("input");
-    box.type = "checkbox";
-    box.className = "kb-task";
-    if (label) box.setAttribute("aria-label", label);
-    box.checked = node.attrs["checked"];
-    box.contentEditable = "false";
-    // The box takes no focus and no selection: a click toggles it and nothing else.
-    box.addEventListener("mousedown", (event) => event.preventDefault());
-    box.addEventListener("click", (event) => {
-      event.preventDefault();
-      const pos = getPos();
-      if (pos === undefined || !view.editable) return;
-      const tr = toggleTask(view.state, pos);
-      if (tr) view.dispatch(tr);
-    });
-    this.dom = box;
-  }
-
-  stopEvent(event: Event): boolean {
-    return event.type === "mousedown" || event.type === "click";
-  }
-
-  ignoreMutation(): boolean {
-    return true;
-  }
-}
-
-/** The edit that ticks or clears the task box at `pos`; null when there is none. */
-export function toggleTask(state: EditorState, pos: number): Transaction | null {
-  const node = state.doc.nodeAt(pos);
-  if (!node || node.type.name !== "task_marker") return null;
-  return state.tr.setNodeMarkup(pos, null, { ...node.attrs, checked: !node.attrs["checked"] });
 }

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
-import * as docs from "../stores/documents";
-import * as tabs from "../stores/tabs";
+import * as docs from "./documents";
+import * as tabs from "./tabs";
 import { FakeCore } from "../testing/fake-core";
-import { nameOf } from "./shown";
+import { nameOf } from "./shown-tabs";
 
 beforeEach(() => {
   useBridge(new FakeCore());

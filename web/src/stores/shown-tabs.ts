@@ -1,9 +1,9 @@
 // The window's tabs as the writer sees them, and the names documents go by in the window:
 // each tab's label after its document's name, path and state.
 import { computed } from "@preact/signals";
-import * as docs from "../stores/documents";
-import * as tabs from "../stores/tabs";
-import { labels, untitledName, type Label } from "./names";
+import * as docs from "./documents";
+import * as tabs from "./tabs";
+import { labels, untitledName, type Label } from "./tab-names";
 
 export interface Shown {
   tab: tabs.Tab;

@@ -4,7 +4,7 @@
 import { StateEffect, StateField } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin } from "@codemirror/view";
 import { effect } from "@preact/signals";
-import { current, planned } from "../search/find";
+import { current, planned } from "./find";
 
 const match = Decoration.mark({ class: "kb-find-match" });
 const currentMatch = Decoration.mark({ class: "kb-find-match kb-find-current" });

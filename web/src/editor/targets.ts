@@ -1,7 +1,8 @@
-// What find and replace, and a search hit, need of an editor: its text to search, its
-// selection, a change made as the writer's own (so that it undoes like typing), and a
-// place to show. Each mounted view of a document registers one; the one focused last
-// serves. A place asked for before the document's view is mounted waits for it.
+// What find and replace, a search hit, the outline and the assistant need of an editor:
+// its text to search, its selection, a change made as the writer's own (so that it undoes
+// like typing), and a place to show. Each mounted view of a document registers one; the
+// one focused last serves. A place asked for before the document's view is mounted waits
+// for it.
 import type { EditorView as SourceEditor } from "@codemirror/view";
 import type { Node } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";

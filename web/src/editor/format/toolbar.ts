@@ -8,10 +8,10 @@ import { AllSelection, type EditorState, Plugin, TextSelection } from "prosemirr
 import type { EditorView } from "prosemirror-view";
 import { t } from "../../i18n";
 import { settings } from "../../stores/settings";
-import { headingLevel, type Format, FORMATS } from "../format/list";
-import { markActive, MARK_OF } from "../format/writing";
-import { runWritingFormat } from "../format/writing-view";
-import { linkAt } from "./links";
+import { headingLevel, type Format, FORMATS } from "./list";
+import { markActive, MARK_OF } from "./writing";
+import { runWritingFormat } from "./writing-view";
+import { linkAt } from "../rich/links";
 import "./toolbar.css";
 
 const BUTTONS: readonly Format[] = [

@@ -4,7 +4,7 @@
 import { effect } from "@preact/signals";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
-import { current, planned } from "../../search/find";
+import { current, planned } from "./find";
 
 const key = new PluginKey<DecorationSet>("kimbet-find-marks");
 
