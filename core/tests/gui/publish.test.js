@@ -2,12 +2,13 @@
 // footnote, a table and code, copied for the article editor and for Notion, and the
 // clipboard read back with xclip as the editors would read it: the HTML with its text beside
 // it for the one (pandoc reads the HTML too), the Markdown text alone for the other, then
-// the step picture from the strip as a PNG. Pictures of the dialog in English, Chinese and
-// Arabic go to the build folder.
+// the step picture from the strip as a PNG. The long image's pages saved into a folder and
+// read back; a static-site post written, then replaced once the dialog has asked. Pictures
+// of the dialog in English, Chinese and Arabic go to the build folder.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
@@ -35,6 +36,21 @@ const DOCUMENT = [
 ].join("\n");
 
 let run;
+let folder;
+
+// Answers the page's next folder chooser with `path`, as a writer choosing it there would:
+// the desktop's chooser is a window of its own, out of the driver's reach.
+const chooseFolder = (path) =>
+  run.script(
+    `const handler = window.webkit.messageHandlers.kimbet;
+     const send = handler.postMessage.bind(handler);
+     handler.postMessage = (message) => {
+       if (message.cmd !== "plugin:dialog|open") return send(message);
+       delete handler.postMessage;
+       return Promise.resolve({ ok: arguments[0] });
+     };`,
+    path,
+  );
 
 // What the clipboard offers as `target`, or null when it offers no such form.
 function clipboard(target) {
@@ -53,10 +69,13 @@ const keys = (key, ...modifiers) => {
   return actions.perform();
 };
 
-// Opens the dialog with its key and picks `preset`; waits for that destination's preview.
+// Opens the dialog with its key and picks `preset`; waits for that destination's preview
+// page.
 async function openDialog(preset) {
   await keys("p", Key.CONTROL, Key.SHIFT);
   await run.press(`#kb-publish-destination option[value="${preset}"]`);
+  // The long image shows its pages instead of a page.
+  if (preset === "long-image") return;
   await until(
     async () =>
       (await run.script(
@@ -85,7 +104,7 @@ async function copy(target, holds) {
 before(async () => {
   run = await Session.start();
   await run.configure({ autosave: false });
-  const folder = join(run.home.root, "notes");
+  folder = join(run.home.root, "notes");
   mkdirSync(join(folder, "pictures"), { recursive: true });
   copyFileSync(PICTURE, join(folder, "pictures", "window.png"));
   run.file("notes/Field.md", DOCUMENT);
@@ -148,6 +167,61 @@ test("notion: the clipboard holds the Markdown text alone", async () => {
   assert.ok(text.includes("\\[Picture 1\\]"), text);
   const targets = clipboard("TARGETS")?.toString("utf8") ?? "";
   assert.ok(!targets.includes("text/html"), targets);
+});
+
+test("long image: the pages drawn for the preview are saved into the folder chosen", async () => {
+  await openDialog("long-image");
+  const pages = await until(async () => {
+    const shown = await run.script("return [...document.querySelectorAll('.kb-publish-pages img')].map((img) => img.complete ? img.naturalWidth : 0)");
+    return shown.length > 0 && shown.every((width) => width > 0) ? shown : null;
+  }, "the long image's pages");
+  // 1080 pixels wide at the default width.
+  assert.ok(pages.every((width) => width === 1080), pages.join(", "));
+  await run.screenshot("publish-long-image-en");
+  const target = join(run.home.root, "pages");
+  mkdirSync(target);
+  await chooseFolder(target);
+  await run.press(".kb-publish-save");
+  const saved = await until(async () => {
+    const listed = await run.texts(".kb-publish-saved li bdi");
+    return listed.length === pages.length ? listed : null;
+  }, "the saved pages");
+  for (const path of saved) {
+    assert.ok(path.startsWith(target), path);
+    const png = readFileSync(path);
+    assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
+    assert.equal(sizeOf(png)[0], 1080);
+  }
+  await closeDialog();
+});
+
+test("static-site post: written into the site, then asked before it is replaced", async () => {
+  const site = join(run.home.root, "site");
+  mkdirSync(site);
+  await openDialog("static-site");
+  await run.press('#kb-publish-generator option[value="hugo"]');
+  await chooseFolder(site);
+  await run.press(".kb-publish-folder-pick");
+  await until(async () => (await run.texts(".kb-publish-folder-path"))[0]?.includes(site), "the site folder");
+  const write = async () => {
+    await run.press(".kb-publish-write");
+  };
+  await write();
+  const shown = await until(async () => (await run.texts(".kb-publish-shown"))[0], "the post written");
+  const post = join(site, "content", "posts", "field-notes", "index.md");
+  assert.ok(existsSync(post), `${shown}: ${post}`);
+  assert.match(readFileSync(post, "utf8"), /^---\ntitle: /);
+  await run.screenshot("publish-site-en");
+  // Written again, the post is in the way: the dialog asks, and replaces it when told.
+  await write();
+  const existing = await until(async () => {
+    const listed = await run.texts(".kb-publish-exists li");
+    return listed.length > 0 ? listed : null;
+  }, "the question to replace");
+  assert.ok(existing.some((entry) => entry.includes("index.md")), existing.join(", "));
+  await run.press(".kb-publish-replace");
+  await until(async () => (await run.texts(".kb-publish-exists li")).length === 0 && (await run.texts(".kb-publish-shown")).length === 1, "the post replaced");
+  await closeDialog();
 });
 
 test("in Chinese and Arabic the dialog speaks the interface's language", async () => {
