@@ -546,21 +546,20 @@ void summary(const bench::RatioReporter& reporter) {
   if (const auto* post = reporter.find("site_post")) {
     std::cout << fmt::format("a site post with 200 pictures: {:.2f}x cp of the same pictures\n",
                              post->counters.at("post_over_cp"));
-
-    if (const auto* drawn = reporter.find("long_image")) {
-      const auto& c = drawn->counters;
-      std::cout << fmt::format(
-          "the long image of {:.0f} CSS pixels ({:.0f} pages at 1080 px, scale 2): {:.2f}x the "
-          "bare "
-          "snapshots [{:.2f}-{:.2f}] (goal at most 1.3x); peak memory {:.0f} MiB beside one canvas "
-          "{:.0f} MiB and one page {:.1f} MiB\n",
-          c.at("css_height"), c.at("pages"), c.at("over_bare"), c.at("over_bare_min"),
-          c.at("over_bare_max"), c.at("peak_MiB"), c.at("canvas_MiB"), c.at("page_MiB"));
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);
   }
+  if (const auto* drawn = reporter.find("long_image")) {
+    const auto& c = drawn->counters;
+    std::cout << fmt::format(
+        "the long image of {:.0f} CSS pixels ({:.0f} pages at 1080 px, scale 2): {:.2f}x the bare "
+        "snapshots [{:.2f}-{:.2f}] (goal at most 1.3x); peak memory {:.0f} MiB beside one canvas "
+        "{:.0f} MiB and one page {:.1f} MiB\n",
+        c.at("css_height"), c.at("pages"), c.at("over_bare"), c.at("over_bare_min"),
+        c.at("over_bare_max"), c.at("peak_MiB"), c.at("canvas_MiB"), c.at("page_MiB"));
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::cout << fmt::format("peak resident memory: {:.0f} MB\n", usage.ru_maxrss / 1024.0);
+}
 
 }  // namespace
 
