@@ -224,6 +224,24 @@ for (const mode of ["writing", "source"]) {
   });
 }
 
+test("find in split view marks both sides, each counting what it shows, the current match on the side searched", async () => {
+  await inLanguage("en");
+  await run.openNew("find-split.md", "A [cat](cat.md).\n\nThe cat.\n", "split");
+  await (await run.editable("source")).click();
+  await press(Key.CONTROL, "f");
+  await (await find(".kb-find input")).sendKeys("cat");
+  const marks = () =>
+    run.script(
+      `return ['.kb-source', '.kb-writing'].map((side) => [...document.querySelectorAll(side + ' .kb-find-match')]
+         .map((m) => m.classList.contains('kb-find-current') ? 'current' : m.textContent))`,
+    );
+  await until(async () => JSON.stringify(await marks()) === JSON.stringify([["current", "cat", "cat"], ["cat", "cat"]]), "the marks of both sides");
+  assert.equal(await run.script("return document.querySelector('.kb-find-status')?.textContent ?? ''"), "1 of 3");
+  await run.screenshot("window-find-split-en");
+  await run.script("document.querySelector('.kb-find')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))");
+  await until(async () => JSON.stringify(await marks()) === "[[],[]]", "the marks gone with the bar");
+});
+
 test("a workspace search hit opens its file at the first click, its line selected", async () => {
   const folder = join(run.home.root, "book");
   mkdirSync(folder, { recursive: true });

@@ -192,6 +192,11 @@ export function targetOf(id: string): FindTarget | undefined {
   return attached.get(id)?.[0];
 }
 
+/** The mounted views of document `id` that do not serve now (the other side of a split view). */
+export function othersOf(id: string): FindTarget[] {
+  return (attached.get(id) ?? []).slice(1);
+}
+
 /** Shows document `id` at its text offset `offset` as `how` says, once one of its views is mounted. */
 export function reveal(id: string, offset: number, how: Reveal = "caret"): void {
   const target = targetOf(id);

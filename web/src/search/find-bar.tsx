@@ -8,7 +8,7 @@ import { numeral } from "../i18n/plural";
 import { errorText } from "../services/errors";
 import type { OpenDocument } from "../stores/documents";
 import { notify } from "../stores/notices";
-import { current, failure, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
+import { clear, current, failure, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
 import { OptionToggles } from "./option-toggles";
 import { targetOf } from "../editor/targets";
 
@@ -39,7 +39,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
   const find = () => act((target) => search(doc, target));
   const close = () => {
     bar.value = null;
-    planned.value = null;
+    clear();
     targetOf(doc.id)?.focus();
   };
   const count = planned.value?.matches.length ?? 0;
@@ -71,7 +71,7 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
           value={pattern.value}
           onInput={(event) => {
             pattern.value = event.currentTarget.value;
-            if (pattern.value === "") planned.value = null;
+            if (pattern.value === "") clear();
             else find();
           }}
           onKeyDown={(event) => {

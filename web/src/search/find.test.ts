@@ -10,8 +10,8 @@ vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Com
 import { SourceView } from "../editor/source";
 import { WritingView } from "../editor/rich/view";
 import { editor } from "./editor";
-import { current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
-import { sourceTarget, writingTarget, type FindTarget } from "../editor/targets";
+import { clear, current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
+import { attach, detach, sourceTarget, writingTarget, type FindTarget } from "../editor/targets";
 
 let core: FakeCore;
 let destroy: Array<() => void>;
@@ -24,7 +24,7 @@ beforeEach(() => {
   pattern.value = "cat";
   replacement.value = "dog";
   options.value = { regex: false, caseSensitive: false, wholeWord: false };
-  planned.value = null;
+  clear();
 });
 
 afterEach(() => {
@@ -38,8 +38,8 @@ async function opened(text: string): Promise<docs.OpenDocument> {
 }
 
 // A view of `doc` on the document road with find's marks, as the editor area mounts it.
-async function inSource(text: string) {
-  const doc = await opened(text);
+async function inSource(text: string, shared?: docs.OpenDocument) {
+  const doc = shared ?? (await opened(text));
   const parent = document.body.appendChild(document.createElement("div"));
   const link: docs.DocumentView = { apply: (change) => view.apply(change) };
   const view = new SourceView(parent, {
@@ -53,8 +53,8 @@ async function inSource(text: string) {
   return { doc, target: sourceTarget(view.view, 0), undo: () => undoSource(view.view), shown: () => view.view.state.doc.toString() };
 }
 
-async function inWriting(text: string) {
-  const doc = await opened(text);
+async function inWriting(text: string, shared?: docs.OpenDocument) {
+  const doc = shared ?? (await opened(text));
   const parent = document.body.appendChild(document.createElement("div"));
   const link: docs.DocumentView = { apply: (change) => view.apply(change) };
   const view = new WritingView(parent, {
@@ -171,4 +171,31 @@ it("the writing view sends one segment per block at its position, objects as U+F
     { text: "A \uFFFC cat", from: 7 },
   ]);
   expect(asked?.["revision"]).toBe(0);
+});
+
+it("in split view marks the matches in both views, each counting its own text, the current one only where the search ran", async () => {
+  const text = "A [cat](cat.md).\n\nThe cat.\n";
+  const source = await inSource(text);
+  const writing = await inWriting(text, source.doc);
+  for (const side of [source, writing]) {
+    attach(source.doc.id, side.target);
+    destroy.push(() => detach(source.doc.id, side.target));
+  }
+  await search(source.doc, source.target);
+  await Promise.resolve();
+  const marked = (selector: string) =>
+    [...document.querySelectorAll(`${selector} .kb-find-match`)].map((m) => [m.textContent, m.classList.contains("kb-find-current")]);
+  expect(marked(".cm-editor")).toEqual([
+    ["cat", true],
+    ["cat", false],
+    ["cat", false],
+  ]);
+  // The writing view searches what it shows: the link's address is not shown.
+  expect(marked(".ProseMirror")).toEqual([
+    ["cat", false],
+    ["cat", false],
+  ]);
+  clear();
+  await Promise.resolve();
+  expect(document.querySelectorAll(".kb-find-match")).toHaveLength(0);
 });

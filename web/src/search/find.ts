@@ -10,7 +10,7 @@ import { request } from "../services/request";
 import type { Query } from "../services/requests.gen";
 import type { OpenDocument } from "../stores/documents";
 import type { SearchOptions } from "./option-toggles";
-import type { Change, FindTarget } from "../editor/targets";
+import { othersOf, type Change, type FindTarget } from "../editor/targets";
 
 /** A plan in the view's positions, with the text it was made for. */
 export interface Planned {
@@ -29,6 +29,39 @@ export const planned = signal<Planned | null>(null);
 export const current = signal(-1);
 /** The failure of the last search or replace; null when it went well. */
 export const failure = signal<unknown>(null);
+/**
+ * The same search in the document's other views (split view): each view counts its own
+ * text, so their matches are found apart and marked too, none of them current.
+ */
+export const beside = signal<readonly Planned[]>([]);
+
+/** The matches to mark in the text `token` stands for, and which is current (-1 for none). */
+export function marksFor(token: unknown): { matches: Planned["matches"]; current: number } | null {
+  const plan = planned.value;
+  if (plan && plan.token === token) return { matches: plan.matches, current: current.value };
+  const other = beside.value.find((made) => made.token === token);
+  return other ? { matches: other.matches, current: -1 } : null;
+}
+
+/** Forgets the plans: no view shows marks. */
+export function clear(): void {
+  planned.value = null;
+  current.value = -1;
+  beside.value = [];
+  asked += 1;
+}
+
+// Counts the searches, so that the other views' plans of an older one are not shown.
+let asked = 0;
+
+// Plans the search in the document's views other than `target`; a view whose plan fails is left unmarked.
+async function markBeside(doc: OpenDocument, target: FindTarget): Promise<void> {
+  const mine = ++asked;
+  const others = othersOf(doc.id).filter((other) => other !== target);
+  const made = others.length === 0 ? [] : await Promise.allSettled(others.map((other) => plan(doc, other, false)));
+  if (mine !== asked) return;
+  beside.value = made.flatMap((result) => (result.status === "fulfilled" ? [result.value] : []));
+}
 
 function query(doc: OpenDocument): Query {
   return { pattern: pattern.value, ...options.value, lang: doc.info.value.language ?? catalogue.value.language };
@@ -75,6 +108,7 @@ export async function search(doc: OpenDocument, target: FindTarget, withReplacem
   failure.value = null;
   const made = await plan(doc, target, withReplacement);
   show(made, target, target.selection().from);
+  await markBeside(doc, target);
   return made;
 }
 
@@ -107,6 +141,7 @@ export async function replaceOne(doc: OpenDocument, target: FindTarget): Promise
   if (!change) return;
   target.change([change]);
   show(await plan(doc, target, true), target, change.from + change.insert.length);
+  await markBeside(doc, target);
 }
 
 /**
@@ -117,8 +152,7 @@ export async function replaceAll(doc: OpenDocument, target: FindTarget): Promise
   const made = await fresh(doc, target, true);
   if (made.truncated) throw new TooMany();
   if (made.changes.length > 0) target.change(made.changes);
-  planned.value = null;
-  current.value = -1;
+  clear();
   return made.changes.length;
 }
 

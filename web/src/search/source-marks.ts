@@ -1,10 +1,11 @@
 // Find's marks in the source view: every match of the find bar's plan, the current one
-// apart. A plan is drawn only by the view whose text it was made for; the marks then move
-// with the edits until the next plan replaces them.
+// apart, and the same search's matches in the other side of a split view. A plan is drawn
+// only by the view whose text it was made for; the marks then move with the edits until
+// the next plan replaces them.
 import { StateEffect, StateField } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin } from "@codemirror/view";
 import { effect } from "@preact/signals";
-import { current, planned } from "./find";
+import { beside, current, marksFor, planned } from "./find";
 
 const match = Decoration.mark({ class: "kb-find-match" });
 const currentMatch = Decoration.mark({ class: "kb-find-match kb-find-current" });
@@ -20,14 +21,13 @@ const marks = StateField.define<DecorationSet>({
   provide: (field) => EditorView.decorations.from(field),
 });
 
-// The marks of the plan in force, when it belongs to this view's text; none otherwise.
+// The marks of the plan made for this view's text, if any.
 function marksOf(view: EditorView): DecorationSet {
-  const plan = planned.value;
-  const at = current.value;
-  if (!plan || plan.token !== view.state.doc) return Decoration.none;
+  const shown = marksFor(view.state.doc);
+  if (!shown) return Decoration.none;
   const length = view.state.doc.length;
   return Decoration.set(
-    plan.matches.filter((m) => m.to <= length && m.from < m.to).map((m, index) => (index === at ? currentMatch : match).range(m.from, m.to)),
+    shown.matches.filter((m) => m.to <= length && m.from < m.to).map((m, index) => (index === shown.current ? currentMatch : match).range(m.from, m.to)),
     true,
   );
 }
@@ -38,6 +38,7 @@ const follow = ViewPlugin.define((view) => {
   const stop = effect(() => {
     void planned.value;
     void current.value;
+    void beside.value;
     queueMicrotask(() => gone || view.dispatch({ effects: setMarks.of(marksOf(view)) }));
   });
   return {

@@ -1,22 +1,22 @@
 // Find's marks in the writing view: every match of the find bar's plan, the current one
-// apart. A plan is drawn only by the view whose text it was made for; the marks then move
-// with the edits until the next plan replaces them.
+// apart, and the same search's matches in the other side of a split view. A plan is drawn
+// only by the view whose text it was made for; the marks then move with the edits until
+// the next plan replaces them.
 import { effect } from "@preact/signals";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
-import { current, planned } from "./find";
+import { beside, current, marksFor, planned } from "./find";
 
 const key = new PluginKey<DecorationSet>("kimbet-find-marks");
 
-// The marks of the plan in force, when it belongs to this text; none otherwise.
+// The marks of the plan made for this text, if any.
 function marksOf(state: EditorState): DecorationSet {
-  const plan = planned.value;
-  const at = current.value;
-  if (!plan || plan.token !== state.doc) return DecorationSet.empty;
+  const shown = marksFor(state.doc);
+  if (!shown) return DecorationSet.empty;
   const size = state.doc.content.size;
-  const marks = plan.matches
+  const marks = shown.matches
     .filter((m) => m.to <= size && m.from < m.to)
-    .map((m, index) => Decoration.inline(m.from, m.to, { class: index === at ? "kb-find-match kb-find-current" : "kb-find-match" }));
+    .map((m, index) => Decoration.inline(m.from, m.to, { class: index === shown.current ? "kb-find-match kb-find-current" : "kb-find-match" }));
   return DecorationSet.create(state.doc, marks);
 }
 
@@ -34,6 +34,7 @@ export const writingFindMarks = new Plugin<DecorationSet>({
     const stop = effect(() => {
       void planned.value;
       void current.value;
+      void beside.value;
       queueMicrotask(() => gone || view.dispatch(view.state.tr.setMeta(key, marksOf(view.state))));
     });
     return {
