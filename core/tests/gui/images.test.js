@@ -165,6 +165,41 @@ test("the image dialog stores a picture again under a new name and links the ima
   assert.notEqual(sea, "<assets/the sea.png>");
 });
 
+test("a Ctrl+click on an image's markup in the source view opens its dialog, and a new name relinks it", async () => {
+  await run.mode("source");
+  // The middle of "sea" in the image's destination, as the page lays it out.
+  const at = await until(
+    () =>
+      run.script(`
+        const line = [...document.querySelectorAll('.kb-source .cm-line')].find((l) => l.textContent.includes('the sea.png'));
+        const walker = line && document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+        for (let node = walker?.nextNode(); node; node = walker.nextNode()) {
+          const i = node.textContent.indexOf('sea.png');
+          if (i < 0) continue;
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 3);
+          const box = range.getBoundingClientRect();
+          return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
+        }
+        return null;`),
+    "the image's markup",
+  );
+  const body = await run.driver.findElement(By.css("body"));
+  const size = await body.getRect();
+  // Moves are measured from the body's middle.
+  const move = { origin: body, x: at[0] - Math.round(size.width / 2), y: at[1] - Math.round(size.height / 2) };
+  await run.driver.actions().move(move).keyDown(Key.CONTROL).press().release().keyUp(Key.CONTROL).perform();
+  const field = await until(async () => (await run.driver.findElements(By.css(".kb-image-dialog input")))[0], "the image dialog");
+  await until(() => run.script("return document.querySelector('.kb-image-dialog img')?.naturalWidth === 160"), "the dialog's picture");
+  assert.equal(await field.getAttribute("value"), "the sea.png");
+  await run.script("arguments[0].select()", field);
+  await field.sendKeys("the ocean", Key.ENTER);
+  await until(() => run.script("return document.querySelector('.kb-image-dialog') === null"), "the dialog closed");
+  assert.equal(await run.script("return document.activeElement?.closest('.kb-source') !== null"), true, "the focus back in the source view");
+  await until(async () => (await links())[1] === "<assets/the ocean.png>", "the image linked to the new name");
+});
+
 test("the first save into a new folder carries the pictures there", async () => {
   const folder = join(run.home.root, "new folder");
   mkdirSync(folder);

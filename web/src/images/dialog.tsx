@@ -1,6 +1,6 @@
-// The image dialog of one image in the writing view: the picture, and what the writer may
-// do with it: store it again under another name (the image then links to the new file),
-// show its file in the file viewer, or copy it to the clipboard as a picture.
+// The image dialog of one image: the picture, and what the writer may do with it: store it
+// again under another name (the image then links to the new file), show its file in the
+// file viewer, or copy it to the clipboard as a picture.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Modal, showOver } from "../components/dialog";
 import { lookup, t } from "../i18n";

@@ -1,6 +1,7 @@
 // The document's pictures in the editors: the writing view draws each image's picture (a
-// double click opens the image dialog), and pictures pasted or dropped into either view are
-// saved beside the document and linked.
+// double click opens the image dialog, as a Ctrl+click on an image's markup does in the
+// source view), and pictures pasted or dropped into either view are saved beside the
+// document and linked.
 import type { EditorPlugins } from "../editor/plugins";
 import { lookup } from "../i18n";
 import { errorText } from "../services/errors";
@@ -11,7 +12,7 @@ import { sourcePictures } from "./source";
 import { writingImages, writingPictures } from "./writing";
 
 export const editor: EditorPlugins = {
-  source: (doc) => sourcePictures(pictureInput(doc.id)),
+  source: (doc) => sourcePictures(pictureInput(doc.id), (src, relink) => openImage(doc.id, src, relink)),
   writing: (doc) => ({
     plugins: [
       writingImages({

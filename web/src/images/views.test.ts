@@ -8,12 +8,14 @@ import type { ImageAsset } from "../services/replies";
 import { useBridge } from "../services/bridge";
 import type { PictureInput, Place } from "./input";
 import { insertPictures, pictureTargets } from "./insert";
-import { sourcePictures } from "./source";
+import { imageAt, sourcePictures } from "./source";
 import { writingImages, writingPictures } from "./writing";
 
 vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { WritingView } from "../editor/rich/view";
 import { SourceView } from "../editor/source";
+
+const noDialog = () => {};
 
 const CAT: ImageAsset = { name: "cat.png", src: "assets/cat.png" };
 const SHOT: ImageAsset = { name: "my shot.png", src: "assets/my shot.png" };
@@ -90,7 +92,7 @@ describe("a pasted picture", () => {
       readOnly: false,
       wrap: true,
       onChange: changes.onChange,
-      extensions: sourcePictures(input([CAT])),
+      extensions: sourcePictures(input([CAT]), noDialog),
     });
     destroy.push(() => view.destroy());
     view.view.dispatch({ selection: { anchor: 6, head: 11 } });
@@ -100,7 +102,7 @@ describe("a pasted picture", () => {
 
   it("is left alone by a view the writer cannot edit", () => {
     const pictures = input([CAT]);
-    const view = new SourceView(host(), { text: "Hello", readOnly: true, wrap: true, onChange: () => {}, extensions: sourcePictures(pictures) });
+    const view = new SourceView(host(), { text: "Hello", readOnly: true, wrap: true, onChange: () => {}, extensions: sourcePictures(pictures, noDialog) });
     destroy.push(() => view.destroy());
     paste(view.view.contentDOM);
     expect(pictures.pastes).toBe(0);
@@ -125,7 +127,7 @@ describe("pictures chosen for Insert Picture", () => {
 
   function source(text: string, assets: ImageAsset[], readOnly = false) {
     const changes = recorder(text);
-    const view = new SourceView(host(), { text, readOnly, wrap: true, onChange: changes.onChange, extensions: sourcePictures(input(assets)) });
+    const view = new SourceView(host(), { text, readOnly, wrap: true, onChange: changes.onChange, extensions: sourcePictures(input(assets), noDialog) });
     destroy.push(() => view.destroy());
     return { view, after: changes.after };
   }
@@ -166,5 +168,22 @@ describe("the image dialog's new link", () => {
     view.view.dom.querySelector(".kb-image")!.dispatchEvent(new Event("dblclick"));
     opened[0]!("assets/new name.png");
     expect(after()).toBe('Look: ![a \\[b\\]](<assets/new name.png> "Old") end');
+  });
+});
+
+describe("the image a place of the source view's markup stands in", () => {
+  it.each([
+    ["![cat](assets/cat.png)", "cat", "assets/cat.png"],
+    ["![cat](assets/cat.png)", "assets", "assets/cat.png"],
+    ['![cat](<assets/my shot.png> "A shot")', "shot.png", "assets/my shot.png"],
+    ['![cat](<assets/my shot.png> "A shot")', "A shot", "assets/my shot.png"],
+    ["A [link](x.md) and ![a](b.png)", "b.png", "b.png"],
+    ["A [link](x.md) and ![a](b.png)", "x.md", null],
+    ["![cat][ref]\n\n[ref]: cat.png", "cat]", null],
+    ["Plain text", "text", null],
+  ])("in %j at %j: %j", (text, at, src) => {
+    const view = new SourceView(host(), { text, readOnly: false, wrap: true, onChange: () => {}, extensions: [] });
+    destroy.push(() => view.destroy());
+    expect(imageAt(view.view.state, text.indexOf(at))?.src ?? null).toBe(src);
   });
 });
