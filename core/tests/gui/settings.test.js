@@ -288,10 +288,10 @@ test("split view's sides scroll together by their blocks, and apart when told", 
     return (await run.script(tops))[1] === "## Part 7";
   }, "the source side at Part 7");
   await setThrough(run, "editor", "splitFollow", false);
-  const [still] = await run.script(tops);
   await scrollWritingTo("Part 3");
   await new Promise((resolve) => setTimeout(resolve, 500));
-  assert.equal((await run.script(tops))[0], still);
+  // The source side may settle by a few pixels as it measures its lines; following would take it to Part 3.
+  assert.equal((await run.script(tops))[1], "## Part 7");
   await setThrough(run, "editor", "splitFollow", true);
 });
 

@@ -22,7 +22,7 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function mount(text: string, language?: string, vertical = false) {
+function mount(text: string, language?: string, vertical = false, openLink: (url: string) => void = () => {}) {
   const parent = document.createElement("div");
   document.body.append(parent);
   const changes: ChangeSet[] = [];
@@ -39,7 +39,7 @@ function mount(text: string, language?: string, vertical = false) {
       source: "Source",
       code: { language: "Code language", plain: "Plain text" },
     },
-    openLink: () => {},
+    openLink,
     language,
     vertical,
   });
@@ -239,6 +239,21 @@ describe("a source opened in place", () => {
     // The view has no focus here: a selection made without the writer opens nothing.
     expect(parent.querySelector("textarea")).toBeNull();
     expect(parent.querySelector(".ProseMirror-selectednode.kb-math")).not.toBeNull();
+  });
+
+  it.each([
+    ["a reference link", "See [the cat][c].\n\n[c]: https://cat.example/\n", "[the cat][c]", "https://cat.example/"],
+    ["an autolink", "See <https://dog.example/>.\n", "<https://dog.example/>", "https://dog.example/"],
+    ["a link in inline HTML", 'See <a href="https://owl.example/">the owl</a>.\n', '<a href="https://owl.example/">the owl</a>', "https://owl.example/"],
+  ])("opens %s followed with Ctrl and a click, its source left closed", (_what, text, source, url) => {
+    const opened: string[] = [];
+    const { view, parent } = mount(text, undefined, false, (href) => opened.push(href));
+    const drawn = (view.view.nodeDOM(atomAt(view, source)) as HTMLElement).querySelector("a")!;
+    drawn.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0, ctrlKey: true }));
+    expect(opened).toEqual([url]);
+    expect(parent.querySelector("textarea")).toBeNull();
+    drawn.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    expect(parent.querySelector("textarea")).not.toBeNull();
   });
 
   it("does not open a character reference, an escape or a hard break", () => {

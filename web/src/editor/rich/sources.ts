@@ -19,6 +19,8 @@ import { serializeBlock } from "./serialize";
 /** The accessible name of the field that holds an atom's source. */
 export interface SourceTexts {
   source: string;
+  /** Opens a link the writer followed with Ctrl (Cmd) and a click. */
+  openLink(url: string): void;
 }
 
 // Atoms too small to open: they show the character they stand for.
@@ -253,10 +255,12 @@ export class SourceView implements NodeView {
   ) {
     this.dom = document.createElement(node.isInline ? "span" : "div");
     // A click opens the source (the atom selected, the focus in its field); a link drawn
-    // inside goes nowhere.
+    // inside goes nowhere, but with Ctrl (Cmd) held it opens as the view's links do.
     this.dom.addEventListener("mousedown", (event) => {
       if (event.button !== 0 || !opens(this.node) || this.editor?.contains(event.target as globalThis.Node)) return;
       event.preventDefault();
+      const followed = (event.target as Element).closest?.("a[href]");
+      if ((event.ctrlKey || event.metaKey) && followed && this.dom.contains(followed)) return this.texts.openLink(followed.getAttribute("href") as string);
       const pos = this.getPos();
       if (pos === undefined) return;
       entering = "end";

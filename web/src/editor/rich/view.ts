@@ -91,7 +91,7 @@ export class WritingView {
     map = BlockMap.of(options.text),
   ) {
     this.map = map;
-    const sourceTexts = { source: options.texts.source ?? "Source" };
+    const sourceTexts = { source: options.texts.source ?? "Source", openLink: (url: string) => options.openLink(url) };
     this.typeset = typesetting(parent, options.language ?? "", options.spacing, patterns, options.typeChoices, options.vertical);
     this.view = new EditorView(parent, {
       state: EditorState.create({
