@@ -5,6 +5,7 @@
 // Arabic, go to the output folder.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By, Key } from "selenium-webdriver";
@@ -472,4 +473,32 @@ test("the theme that follows the system takes the desktop's light or dark prefer
   await untilMeasured(run, "night", "theme");
   await run.screenshot("settings-theme-auto-dark");
   await setThrough(run, "appearance", "theme", "paper");
+});
+
+// Keys as the desktop's keyboard sends them, under the layout it has: the driver's own keys
+// carry characters, not the keys of a layout.
+const xdotool = (...args) => spawnSync("xdotool", args, { encoding: "utf8" });
+
+test("markdownKeysPassThrough types Markdown's marks on a Russian layout in both views, the layout's own characters when off", async () => {
+  const window = xdotool("search", "--onlyvisible", "--name", "Kimbet$").stdout.trim().split("\n")[0];
+  assert.ok(window, "the window");
+  assert.equal(spawnSync("setxkbmap", ["ru"]).status, 0);
+  try {
+    // а on the F key shows the layout; then the keys of ` > # and the bracket key.
+    for (const [on, typed] of [
+      [true, "а`>#х"],
+      [false, "аёЮ№х"],
+    ]) {
+      await setThrough(run, "editor", "markdownKeysPassThrough", on);
+      for (const mode of ["source", "writing"]) {
+        await run.openNew(`layout-${on}-${mode}.md`, "", mode);
+        await (await run.editable(mode)).click();
+        assert.equal(xdotool("windowfocus", "--sync", window).status, 0);
+        assert.equal(xdotool("key", "--delay", "40", "Cyrillic_a", "Cyrillic_io", "Cyrillic_YU", "numerosign", "Cyrillic_ha").status, 0);
+        await until(async () => (await run.shown(mode)).trim() === typed, `${typed} in the ${mode} view`);
+      }
+    }
+  } finally {
+    spawnSync("setxkbmap", ["us"]);
+  }
 });

@@ -1,6 +1,7 @@
 // What the writing aids of the settings add to the editors: focus mode and typewriter
-// scrolling in both views, split view's sides scrolling together, and each setting's change
-// reaching the views already open (the source view's wrapping, the spacing step).
+// scrolling in both views, Markdown's marks on Cyrillic and Thai layouts, split view's sides
+// scrolling together, and each setting's change reaching the views already open (the
+// source view's wrapping, the spacing step).
 import { effect } from "@preact/signals";
 import type { EditorPlugins, MountedEditor } from "../editor/plugins";
 import type { WritingView } from "../editor/rich/view";
@@ -8,12 +9,15 @@ import type { SourceView } from "../editor/source";
 import type { OpenDocument } from "../stores/documents";
 import { settings } from "../stores/settings";
 import { type FocusUnit, focusChanged, sourceFocusChanged, sourceFocusExtension, writingFocusPlugin } from "./focus";
+import { MarkKeys, sourceMarkKeys, writingMarkKeys } from "./mark-keys";
 import { follow } from "./split";
 import { sourceTypewriter, writingTypewriter } from "./typewriter";
 
 const focusUnit = (): FocusUnit | null => (settings.value?.focusParagraph ? settings.value.focusUnit : null);
 const typewriter = () => settings.value?.typewriter ?? false;
 const splitFollow = () => settings.value?.splitFollow ?? true;
+// One for all views: the layout in use is the desktop's, whichever view saw its letters.
+const markKeys = new MarkKeys(() => settings.value?.markdownKeysPassThrough ?? false);
 
 // The views of each document shown now, for split view to link.
 const shown = new Map<OpenDocument, { writing?: WritingView; source?: SourceView; unlink?: () => void }>();
@@ -61,8 +65,10 @@ function follows(editor: MountedEditor): () => void {
 }
 
 export const editor: EditorPlugins = {
-  source: (doc) => [sourceFocusExtension(focusUnit, doc.info.value.language ?? undefined), sourceTypewriter(typewriter)],
-  writing: (doc) => ({ plugins: [writingFocusPlugin(focusUnit, doc.info.value.language ?? undefined), writingTypewriter(typewriter)] }),
+  source: (doc) => [sourceFocusExtension(focusUnit, doc.info.value.language ?? undefined), sourceTypewriter(typewriter), sourceMarkKeys(markKeys)],
+  writing: (doc) => ({
+    plugins: [writingFocusPlugin(focusUnit, doc.info.value.language ?? undefined), writingTypewriter(typewriter), writingMarkKeys(markKeys)],
+  }),
   mounted(mounted, doc) {
     const unshow = showing(mounted, doc);
     const unfollow = follows(mounted);

@@ -26,8 +26,19 @@ function Control({ field, record }: { field: Field; record: Settings }) {
     case "toggle":
       return (
         <div class="kb-setting kb-setting-toggle">
-          <input id={id} type="checkbox" checked={record[field.key]} onChange={(e) => void setField(field, e.currentTarget.checked)} />
+          <input
+            id={id}
+            type="checkbox"
+            checked={record[field.key]}
+            aria-describedby={field.hintKey ? `${id}-hint` : undefined}
+            onChange={(e) => void setField(field, e.currentTarget.checked)}
+          />
           {label}
+          {field.hintKey ? (
+            <p id={`${id}-hint`} class="kb-setting-hint">
+              {t(field.hintKey)}
+            </p>
+          ) : null}
         </div>
       );
     case "number":

@@ -12,7 +12,7 @@ export interface Choice<V extends string = string> {
 }
 
 export type Field =
-  | { kind: "toggle"; key: BooleanKey; labelKey: string; chosen?: BooleanKey }
+  | { kind: "toggle"; key: BooleanKey; labelKey: string; chosen?: BooleanKey; hintKey?: string }
   | { kind: "number"; key: NumberKey; labelKey: string; min: number; max: number; unit?: Unit }
   | { kind: "range"; key: NumberKey; labelKey: string; min: number; max: number; unit?: Unit; chosen?: BooleanKey }
   | { kind: "choice"; key: ChoiceKey; labelKey: string; choices: readonly Choice[] }
@@ -114,7 +114,7 @@ export const PANELS: readonly Panel[] = [
       { kind: "toggle", key: "sourceWrap", labelKey: "ui.sourceWrap" },
       { kind: "toggle", key: "navigationStrip", labelKey: "ui.navigationStrip" },
       { kind: "toggle", key: "splitFollow", labelKey: "ui.splitFollow" },
-      { kind: "toggle", key: "markdownKeysPassThrough", labelKey: "ui.markdownKeysPassThrough" },
+      { kind: "toggle", key: "markdownKeysPassThrough", labelKey: "ui.markdownKeysPassThrough", hintKey: "ui.markdownKeysPassThroughHint" },
     ],
   },
   {
@@ -158,7 +158,7 @@ export const PANELS: readonly Panel[] = [
       },
       { kind: "toggle", key: "hyphenate", labelKey: "ui.hyphenate" },
       { kind: "toggle", key: "invertedMarks", labelKey: "ui.invertedMarks" },
-      { kind: "toggle", key: "thaiSegmentation", labelKey: "ui.thaiSegmentation" },
+      { kind: "toggle", key: "thaiSegmentation", labelKey: "ui.thaiSegmentation", hintKey: "ui.thaiSegmentationHint" },
       { kind: "toggle", key: "hijriDates", labelKey: "ui.hijriDates" },
     ],
   },

@@ -361,6 +361,8 @@ export default {
   "ui.malformedReply": "Die Anwendung hat eine unlesbare Antwort gesendet.",
   "ui.markdownFiles": "Markdown-Dateien",
   "ui.markdownKeysPassThrough": "Markdown-Satzzeichentasten bei kyrillischen und thailändischen Tastaturbelegungen",
+  "ui.markdownKeysPassThroughHint":
+    "Wo eine lateinische Belegung ` ~ ! # $ * ( ) _ + \\ | > hat, schreiben diese Tasten in den Editoren das Zeichen statt des eigenen Buchstabens, der Ziffer oder des Zeichens Ihrer Belegung; Satzzeichen, die Ihre Belegung mit der lateinischen teilt, bleiben.",
   "ui.measure": "Zeilenlänge",
   "ui.measureNone": "Keine Grenze",
   "ui.menuEdit": "Bearbeiten",
@@ -604,6 +606,8 @@ export default {
     "Eingeschaltet, solange Sie es nicht ausschalten. Kimbet sendet dann unter einer Zufallsnummer, die für diese Installation steht, wann es startet und wie lange es läuft, seine Version, Ihr System und Ihre Sprache und die Ansicht, in der Sie schreiben. Niemals, was Sie schreiben, und nie die Namen Ihrer Dateien.",
   "ui.textFiles": "Textdateien",
   "ui.thaiSegmentation": "Thailändische Zeilen zwischen Wörtern umbrechen",
+  "ui.thaiSegmentationHint":
+    "Schreibt die Wortgrenzen in exportierten und veröffentlichten thailändischen Text, damit andere Programme seine Zeilen zwischen Wörtern umbrechen; die Schreibansicht tut es immer.",
   "ui.theme": "Design",
   "ui.themeAuto": "Dem System folgen",
   "ui.themeCopyName": "Kopie von {{name}}",

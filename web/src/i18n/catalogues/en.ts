@@ -360,6 +360,8 @@ export default {
   "ui.malformedReply": "The application sent an answer this window cannot read.",
   "ui.markdownFiles": "Markdown files",
   "ui.markdownKeysPassThrough": "Markdown punctuation keys on Cyrillic and Thai layouts",
+  "ui.markdownKeysPassThroughHint":
+    "Where a Latin layout has ` ~ ! # $ * ( ) _ + \\ | >, those keys type the mark in the editors in place of your layout’s own letter, figure or sign there; punctuation your layout shares with Latin stays as it is.",
   "ui.measure": "Line length",
   "ui.measureNone": "No limit",
   "ui.menuEdit": "Edit",
@@ -601,6 +603,8 @@ export default {
     "On unless you switch it off. Kimbet then sends, under a random number that stands for this installation, when it starts and how long it runs, its version, your system and language, and which view you write in. Never what you write, nor the names of your files.",
   "ui.textFiles": "Text files",
   "ui.thaiSegmentation": "Break Thai lines between words",
+  "ui.thaiSegmentationHint":
+    "Writes the word breaks into exported and published Thai text, so that other programs break its lines between words; the writing view always does.",
   "ui.theme": "Theme",
   "ui.themeAuto": "Follow the system",
   "ui.themeCopyName": "Copy of {{name}}",

@@ -361,6 +361,8 @@ export default {
   "ui.malformedReply": "La aplicación envió una respuesta ilegible.",
   "ui.markdownFiles": "Archivos Markdown",
   "ui.markdownKeysPassThrough": "Teclas de puntuación de Markdown en teclados cirílicos y tailandeses",
+  "ui.markdownKeysPassThroughHint":
+    "Donde un teclado latino tiene ` ~ ! # $ * ( ) _ + \\ | >, esas teclas escriben el signo en los editores en lugar de la letra, cifra o signo propio de su teclado; la puntuación que su teclado comparte con el latino no cambia.",
   "ui.measure": "Longitud de línea",
   "ui.measureNone": "Sin límite",
   "ui.menuEdit": "Editar",
@@ -602,6 +604,8 @@ export default {
     "Activado salvo que lo desactives. Kimbet envía entonces, con un número al azar que representa esta instalación, cuándo se abre y cuánto tiempo funciona, su versión, tu sistema e idioma, y la vista en la que escribes. Nunca lo que escribes ni los nombres de tus archivos.",
   "ui.textFiles": "Archivos de texto",
   "ui.thaiSegmentation": "Cortar las líneas tailandesas entre palabras",
+  "ui.thaiSegmentationHint":
+    "Escribe los cortes de palabra en el texto tailandés exportado y publicado, para que otros programas corten sus líneas entre palabras; la vista de escritura siempre lo hace.",
   "ui.theme": "Tema",
   "ui.themeAuto": "Seguir al sistema",
   "ui.themeCopyName": "Copia de {{name}}",

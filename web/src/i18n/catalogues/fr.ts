@@ -361,6 +361,8 @@ export default {
   "ui.malformedReply": "L’application a envoyé une réponse illisible.",
   "ui.markdownFiles": "Fichiers Markdown",
   "ui.markdownKeysPassThrough": "Touches de ponctuation Markdown sur les claviers cyrilliques et thaïs",
+  "ui.markdownKeysPassThroughHint":
+    "Là où un clavier latin a ` ~ ! # $ * ( ) _ + \\ | >, ces touches tapent le signe dans les éditeurs à la place de la lettre, du chiffre ou du signe propre à votre clavier ; la ponctuation commune avec le clavier latin ne change pas.",
   "ui.measure": "Longueur de ligne",
   "ui.measureNone": "Sans limite",
   "ui.menuEdit": "Édition",
@@ -603,6 +605,8 @@ export default {
     "Activé tant que vous ne le désactivez pas. Kimbet envoie alors, sous un numéro aléatoire qui représente cette installation, quand il démarre et combien de temps il tourne, sa version, votre système et votre langue, et la vue dans laquelle vous écrivez. Jamais ce que vous écrivez, ni le nom de vos fichiers.",
   "ui.textFiles": "Fichiers texte",
   "ui.thaiSegmentation": "Couper les lignes thaïes entre les mots",
+  "ui.thaiSegmentationHint":
+    "Inscrit les coupures de mots dans le texte thaï exporté et publié, pour que d’autres programmes coupent ses lignes entre les mots ; la vue d’écriture le fait toujours.",
   "ui.theme": "Thème",
   "ui.themeAuto": "Suivre le système",
   "ui.themeCopyName": "Copie de {{name}}",

@@ -360,6 +360,8 @@ export default {
   "ui.malformedReply": "Aplikasi mengirim jawaban yang tidak dapat dibaca.",
   "ui.markdownFiles": "Berkas Markdown",
   "ui.markdownKeysPassThrough": "Tombol tanda baca Markdown pada tata letak Sirilik dan Thai",
+  "ui.markdownKeysPassThroughHint":
+    "Tombol tempat tata letak Latin memiliki ` ~ ! # $ * ( ) _ + \\ | > mengetik tanda itu di editor sebagai ganti huruf, angka, atau tanda khas tata letak Anda; tanda baca yang sama dengan tata letak Latin tetap seperti biasa.",
   "ui.measure": "Panjang baris",
   "ui.measureNone": "Tanpa batas",
   "ui.menuEdit": "Sunting",
@@ -602,6 +604,8 @@ export default {
     "Aktif kecuali Anda mematikannya. Kimbet lalu mengirim, dengan nomor acak yang mewakili instalasi ini, kapan ia dimulai dan berapa lama berjalan, versinya, sistem dan bahasa Anda, serta tampilan yang Anda pakai untuk menulis. Tidak pernah isi tulisan Anda atau nama berkas Anda.",
   "ui.textFiles": "Berkas teks",
   "ui.thaiSegmentation": "Pisahkan baris Thai di antara kata",
+  "ui.thaiSegmentationHint":
+    "Menuliskan batas kata ke dalam teks Thai yang diekspor dan diterbitkan, agar program lain memenggal barisnya di antara kata; tampilan menulis selalu melakukannya.",
   "ui.theme": "Tema",
   "ui.themeAuto": "Ikuti sistem",
   "ui.themeCopyName": "Salinan {{name}}",

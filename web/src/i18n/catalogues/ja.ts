@@ -359,6 +359,8 @@ export default {
   "ui.malformedReply": "アプリケーションから読み取れない応答が届きました。",
   "ui.markdownFiles": "Markdown ファイル",
   "ui.markdownKeysPassThrough": "キリル文字とタイ語の配列で Markdown の記号キーを使う",
+  "ui.markdownKeysPassThroughHint":
+    "ラテン文字配列で ` ~ ! # $ * ( ) _ + \\ | > があるキーは、エディターではお使いの配列固有の文字・数字・記号の代わりにその記号を入力します。ラテン文字配列と共通の句読点はそのままです。",
   "ui.measure": "行の長さ",
   "ui.measureNone": "制限なし",
   "ui.menuEdit": "編集",
@@ -601,6 +603,8 @@ export default {
     "オフにしない限りオンです。Kimbet は、このインストールを表す無作為な番号とともに、起動した時刻と動いていた時間、バージョン、お使いのシステムと言語、書くときに使う表示を送ります。書いた内容やファイル名は決して送りません。",
   "ui.textFiles": "テキストファイル",
   "ui.thaiSegmentation": "タイ語の行を単語の間で折り返す",
+  "ui.thaiSegmentationHint":
+    "書き出し・公開するタイ語のテキストに単語の区切りを書き込み、ほかのプログラムでも単語の間で改行されるようにします。執筆ビューは常に単語の間で改行します。",
   "ui.theme": "テーマ",
   "ui.themeAuto": "システムに合わせる",
   "ui.themeCopyName": "{{name}} のコピー",

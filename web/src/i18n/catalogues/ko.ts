@@ -359,6 +359,8 @@ export default {
   "ui.malformedReply": "애플리케이션이 읽을 수 없는 응답을 보냈습니다.",
   "ui.markdownFiles": "Markdown 파일",
   "ui.markdownKeysPassThrough": "키릴 및 태국어 자판에서 Markdown 문장 부호 키",
+  "ui.markdownKeysPassThroughHint":
+    "라틴 자판에서 ` ~ ! # $ * ( ) _ + \\ | > 가 있는 키는 편집기에서 사용 중인 자판 고유의 문자, 숫자, 기호 대신 그 기호를 입력합니다. 라틴 자판과 같은 문장 부호는 그대로입니다.",
   "ui.measure": "줄 길이",
   "ui.measureNone": "제한 없음",
   "ui.menuEdit": "편집",
@@ -600,6 +602,8 @@ export default {
     "끄지 않으면 켜져 있습니다. Kimbet은 이 설치를 나타내는 무작위 번호와 함께 시작한 때와 실행한 시간, 버전, 사용 중인 시스템과 언어, 글을 쓰는 보기를 보냅니다. 쓴 내용이나 파일 이름은 절대 보내지 않습니다.",
   "ui.textFiles": "텍스트 파일",
   "ui.thaiSegmentation": "태국어 줄을 단어 사이에서 나누기",
+  "ui.thaiSegmentationHint":
+    "내보내거나 게시하는 태국어 텍스트에 단어 경계를 기록하여 다른 프로그램도 단어 사이에서 줄을 바꾸게 합니다. 쓰기 보기는 항상 그렇게 합니다.",
   "ui.theme": "테마",
   "ui.themeAuto": "시스템 설정 따르기",
   "ui.themeCopyName": "{{name}} 사본",

@@ -360,6 +360,8 @@ export default {
   "ui.malformedReply": "Aplikasi menghantar jawapan yang tidak dapat dibaca.",
   "ui.markdownFiles": "Fail Markdown",
   "ui.markdownKeysPassThrough": "Kekunci tanda baca Markdown pada susun atur Cyril dan Thai",
+  "ui.markdownKeysPassThroughHint":
+    "Kekunci yang mempunyai ` ~ ! # $ * ( ) _ + \\ | > pada susun atur Latin menaip tanda itu dalam editor sebagai ganti huruf, angka atau tanda khas susun atur anda; tanda baca yang sama dengan susun atur Latin kekal.",
   "ui.measure": "Panjang baris",
   "ui.measureNone": "Tiada had",
   "ui.menuEdit": "Sunting",
@@ -602,6 +604,8 @@ export default {
     "Dihidupkan melainkan anda mematikannya. Kimbet kemudian menghantar, dengan nombor rawak yang mewakili pemasangan ini, bila ia bermula dan berapa lama ia berjalan, versinya, sistem dan bahasa anda, serta paparan yang anda gunakan untuk menulis. Tidak sekali-kali apa yang anda tulis atau nama fail anda.",
   "ui.textFiles": "Fail teks",
   "ui.thaiSegmentation": "Pecahkan baris Thai antara perkataan",
+  "ui.thaiSegmentationHint":
+    "Menulis sempadan perkataan ke dalam teks Thai yang dieksport dan diterbitkan, supaya program lain memutuskan barisnya di antara perkataan; paparan menulis sentiasa berbuat demikian.",
   "ui.theme": "Tema",
   "ui.themeAuto": "Ikut sistem",
   "ui.themeCopyName": "Salinan {{name}}",

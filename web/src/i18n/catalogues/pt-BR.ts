@@ -361,6 +361,8 @@ export default {
   "ui.malformedReply": "O aplicativo enviou uma resposta ilegível.",
   "ui.markdownFiles": "Arquivos Markdown",
   "ui.markdownKeysPassThrough": "Teclas de pontuação Markdown em teclados cirílicos e tailandeses",
+  "ui.markdownKeysPassThroughHint":
+    "Onde um teclado latino tem ` ~ ! # $ * ( ) _ + \\ | >, essas teclas digitam o sinal nos editores no lugar da letra, algarismo ou sinal próprio do seu teclado; a pontuação que seu teclado compartilha com o latino não muda.",
   "ui.measure": "Comprimento da linha",
   "ui.measureNone": "Sem limite",
   "ui.menuEdit": "Editar",
@@ -603,6 +605,8 @@ export default {
     "Ligado, a menos que você desligue. O Kimbet envia então, com um número aleatório que representa esta instalação, quando ele abre e por quanto tempo fica em uso, sua versão, seu sistema e idioma, e a visualização em que você escreve. Nunca o que você escreve nem os nomes dos seus arquivos.",
   "ui.textFiles": "Arquivos de texto",
   "ui.thaiSegmentation": "Quebrar linhas em tailandês entre palavras",
+  "ui.thaiSegmentationHint":
+    "Grava as quebras de palavra no texto tailandês exportado e publicado, para que outros programas quebrem suas linhas entre palavras; a visualização de escrita sempre faz isso.",
   "ui.theme": "Tema",
   "ui.themeAuto": "Seguir o sistema",
   "ui.themeCopyName": "Cópia de {{name}}",

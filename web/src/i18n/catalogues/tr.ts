@@ -361,6 +361,8 @@ export default {
   "ui.malformedReply": "Uygulama okunamayan bir yanıt gönderdi.",
   "ui.markdownFiles": "Markdown dosyaları",
   "ui.markdownKeysPassThrough": "Kiril ve Tay klavye düzenlerinde Markdown noktalama tuşları",
+  "ui.markdownKeysPassThroughHint":
+    "Latin düzende ` ~ ! # $ * ( ) _ + \\ | > bulunan tuşlar, düzenleyicilerde düzeninizin o tuştaki kendi harfi, rakamı veya işareti yerine bu işareti yazar; Latin düzenle ortak noktalama işaretleri değişmez.",
   "ui.measure": "Satır uzunluğu",
   "ui.measureNone": "Sınırsız",
   "ui.menuEdit": "Düzen",
@@ -603,6 +605,8 @@ export default {
     "Siz kapatmadıkça açıktır. Kimbet bu kurulumu temsil eden rastgele bir numarayla ne zaman başladığını ve ne kadar çalıştığını, sürümünü, sisteminizi ve dilinizi ve hangi görünümde yazdığınızı gönderir. Yazdıklarınızı ve dosyalarınızın adlarını asla göndermez.",
   "ui.textFiles": "Metin dosyaları",
   "ui.thaiSegmentation": "Tayca satırları sözcükler arasında böl",
+  "ui.thaiSegmentationHint":
+    "Dışa aktarılan ve yayımlanan Tayca metne sözcük sınırlarını yazar, böylece başka programlar satırlarını sözcükler arasında böler; yazma görünümü bunu her zaman yapar.",
   "ui.theme": "Tema",
   "ui.themeAuto": "Sistemi izle",
   "ui.themeCopyName": "{{name}} kopyası",

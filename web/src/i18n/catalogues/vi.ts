@@ -360,6 +360,8 @@ export default {
   "ui.malformedReply": "Ứng dụng gửi một phản hồi không đọc được.",
   "ui.markdownFiles": "Tệp Markdown",
   "ui.markdownKeysPassThrough": "Phím dấu câu Markdown trên bàn phím Kirin và Thái",
+  "ui.markdownKeysPassThroughHint":
+    "Các phím mà bố cục Latin có ` ~ ! # $ * ( ) _ + \\ | > sẽ gõ dấu đó trong trình soạn thảo thay cho chữ, số hoặc ký hiệu riêng của bố cục bạn; dấu câu chung với bố cục Latin vẫn giữ nguyên.",
   "ui.measure": "Độ dài dòng",
   "ui.measureNone": "Không giới hạn",
   "ui.menuEdit": "Sửa",
@@ -601,6 +603,8 @@ export default {
     "Bật trừ khi bạn tắt. Khi đó Kimbet gửi, kèm một số ngẫu nhiên đại diện cho bản cài đặt này, thời điểm khởi động và thời gian chạy, phiên bản, hệ thống và ngôn ngữ của bạn, và chế độ xem bạn dùng để viết. Không bao giờ gửi nội dung bạn viết hay tên tệp của bạn.",
   "ui.textFiles": "Tệp văn bản",
   "ui.thaiSegmentation": "Ngắt dòng tiếng Thái giữa các từ",
+  "ui.thaiSegmentationHint":
+    "Ghi ranh giới từ vào văn bản tiếng Thái khi xuất và xuất bản, để các chương trình khác ngắt dòng giữa các từ; chế độ viết luôn làm vậy.",
   "ui.theme": "Chủ đề",
   "ui.themeAuto": "Theo hệ thống",
   "ui.themeCopyName": "Bản sao của {{name}}",

@@ -359,6 +359,8 @@ export default {
   "ui.malformedReply": "应用程序发送了无法读取的回复。",
   "ui.markdownFiles": "Markdown 文件",
   "ui.markdownKeysPassThrough": "在西里尔和泰文键盘布局上使用 Markdown 标点键",
+  "ui.markdownKeysPassThroughHint":
+    "在拉丁键盘布局上是 ` ~ ! # $ * ( ) _ + \\ | > 的键，在编辑器中输入这些符号，取代您布局在该键上的字母、数字或符号；与拉丁布局相同的标点保持不变。",
   "ui.measure": "行长",
   "ui.measureNone": "不限",
   "ui.menuEdit": "编辑",
@@ -599,6 +601,7 @@ export default {
     "除非你关闭，否则保持开启。Kimbet 会以一个代表本次安装的随机编号发送：何时启动、运行多久、版本、你的系统和语言，以及你写作时使用的视图。绝不发送你写的内容或文件名。",
   "ui.textFiles": "文本文件",
   "ui.thaiSegmentation": "在词与词之间为泰文换行",
+  "ui.thaiSegmentationHint": "在导出和发布的泰文文本中写入词的分界，使其他程序在词之间换行；写作视图始终如此。",
   "ui.theme": "主题",
   "ui.themeAuto": "跟随系统",
   "ui.themeCopyName": "{{name}} 的副本",

@@ -359,6 +359,8 @@ export default {
   "ui.malformedReply": "應用程式傳來無法讀取的回覆。",
   "ui.markdownFiles": "Markdown 檔案",
   "ui.markdownKeysPassThrough": "在西里爾與泰文鍵盤配置上使用 Markdown 標點鍵",
+  "ui.markdownKeysPassThroughHint":
+    "在拉丁鍵盤配置上是 ` ~ ! # $ * ( ) _ + \\ | > 的鍵，在編輯器中輸入這些符號，取代您配置在該鍵上的字母、數字或符號；與拉丁配置相同的標點保持不變。",
   "ui.measure": "行長",
   "ui.measureNone": "不限",
   "ui.menuEdit": "編輯",
@@ -599,6 +601,7 @@ export default {
     "除非你關閉，否則保持開啟。Kimbet 會以一個代表此次安裝的隨機編號傳送：何時啟動、執行多久、版本、你的系統和語言，以及你寫作時使用的檢視。絕不傳送你寫的內容或檔案名稱。",
   "ui.textFiles": "文字檔案",
   "ui.thaiSegmentation": "在詞與詞之間為泰文換行",
+  "ui.thaiSegmentationHint": "在匯出與發布的泰文文字中寫入詞的分界，讓其他程式在詞之間換行；寫作檢視一律如此。",
   "ui.theme": "主題",
   "ui.themeAuto": "跟隨系統",
   "ui.themeCopyName": "{{name}} 的副本",
