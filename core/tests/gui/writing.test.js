@@ -216,11 +216,11 @@ describe("format commands", () => {
         await savedAs(path, "Plain words here");
       });
 
-      test("a heading of the level the line has already makes it a paragraph again, and Ctrl+0 does too", async () => {
+      test("a heading of the level the line has already makes it a paragraph again, and Ctrl+Shift+0 does too", async () => {
         await placed();
         await press(ctrlShift("3"), ctrlShift("3"));
         await savedAs(path, "Plain words here");
-        await press(ctrlShift("1"), ctrl("0"));
+        await press(ctrlShift("1"), ctrlShift("0"));
         await savedAs(path, "Plain words here");
       });
 

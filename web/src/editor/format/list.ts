@@ -44,7 +44,7 @@ export const FORMATS: readonly FormatSpec[] = [
     binding: `mod+shift+${level}`,
     submenuKey: HEADINGS,
   })),
-  { format: "paragraph", titleKey: "ui.formatParagraph", binding: "mod+0" },
+  { format: "paragraph", titleKey: "ui.formatParagraph", binding: "mod+shift+0" },
   { format: "bulletList", titleKey: "ui.formatBulletList", binding: "mod+shift+8" },
   { format: "orderedList", titleKey: "ui.formatOrderedList", binding: "mod+shift+7" },
   { format: "taskList", titleKey: "ui.formatTaskList", binding: "mod+shift+9" },
