@@ -26,6 +26,9 @@ export function definitionOf(source: string): { label: string; definition: Defin
 
 const REFERENCE = /^!?\[((?:\\.|[^\\\]])*)\](?:\[((?:\\.|[^\\\]])*)\])?$/;
 
+/** Whether `source` is written in a reference form, named or not. */
+export const isReference = (source: string) => REFERENCE.test(source);
+
 /** The text of a reference written `source` and the definition it names in `definitions`; null when it names none there. */
 export function resolved(source: string, definitions: ReadonlyMap<string, Definition>): { text: string; definition: Definition } | null {
   const parts = REFERENCE.exec(source);

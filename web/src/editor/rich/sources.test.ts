@@ -133,6 +133,25 @@ describe("kept source drawn as what it stands for", () => {
     expect(parent.querySelector(".ProseMirror a.kb-link")?.getAttribute("href")).toBe("https://two.example");
   });
 
+  it("points a reference picture at its definition's new address at once, keeps it as written while it names none, the file as edited", () => {
+    const { view, parent, after } = mount("![A cat][cat]\n\n[cat]: one.png");
+    const shown = () => parent.querySelector(".ProseMirror img:not(.ProseMirror-separator)")?.getAttribute("src") ?? null;
+    let written = "[cat]: one.png";
+    for (const [definition, src] of [
+      ["[cat]: two.png", "two.png"],
+      ["[dog]: two.png", null],
+      ["[cat]: three.png", "three.png"],
+    ] as const) {
+      const field = open(view, written);
+      type(field, definition);
+      key(field, "Escape");
+      written = definition;
+      expect(shown()).toBe(src);
+      expect(after()).toBe(`![A cat][cat]\n\n${definition}`);
+    }
+    expect(atomAt(view, "![A cat][cat]")).toBeGreaterThan(0);
+  });
+
   it("reads link definitions and front matter fields", () => {
     expect(definitionOf("[Some  Label]: <a b> 'it\\'s'")).toEqual({ label: "some label", definition: { href: "a b", title: "it's" } });
     expect(definitionOf("[x]: /path\n  (paren title)")).toEqual({ label: "x", definition: { href: "/path", title: "paren title" } });

@@ -12,8 +12,9 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { changedRun } from "./blockmap";
 import { buildBlocks } from "./build";
 import { eachBlock } from "./chunks";
-import { type Definition, definitionOf, resolved } from "./definitions";
+import { type Definition, definitionOf, isReference, resolved } from "./definitions";
 import { allowedUrl, sanitizedHtml } from "./html";
+import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 
 /** The accessible name of the field that holds an atom's source. */
@@ -44,6 +45,18 @@ function definitionsIn(doc: Node): Map<string, Definition> {
 
 const isDefinition = (node: Node) => node.type.name === "raw_block" && node.attrs["kind"] === "LinkReference";
 
+// What a reference picture `node` stands for under `definitions`: a picture at its
+// definition's address, or its source kept when it names none; null for any other node.
+function referencePicture(node: Node, definitions: ReadonlyMap<string, Definition>): Node | null {
+  const source = node.attrs["source"] as string | undefined;
+  const picture = node.type.name === "image" || (node.type.name === "raw_inline" && node.attrs["kind"] === "Image");
+  if (!picture || source === undefined || !source.startsWith("!") || !isReference(source)) return null;
+  const found = resolved(source, definitions);
+  return found
+    ? schema.node("image", { source, src: found.definition.href, alt: found.text, title: found.definition.title }, undefined, node.marks)
+    : schema.node("raw_inline", { source, kind: "Image" }, undefined, node.marks);
+}
+
 // The views of reference links drawn in each editor, drawn again when the definitions change.
 const referenceViews = new WeakMap<EditorView, Set<SourceView>>();
 
@@ -65,6 +78,19 @@ export function sourceAtoms(): Plugin<ReadonlyMap<string, Definition>> {
         const { removed, added } = changedRun(before.doc, tr.doc);
         return removed.some(isDefinition) || added.some(isDefinition) ? definitionsIn(tr.doc) : map;
       },
+    },
+    // Reference pictures follow their definitions at once: each stands for one atom, so
+    // nothing around them moves, and the text they are written as stays.
+    appendTransaction(_transactions, before, state) {
+      const definitions = definitionsKey.getState(state);
+      if (!definitions || definitions === definitionsKey.getState(before)) return null;
+      const tr = state.tr;
+      state.doc.descendants((node, pos) => {
+        const picture = referencePicture(node, definitions);
+        if (picture && !picture.eq(node)) tr.replaceWith(pos, pos + node.nodeSize, picture);
+        return !node.isInline;
+      });
+      return tr.docChanged ? tr.setMeta("addToHistory", false) : null;
     },
     props: {
       handleKeyDown(_view, event) {
