@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/clipboard_image.h"
+#include "desktop/language.h"
 #include "desktop/plugins.h"
 #include "desktop/recent.h"
 #include "desktop/scheme.h"
@@ -263,6 +264,7 @@ int run_desktop(int argc, char** argv, const ExtraCommands& extra) {
   const auto started = std::chrono::steady_clock::now();
   // A write to a pipe nobody reads, standard error's among them, fails that write alone.
   support::survive_broken_pipes();
+  desktop::keep_language_variable();
   // Before GTK or a web process looks up a font; without the aliases pages still show.
   if (const Status aliased = platform::webkit::install_font_aliases(
           std::filesystem::path(g_get_user_runtime_dir()) / "kimbet");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "desktop/language.h"
 #include "support/json_text.h"
 
 namespace kimbet::desktop {
@@ -136,6 +137,8 @@ bool MenuBars::show(std::string_view label, std::shared_ptr<const Menu> menu) {
   g_object_unref(model);
   set_direction(bar, GINT_TO_POINTER(menu->right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR));
   views_.set_menu_bar(label, bar);
+  // The menus follow the interface language, and so do the toolkit's dialogs opened after.
+  use_interface_language(menu->language, menu->right_to_left);
   return true;
 }
 

@@ -96,6 +96,7 @@ Result<Menu> read_menu(const json::Value& options) {
   Menu menu;
   menu.id = text_of(options, "id").value_or("");
   menu.right_to_left = text_of(options, "direction") == "rtl";
+  menu.language = text_of(options, "language").value_or("");
   if (const json::Value* items = options.find("items"))
     menu.items = KIMBET_TRY(read_items(*items, 1));
   return menu;

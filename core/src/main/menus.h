@@ -45,6 +45,7 @@ struct Menu {
   std::string id;
   std::vector<Item> items;
   bool right_to_left = false;
+  std::string language;  // the interface language's tag ("ja", "pt-BR"); empty: not given
   std::shared_ptr<platform::Channel> handler;  // null: choices go nowhere
 };
 

@@ -8,6 +8,9 @@
 #   menu_bar.py PID MENU ITEM  activates the item ITEM of the menu MENU, as a click does
 #   menu_bar.py --screen PATH  saves a PNG of the whole screen, where an open menu is a
 #                              window of its own beside the program's
+#   menu_bar.py --dialog PID   prints {"title", "buttons", "edges"} of the program's shown
+#                              dialog as JSON: its title, its buttons' names, and each
+#                              button's [x, y] on the screen
 # Fails with status 1 and a line on stderr when the program shows no menu bar.
 import json
 import sys
@@ -55,9 +58,50 @@ def screen(path):
     return 0
 
 
+def buttons(node, depth=0):
+    if node.get_role() == Atspi.Role.PUSH_BUTTON:
+        return [node]
+    if depth > 14:
+        return []
+    return [found for child in children(node) if child for found in buttons(child, depth + 1)]
+
+
+def dialog(pid):
+    app = program(pid)
+    # A closed dialog may stay in the tree, hidden.
+    shown = app and next(
+        (
+            w
+            for w in children(app)
+            if w
+            and w.get_role() in (Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER)
+            and w.get_state_set().contains(Atspi.StateType.SHOWING)
+        ),
+        None,
+    )
+    if not shown:
+        print(f"no dialog in the program {pid}", file=sys.stderr)
+        return 1
+    named = [b for b in buttons(shown) if b.get_name()]
+    edges = [b.get_extents(Atspi.CoordType.SCREEN) for b in named]
+    print(
+        json.dumps(
+            {
+                "title": shown.get_name(),
+                "buttons": [b.get_name() for b in named],
+                "edges": [[e.x, e.y] for e in edges],
+            },
+            ensure_ascii=False,
+        )
+    )
+    return 0
+
+
 def main():
     if sys.argv[1] == "--screen":
         return screen(sys.argv[2])
+    if sys.argv[1] == "--dialog":
+        return dialog(int(sys.argv[2]))
     pid = int(sys.argv[1])
     app = program(pid)
     bar = app and menu_bar(app)

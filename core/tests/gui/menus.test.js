@@ -9,6 +9,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { join } from "node:path";
+import { Key } from "selenium-webdriver";
 import { OUTPUT, Session } from "./app.js";
 import { alive, until } from "./harness.js";
 
@@ -95,6 +96,36 @@ test("the menu bar is drawn in the interface language, mirrored in Arabic, anew 
   }
   await run.configure({ language: "en" });
   await until(() => bar()?.[0]?.name === "File", "the English menu bar again");
+});
+
+// The toolkit's own words for `words` in `language`, from its message catalogue, mnemonics out.
+function toolkitWords(language, words) {
+  const script = "import gettext, sys\nt = gettext.translation('gtk30', languages=[sys.argv[1]], fallback=True)\nprint('\\n'.join(t.gettext(w).replace('_', '') for w in sys.argv[2:]))";
+  return spawnSync(PYTHON, ["-c", script, language, ...words], { encoding: "utf8" }).stdout.trim().split("\n");
+}
+
+test("the desktop's file chooser speaks the interface language, right to left in Arabic", async () => {
+  for (const { language, menus } of [LANGUAGES[2], LANGUAGES[1], LANGUAGES[0]]) {
+    await run.configure({ language });
+    await until(() => bar()?.[0]?.name === menus[0], `the ${language} menu bar`);
+    const [cancel, open] = toolkitWords(language, ["_Cancel", "_Open"]);
+    if (language !== "en") assert.notEqual(cancel, "Cancel", `the toolkit has ${language} words`);
+    await run.driver.actions().keyDown(Key.CONTROL).sendKeys("o").keyUp(Key.CONTROL).perform();
+    const chooser = await until(() => {
+      const read = spawnSync(PYTHON, [READER, "--dialog", String(run.run.app)], { encoding: "utf8", timeout: 20000 });
+      return read.status === 0 ? JSON.parse(read.stdout) : null;
+    }, `the ${language} chooser`);
+    const at = (name) => chooser.buttons.indexOf(name);
+    assert.ok(at(cancel) >= 0 && at(open) >= 0, `${language}: ${cancel} and ${open} among ${chooser.buttons.join(", ")}`);
+    const [cancelX] = chooser.edges[at(cancel)];
+    const [openX] = chooser.edges[at(open)];
+    assert.ok(language === "ar" ? cancelX > openX : cancelX < openX, `${language}: ${cancel} at ${cancelX}, ${open} at ${openX}`);
+    if (language !== "en") screen(`menus-chooser-${language}`);
+    const window = xdotool("search", "--onlyvisible", "--name", `^${chooser.title}$`).stdout.trim().split("\n")[0];
+    xdotool("windowfocus", "--sync", window);
+    xdotool("key", "Escape");
+    await until(() => spawnSync(PYTHON, [READER, "--dialog", String(run.run.app)]).status !== 0, "the chooser closed");
+  }
 });
 
 // Chooses `item` of `menu` as a click does, once the bar holds it.

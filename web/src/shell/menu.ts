@@ -74,6 +74,8 @@ export interface MenuEntry {
 export interface MenuBar {
   items: MenuEntry[];
   direction: "ltr" | "rtl";
+  /** The interface language, which the desktop's own dialogs then speak too. */
+  language: string;
 }
 
 /** A binding ("mod+shift+s") as the shell shows it ("CmdOrCtrl+Shift+S"); undefined for
@@ -185,9 +187,10 @@ export function menuEntries(list: readonly Command[], shortcuts: Readonly<Record
   });
 }
 
-/** The bar for `list` in the interface language, mirrored in a right-to-left one. */
+/** The bar for `list` in the interface language, mirrored in a right-to-left one; the desktop's dialogs take the language from it. */
 export function menuBar(list: readonly Command[], shortcuts: Readonly<Record<string, string | null>>): MenuBar {
-  return { items: menuEntries(list, shortcuts), direction: catalogue.value.language === "ar" ? "rtl" : "ltr" };
+  const language = catalogue.value.language;
+  return { items: menuEntries(list, shortcuts), direction: language === "ar" ? "rtl" : "ltr", language };
 }
 
 /**
