@@ -65,7 +65,9 @@ async function imported() {
   await choose("Import", docx);
   return until(async () => {
     const [text, failed] = await run.script(
-      "return [document.querySelector('.kb-import-text')?.value ?? null, document.querySelector('.kb-import-failed')?.textContent ?? null]",
+      // A short text: the editor draws all its lines.
+      `const lines = [...document.querySelectorAll('.kb-import-text .cm-line')].map((l) => l.textContent);
+       return [lines.length > 0 ? lines.join('\\n') : null, document.querySelector('.kb-import-failed')?.textContent ?? null]`,
     );
     if (failed) throw new Error(`the import failed: ${failed}`);
     return text;
@@ -104,7 +106,7 @@ test("a DOCX from pandoc opens as a new tab with the line the writer edited and 
   await run.screenshot("import-dialog-en");
 
   // The second line of text, edited with keys in the dialog's text.
-  const area = await run.driver.findElement(By.css(".kb-import-text"));
+  const area = await run.driver.findElement(By.css(".kb-import-text .cm-content"));
   await area.click();
   await run.driver
     .actions()

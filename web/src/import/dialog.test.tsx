@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { EditorView } from "@codemirror/view";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { t } from "../i18n";
 import type { Payload } from "../services/bridge";
@@ -8,6 +9,8 @@ import { notices } from "../stores/notices";
 import { loaded } from "../stores/settings";
 import * as tabs from "../stores/tabs";
 import { DEFAULT_SETTINGS, FakeCore } from "../testing/fake-core";
+
+vi.hoisted(() => Object.defineProperty(document, "compatMode", { value: "CSS1Compat" }));
 import { openImportDialog } from "./dialog";
 
 // The fake core with the open chooser, which answers the file the test chose.
@@ -75,10 +78,16 @@ describe("the import dialog", () => {
     });
     await vi.advanceTimersByTimeAsync(150);
     expect(dialog()!.querySelector(".kb-import-warnings")!.textContent).toBe(t("backend.wordRevisions"));
-    const text = dialog()!.querySelector("textarea")!;
-    expect(text.value).toBe("# Letter\n\nDear reader,\n");
-    text.value = "# Letter\n\nDear writer,\n";
-    text.dispatchEvent(new Event("input"));
+    // The editor is built once the dialog has drawn the text's place.
+    await new Promise((drawn) => requestAnimationFrame(drawn));
+    await vi.advanceTimersByTimeAsync(0);
+    const editor = EditorView.findFromDOM(dialog()!.querySelector(".kb-import-text .cm-editor") as HTMLElement)!;
+    expect(editor.state.doc.toString()).toBe("# Letter\n\nDear reader,\n");
+    expect(document.activeElement).toBe(editor.contentDOM);
+    // This document tells of a selection change at once, inside the focused editor's update.
+    editor.contentDOM.blur();
+    const at = "# Letter\n\nDear ".length;
+    editor.dispatch({ changes: { from: at, to: at + "reader".length, insert: "writer" }, userEvent: "input.type" });
     dialog()!.querySelector<HTMLButtonElement>(".kb-import-accept")!.click();
     await vi.advanceTimersByTimeAsync(0);
     expect(dialog()).toBeNull();

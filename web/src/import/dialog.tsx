@@ -1,7 +1,9 @@
 // The import dialog: the native chooser picks an HTML, Word or PDF file, the dialog shows the
-// job's stage while it reads it, then the warnings and the Markdown in an editable text the
-// writer can correct (reading order, tables) before Accept opens it as a new tab.
+// job's stage while it reads it, then the warnings and the Markdown in the source view's
+// editor, where the writer can correct it (reading order, tables) before Accept opens it as
+// a new tab.
 import { useEffect, useRef } from "preact/hooks";
+import { SourceView } from "../editor/source";
 import { Modal, showOver } from "../components/dialog";
 import { lookup, t } from "../i18n";
 import { errorText, renderMessage } from "../services/errors";
@@ -26,7 +28,7 @@ export function ImportDialog(props: { session: ImportSession; close(): void }) {
   const box = useRef<HTMLDivElement>(null);
   const done = state === "done";
   useEffect(() => {
-    if (done) box.current?.querySelector<HTMLElement>("textarea")?.focus();
+    if (done) box.current?.querySelector<HTMLElement>(".cm-content")?.focus();
   }, [done]);
   const accept = async () => {
     const doc = await session.accept();
@@ -60,16 +62,10 @@ export function ImportDialog(props: { session: ImportSession; close(): void }) {
               ))}
             </ul>
           )}
-          <label for="kb-import-text">{t("ui.importText")}</label>
-          <textarea
-            id="kb-import-text"
-            class="kb-import-text"
-            spellcheck={false}
-            dir="auto"
-            value={session.text.value}
-            disabled={session.accepting.value}
-            onInput={(event) => (session.text.value = event.currentTarget.value)}
-          />
+          <p id="kb-import-text-label" class="kb-import-label">
+            {t("ui.importText")}
+          </p>
+          <ImportText session={session} />
         </>
       ) : null}
       <div class="kb-dialog-choices">
@@ -84,6 +80,21 @@ export function ImportDialog(props: { session: ImportSession; close(): void }) {
       </div>
     </Modal>
   );
+}
+
+// The Markdown in the source view's editor, each edit kept as the session's text.
+function ImportText({ session }: { session: ImportSession }) {
+  const host = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const view: SourceView = new SourceView(host.current as HTMLDivElement, {
+      text: session.text.value,
+      readOnly: false,
+      wrap: true,
+      onChange: () => (session.text.value = view.view.state.doc.toString()),
+    });
+    return () => view.destroy();
+  }, [session]);
+  return <div ref={host} class="kb-import-text" role="group" aria-labelledby="kb-import-text-label" />;
 }
 
 let open = false;
