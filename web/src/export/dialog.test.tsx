@@ -218,6 +218,9 @@ describe("the print dialog", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(job().input).toMatchObject({ format: "print", margin_mm: 20 });
     expect(document.querySelector(".kb-print-dialog .kb-export-progress")).not.toBeNull();
+    Object.assign(job().progress, { stage: "backend.generating" });
+    await vi.advanceTimersByTimeAsync(150);
+    expect(document.querySelector(".kb-print-dialog .kb-export-progress")!.textContent).toBe(t("ui.printGenerating"));
     Object.assign(job().progress, { state: "done", stage: "backend.complete" });
     const id = job().id;
     await vi.advanceTimersByTimeAsync(150);

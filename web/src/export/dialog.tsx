@@ -27,14 +27,17 @@ async function choosePath(doc: docs.OpenDocument, format: Format): Promise<strin
   });
 }
 
-function Progress(props: { job: ConversionJob; preview?: boolean }) {
+// The stage a job's progress names; a printout makes its pages, not a file.
+const stageText = (stage: string, printing: boolean) => t(printing && stage === "backend.generating" ? "ui.printGenerating" : stage);
+
+function Progress(props: { job: ConversionJob; preview?: boolean; printing?: boolean }) {
   const { job } = props;
   const state = job.state.value;
   if (state === "starting" || state === "running") {
     return (
       <div class="kb-export-progress" role="status">
         <progress />
-        <span>{t(job.stage.value)}</span>
+        <span>{stageText(job.stage.value, props.printing ?? false)}</span>
       </div>
     );
   }
@@ -250,7 +253,7 @@ function PrintDialog(props: { job: ConversionJob; close(): void }) {
   return (
     <Modal role="dialog" labelledBy="kb-print-title" onEscape={() => props.job.cancel()} box={box} class="kb-export-dialog kb-print-dialog">
       <h2 id="kb-print-title">{t("ui.printTitle")}</h2>
-      <Progress job={props.job} />
+      <Progress job={props.job} printing />
       <div class="kb-dialog-choices">
         <button type="button" onClick={() => props.job.cancel()}>
           {t("ui.cancel")}

@@ -398,6 +398,7 @@ export default {
   "ui.previousTab": "علامة التبويب السابقة",
   "ui.printMenu": "طباعة…",
   "ui.printTitle": "طباعة",
+  "ui.printGenerating": "جارٍ تجهيز الصفحات…",
   "ui.promptDefaultApp": "اقتراح فتح ملفات Markdown افتراضيًا",
   "ui.proxy": "الوكيل",
   "ui.proxyCustom": "استخدام هذا الوكيل",

@@ -401,6 +401,7 @@ export default {
   "ui.previousTab": "Vorheriger Tab",
   "ui.printMenu": "Drucken…",
   "ui.printTitle": "Drucken",
+  "ui.printGenerating": "Seiten werden erstellt…",
   "ui.promptDefaultApp": "Anbieten, Markdown-Dateien standardmäßig zu öffnen",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Diesen Proxy verwenden",

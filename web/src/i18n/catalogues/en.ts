@@ -400,6 +400,7 @@ export default {
   "ui.previousTab": "Previous tab",
   "ui.printMenu": "Print…",
   "ui.printTitle": "Print",
+  "ui.printGenerating": "Making the pages…",
   "ui.promptDefaultApp": "Offer to open Markdown files by default",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Use this proxy",

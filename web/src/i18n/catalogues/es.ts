@@ -401,6 +401,7 @@ export default {
   "ui.previousTab": "Pestaña anterior",
   "ui.printMenu": "Imprimir…",
   "ui.printTitle": "Imprimir",
+  "ui.printGenerating": "Preparando las páginas…",
   "ui.promptDefaultApp": "Ofrecer abrir los archivos Markdown de forma predeterminada",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Usar este proxy",

@@ -401,6 +401,7 @@ export default {
   "ui.previousTab": "Onglet précédent",
   "ui.printMenu": "Imprimer…",
   "ui.printTitle": "Imprimer",
+  "ui.printGenerating": "Préparation des pages…",
   "ui.promptDefaultApp": "Proposer d’ouvrir les fichiers Markdown par défaut",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Utiliser ce proxy",

@@ -400,6 +400,7 @@ export default {
   "ui.previousTab": "Tab sebelumnya",
   "ui.printMenu": "Cetak…",
   "ui.printTitle": "Cetak",
+  "ui.printGenerating": "Menyiapkan halaman…",
   "ui.promptDefaultApp": "Tawarkan membuka berkas Markdown secara bawaan",
   "ui.proxy": "Proksi",
   "ui.proxyCustom": "Gunakan proksi ini",

@@ -399,6 +399,7 @@ export default {
   "ui.previousTab": "前のタブ",
   "ui.printMenu": "印刷…",
   "ui.printTitle": "印刷",
+  "ui.printGenerating": "ページを作成しています…",
   "ui.promptDefaultApp": "Markdown ファイルを既定で開くよう提案する",
   "ui.proxy": "プロキシ",
   "ui.proxyCustom": "このプロキシを使う",

@@ -398,6 +398,7 @@ export default {
   "ui.previousTab": "이전 탭",
   "ui.printMenu": "인쇄…",
   "ui.printTitle": "인쇄",
+  "ui.printGenerating": "페이지를 만드는 중…",
   "ui.promptDefaultApp": "Markdown 파일을 기본으로 열도록 제안",
   "ui.proxy": "프록시",
   "ui.proxyCustom": "이 프록시 사용",

@@ -400,6 +400,7 @@ export default {
   "ui.previousTab": "Tab sebelumnya",
   "ui.printMenu": "Cetak…",
   "ui.printTitle": "Cetak",
+  "ui.printGenerating": "Menyediakan halaman…",
   "ui.promptDefaultApp": "Tawarkan untuk membuka fail Markdown secara lalai",
   "ui.proxy": "Proksi",
   "ui.proxyCustom": "Gunakan proksi ini",

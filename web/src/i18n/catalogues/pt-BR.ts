@@ -401,6 +401,7 @@ export default {
   "ui.previousTab": "Aba anterior",
   "ui.printMenu": "Imprimir…",
   "ui.printTitle": "Imprimir",
+  "ui.printGenerating": "Preparando as páginas…",
   "ui.promptDefaultApp": "Oferecer abrir arquivos Markdown por padrão",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Usar este proxy",

@@ -400,6 +400,7 @@ export default {
   "ui.previousTab": "Предыдущая вкладка",
   "ui.printMenu": "Печать…",
   "ui.printTitle": "Печать",
+  "ui.printGenerating": "Подготовка страниц…",
   "ui.promptDefaultApp": "Предлагать открывать файлы Markdown по умолчанию",
   "ui.proxy": "Прокси",
   "ui.proxyCustom": "Использовать этот прокси",

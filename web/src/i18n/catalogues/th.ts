@@ -398,6 +398,7 @@ export default {
   "ui.previousTab": "แท็บก่อนหน้า",
   "ui.printMenu": "พิมพ์…",
   "ui.printTitle": "พิมพ์",
+  "ui.printGenerating": "กำลังจัดหน้า…",
   "ui.promptDefaultApp": "เสนอให้เปิดไฟล์ Markdown เป็นค่าเริ่มต้น",
   "ui.proxy": "พร็อกซี",
   "ui.proxyCustom": "ใช้พร็อกซีนี้",

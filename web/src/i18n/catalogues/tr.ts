@@ -401,6 +401,7 @@ export default {
   "ui.previousTab": "Önceki sekme",
   "ui.printMenu": "Yazdır…",
   "ui.printTitle": "Yazdır",
+  "ui.printGenerating": "Sayfalar hazırlanıyor…",
   "ui.promptDefaultApp": "Markdown dosyalarını varsayılan olarak açmayı öner",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Bu vekil sunucuyu kullan",

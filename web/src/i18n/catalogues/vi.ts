@@ -400,6 +400,7 @@ export default {
   "ui.previousTab": "Thẻ trước",
   "ui.printMenu": "In…",
   "ui.printTitle": "In",
+  "ui.printGenerating": "Đang tạo các trang…",
   "ui.promptDefaultApp": "Đề nghị mặc định mở tệp Markdown",
   "ui.proxy": "Proxy",
   "ui.proxyCustom": "Dùng proxy này",

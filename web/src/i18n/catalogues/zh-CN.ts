@@ -398,6 +398,7 @@ export default {
   "ui.previousTab": "上一个标签页",
   "ui.printMenu": "打印…",
   "ui.printTitle": "打印",
+  "ui.printGenerating": "正在生成页面…",
   "ui.promptDefaultApp": "提议默认打开 Markdown 文件",
   "ui.proxy": "代理",
   "ui.proxyCustom": "使用此代理",

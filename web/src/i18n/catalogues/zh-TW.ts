@@ -398,6 +398,7 @@ export default {
   "ui.previousTab": "上一個分頁",
   "ui.printMenu": "列印…",
   "ui.printTitle": "列印",
+  "ui.printGenerating": "正在產生頁面…",
   "ui.promptDefaultApp": "提議預設開啟 Markdown 檔案",
   "ui.proxy": "代理伺服器",
   "ui.proxyCustom": "使用此代理伺服器",
