@@ -57,7 +57,8 @@ test("a new document is called Untitled in its tab and the window's title, and i
   assert.deepEqual(await run.status(), ["0 words", "1 line", "", "UTF-8", "LF", ""]);
   await run.typeAtEnd("writing", "One word");
   await run.untilSaved(false);
-  assert.deepEqual((await run.status()).slice(0, 3), ["2 words", "1 line", "1 min read"]);
+  // The counts follow the core's answer to the last key.
+  await until(async () => (await run.status()).slice(0, 3).join("|") === "2 words|1 line|1 min read", "the counts of two words");
   await until(async () => (await title()) === "• Untitled — Kimbet", "the unsaved mark in the title");
   await press(Key.CONTROL, "n");
   await until(async () => (await run.texts(".kb-tab > button:first-child")).some((t) => t.startsWith("Untitled 2")), "the second untitled tab");
