@@ -15,7 +15,6 @@
 namespace kimbet::filesystem {
 namespace {
 
-constexpr std::size_t kReadPiece = 1 << 20;
 // The least a range of a file read on several threads holds.
 constexpr std::uint64_t kRangeBytes = 8 << 20;
 
@@ -29,9 +28,9 @@ messages::Message not_text(const std::filesystem::path& path) {
 Result<std::optional<Loaded>> stream_utf8(int file, std::uint64_t size, std::string_view sample) {
   reading::Utf8Stream stream(true, true);
   if (!stream.feed(sample)) return std::optional<Loaded>();
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(reading::kReadPiece);
   for (std::uint64_t left = size - std::min<std::uint64_t>(size, sample.size()); left > 0;) {
-    const std::size_t piece = std::min<std::uint64_t>(left, kReadPiece);
+    const std::size_t piece = std::min<std::uint64_t>(left, reading::kReadPiece);
     const std::size_t got = KIMBET_TRY(reading::read_some(file, buffer.get(), piece));
     if (got == 0) break;
     left -= got;

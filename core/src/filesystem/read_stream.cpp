@@ -11,9 +11,6 @@
 namespace kimbet::filesystem::reading {
 namespace {
 
-// Bytes read at once, into a buffer each reading thread keeps for the whole read.
-constexpr std::size_t kReadPiece = 1 << 20;
-
 // The length of the UTF-8 sequence a lead byte starts (1 for anything else).
 std::size_t sequence_length(unsigned char lead) {
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;

@@ -16,6 +16,12 @@
 
 namespace kimbet::filesystem::reading {
 
+// Bytes read at once, into a buffer each reading thread keeps for its whole read. The
+// text's leaves are allocated beside the buffer while it is held, so the allocator keeps
+// its place resident once it is freed: one hole per reading thread, which must stay small
+// beside the text (at 1 MiB they held 5% of a 200 MiB document).
+inline constexpr std::size_t kReadPiece = 64 << 10;
+
 // Passes text on with every CR LF pair made one LF, also where the pair is split between
 // two pieces; a CR that no LF follows stays.
 class LineEnds {

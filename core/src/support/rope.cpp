@@ -1,5 +1,6 @@
 #include "support/rope.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -10,10 +11,12 @@
 namespace kimbet::support {
 namespace {
 
-// Leaves hold 1-4 KiB and branches 4-8 children, except at the root. A 200 MiB text is
-// then about 51,000 leaves five levels deep, and the nodes cost some 3% of the text.
-constexpr std::size_t kMinLeaf = 1024;
-constexpr std::size_t kMaxLeaf = 4096;
+// Leaves hold 2-8 KiB and branches 4-8 children, except at the root. A 200 MiB text is
+// then about 25,600 leaves five levels deep, and the nodes with the allocator's share of
+// each leaf cost some 2% of the text (twice that with leaves half as long). An edit copies
+// and counts one leaf, a few microseconds at this size.
+constexpr std::size_t kMinLeaf = 2048;
+constexpr std::size_t kMaxLeaf = 8192;
 constexpr std::size_t kMinChildren = 4;
 constexpr std::size_t kMaxChildren = 8;
 
@@ -52,19 +55,46 @@ bool ends_break(unsigned char b, unsigned char prev, unsigned char prev2) {
          ((b == 0xA8 || b == 0xA9) && prev == 0x80 && prev2 == 0xE2);
 }
 
-// Branch-free sums in 32-bit lanes, so that the compiler can vectorise them: this runs
-// over every byte of a file as it is opened. Leaves hold at most kMaxLeaf bytes.
+// How many characters a text holds, and how many UTF-16 units they take.
+struct Characters {
+  std::size_t chars = 0;
+  std::size_t utf16 = 0;
+};
+
+// The bytes counted in one lane: few enough that a byte holds each sum.
+constexpr std::size_t kBlock = 128;
+
+// Branch-free sums over blocks of byte lanes, so that the compiler can vectorise them:
+// these run over every byte of a file as it is opened, and over part of a leaf at every
+// offset conversion.
+Characters count_characters(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  Characters total;
+  for (std::size_t from = 0; from < text.size(); from += kBlock) {
+    const std::size_t to = std::min(text.size(), from + kBlock);
+    std::uint8_t starts = 0, fours = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      starts += (p[i] & 0xC0) != 0x80;
+      fours += p[i] >= 0xF0;
+    }
+    total.chars += starts;
+    total.utf16 += std::size_t{starts} + fours;
+  }
+  return total;
+}
+
+// The totals of a leaf's text (at most kMaxLeaf bytes): its characters counted as above,
+// its line breaks in branch-free sums of 32-bit lanes.
 Summary summarize(std::string_view text) {
   assert(text.size() <= kMaxLeaf);
+  const Characters characters = count_characters(text);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto n = static_cast<std::uint32_t>(text.size());
-  std::uint32_t starts = 0, fours = 0, controls = 0, pairs = 0, nels = 0, separators = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    starts += (p[i] & 0xC0) != 0x80;
-    fours += p[i] >= 0xF0;
-    controls += static_cast<unsigned char>(p[i] - 0x0A) < 4;  // LF, VT, FF, CR
-  }
+  // LF, VT, FF and CR each end a line, but an LF after a CR ends none.
+  std::uint32_t controls = n > 0 && static_cast<unsigned char>(p[0] - 0x0A) < 4;
+  std::uint32_t pairs = 0, nels = 0, separators = 0;
   for (std::uint32_t i = 1; i < n; ++i) {
+    controls += static_cast<unsigned char>(p[i] - 0x0A) < 4;
     pairs += (p[i] == 0x0A) & (p[i - 1] == 0x0D);
     nels += (p[i] == 0x85) & (p[i - 1] == 0xC2);
   }
@@ -73,8 +103,8 @@ Summary summarize(std::string_view text) {
   }
   Summary s;
   s.bytes = n;
-  s.chars = starts;
-  s.utf16 = starts + fours;
+  s.chars = characters.chars;
+  s.utf16 = characters.utf16;
   s.breaks = controls - pairs + nels + separators;
   s.starts_lf = n > 0 && p[0] == '\n';
   s.ends_cr = n > 0 && p[n - 1] == '\r';
@@ -261,14 +291,26 @@ std::size_t measure(const Summary& s, Metric metric) {
   return 0;
 }
 
-// A position in the text: the totals of everything before it and where it falls in its
-// leaf.
+// A position in the text: the totals of the leaves before its own and where it falls in
+// its leaf. What lies before it in its leaf takes a pass to count, so a conversion counts
+// only what it answers: nothing for a byte offset, the characters for character and UTF-16
+// offsets, the whole summary for a line.
 struct Point {
-  Summary before;
+  Summary leaves_before;
   const Node* leaf = nullptr;
   std::size_t at = 0;  // byte offset in the leaf
   bool exact = true;   // the position has exactly the measure asked for
 
+  std::size_t byte() const { return leaves_before.bytes + at; }
+  Characters characters() const {
+    if (!leaf) return {leaves_before.chars, leaves_before.utf16};
+    const Characters in_leaf = count_characters(std::string_view(leaf->text).substr(0, at));
+    return {leaves_before.chars + in_leaf.chars, leaves_before.utf16 + in_leaf.utf16};
+  }
+  Summary before() const {
+    if (!leaf) return leaves_before;
+    return join(leaves_before, summarize(std::string_view(leaf->text).substr(0, at)));
+  }
   bool lf_next() const { return leaf && at < leaf->text.size() && leaf->text[at] == '\n'; }
 };
 
@@ -280,7 +322,17 @@ std::size_t leaf_offset(std::string_view text, Metric metric, std::size_t target
     exact = at == target;
     return at;
   }
+  // Whole blocks first: a block fits when every character whose first byte lies in it
+  // does, and the last of those may end in the next block.
   std::size_t at = 0, measured = 0;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    const Characters block = count_characters(text.substr(at, kBlock));
+    const std::size_t width = metric == Metric::Utf16 ? block.utf16 : block.chars;
+    if (measured + width > target) break;
+    measured += width;
+  }
+  // The rest of a character the blocks counted already.
+  while (at < text.size() && continuation(text[at])) ++at;
   while (at < text.size()) {
     const std::size_t length = sequence_length(text[at]);
     const std::size_t width = metric == Metric::Utf16 && length == 4 ? 2 : 1;
@@ -308,13 +360,12 @@ Point locate(const NodePtr& root, Metric metric, std::size_t target) {
       const Summary& s = node->children[i]->sum;
       if (remaining < measure(s, metric)) break;
       remaining -= measure(s, metric);
-      point.before = join(point.before, s);
+      point.leaves_before = join(point.leaves_before, s);
     }
     node = node->children[i].get();
   }
   point.leaf = node;
   point.at = leaf_offset(node->text, metric, remaining, point.exact);
-  point.before = join(point.before, summarize(std::string_view(node->text).substr(0, point.at)));
   return point;
 }
 
@@ -340,19 +391,19 @@ std::size_t Rope::breaks() const {
 }
 
 std::size_t Rope::byte_of_char(std::size_t index) const {
-  return locate(root_, Metric::Chars, index).before.bytes;
+  return locate(root_, Metric::Chars, index).byte();
 }
 
 std::size_t Rope::char_of_byte(std::size_t offset) const {
-  return locate(root_, Metric::Bytes, offset).before.chars;
+  return locate(root_, Metric::Bytes, offset).characters().chars;
 }
 
 std::size_t Rope::utf16_of_char(std::size_t index) const {
-  return locate(root_, Metric::Chars, index).before.utf16;
+  return locate(root_, Metric::Chars, index).characters().utf16;
 }
 
 std::size_t Rope::char_of_utf16(std::size_t units) const {
-  return locate(root_, Metric::Utf16, units).before.chars;
+  return locate(root_, Metric::Utf16, units).characters().chars;
 }
 
 bool Rope::utf16_boundary(std::size_t units) const {
@@ -361,8 +412,9 @@ bool Rope::utf16_boundary(std::size_t units) const {
 
 std::size_t Rope::line_of_char(std::size_t index) const {
   const Point point = locate(root_, Metric::Chars, index);
+  const Summary before = point.before();
   // Between the CR and the LF of a pair the line has not ended yet.
-  return point.before.breaks - (point.before.ends_cr && point.lf_next() ? 1 : 0);
+  return before.breaks - (before.ends_cr && point.lf_next() ? 1 : 0);
 }
 
 std::size_t Rope::line_start(std::size_t line) const {
@@ -415,7 +467,10 @@ std::string Rope::to_string() const {
 
 std::string Rope::slice(std::size_t from, std::size_t to) const {
   std::string out;
-  for_each_chunk_of_chars(from, to, [&](std::string_view piece) { out.append(piece); });
+  if (from >= to) return out;
+  const std::size_t first = byte_of_char(from), last = byte_of_char(to);
+  out.reserve(last - first);
+  for_each_chunk(first, last, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

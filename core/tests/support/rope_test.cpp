@@ -125,25 +125,50 @@ TEST(Rope, AgreesWithAPlainStringUnderRandomEdits) {
 }
 
 TEST(Rope, CountsCrLfOnceAcrossLeaves) {
-  // The builder cuts leaves at 4,096 bytes, so the CR ends one leaf and the LF starts the
+  // The builder cuts leaves at 8,192 bytes, so the CR ends one leaf and the LF starts the
   // next.
-  const std::string text = std::string(4095, 'a') + "\r\n" + std::string(5000, 'b') + "\r";
+  const std::string text = std::string(8191, 'a') + "\r\n" + std::string(9000, 'b') + "\r";
   const Rope rope(text);
   EXPECT_EQ(rope.breaks(), 2u);
-  EXPECT_EQ(rope.line_of_char(4095), 0u);  // the CR
-  EXPECT_EQ(rope.line_of_char(4096), 0u);  // the LF
-  EXPECT_EQ(rope.line_of_char(4097), 1u);
-  EXPECT_EQ(rope.line_start(1), 4097u);
+  EXPECT_EQ(rope.line_of_char(8191), 0u);  // the CR
+  EXPECT_EQ(rope.line_of_char(8192), 0u);  // the LF
+  EXPECT_EQ(rope.line_of_char(8193), 1u);
+  EXPECT_EQ(rope.line_start(1), 8193u);
   EXPECT_EQ(rope.line_start(2), rope.chars());
   EXPECT_EQ(rope.line_of_char(rope.chars()), 2u);
 
   // Split and joined again by edits at the seam.
   Rope edited = rope;
-  edited.insert(4096, "x");
+  edited.insert(8192, "x");
   EXPECT_EQ(edited.breaks(), 3u);
-  edited.erase(4096, 4097);
+  edited.erase(8192, 8193);
   EXPECT_EQ(edited.breaks(), 2u);
   EXPECT_EQ(edited.to_string(), text);
+}
+
+// Offsets are counted in blocks of bytes, in sums a byte wide: runs of two-, three- and
+// four-byte characters after a lead of one to three bytes put a character across every
+// block seam, in one leaf and across two, and a run of one-byte characters fills every
+// block's sum.
+TEST(Rope, ConvertsEveryOffsetOfCharactersAcrossCountedBlocks) {
+  std::mt19937 random(3);
+  for (const std::u32string lead : {U"a", U"ab", U"abc"}) {
+    for (const char32_t repeated : {U'x', U'é', U'中', U'😀'}) {
+      SCOPED_TRACE(utf8_of(lead + repeated));
+      Model model;
+      model.text = lead + std::u32string(2100, repeated);
+      model.measure();
+      const Rope rope(utf8_of(model.text));
+      for (std::size_t i = 0; i <= model.text.size(); ++i) {
+        ASSERT_EQ(rope.byte_of_char(i), model.bytes[i]) << i;
+        ASSERT_EQ(rope.char_of_byte(model.bytes[i]), i) << i;
+        ASSERT_EQ(rope.utf16_of_char(i), model.units[i]) << i;
+        ASSERT_EQ(rope.char_of_utf16(model.units[i]), i) << i;
+        ASSERT_TRUE(rope.utf16_boundary(model.units[i])) << i;
+      }
+      expect_agrees(rope, model, random);
+    }
+  }
 }
 
 TEST(Rope, CursorWalksBothWays) {
