@@ -194,10 +194,10 @@ std::string repeated(std::string_view text, std::size_t times) {
   return out;
 }
 
-// Texts of many leaves of the rope and many 64 KiB windows of its search, most matches a few
-// KiB long, so that every seam between leaves or windows falls inside a match or beside
-// one. Each plan of the rope, of the whole and of its middle third, is the plan of the same
-// text held in one piece.
+// Texts of many leaves of the rope and many 64 KiB windows of its search, their matches a
+// few KiB long or a few bytes apart, so that seams between leaves or windows fall inside
+// matches and beside them. Each plan of the rope, of the whole and of its middle third, is
+// the plan of the same text held in one piece.
 TEST(Plan, LongTextsMatchAsInOnePiece) {
   const std::string mixed = repeated("ab中é😀", 300);  // 3,300 bytes
   const std::string words = repeated("wörd ", 400) + "wörd";
