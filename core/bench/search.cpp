@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   // A literal is read a window at a time; a regular expression sees a copy of the text.
   const kimbet::search::Query literal{.pattern = "needle", .case_sensitive = true, .lang = {}};
   const kimbet::search::Query regex{
-      .pattern = "need(le|ful)", .regex = true, .case_sensitive = true, .lang = {}};
+      .pattern = "ne+dle", .regex = true, .case_sensitive = true, .lang = {}};
   benchmark::RegisterBenchmark("file_search/32MiB", kimbet::file_search, literal)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

@@ -95,7 +95,7 @@ for name, flags in queries.items():
     parallel = median_ms(["rg", "-n", "-g", "*.md", *flags, tree])
     print(f"{name:<18}{mine:>10.1f}{single:>11.1f}{parallel:>9.1f}{mine / single:>13.2f}{mine / parallel:>9.2f}")
 for name, run, flags in (("fileSearch 32 MiB", "file_search", ["-F", "needle"]),
-                         ("  regex", "file_search_regex", ["need(le|ful)"])):
+                         ("  regex", "file_search_regex", ["ne+dle"])):
     plan = ours[f"{run}/32MiB"]
     count = median_ms(["rg", "--count", "-s", *flags, os.path.join(work, "long.md")])
     print(f"{name:<18}{plan:>10.1f}{'rg --count':>11}{count:>9.1f}{plan / count:>13.2f}")
