@@ -1,4 +1,4 @@
-// The workspace search over a generated tree, and a document plan over 32 MiB. The tree
+// The workspace search over a generated tree, and document plans over 32 MiB. The tree
 // comes from search_vs_ripgrep.sh (KIMBET_SEARCH_TREE); without it only the document plan
 // runs. Each query stays under the hit cap, so the whole tree is walked every time.
 
@@ -49,14 +49,13 @@ void workspace(benchmark::State& state, const std::string& tree, const search::Q
   state.SetLabel(channel.last);
 }
 
-void file_search(benchmark::State& state) {
+void file_search(benchmark::State& state, const search::Query& query) {
   std::string text;
   text.reserve(33'554'432);
   for (std::size_t line = 0; text.size() < 33'554'432; ++line)
     text += "Line " + std::to_string(line) + " of the long document, with a pin now and then " +
             (line % 1000 == 0 ? "needle" : "hay") + ".\n";
   const support::Rope rope(text);
-  const search::Query query{.pattern = "needle", .case_sensitive = true, .lang = {}};
   std::size_t matches = 0;
   for (auto _ : state) {
     auto plan = search::document::plan(rope, 1, query, 0, rope.utf16(), std::nullopt);
@@ -77,7 +76,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
   }
-  benchmark::RegisterBenchmark("file_search/32MiB", kimbet::file_search)
+  // A literal is read a window at a time; a regular expression sees a copy of the text.
+  const kimbet::search::Query literal{.pattern = "needle", .case_sensitive = true, .lang = {}};
+  const kimbet::search::Query regex{
+      .pattern = "ne+dle", .regex = true, .case_sensitive = true, .lang = {}};
+  benchmark::RegisterBenchmark("file_search/32MiB", kimbet::file_search, literal)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("file_search_regex/32MiB", kimbet::file_search, regex)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::Initialize(&argc, argv);

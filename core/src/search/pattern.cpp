@@ -14,6 +14,11 @@ using support::regex::Matcher;
 constexpr std::string_view kSpecial = "\\.+*?()|[]{}^$#&-~";
 constexpr std::size_t kRetryFactor = 8;
 constexpr std::size_t kRetryFloor = 64 * 1024;
+// How far a window reaches past the matches it can vouch for: small enough to stay in the
+// processor's cache, large enough that moving it costs little.
+constexpr std::size_t kStride = 64 * 1024;
+// The longest character: a whole word's end looks at the whole character after it.
+constexpr std::size_t kLongestCharacter = 4;
 
 bool turkic(std::string_view lang) {
   const std::string_view primary = lang.substr(0, lang.find('-'));
@@ -81,6 +86,11 @@ std::string pattern(const Query& query) {
   return rewritten;
 }
 
+std::optional<std::size_t> reach(const Query& query) {
+  if (query.regex) return std::nullopt;
+  return kLongestCharacter * support::utf8::char_count(query.pattern);
+}
+
 bool joins_word(std::optional<char32_t> inner, std::optional<char32_t> outer) {
   if (!outer || !support::unicode::is_alphanumeric(*outer) || boundary_free(*outer)) return false;
   return !inner || !boundary_free(*inner);
@@ -97,9 +107,56 @@ Matches::Matches(Matcher& matcher, std::string_view text, bool whole_word,
                  const std::atomic<bool>* cancel)
     : matcher_(matcher),
       text_(text),
+      size_(text.size()),
+      trusted_(text.size() + 1),
       whole_word_(whole_word),
       cancel_(cancel),
       budget_(std::max(text.size() * kRetryFactor, kRetryFloor)) {}
+
+Matches::Matches(Matcher& matcher, Window& window, std::size_t reach, bool whole_word)
+    : matcher_(matcher),
+      size_(window.size()),
+      window_(&window),
+      reach_(reach),
+      whole_word_(whole_word),
+      cancel_(nullptr),
+      budget_(std::max(window.size() * kRetryFactor, kRetryFloor)) {}
+
+support::regex::Span Matches::span() const {
+  const auto [start, end] = matcher_.span();
+  return {base_ + start, base_ + end};
+}
+
+// Shows the window from `at` on. A match starting before trusted_ ends within the window
+// with a whole character to spare, or the window reaches the end of the text.
+void Matches::show(std::size_t at) {
+  text_ = window_->show(at, reach_ + kLongestCharacter + kStride, base_);
+  const std::size_t end = base_ + text_.size();
+  if (end == size_) {
+    trusted_ = size_ + 1;
+    return;
+  }
+  std::size_t trusted = text_.size() - reach_ - kLongestCharacter;
+  while ((static_cast<unsigned char>(text_[trusted]) & 0xC0) == 0x80) --trusted;
+  trusted_ = base_ + trusted;
+}
+
+// The next match at or after from_. In a window, a search that finds nothing the window can
+// vouch for shows the window from trusted_ on: no match starts before it.
+Found Matches::find() {
+  std::size_t at = std::max(from_, clear_);
+  while (true) {
+    if (window_ && at >= trusted_) show(at);
+    const Found found = matcher_.find(text_, at - base_);
+    if (found == Found::Limit || trusted_ > size_) return found;
+    if (found == Found::Match && base_ + matcher_.span().start < trusted_) return found;
+    clear_ = at = trusted_;
+  }
+}
+
+std::size_t Matches::step(std::size_t at) const {
+  return base_ + search::step(text_, at - base_);
+}
 
 Matches::Next Matches::fail(std::string text) {
   done_ = true;
@@ -108,27 +165,27 @@ Matches::Next Matches::fail(std::string text) {
 }
 
 Matches::Next Matches::next() {
-  while (!done_ && from_ <= text_.size()) {
+  while (!done_ && from_ <= size_) {
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       done_ = true;
       return Next::Cancelled;
     }
-    const Found found = matcher_.find(text_, from_);
+    const Found found = find();
     if (found == Found::Limit) return fail(matcher_.error_text());
     if (found == Found::NoMatch) break;
-    const auto [start, end] = matcher_.span();
+    const auto [start, end] = span();
     if (!whole_word_) {
-      from_ = end > start ? end : step(text_, end);
+      from_ = end > start ? end : step(end);
       return Next::Match;
     }
     const std::size_t covered = end - std::min(from_, end);
     if (covered > budget_) return fail("whole-word search exceeded its work limit");
     budget_ -= covered;
-    if (end > start && stands_alone(text_, start, end)) {
+    if (end > start && stands_alone(text_, start - base_, end - base_)) {
       from_ = end;
       return Next::Match;
     }
-    from_ = step(text_, start);
+    from_ = step(start);
   }
   done_ = true;
   return Next::End;
@@ -141,6 +198,10 @@ std::optional<Matches> captures(Matcher& matcher, std::string_view text, bool wh
 
 Matches words(Matcher& matcher, std::string_view text, const std::atomic<bool>* cancel) {
   return Matches(matcher, text, true, cancel);
+}
+
+Matches windowed(Matcher& matcher, Window& window, std::size_t reach, bool whole_word) {
+  return Matches(matcher, window, reach, whole_word);
 }
 
 }  // namespace kimbet::search

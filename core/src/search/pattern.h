@@ -27,6 +27,11 @@ std::string letter_pattern(char32_t c);
 // compile.
 std::string pattern(const Query& query);
 
+// The most bytes one match of the query can span when that is bounded and a match sees
+// nothing outside itself: four for each character of a literal, each of which matches one
+// character (case folding maps a character to a character). None for a regular expression.
+std::optional<std::size_t> reach(const Query& query);
+
 // Whether the outer character joins the inner one into a longer word: the outer one is
 // present, a letter or digit (Alphabetic, or general category Nd, Nl or No) outside the
 // scripts that write words without spaces (CJK ideographs, kana, Hangul syllables), and the
@@ -37,6 +42,19 @@ bool joins_word(std::optional<char32_t> inner, std::optional<char32_t> outer);
 // as a word: neither its first character with the one before it nor its last with the one
 // after it joins_word. An empty match has neither first nor last character.
 bool stands_alone(std::string_view text, std::size_t start, std::size_t end);
+
+// A text read through a window that moves along it, for a text not held in one piece.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // The text's length in bytes.
+  virtual std::size_t size() const = 0;
+  // The text's bytes from the character boundary `base` to `at + ahead` (where a character
+  // may be cut short) or to the end, whichever comes first. `at` is a character boundary;
+  // `base` is at most `at`, and before the character that ends at `at` when there is one.
+  // The view lasts until the next call.
+  virtual std::string_view show(std::size_t at, std::size_t ahead, std::size_t& base) = 0;
+};
 
 // The successive matches of one expression in one text, leftmost first, not overlapping.
 class Matches {
@@ -49,18 +67,34 @@ class Matches {
   };
 
   Next next();
+  // After Match: the match, in bytes of the whole text.
+  support::regex::Span span() const;
+  // The bytes the matcher's spans count from: the whole text, or the window shown last.
+  std::string_view subject() const { return text_; }
   const support::regex::Matcher& matcher() const { return matcher_; }
   const std::string& error_text() const { return error_text_; }
 
  private:
   friend std::optional<Matches> captures(support::regex::Matcher&, std::string_view, bool);
   friend Matches words(support::regex::Matcher&, std::string_view, const std::atomic<bool>*);
+  friend Matches windowed(support::regex::Matcher&, Window&, std::size_t, bool);
   Matches(support::regex::Matcher& matcher, std::string_view text, bool whole_word,
           const std::atomic<bool>* cancel);
+  Matches(support::regex::Matcher& matcher, Window& window, std::size_t reach, bool whole_word);
+  support::regex::Found find();
+  void show(std::size_t at);
+  std::size_t step(std::size_t at) const;
   Next fail(std::string text);
 
   support::regex::Matcher& matcher_;
-  std::string_view text_;
+  std::string_view text_;  // the whole text, or the window shown
+  std::size_t base_ = 0;   // where text_ starts in the whole text
+  std::size_t size_;       // bytes of the whole text
+  Window* window_ = nullptr;
+  std::size_t reach_ = 0;    // the most bytes a match spans, when read through a window
+  std::size_t trusted_ = 0;  // a match found before this byte is whole in text_, and so is
+                             // the character after it
+  std::size_t clear_ = 0;    // no match starts between from_ and this byte
   bool whole_word_;
   const std::atomic<bool>* cancel_;
   std::size_t from_ = 0;  // where the next search starts
@@ -81,5 +115,12 @@ std::optional<Matches> captures(support::regex::Matcher& matcher, std::string_vi
 // whole text, so what lies before its start still counts for anchors.
 Matches words(support::regex::Matcher& matcher, std::string_view text,
               const std::atomic<bool>* cancel);
+
+// The iteration of captures, or of words when `whole_word` is set (without a cancel flag),
+// over a text read through `window`, for an expression whose matches span at most `reach`
+// bytes and see nothing outside themselves (see reach). The matches are those of the text
+// held in one piece; the window moves on by some 64 KiB at a time.
+Matches windowed(support::regex::Matcher& matcher, Window& window, std::size_t reach,
+                 bool whole_word);
 
 }  // namespace kimbet::search

@@ -402,6 +402,10 @@ std::size_t Rope::utf16_of_char(std::size_t index) const {
   return locate(root_, Metric::Chars, index).characters().utf16;
 }
 
+std::size_t Rope::utf16_of_byte(std::size_t offset) const {
+  return locate(root_, Metric::Bytes, offset).before.utf16;
+}
+
 std::size_t Rope::char_of_utf16(std::size_t units) const {
   return locate(root_, Metric::Utf16, units).characters().chars;
 }

@@ -43,6 +43,8 @@ class Rope {
   // A byte offset inside a character gives that character's index.
   std::size_t char_of_byte(std::size_t offset) const;
   std::size_t utf16_of_char(std::size_t index) const;
+  // A byte offset inside a character gives that character's start.
+  std::size_t utf16_of_byte(std::size_t offset) const;
   // An offset between the two halves of a surrogate pair gives the pair's character.
   std::size_t char_of_utf16(std::size_t units) const;
   // True when `units` is at most utf16() and not between the halves of a surrogate pair.

@@ -94,11 +94,13 @@ void append(std::string& out, char32_t c) {
   }
 }
 
+// Without branches, so that the compiler vectorises it: a search counts every byte of a
+// document up to its last match.
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
   }
   return units;
 }

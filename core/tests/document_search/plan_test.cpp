@@ -1,4 +1,5 @@
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,75 @@ TEST(Plan, RangeOfTheDocument) {
   EXPECT_EQ(refusal(plan(text, 9, literal("a"), 0, 8, std::nullopt)), range_refusal);
   EXPECT_EQ(refusal(plan(text, 9, literal(""), 5, 3, std::nullopt)),
             R"({"code":"Localized","message":{"key":"backend.searchLength"}})");
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Texts of many leaves of the rope and many 64 KiB windows of its search, their matches a
+// few KiB long or a few bytes apart, so that seams between leaves or windows fall inside
+// matches and beside them. Each plan of the rope, of the whole and of its middle third, is
+// the plan of the same text held in one piece.
+TEST(Plan, LongTextsMatchAsInOnePiece) {
+  const std::string mixed = repeated("ab中é😀", 300);  // 3,300 bytes
+  const std::string words = repeated("wörd ", 400) + "wörd";
+  std::string joined_dashes;  // runs of 1 to 3 letters, each joined to the dash after it
+  for (std::mt19937 random(17); joined_dashes.size() < 600'000;)
+    joined_dashes += repeated("é", random() % 3 + 1) + "- ";
+  struct Case {
+    const char* name;
+    Query query;
+    std::string text;
+    std::size_t matches;
+    bool truncated = false;
+    std::optional<std::string> replacement = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {"literal, the last match at the very end", literal(mixed),
+       repeated(mixed + "|", 250) + mixed, 251},
+      {"the text ends one character short of a match", literal(mixed),
+       repeated(mixed + "|", 20) + mixed.substr(0, mixed.size() - 4), 20},
+      {"caseless, matches longer than the pattern (KELVIN SIGN for k)",
+       Query{.pattern = repeated("kσé中", 500), .lang = {}},
+       repeated(repeated("\u212AΣÉ中", 500) + "; " + repeated("kσé中", 499) + "; ", 150), 150},
+      {"caseless Turkish dotted and dotless i",
+       Query{.pattern = repeated("ıi", 300), .lang = "tr-TR"},
+       repeated(repeated("Iİ", 300) + "-" + repeated("ii", 300) + "-", 300), 300},
+      {"whole words beside spaces, letters, digits and ideographs",
+       Query{.pattern = words, .case_sensitive = true, .whole_word = true, .lang = {}},
+       repeated(" " + words + " \n#\nё" + words + ".\n#\n" + words + "9\n#\n中" + words + "中\n#\n",
+                60),
+       120},
+      {"one-character whole words, each joined to the letter before it but the last",
+       Query{.pattern = "-", .whole_word = true, .lang = {}}, joined_dashes + " -", 1},
+      {"literal replaced, truncated past the first windows", literal("中é"),
+       repeated(std::string(97, '-') + "中é", 3000), 2000, true, "X"},
+      {"regular expression with a group", regex("(中)é😀a"), repeated(mixed + "|", 40), 2000, true,
+       "[$1]"},
+  };
+  for (const Case& c : cases) {
+    const support::Rope rope(c.text);
+    auto whole = plan(rope, 5, c.query, 0, rope.utf16(), c.replacement);
+    ASSERT_TRUE(whole.ok()) << c.name << ": " << whole.error().debug();
+    const Plan expected = planned(c.text, c.query, c.replacement);
+    EXPECT_EQ(whole->matches.size(), c.matches) << c.name;
+    EXPECT_EQ(whole->truncated, c.truncated) << c.name;
+    EXPECT_EQ(ranges(*whole), ranges(expected)) << c.name;
+    EXPECT_EQ(whole->changes, expected.changes) << c.name;
+
+    const std::size_t from = rope.char_of_utf16(rope.utf16() / 3);
+    const std::size_t to = rope.char_of_utf16(rope.utf16() * 2 / 3);
+    auto middle = plan(rope, 5, c.query, rope.utf16() / 3, rope.utf16() * 2 / 3, c.replacement);
+    ASSERT_TRUE(middle.ok()) << c.name;
+    const Plan sliced =
+        planned(rope.slice(from, to), c.query, c.replacement, rope.utf16_of_char(from));
+    EXPECT_EQ(ranges(*middle), ranges(sliced)) << c.name;
+    EXPECT_EQ(middle->changes, sliced.changes) << c.name;
+    EXPECT_EQ(middle->truncated, sliced.truncated) << c.name;
+  }
 }
 
 TEST(Plan, ReplacementsAreBounded) {

@@ -70,6 +70,7 @@ void expect_agrees(const Rope& rope, const Model& model, std::mt19937& random) {
     EXPECT_EQ(rope.byte_of_char(at), model.bytes[i]);
     EXPECT_EQ(rope.char_of_byte(model.bytes[i]), i);
     EXPECT_EQ(rope.utf16_of_char(at), model.units[i]);
+    EXPECT_EQ(rope.utf16_of_byte(model.bytes[i]), model.units[i]);
     EXPECT_EQ(rope.char_of_utf16(model.units[i]), i);
     EXPECT_TRUE(rope.utf16_boundary(model.units[i]));
     EXPECT_EQ(rope.line_of_char(at), model.line[i]);
@@ -81,6 +82,7 @@ void expect_agrees(const Rope& rope, const Model& model, std::mt19937& random) {
     }
     if (i < n && model.bytes[i + 1] - model.bytes[i] > 1) {
       EXPECT_EQ(rope.char_of_byte(model.bytes[i] + 1), i);
+      EXPECT_EQ(rope.utf16_of_byte(model.bytes[i] + 1), model.units[i]);
     }
     const std::size_t j = std::min<std::size_t>(n, i + random() % 50);
     EXPECT_EQ(rope.slice(i, j), utf8_of(std::u32string_view(model.text).substr(i, j - i)));

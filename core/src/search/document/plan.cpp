@@ -1,5 +1,7 @@
 #include "search/document/plan.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -62,6 +64,35 @@ error::Error compile_refusal(const CompileError& failure) {
   return invalid_regex(failure.text);
 }
 
+// The bytes [from, to) of a rope, shown through one buffer that a window at a time is
+// copied into: the text is searched without a copy of its whole.
+class RopeWindow final : public Window {
+ public:
+  RopeWindow(const support::Rope& text, std::size_t from, std::size_t to)
+      : text_(text), from_(from), to_(to) {}
+
+  std::size_t size() const override { return to_ - from_; }
+
+  std::string_view show(std::size_t at, std::size_t ahead, std::size_t& base) override {
+    // The character before `at` starts at most four bytes before it.
+    const std::size_t start = at < 4 ? 0 : at - 4;
+    buffer_.clear();
+    text_.for_each_chunk(from_ + start, from_ + std::min(size(), at + ahead),
+                         [&](std::string_view piece) { buffer_.append(piece); });
+    std::size_t skip = 0;
+    while (skip < buffer_.size() && (static_cast<unsigned char>(buffer_[skip]) & 0xC0) == 0x80)
+      ++skip;
+    base = start + skip;
+    return std::string_view(buffer_).substr(skip);
+  }
+
+ private:
+  const support::Rope& text_;
+  const std::size_t from_;
+  const std::size_t to_;
+  std::string buffer_;
+};
+
 // One query compiled once, planning one text after another into one plan, under the plan's
 // caps on matches and inserted text.
 class Planner {
@@ -80,31 +111,60 @@ class Planner {
   // Adds the matches of `text`, whose first character is at `first`; nothing once the plan
   // is truncated.
   Status add(std::string_view text, std::uint64_t first) {
-    if (plan_.truncated) return {};
-    std::optional<Matches> ordinary = captures(matcher_, text, query_.whole_word);
-    Matches matches = ordinary ? std::move(*ordinary) : words(matcher_, text, nullptr);
+    Matches matches = in_one_piece(text);
     std::size_t counted = 0;  // bytes of `text` counted into `units`
     std::uint64_t units = first;
+    return add(matches, [&](std::size_t byte) {
+      units += support::utf8::utf16_length(text.substr(counted, byte - counted));
+      counted = byte;
+      return units;
+    });
+  }
+
+  // Adds the matches of the bytes [from, to) of `text` (character boundaries), read a
+  // window at a time when the query's matches allow it, else copied out whole.
+  Status add(const support::Rope& text, std::size_t from, std::size_t to) {
+    const auto units = [&](std::size_t byte) { return text.utf16_of_byte(from + byte); };
+    if (const std::optional<std::size_t> most = reach(query_)) {
+      RopeWindow window(text, from, to);
+      Matches matches = windowed(matcher_, window, *most, query_.whole_word);
+      return add(matches, units);
+    }
+    std::string stretch;
+    stretch.reserve(to - from);
+    text.for_each_chunk(from, to, [&](std::string_view piece) { stretch.append(piece); });
+    Matches matches = in_one_piece(stretch);
+    return add(matches, units);
+  }
+
+  Plan finish() && { return std::move(plan_); }
+
+ private:
+  Matches in_one_piece(std::string_view text) {
+    std::optional<Matches> ordinary = captures(matcher_, text, query_.whole_word);
+    return ordinary ? std::move(*ordinary) : words(matcher_, text, nullptr);
+  }
+
+  // Adds what `matches` yields, `units(byte)` giving the document offset of a byte offset
+  // of the text searched (asked for offsets that never go back).
+  template <class Units>
+  Status add(Matches& matches, const Units& units) {
+    if (plan_.truncated) return {};
     for (Matches::Next next; (next = matches.next()) != Matches::Next::End;) {
       if (next != Matches::Next::Match) return invalid_regex(matches.error_text());
       if (plan_.matches.size() == kMostMatches) {
         plan_.truncated = true;
         return {};
       }
-      const auto [start, end] = matcher_.span();
-      units += support::utf8::utf16_length(text.substr(counted, start - counted));
-      const std::uint64_t from = units;
-      units += support::utf8::utf16_length(text.substr(start, end - start));
-      counted = end;
-      if (replacement_) KIMBET_TRY(change(text, from, units));
-      plan_.matches.push_back(Match{from, units});
+      const auto [start, end] = matches.span();
+      const std::uint64_t from = units(start);
+      const std::uint64_t to = units(end);
+      if (replacement_) KIMBET_TRY(change(matches.subject(), from, to));
+      plan_.matches.push_back(Match{from, to});
     }
     return {};
   }
 
-  Plan finish() && { return std::move(plan_); }
-
- private:
   Planner(std::uint64_t revision, const Query& query, const std::optional<std::string>& replacement,
           Regex regex)
       : query_(query), replacement_(replacement), regex_(std::move(regex)), matcher_(regex_) {
@@ -150,9 +210,10 @@ Result<Plan> plan(const support::Rope& text, std::uint64_t revision, const Query
     return messages::Message("backend.searchLength");
   if (to < from || to > text.utf16())
     return messages::Message("backend.invalid").label("subject", "backend.editRange");
-  const std::size_t first = text.char_of_utf16(from);
-  const std::string stretch = text.slice(first, text.char_of_utf16(to));
-  return plan_text(stretch, text.utf16_of_char(first), revision, query, replacement);
+  Planner planner = KIMBET_TRY(Planner::make(revision, query, replacement));
+  KIMBET_TRY(planner.add(text, text.byte_of_char(text.char_of_utf16(from)),
+                         text.byte_of_char(text.char_of_utf16(to))));
+  return std::move(planner).finish();
 }
 
 Result<Plan> plan_segments(std::uint64_t revision, const std::vector<TextSegment>& segments,
