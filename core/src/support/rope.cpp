@@ -403,7 +403,7 @@ std::size_t Rope::utf16_of_char(std::size_t index) const {
 }
 
 std::size_t Rope::utf16_of_byte(std::size_t offset) const {
-  return locate(root_, Metric::Bytes, offset).before.utf16;
+  return locate(root_, Metric::Bytes, offset).characters().utf16;
 }
 
 std::size_t Rope::char_of_utf16(std::size_t units) const {
