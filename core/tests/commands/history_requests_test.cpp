@@ -19,10 +19,11 @@
 namespace kimbet::commands::testing {
 namespace {
 
-// The sqlite3 shell runs `sql` on the data folder's database.
+// The sqlite3 shell runs `sql` on the data folder's database, waiting its turn while the
+// engine's own threads write to it.
 void change_database(const std::filesystem::path& data, const std::string& sql) {
   const std::string command =
-      "sqlite3 '" + (data / "kimbet.sqlite3").string() + "' \"" + sql + "\"";
+      "sqlite3 -cmd '.timeout 10000' '" + (data / "kimbet.sqlite3").string() + "' \"" + sql + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
