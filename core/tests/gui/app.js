@@ -98,9 +98,14 @@ export class Session {
     if (!(await this.script("return typeof window.axe === 'object'"))) {
       await this.script(readFileSync(AXE, "utf8"));
     }
+    // Read once the page has come to rest: a colour halfway through its fade is no colour
+    // the writer reads. Animations that never end are left running.
     return this.driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
-      window.axe.run(document, { resultTypes: ["violations"] }).then(
+      const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity);
+      Promise.all(ending.map((a) => a.finished.catch(() => {})))
+        .then(() => window.axe.run(document, { resultTypes: ["violations"] }))
+        .then(
         (result) => done(result.violations.map((v) =>
           \`\${v.id} (\${v.impact}): \${v.nodes.map((n) => n.target.join(" ")).join(", ")}\`)),
         (error) => done([String(error)]));`);
