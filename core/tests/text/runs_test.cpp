@@ -129,7 +129,7 @@ TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
     }
     std::vector<Node> nodes = {Node::container(Kind::Paragraph, std::move(inline_nodes))};
     std::u32string run;
-    gather_run(nodes[0].children(), run, nullptr, always);
+    gather_run(nodes[0].children(), run, always);
     // Edits over stretches of text characters only, ascending and apart.
     std::vector<RunEdit> edits;
     std::u32string expected;
@@ -152,7 +152,7 @@ TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
     edit_runs(
         nodes, [&](std::u32string_view) { return edits; }, always);
     std::u32string after;
-    gather_run(nodes[0].children(), after, nullptr, always);
+    gather_run(nodes[0].children(), after, always);
     ASSERT_EQ(utf8(after), utf8(expected)) << "round " << round;
   }
 }

@@ -1,5 +1,7 @@
 #include "conversion/text/runs.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 #include "support/utf8.h"
@@ -16,57 +18,84 @@ bool inline_node(const Node& node) {
   return node.kind() != Kind::Html;
 }
 
-// The leaf's text rebuilt from the slots at positions from `at`; untouched when every one
-// of them keeps its character.
-void rewrite(Node& leaf, std::size_t at, std::size_t count, const Slots& slots) {
-  bool changed = false;
-  for (std::size_t i = at; i < at + count && !changed; ++i) {
-    changed = slots.slot[i] != Slots::kKept;
+// A Text leaf of a run and the stretch of the run's characters it holds.
+struct Leaf {
+  Node* node;
+  std::size_t at;
+  std::size_t count;
+};
+
+// Where a run's characters go when its edits are written back: per character, the index of
+// the edit whose replacement it shows, kKept for the character itself or kEmptied for none.
+struct Slots {
+  static constexpr int kKept = -1;
+  static constexpr int kEmptied = -2;
+  std::vector<int> slot;
+  std::span<const RunEdit> edits;
+};
+
+// Appends the run's characters, and with `leaves` where each Text leaf's characters stand.
+void gather(std::span<Node> run, std::u32string& characters, std::vector<Leaf>* leaves,
+            const ContainerFilter& filter) {
+  for (Node& node : run) {
+    if (node.is_container()) {
+      if (node.kind() != Kind::Image && filter(node.kind())) {
+        gather(node.children(), characters, leaves, filter);
+      } else {
+        characters.push_back(runs::kObjectCharacter);
+      }
+      continue;
+    }
+    switch (node.kind()) {
+      case Kind::Text: {
+        const std::size_t at = characters.size();
+        const std::string& text = node.text();
+        // A character takes one byte at least: room for the bytes, then cut to the characters.
+        characters.resize(at + text.size());
+        char32_t* out = characters.data() + at;
+        for (std::size_t byte = 0; byte < text.size();) *out++ = support::utf8::next(text, byte);
+        characters.resize(static_cast<std::size_t>(out - characters.data()));
+        if (leaves) leaves->push_back({&node, at, characters.size() - at});
+        break;
+      }
+      case Kind::SoftBreak:
+      case Kind::HardBreak:
+        characters.push_back(U'\n');
+        break;
+      case Kind::TaskListMarker:
+        break;
+      case Kind::InlineHtml:
+        // A highlight's tags must not part the word they mark.
+        if (node.text() == "<mark>" || node.text() == "</mark>") break;
+        characters.push_back(runs::kObjectCharacter);
+        break;
+      default:
+        characters.push_back(runs::kObjectCharacter);
+        break;
+    }
   }
-  if (!changed) return;
-  const std::string& old = leaf.text();
+}
+
+// The leaf's text rebuilt from the slots of its characters; untouched when every one of
+// them keeps its character.
+void rewrite(const Leaf& leaf, const Slots& slots) {
+  const auto first = slots.slot.begin() + static_cast<std::ptrdiff_t>(leaf.at);
+  const auto last = first + static_cast<std::ptrdiff_t>(leaf.count);
+  if (std::all_of(first, last, [](int slot) { return slot == Slots::kKept; })) return;
+  const std::string& old = leaf.node->text();
   std::string text;
   text.reserve(old.size());
   std::size_t byte = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
+  for (auto slot = first; slot != last; ++slot) {
     const std::size_t from = byte;
     support::utf8::next(old, byte);
-    const int slot = slots.slot[i];
-    if (slot == Slots::kKept) {
+    if (*slot == Slots::kKept) {
       text.append(old, from, byte - from);
-    } else if (slot >= 0) {
-      text += slots.edits[static_cast<std::size_t>(slot)].replacement;
+    } else if (*slot >= 0) {
+      text += slots.edits[static_cast<std::size_t>(*slot)].replacement;
     }
   }
-  leaf.text() = std::move(text);
-}
-
-void gather_leaf(Node& leaf, std::u32string& characters, const Slots* slots) {
-  switch (leaf.kind()) {
-    case Kind::Text: {
-      const std::size_t at = characters.size();
-      const std::string& text = leaf.text();
-      for (std::size_t byte = 0; byte < text.size();) {
-        characters.push_back(support::utf8::next(text, byte));
-      }
-      if (slots) rewrite(leaf, at, characters.size() - at, *slots);
-      return;
-    }
-    case Kind::SoftBreak:
-    case Kind::HardBreak:
-      characters.push_back(U'\n');
-      return;
-    case Kind::TaskListMarker:
-      return;
-    case Kind::InlineHtml:
-      // A highlight's tags must not part the word they mark.
-      if (leaf.text() == "<mark>" || leaf.text() == "</mark>") return;
-      characters.push_back(runs::kObjectCharacter);
-      return;
-    default:
-      characters.push_back(runs::kObjectCharacter);
-      return;
-  }
+  leaf.node->text() = std::move(text);
 }
 
 // Marks the slots of each edit that keeps the contract; returns whether any was kept.
@@ -87,31 +116,10 @@ bool fill(Slots& slots, std::size_t count) {
   return any;
 }
 
-}  // namespace
-
-bool always(model::Kind) {
-  return true;
-}
-
-void gather_run(std::span<Node> run, std::u32string& characters, const Slots* slots,
-                const ContainerFilter& filter) {
-  for (Node& node : run) {
-    if (!node.is_container()) {
-      gather_leaf(node, characters, slots);
-    } else if (node.kind() != Kind::Image && filter(node.kind())) {
-      gather_run(node.children(), characters, slots, filter);
-    } else {
-      characters.push_back(runs::kObjectCharacter);
-    }
-  }
-}
-
-namespace {
-
 // The buffers of one walk, reused by every run it meets: a document has many thousands.
 struct Scratch {
   std::u32string characters;
-  std::u32string again;
+  std::vector<Leaf> leaves;
   Slots slots;
 };
 
@@ -132,25 +140,31 @@ void edit_level(std::vector<Node>& nodes, const EditFunction& edit, const Contai
     }
     std::size_t k = i;
     while (k < nodes.size() && inline_node(nodes[k])) ++k;
-    const std::span<Node> run(nodes.data() + i, k - i);
     auto& characters = scratch.characters;
     characters.clear();
-    gather_run(run, characters, nullptr, filter);
-    const std::vector<RunEdit> edits = edit(characters);
-    if (!edits.empty()) {
-      Slots& slots = scratch.slots;
-      slots.slot.assign(characters.size(), Slots::kKept);
-      slots.edits = edits;
-      if (fill(slots, characters.size())) {
-        scratch.again.clear();
-        gather_run(run, scratch.again, &slots, filter);
-      }
-    }
+    scratch.leaves.clear();
+    gather(std::span<Node>(nodes.data() + i, k - i), characters, &scratch.leaves, filter);
     i = k;
+    const std::vector<RunEdit> edits = edit(characters);
+    if (edits.empty()) continue;
+    Slots& slots = scratch.slots;
+    slots.slot.assign(characters.size(), Slots::kKept);
+    slots.edits = edits;
+    if (!fill(slots, characters.size())) continue;
+    // Positions stay put: a leaf's rewrite changes no other leaf's characters.
+    for (const Leaf& leaf : scratch.leaves) rewrite(leaf, slots);
   }
 }
 
 }  // namespace
+
+bool always(model::Kind) {
+  return true;
+}
+
+void gather_run(std::span<Node> run, std::u32string& characters, const ContainerFilter& filter) {
+  gather(run, characters, nullptr, filter);
+}
 
 void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter) {
   Scratch scratch;

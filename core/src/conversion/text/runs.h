@@ -5,7 +5,6 @@
 // Only the text of Text leaves ever changes; the tree keeps its shape.
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,18 +34,8 @@ bool always(model::Kind kind);
 void edit_runs(std::vector<model::Node>& nodes, const EditFunction& edit,
                const ContainerFilter& filter);
 
-// Where a run's characters go when its edits are written back: per character, the index of
-// the edit whose replacement it shows, kKept for the character itself or kEmptied for none.
-struct Slots {
-  static constexpr int kKept = -1;
-  static constexpr int kEmptied = -2;
-  std::vector<int> slot;
-  std::span<const RunEdit> edits;
-};
-
-// Appends the run's characters to `characters`. With slots, rewrites each Text leaf of the
-// run from the slots at its positions instead (the characters are still appended).
-void gather_run(std::span<model::Node> run, std::u32string& characters, const Slots* slots,
+// Appends the run's characters to `characters`, as edit_runs hands them to its edit function.
+void gather_run(std::span<model::Node> run, std::u32string& characters,
                 const ContainerFilter& filter);
 
 }  // namespace kimbet::conversion::text
