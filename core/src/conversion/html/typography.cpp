@@ -126,18 +126,19 @@ class Pass {
       push(i - 1, i + 1, *dashes_.beforeEm + "—");
       return i + 1;
     }
-    if (!rules_.punctuation.empty()) {
+    const auto& punctuation = marks_.punctuation;
+    if (const auto value = std::find_if(punctuation.begin(), punctuation.end(),
+                                        [c](const auto& entry) { return entry.first == c; });
+        value != punctuation.end()) {
+      if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
       std::string mark;
       support::utf8::append(mark, c);
-      if (const auto value = rules_.punctuation.find(mark); value != rules_.punctuation.end()) {
-        if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
-        if (typed_ && closed(behind(i, 2))) {
-          push(i - 1, i + 1, value->second + mark);
-        } else if (closed(before)) {
-          push(i, i + 1, value->second + mark);
-        }
-        return i + 1;
+      if (typed_ && closed(behind(i, 2))) {
+        push(i - 1, i + 1, value->second + mark);
+      } else if (closed(before)) {
+        push(i, i + 1, value->second + mark);
       }
+      return i + 1;
     }
     if (c == U'"' && rules_.gershayim && wordy(before) && wordy(after)) {
       push(i, i + 1, *rules_.gershayim);
@@ -396,6 +397,14 @@ std::optional<QuoteMarks> quote_marks(std::string_view tag) {
   marks.single = rules->quotes->single;
   marks.inside = rules->quotes->inside;
   marks.inverted = rules->invertedMarks;
+  for (const auto& [mark, space] : rules->punctuation) {
+    if (mark.empty()) continue;
+    std::size_t end = 0;
+    const char32_t c = support::utf8::next(mark, end);
+    std::string one;
+    support::utf8::append(one, c);
+    if (one == mark) marks.punctuation.emplace_back(c, space);
+  }
   marks.rules = std::move(*rules);
   return marks;
 }
