@@ -28,6 +28,8 @@ constexpr std::array<std::string_view, 10> kTextBlocks = {"p",  "h1", "h2", "h3"
 constexpr std::array<std::string_view, 19> kBoundaries = {
     "p",  "h1", "h2", "h3",    "h4",    "h5",    "h6",         "li",  "td", "th",
     "tr", "ul", "ol", "table", "thead", "tbody", "blockquote", "pre", "div"};
+// The first letters of those names.
+constexpr std::string_view kBoundaryInitials = "phltuobd";
 
 bool word_character_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return false;
@@ -50,6 +52,10 @@ bool reference_character(char c) {
 // The text-block name opening at `at` (just after "<") when the character after it is a
 // space or ">", else empty.
 std::string_view text_block_at(std::string_view markup, std::size_t at) {
+  // Most tags name no text block: their first letter settles it.
+  if (at >= markup.size()) return {};
+  const char first = markup[at];
+  if (first != 'p' && first != 'h' && first != 'l' && first != 't') return {};
   for (auto name : kTextBlocks) {
     if (markup.compare(at, name.size(), name) != 0) continue;
     const std::size_t after = at + name.size();
@@ -62,6 +68,9 @@ std::string_view text_block_at(std::string_view markup, std::size_t at) {
 bool boundary_at(std::string_view markup, std::size_t at) {
   std::size_t name = at + 1;
   if (name < markup.size() && markup[name] == '/') ++name;
+  if (name >= markup.size() || kBoundaryInitials.find(markup[name]) == std::string_view::npos) {
+    return false;
+  }
   for (auto candidate : kBoundaries) {
     if (markup.compare(name, candidate.size(), candidate) != 0) continue;
     if (!word_character_at(markup, name + candidate.size())) return true;
@@ -69,31 +78,31 @@ bool boundary_at(std::string_view markup, std::size_t at) {
   return false;
 }
 
-// The text with every tag deleted, and character references too when asked; a "<" that no
-// ">" closes stays as text.
-std::string without_tags(std::string_view text, bool references) {
-  std::string out;
+// The text with every tag deleted, and character references too when asked, into `out`; a
+// "<" that no ">" closes stays as text.
+void without_tags(std::string_view text, bool references, std::string& out) {
+  out.clear();
   std::size_t next_close = 0;  // the next ">" at or after the scan, or npos when none is left
+  std::size_t kept = 0;        // where the text not yet copied starts
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
+    std::size_t skip_to = i;  // past the tag or reference at i, if any
     if (c == '<') {
       if (next_close != std::string_view::npos && next_close <= i) next_close = text.find('>', i);
-      if (next_close != std::string_view::npos) {
-        i = next_close + 1;
-        continue;
-      }
+      if (next_close != std::string_view::npos) skip_to = next_close + 1;
     } else if (c == '&' && references) {
       std::size_t end = i + 1;
       while (end < text.size() && reference_character(text[end])) ++end;
-      if (end > i + 1 && end < text.size() && text[end] == ';') {
-        i = end + 1;
-        continue;
-      }
+      if (end > i + 1 && end < text.size() && text[end] == ';') skip_to = end + 1;
     }
-    out += c;
-    ++i;
+    if (skip_to == i) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(kept, i - kept));
+    i = kept = skip_to;
   }
-  return out;
+  out.append(text.substr(kept));
 }
 
 struct Record {
@@ -123,6 +132,7 @@ std::string mark(std::string_view markup) {
 // Step 3: neutral blocks take the direction of the text around them.
 std::string neutral_blocks(std::string markup) {
   std::vector<Record> records;
+  std::string text;  // a block's text, reused by every block
   const std::string_view view(markup);
   for (std::size_t at = view.find('<'); at != std::string_view::npos; at = view.find('<', at + 1)) {
     const auto name = text_block_at(view, at + 1);
@@ -138,8 +148,8 @@ std::string neutral_blocks(std::string markup) {
       ++text_end;
     }
     if (text_end == std::string_view::npos) text_end = view.size();
-    const auto text = view.substr(open_end + 1, text_end - open_end - 1);
-    const Direction found = direction(without_tags(text, true));
+    without_tags(view.substr(open_end + 1, text_end - open_end - 1), true, text);
+    const Direction found = direction(text);
     if (name == "li" && found == Direction::None) continue;
     records.push_back({mark_end - 1 - kAuto.size(), found});
   }
@@ -196,12 +206,13 @@ std::string tables(std::string_view markup) {
   std::string out;
   out.reserve(markup.size());
   std::size_t copied = 0;
+  std::string text;
   for (std::size_t at = markup.find(kOpen); at != std::string_view::npos;) {
     const std::size_t inner = at + kOpen.size();
     const std::size_t close = markup.find(kClose, inner);
     if (close == std::string_view::npos) break;
-    if (direction(without_tags(markup.substr(inner, close - inner), false)) ==
-        Direction::RightToLeft) {
+    without_tags(markup.substr(inner, close - inner), false, text);
+    if (direction(text) == Direction::RightToLeft) {
       out.append(markup.substr(copied, at - copied));
       out += "<table dir=\"rtl\">";
       copied = inner;
