@@ -188,6 +188,23 @@ TypesetOptions export_typesetting(const ExportOptions& options) {
 }
 
 std::vector<Node> apply_ruby(std::vector<Node> nodes, bool html) {
+  // A list is built anew only when it has Text leaves to join or one that may be annotated.
+  bool rebuild = false;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    Node& node = nodes[i];
+    const Kind kind = node.kind();
+    if (kind == Kind::Text) {
+      rebuild = rebuild || (i > 0 && nodes[i - 1].kind() == Kind::Text) || ruby::may_annotate(node);
+      continue;
+    }
+    const bool read_inside = kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
+                             kind != Kind::Link && kind != Kind::Image &&
+                             kind != Kind::MetadataBlock;
+    if (node.is_container() && read_inside) {
+      node.children() = apply_ruby(std::move(node.children()), html);
+    }
+  }
+  if (!rebuild) return nodes;
   std::vector<Node> joined;
   joined.reserve(nodes.size());
   for (Node& node : nodes) {
@@ -195,19 +212,16 @@ std::vector<Node> apply_ruby(std::vector<Node> nodes, bool html) {
       joined.back().text() += node.text();
       continue;
     }
-    const Kind kind = node.kind();
-    const bool read_inside = kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
-                             kind != Kind::Link && kind != Kind::Image &&
-                             kind != Kind::MetadataBlock;
-    if (node.is_container() && read_inside) {
-      node.children() = apply_ruby(std::move(node.children()), html);
-    }
     joined.push_back(std::move(node));
   }
   const auto form = html ? ruby::Form::Html : ruby::Form::Plain;
   std::vector<Node> out;
   out.reserve(joined.size());
   for (Node& node : joined) {
+    if (!ruby::may_annotate(node)) {
+      out.push_back(std::move(node));
+      continue;
+    }
     for (Node& part : ruby::ruby_nodes(std::move(node), form)) out.push_back(std::move(part));
   }
   return out;
