@@ -90,7 +90,9 @@ char32_t lowered(char32_t c, bool turkish) {
 
 // The grown trie as a double array (the layout of Hyphenator::State), its gap values
 // appended to `gaps`. Nodes are placed breadth first, each at the lowest base whose slots
-// for all of its edges are free.
+// for all of its edges are free: a node of one edge from the lowest free slot on, a node of
+// more only within the last stretch of the array, so that the holes a search passes over
+// do not make building quadratic.
 template <class State>
 std::vector<State> double_array(const std::vector<Growing>& trie, std::vector<std::uint8_t>& gaps) {
   std::vector<State> states(1);
@@ -108,7 +110,11 @@ std::vector<State> double_array(const std::vector<Growing>& trie, std::vector<st
     if (grown.edges.empty()) continue;
     while (first_free < states.size() && states[first_free].parent >= 0) ++first_free;
     const std::size_t lowest = grown.edges.front().first;
-    std::size_t base = first_free > lowest ? first_free - lowest : 0;
+    constexpr std::size_t kStretch = 256;
+    const std::size_t from = grown.edges.size() == 1 || states.size() < first_free + kStretch
+                                 ? first_free
+                                 : states.size() - kStretch;
+    std::size_t base = from > lowest ? from - lowest : 0;
     const auto fits = [&](std::size_t candidate) {
       return std::all_of(grown.edges.begin(), grown.edges.end(), [&](const auto& edge) {
         const std::size_t at = candidate + edge.first;
