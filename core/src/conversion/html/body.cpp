@@ -184,54 +184,59 @@ std::string neutral_blocks(std::string markup) {
   return out;
 }
 
-// Replaces every occurrence of `from` by `to`.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (std::size_t at = text.find(from); at != std::string_view::npos;
-       at = text.find(from, at + from.size())) {
-    out.append(text.substr(copied, at - copied));
-    out += to;
-    copied = at + from.size();
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
-// Step 5: a table whose text reads right to left opens <table dir="rtl">.
-std::string tables(std::string_view markup) {
+// Steps 4 and 5, appended to `out`: "<pre>" opens <pre dir="ltr">, and a table whose text
+// reads right to left opens <table dir="rtl">.
+void append_pre_and_tables(std::string_view markup, std::string& out) {
+  constexpr std::string_view kPre = "<pre>";
   constexpr std::string_view kOpen = "<table>";
   constexpr std::string_view kClose = "</table>";
-  std::string out;
-  out.reserve(markup.size());
-  std::size_t copied = 0;
+  // The tables that read right to left, by where they open. A table's text is read without
+  // its tags, so that a "<pre>" inside it reads the same whichever way it opens.
+  std::vector<std::size_t> right_to_left;
   std::string text;
   for (std::size_t at = markup.find(kOpen); at != std::string_view::npos;) {
     const std::size_t inner = at + kOpen.size();
     const std::size_t close = markup.find(kClose, inner);
     if (close == std::string_view::npos) break;
     without_tags(markup.substr(inner, close - inner), false, text);
-    if (direction(text) == Direction::RightToLeft) {
-      out.append(markup.substr(copied, at - copied));
-      out += "<table dir=\"rtl\">";
-      copied = inner;
-    }
+    if (direction(text) == Direction::RightToLeft) right_to_left.push_back(at);
     at = markup.find(kOpen, close + kClose.size());
   }
+  out.reserve(out.size() + markup.size() + markup.size() / 16 + 64);
+  auto table = right_to_left.begin();
+  std::size_t copied = 0;
+  for (std::size_t at = markup.find('<'); at != std::string_view::npos;
+       at = markup.find('<', at + 1)) {
+    if (markup.compare(at, kPre.size(), kPre) == 0) {
+      out.append(markup.substr(copied, at - copied));
+      out += "<pre dir=\"ltr\">";
+      copied = at + kPre.size();
+    } else if (table != right_to_left.end() && *table == at) {
+      out.append(markup.substr(copied, at - copied));
+      out += "<table dir=\"rtl\">";
+      copied = at + kOpen.size();
+      ++table;
+    }
+  }
   out.append(markup.substr(copied));
-  return out;
 }
 
 }  // namespace
 
 std::string mark_directions(std::string markup) {
-  auto marked = neutral_blocks(mark(markup));
-  return tables(replace_all(marked, "<pre>", "<pre dir=\"ltr\">"));
+  std::string out;
+  append_pre_and_tables(neutral_blocks(mark(markup)), out);
+  return out;
+}
+
+void append_body(std::span<const model::Node> nodes, std::string& out) {
+  append_pre_and_tables(neutral_blocks(mark(render(nodes))), out);
 }
 
 std::string body(std::span<const model::Node> nodes) {
-  return mark_directions(render(nodes));
+  std::string out;
+  append_body(nodes, out);
+  return out;
 }
 
 }  // namespace kimbet::conversion::html
