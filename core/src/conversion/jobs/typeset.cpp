@@ -42,24 +42,29 @@ bool page(const Typesetting& typesetting) {
 }
 
 // What the passes do.
-void soft_hyphens(std::vector<Node>& nodes, const Typesetting& typesetting) {
+std::optional<text::RunPass> hyphen_pass(const Typesetting& typesetting) {
   const auto* hyphenator = hyphenation::hyphenator(typesetting.options.language);
-  if (!hyphenator) return;
-  text::edit_runs(
-      nodes,
-      [hyphenator](std::u32string_view characters) {
-        return hyphenation::soft_hyphen_edits(characters, *hyphenator);
-      },
-      hyphenation::hyphenates_inside);
+  if (!hyphenator) return std::nullopt;
+  return text::RunPass{[hyphenator](std::u32string_view characters) {
+                         return hyphenation::soft_hyphen_edits(characters, *hyphenator);
+                       },
+                       hyphenation::hyphenates_inside};
 }
 
-void typography(std::vector<Node>& nodes, const Typesetting& typesetting) {
+std::optional<text::RunPass> typography_pass(const Typesetting& typesetting) {
   auto marks = html::quote_marks(typesetting.options.language);
-  if (!marks) return;
+  if (!marks) return std::nullopt;
   marks->inverted = marks->inverted && typesetting.options.inverted_marks;
-  text::edit_runs(
-      nodes, [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
-      text::always);
+  return text::RunPass{[marks = std::move(*marks)](std::u32string_view characters) {
+                         return html::typeset(characters, marks);
+                       },
+                       text::always};
+}
+
+// A pass of the kind that only edits runs, alone.
+template <std::optional<text::RunPass> (*kRunPass)(const Typesetting&)>
+void edit_alone(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  if (const auto pass = kRunPass(typesetting)) text::edit_runs(nodes, std::span(&*pass, 1));
 }
 
 void autospace(std::vector<Node>& nodes, const Typesetting& typesetting) {
@@ -112,8 +117,8 @@ void footnotes(std::vector<Node>& nodes, const Typesetting& typesetting) {
 }
 
 constexpr std::array kPasses = {
-    Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, soft_hyphens},
-    Pass{"typography", always, typography},
+    Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, edit_alone<hyphen_pass>, hyphen_pass},
+    Pass{"typography", always, edit_alone<typography_pass>, typography_pass},
     Pass{"autospace", switched_on<&TypesetOptions::autospace>, autospace},
     Pass{"ruby", always, ruby_readings},
     Pass{"diagrams", always, diagrams},
@@ -167,9 +172,19 @@ Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segm
                                                std::vector<messages::Message>& notices) {
   std::vector<model::Node> nodes = KIMBET_TRY(model::parse(text, notices));
   const Typesetting typesetting{options, thai_segmentation};
+  // The run passes met in a row, waiting for one walk of them all.
+  std::vector<text::RunPass> waiting;
   for (const Pass& each : kPasses) {
-    if (each.runs(typesetting)) each.apply(nodes, typesetting);
+    if (!each.runs(typesetting)) continue;
+    if (each.run_pass) {
+      if (auto run_pass = each.run_pass(typesetting)) waiting.push_back(std::move(*run_pass));
+      continue;
+    }
+    text::edit_runs(nodes, waiting);
+    waiting.clear();
+    each.apply(nodes, typesetting);
   }
+  text::edit_runs(nodes, waiting);
   return nodes;
 }
 

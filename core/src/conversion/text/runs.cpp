@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "support/utf8.h"
@@ -123,7 +124,26 @@ struct Scratch {
   Slots slots;
 };
 
-void edit_level(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter,
+// The run's edits by one pass, written back into its Text leaves.
+void edit_run(std::span<Node> run, const RunPass& pass, Scratch& scratch) {
+  auto& characters = scratch.characters;
+  characters.clear();
+  scratch.leaves.clear();
+  gather(run, characters, &scratch.leaves, pass.filter);
+  const std::vector<RunEdit> edits = pass.edit(characters);
+  if (edits.empty()) return;
+  Slots& slots = scratch.slots;
+  slots.slot.assign(characters.size(), Slots::kKept);
+  slots.edits = edits;
+  if (!fill(slots, characters.size())) return;
+  // Positions stay put: a leaf's rewrite changes no other leaf's characters.
+  for (const Leaf& leaf : scratch.leaves) rewrite(leaf, slots);
+}
+
+// The passes of `active` (a bit for each of the first 64 passes) that enter a container.
+using Active = std::uint64_t;
+
+void edit_level(std::vector<Node>& nodes, std::span<const RunPass> passes, Active active,
                 Scratch& scratch) {
   std::size_t i = 0;
   while (i < nodes.size()) {
@@ -132,27 +152,23 @@ void edit_level(std::vector<Node>& nodes, const EditFunction& edit, const Contai
       const Kind kind = node.kind();
       const bool closed = kind == Kind::CodeBlock || kind == Kind::HtmlBlock ||
                           kind == Kind::MetadataBlock || kind == Kind::Html;
-      if (node.is_container() && !closed && filter(kind)) {
-        edit_level(node.children(), edit, filter, scratch);
+      if (node.is_container() && !closed) {
+        Active inside = 0;
+        for (std::size_t p = 0; p < passes.size(); ++p) {
+          if ((active >> p & 1) && passes[p].filter(kind)) inside |= Active{1} << p;
+        }
+        if (inside != 0) edit_level(node.children(), passes, inside, scratch);
       }
       ++i;
       continue;
     }
     std::size_t k = i;
     while (k < nodes.size() && inline_node(nodes[k])) ++k;
-    auto& characters = scratch.characters;
-    characters.clear();
-    scratch.leaves.clear();
-    gather(std::span<Node>(nodes.data() + i, k - i), characters, &scratch.leaves, filter);
+    const std::span<Node> run(nodes.data() + i, k - i);
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      if (active >> p & 1) edit_run(run, passes[p], scratch);
+    }
     i = k;
-    const std::vector<RunEdit> edits = edit(characters);
-    if (edits.empty()) continue;
-    Slots& slots = scratch.slots;
-    slots.slot.assign(characters.size(), Slots::kKept);
-    slots.edits = edits;
-    if (!fill(slots, characters.size())) continue;
-    // Positions stay put: a leaf's rewrite changes no other leaf's characters.
-    for (const Leaf& leaf : scratch.leaves) rewrite(leaf, slots);
   }
 }
 
@@ -167,8 +183,19 @@ void gather_run(std::span<Node> run, std::u32string& characters, const Container
 }
 
 void edit_runs(std::vector<Node>& nodes, const EditFunction& edit, const ContainerFilter& filter) {
+  const RunPass pass{edit, filter};
+  edit_runs(nodes, std::span(&pass, 1));
+}
+
+void edit_runs(std::vector<Node>& nodes, std::span<const RunPass> passes) {
   Scratch scratch;
-  edit_level(nodes, edit, filter, scratch);
+  // Past 64 passes, the rest in walks of their own.
+  constexpr std::size_t kBits = 64;
+  for (std::size_t from = 0; from < passes.size(); from += kBits) {
+    const auto group = passes.subspan(from, std::min(kBits, passes.size() - from));
+    const Active all = group.size() == kBits ? ~Active{0} : (Active{1} << group.size()) - 1;
+    edit_level(nodes, group, all, scratch);
+  }
 }
 
 }  // namespace kimbet::conversion::text

@@ -34,6 +34,17 @@ bool always(model::Kind kind);
 void edit_runs(std::vector<model::Node>& nodes, const EditFunction& edit,
                const ContainerFilter& filter);
 
+// One pass of edit_runs: its edit function and the containers it enters.
+struct RunPass {
+  EditFunction edit;
+  ContainerFilter filter;
+};
+
+// edit_runs of each pass in turn, in one walk of the tree: each run is edited by the first
+// pass, read again and edited by the next, and so on. The same as a walk per pass, as a run's
+// edits change the run's own Text leaves alone and the runs are where they were.
+void edit_runs(std::vector<model::Node>& nodes, std::span<const RunPass> passes);
+
 // Appends the run's characters to `characters`, as edit_runs hands them to its edit function.
 void gather_run(std::span<model::Node> run, std::u32string& characters,
                 const ContainerFilter& filter);
