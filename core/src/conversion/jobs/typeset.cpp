@@ -67,8 +67,8 @@ void edit_alone(std::vector<Node>& nodes, const Typesetting& typesetting) {
   if (const auto pass = kRunPass(typesetting)) text::edit_runs(nodes, std::span(&*pass, 1));
 }
 
-void autospace(std::vector<Node>& nodes, const Typesetting& typesetting) {
-  html::apply_autospace(nodes, typesetting.options.language);
+std::optional<text::RunPass> autospace_pass(const Typesetting& typesetting) {
+  return html::autospace_pass(typesetting.options.language);
 }
 
 void ruby_readings(std::vector<Node>& nodes, const Typesetting& typesetting) {
@@ -119,7 +119,8 @@ void footnotes(std::vector<Node>& nodes, const Typesetting& typesetting) {
 constexpr std::array kPasses = {
     Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, edit_alone<hyphen_pass>, hyphen_pass},
     Pass{"typography", always, edit_alone<typography_pass>, typography_pass},
-    Pass{"autospace", switched_on<&TypesetOptions::autospace>, autospace},
+    Pass{"autospace", switched_on<&TypesetOptions::autospace>, edit_alone<autospace_pass>,
+         autospace_pass},
     Pass{"ruby", always, ruby_readings},
     Pass{"diagrams", always, diagrams},
     Pass{"toc", always, contents},
