@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "conversion/runs/run_edit.h"
 #include "conversion/text/address.h"
+#include "conversion/text/runs.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -108,36 +108,9 @@ bool breaks_run(const Node& node) {
          (node.is_container() && !model::is_inline_container(node.kind()));
 }
 
-bool is_mark(const Node& node) {
-  return node.kind() == Kind::InlineHtml && (node.text() == "<mark>" || node.text() == "</mark>");
-}
-
+// A run's characters, as every text pass reads them.
 void gather(std::span<const Node> nodes, std::u32string& out) {
-  for (const auto& node : nodes) {
-    switch (node.kind()) {
-      case Kind::Text:
-        for (std::size_t at = 0; at < node.text().size();) {
-          out.push_back(support::utf8::next(node.text(), at));
-        }
-        break;
-      case Kind::SoftBreak:
-      case Kind::HardBreak:
-        out.push_back(U'\n');
-        break;
-      case Kind::TaskListMarker:
-        break;
-      case Kind::Image:
-        out.push_back(runs::kObjectCharacter);
-        break;
-      default:
-        if (is_mark(node)) break;
-        if (node.is_container()) {
-          gather(node.children(), out);
-        } else {
-          out.push_back(runs::kObjectCharacter);
-        }
-    }
-  }
+  text::gather_run(nodes, out, text::always);
 }
 
 // Cuts the nodes at the raises, the offset running on through containers.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "support/utf8.h"
 
@@ -35,13 +36,15 @@ struct Slots {
   std::span<const RunEdit> edits;
 };
 
-// Appends the run's characters, and with `leaves` where each Text leaf's characters stand.
-void gather(std::span<Node> run, std::u32string& characters, std::vector<Leaf>* leaves,
+// Appends the run's characters, and with `leaves` where each Text leaf's characters stand
+// (for runs of nodes that may change: N is Node, not const Node).
+template <class N>
+void gather(std::span<N> run, std::u32string& characters, std::vector<Leaf>* leaves,
             const ContainerFilter& filter) {
-  for (Node& node : run) {
+  for (N& node : run) {
     if (node.is_container()) {
       if (node.kind() != Kind::Image && filter(node.kind())) {
-        gather(node.children(), characters, leaves, filter);
+        gather(std::span<N>(node.children()), characters, leaves, filter);
       } else {
         characters.push_back(runs::kObjectCharacter);
       }
@@ -56,7 +59,9 @@ void gather(std::span<Node> run, std::u32string& characters, std::vector<Leaf>* 
         char32_t* out = characters.data() + at;
         for (std::size_t byte = 0; byte < text.size();) *out++ = support::utf8::next(text, byte);
         characters.resize(static_cast<std::size_t>(out - characters.data()));
-        if (leaves) leaves->push_back({&node, at, characters.size() - at});
+        if constexpr (!std::is_const_v<N>) {
+          if (leaves) leaves->push_back({&node, at, characters.size() - at});
+        }
         break;
       }
       case Kind::SoftBreak:
@@ -178,7 +183,8 @@ bool always(model::Kind) {
   return true;
 }
 
-void gather_run(std::span<Node> run, std::u32string& characters, const ContainerFilter& filter) {
+void gather_run(std::span<const Node> run, std::u32string& characters,
+                const ContainerFilter& filter) {
   gather(run, characters, nullptr, filter);
 }
 

@@ -46,7 +46,7 @@ struct RunPass {
 void edit_runs(std::vector<model::Node>& nodes, std::span<const RunPass> passes);
 
 // Appends the run's characters to `characters`, as edit_runs hands them to its edit function.
-void gather_run(std::span<model::Node> run, std::u32string& characters,
+void gather_run(std::span<const model::Node> run, std::u32string& characters,
                 const ContainerFilter& filter);
 
 }  // namespace kimbet::conversion::text
