@@ -89,7 +89,8 @@ void superscripts(std::vector<Node>& nodes, const Typesetting& typesetting) {
 }
 
 void thai_breaks(std::vector<Node>& nodes, const Typesetting&) {
-  text::edit_runs(nodes, thai::break_edits, text::always);
+  const text::RunPass pass{thai::break_edits, text::always, thai::may_hold_thai};
+  text::edit_runs(nodes, std::span(&pass, 1));
 }
 
 void emphasis_marks(std::vector<Node>& nodes, const Typesetting& typesetting) {

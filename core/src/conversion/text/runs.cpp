@@ -129,8 +129,20 @@ struct Scratch {
   Slots slots;
 };
 
+// Whether one of the run's Text leaves that the pass reads is one it accepts.
+bool accepted(std::span<const Node> run, const RunPass& pass) {
+  return std::any_of(run.begin(), run.end(), [&pass](const Node& node) {
+    if (node.is_container()) {
+      return node.kind() != Kind::Image && pass.filter(node.kind()) &&
+             accepted(node.children(), pass);
+    }
+    return node.kind() == Kind::Text && pass.reads(node.text());
+  });
+}
+
 // The run's edits by one pass, written back into its Text leaves.
 void edit_run(std::span<Node> run, const RunPass& pass, Scratch& scratch) {
+  if (pass.reads && !accepted(run, pass)) return;
   auto& characters = scratch.characters;
   characters.clear();
   scratch.leaves.clear();

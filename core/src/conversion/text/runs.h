@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/model/node.h"
@@ -38,6 +39,9 @@ void edit_runs(std::vector<model::Node>& nodes, const EditFunction& edit,
 struct RunPass {
   EditFunction edit;
   ContainerFilter filter;
+  // When set, a run none of whose Text leaves it accepts is not read: the edit function would
+  // make no edit in it.
+  bool (*reads)(std::string_view text) = nullptr;
 };
 
 // edit_runs of each pass in turn, in one walk of the tree: each run is edited by the first
