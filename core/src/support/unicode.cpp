@@ -81,6 +81,8 @@ Category category(char32_t c) {
 }
 // clang-format on
 
+namespace beyond_ascii {
+
 bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
@@ -90,10 +92,6 @@ bool is_numeric(char32_t c) {
   return found == Category::Nd || found == Category::Nl || found == Category::No;
 }
 
-bool is_alphanumeric(char32_t c) {
-  return is_alphabetic(c) || is_numeric(c);
-}
-
 bool is_uppercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
@@ -101,6 +99,8 @@ bool is_uppercase(char32_t c) {
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
+
+}  // namespace beyond_ascii
 
 std::string_view script(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;

@@ -23,11 +23,31 @@ enum class Category : std::uint8_t {
 
 Category category(char32_t c);
 
-bool is_alphabetic(char32_t c);    // the Alphabetic property
-bool is_numeric(char32_t c);       // general category Nd, Nl or No
-bool is_alphanumeric(char32_t c);  // Alphabetic or numeric
-bool is_uppercase(char32_t c);     // the Uppercase property
-bool is_white_space(char32_t c);   // the White_Space property
+// The classes of characters beyond ASCII, asked of ICU.
+namespace beyond_ascii {
+bool is_alphabetic(char32_t c);
+bool is_numeric(char32_t c);
+bool is_uppercase(char32_t c);
+bool is_white_space(char32_t c);
+}  // namespace beyond_ascii
+
+// The classes answer ASCII inline, as most characters of most texts are and every text pass
+// asks them of each character.
+inline bool is_alphabetic(char32_t c) {  // the Alphabetic property
+  return c < 0x80 ? (c | 0x20) >= U'a' && (c | 0x20) <= U'z' : beyond_ascii::is_alphabetic(c);
+}
+inline bool is_numeric(char32_t c) {  // general category Nd, Nl or No
+  return c < 0x80 ? c >= U'0' && c <= U'9' : beyond_ascii::is_numeric(c);
+}
+inline bool is_alphanumeric(char32_t c) {  // Alphabetic or numeric
+  return is_alphabetic(c) || is_numeric(c);
+}
+inline bool is_uppercase(char32_t c) {  // the Uppercase property
+  return c < 0x80 ? c >= U'A' && c <= U'Z' : beyond_ascii::is_uppercase(c);
+}
+inline bool is_white_space(char32_t c) {  // the White_Space property
+  return c < 0x80 ? c == U' ' || (c >= U'\t' && c <= U'\r') : beyond_ascii::is_white_space(c);
+}
 
 // The ISO 15924 code of the character's Script property: "Latn", "Thai", "Hani", "Zyyy"
 // (common), "Zinh" (inherited), "Zzzz" (unknown, also for values beyond U+10FFFF).

@@ -24,6 +24,11 @@ constexpr bool thai_character(char32_t c) {
 // use and shared by all threads. Never fails.
 std::vector<std::size_t> breaks_after(std::u32string_view text, bool after_word);
 
+// Whether UTF-8 text may hold a Thai character: it has a byte 0xE0, which leads every Thai
+// character, or one of 0xF0 and above. Without, break_edits makes no edit in a run of it,
+// however its bytes decode.
+bool may_hold_thai(std::string_view text);
+
 // The Thai pass over a run's characters: U+200B written before each boundary that
 // breaks_after finds (with no word before the run), as the edit (p, p + 1, U+200B and the
 // character at p). No edits for a run without Thai.

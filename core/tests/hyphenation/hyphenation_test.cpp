@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "conversion/hyphenation/hyphenator.h"
@@ -127,6 +128,30 @@ TEST(HyphenatorBuild, ReadsDigitsGapsRepeatsAndExceptions) {
             "a-bca-b");  // the larger, even value wins at b|c
   EXPECT_EQ(marked("xyz", set.points(chars("xyz")), "-"), "x-y-z");
   EXPECT_EQ(marked("Word", set.points(chars("Word")), "-"), "Wo-rd");
+}
+
+// Exceptions of 4, 64 and 70 letters over patterns that break between every two letters: an
+// exception wins at its own length only, on either side of 64 letters too.
+TEST(HyphenatorBuild, ExceptionsWinAtTheirLengthsOnly) {
+  const auto exception = [](std::size_t length, std::size_t at) {
+    return std::string(at, 'b') + "-" + std::string(length - at, 'b');
+  };
+  const auto set = Hyphenator::build(
+      R"({"left": 1, "right": 1, "patterns": "b1b", "exceptions": ")" + exception(4, 1) + " " +
+          exception(64, 63) + " " + exception(70, 35) + R"("})",
+      "xx");
+  const auto everywhere = [](std::size_t length) {
+    std::vector<std::size_t> out;
+    for (std::size_t p = 1; p < length; ++p) out.push_back(p);
+    return out;
+  };
+  const std::pair<std::size_t, std::vector<std::size_t>> cases[] = {
+      {3, everywhere(3)},   {4, {1}},   {5, everywhere(5)},   {63, everywhere(63)}, {64, {63}},
+      {65, everywhere(65)}, {70, {35}}, {71, everywhere(71)},
+  };
+  for (const auto& [length, points] : cases) {
+    EXPECT_EQ(set.points(chars(std::string(length, 'b'))), points) << length;
+  }
 }
 
 TEST(HyphenatorBuildDeathTest, StopsOnASetThatDoesNotRead) {

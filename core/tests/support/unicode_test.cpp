@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "support/unicode.h"
 
@@ -36,6 +37,20 @@ TEST(UnicodeClasses, WhiteSpaceIsTheUnicodeSet) {
   }
   for (char32_t c : {0x200B, 0xFEFF, 0x180E, 0x1C, 0x00}) {
     EXPECT_FALSE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+// The classes answer ASCII without ICU: every ASCII character as ICU's own properties say.
+TEST(UnicodeClasses, AsciiAnswersAreIcus) {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const auto u = static_cast<UChar32>(c);
+    EXPECT_EQ(is_alphabetic(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_ALPHABETIC)))
+        << static_cast<unsigned>(c);
+    EXPECT_EQ(is_numeric(c), u_charType(u) == U_DECIMAL_DIGIT_NUMBER) << static_cast<unsigned>(c);
+    EXPECT_EQ(is_uppercase(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_UPPERCASE)))
+        << static_cast<unsigned>(c);
+    EXPECT_EQ(is_white_space(c), static_cast<bool>(u_hasBinaryProperty(u, UCHAR_WHITE_SPACE)))
+        << static_cast<unsigned>(c);
   }
 }
 

@@ -100,6 +100,37 @@ TEST(EditRuns, ARunWithoutEditsKeepsItsTree) {
   EXPECT_EQ(nodes, document(markdown));
 }
 
+// Passes that enter different containers, in one walk: each run is edited by the passes in
+// their order, as a walk per pass edits it. The first doubles its run's last character and
+// reads no heading, table or link; the second sees what the first wrote and marks it.
+TEST(EditRuns, PassesInOneWalkEditAsAWalkEach) {
+  const RunPass doubling{
+      [](std::u32string_view run) {
+        if (run.empty()) return std::vector<RunEdit>{};
+        std::string twice = utf8(run.substr(run.size() - 1));
+        return std::vector<RunEdit>{{run.size() - 1, run.size(), twice + twice}};
+      },
+      [](Kind kind) { return kind != Kind::Heading && kind != Kind::Table && kind != Kind::Link; }};
+  const RunPass marking{[](std::u32string_view run) {
+                          std::vector<RunEdit> edits;
+                          for (std::size_t i = 1; i < run.size(); ++i) {
+                            if (run[i] == run[i - 1]) edits.push_back({i, i + 1, "!"});
+                          }
+                          return edits;
+                        },
+                        always};
+  const char* markdown =
+      "# head\n\nab [li](u) cd\n\n> quo *te*\n\n| ta | bl |\n|-|-|\n| ce | ll |\n\n- it\n- em";
+  auto each = document(markdown);
+  edit_runs(each, doubling.edit, doubling.filter);
+  edit_runs(each, marking.edit, marking.filter);
+  auto together = document(markdown);
+  const RunPass both[] = {doubling, marking};
+  edit_runs(together, both);
+  EXPECT_EQ(render(together), render(each));
+  EXPECT_NE(render(together), render(document(markdown)));
+}
+
 // Random runs of text, emphasis, code spans and breaks, and random valid edits over their
 // text characters: reading the run again gives the characters with the edits spliced in.
 TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
@@ -129,7 +160,7 @@ TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
     }
     std::vector<Node> nodes = {Node::container(Kind::Paragraph, std::move(inline_nodes))};
     std::u32string run;
-    gather_run(nodes[0].children(), run, nullptr, always);
+    gather_run(nodes[0].children(), run, always);
     // Edits over stretches of text characters only, ascending and apart.
     std::vector<RunEdit> edits;
     std::u32string expected;
@@ -152,7 +183,7 @@ TEST(EditRunsProperty, RandomValidEditsLandAsASpliceOfTheRunCharacters) {
     edit_runs(
         nodes, [&](std::u32string_view) { return edits; }, always);
     std::u32string after;
-    gather_run(nodes[0].children(), after, nullptr, always);
+    gather_run(nodes[0].children(), after, always);
     ASSERT_EQ(utf8(after), utf8(expected)) << "round " << round;
   }
 }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+
+#include "support/utf8.h"
 
 namespace kimbet::thai {
 namespace {
@@ -87,6 +91,29 @@ TEST(ThaiBreaks, TheRunPassWritesAZeroWidthSpaceBeforeEachBoundary) {
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(break_edits(code_points(c.run)), c.edits) << c.run;
+}
+
+// The run pass passes over text that may_hold_thai refuses: no text it refuses decodes to a
+// Thai character, as the runs decode it (ill-formed bytes too), and Thai text it accepts.
+TEST(ThaiBreaks, TextWithoutThaiIsKnownByItsBytes) {
+  EXPECT_TRUE(may_hold_thai("ab ก"));
+  EXPECT_TRUE(
+      may_hold_thai("\xE0"
+                    "89"));  // ill-formed: decodes to U+0E39
+  EXPECT_FALSE(may_hold_thai("hello é 中文"));
+  std::mt19937 random(7);
+  const unsigned char bytes[] = {'a', '8', '9', 0x80, 0xB8, 0xB9, 0xC3, 0xE0, 0xE4, 0xF0};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (auto n = random() % 5 + 1; n > 0; --n) {
+      text += static_cast<char>(bytes[random() % std::size(bytes)]);
+    }
+    if (may_hold_thai(text)) continue;
+    const std::string padded = text + std::string(3, '\0');  // decoding may read past the end
+    for (std::size_t at = 0; at < text.size();) {
+      EXPECT_FALSE(thai_character(support::utf8::next(padded, at))) << text;
+    }
+  }
 }
 
 }  // namespace

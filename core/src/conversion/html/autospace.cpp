@@ -1,6 +1,8 @@
 #include "conversion/html/autospace.h"
 
+#include <span>
 #include <string>
+#include <utility>
 
 #include "conversion/languages/cjk.h"
 #include "conversion/languages/languages.h"
@@ -9,13 +11,16 @@
 namespace kimbet::conversion::html {
 namespace {
 
-void space_out(std::vector<model::Node>& nodes, const std::string& separator) {
-  text::edit_runs(
-      nodes,
-      [&separator](std::u32string_view characters) {
-        return languages::autospace(characters, separator);
-      },
-      text::always);
+text::RunPass spacing(std::string separator) {
+  return {[separator = std::move(separator)](std::u32string_view characters) {
+            return languages::autospace(characters, separator);
+          },
+          text::always};
+}
+
+void space_out(std::vector<model::Node>& nodes, std::string separator) {
+  const auto pass = spacing(std::move(separator));
+  text::edit_runs(nodes, std::span(&pass, 1));
 }
 
 bool chinese(std::string_view tag) {
@@ -27,9 +32,13 @@ bool chinese(std::string_view tag) {
 }  // namespace
 
 void apply_autospace(std::vector<model::Node>& nodes, std::string_view tag) {
+  if (const auto pass = autospace_pass(tag)) text::edit_runs(nodes, std::span(&*pass, 1));
+}
+
+std::optional<text::RunPass> autospace_pass(std::string_view tag) {
   const auto rules = languages::rules(tag);
-  if (!rules || !rules->autospace || !rules->autospace->space) return;
-  space_out(nodes, *rules->autospace->space);
+  if (!rules || !rules->autospace || !rules->autospace->space) return std::nullopt;
+  return spacing(*rules->autospace->space);
 }
 
 void apply_autospace_typed(std::vector<model::Node>& nodes, std::string_view tag) {

@@ -17,6 +17,9 @@ namespace kimbet::conversion::html {
 // Never fails.
 std::string body(std::span<const model::Node> nodes);
 
+// Appends body() of the nodes to `out`, so that a page holds the markup without a copy of it.
+void append_body(std::span<const model::Node> nodes, std::string& out);
+
 // The direction steps of body() applied to rendered markup.
 std::string mark_directions(std::string markup);
 

@@ -1,6 +1,10 @@
 #include "conversion/html/emphasis.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "conversion/languages/cjk.h"
@@ -47,30 +51,76 @@ bool digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-void tcy_text(const std::string& text, std::vector<Node>& out) {
-  std::string pending;
-  std::size_t m = 0;
+// The next run of one or two figures at or after `from`, as (start, end); start is npos when
+// none is left. Reading goes character by character, all bytes of a character at once.
+std::pair<std::size_t, std::size_t> figures_after(const std::string& text, std::size_t from) {
+  std::size_t m = from;
   while (m < text.size()) {
     std::size_t j = m;
     while (j < text.size() && digit(text[j])) ++j;
     if (j == m) {
-      // Not a figure: the whole character, all of its bytes.
-      std::size_t next = m;
-      support::utf8::next(text, next);
-      pending.append(text, m, next - m);
-      m = next;
+      support::utf8::next(text, m);
       continue;
     }
-    if (j - m >= 3) {
-      pending.append(text, m, j - m);
-    } else {
-      flush(pending, out);
-      out.push_back(
-          Node::leaf(Kind::InlineHtml, "<span class=\"tcy\">" + text.substr(m, j - m) + "</span>"));
-    }
+    if (j - m < 3) return {m, j};
     m = j;
   }
-  flush(pending, out);
+  return {std::string::npos, std::string::npos};
+}
+
+// Whether the upright figures change the Text leaf: split it, or drop it when empty.
+bool tcy_changes(const std::string& text) {
+  return text.empty() || figures_after(text, 0).first != std::string::npos;
+}
+
+void tcy_text(std::string& text, std::vector<Node>& out) {
+  std::size_t kept = 0;  // where the text not yet written out starts
+  for (auto [m, j] = figures_after(text, 0); m != std::string::npos;
+       std::tie(m, j) = figures_after(text, j)) {
+    if (m > kept) out.push_back(Node::text(text.substr(kept, m - kept)));
+    out.push_back(
+        Node::leaf(Kind::InlineHtml, "<span class=\"tcy\">" + text.substr(m, j - m) + "</span>"));
+    kept = j;
+  }
+  if (kept == 0 && !text.empty()) {
+    out.push_back(Node::text(std::move(text)));
+  } else if (kept < text.size()) {
+    out.push_back(Node::text(text.substr(kept)));
+  }
+}
+
+bool upright_inside(Kind kind) {
+  return kind != Kind::CodeBlock && kind != Kind::HtmlBlock && kind != Kind::Table &&
+         kind != Kind::Image && kind != Kind::MetadataBlock;
+}
+
+// apply_tcy in place: a list is built anew only from its first leaf that changes on, as
+// most lists have none.
+void upright(std::vector<Node>& nodes) {
+  std::size_t first = 0;
+  for (; first < nodes.size(); ++first) {
+    Node& node = nodes[first];
+    if (node.kind() == Kind::Text) {
+      if (tcy_changes(node.text())) break;
+    } else if (node.is_container() && upright_inside(node.kind())) {
+      upright(node.children());
+    }
+  }
+  if (first == nodes.size()) return;
+  std::vector<Node> out;
+  out.reserve(nodes.size() + 2);
+  std::move(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(first),
+            std::back_inserter(out));
+  for (std::size_t i = first; i < nodes.size(); ++i) {
+    Node& node = nodes[i];
+    if (node.kind() == Kind::Text) {
+      tcy_text(node.text(), out);
+      continue;
+    }
+    if (node.is_container() && upright_inside(node.kind())) upright(node.children());
+    out.push_back(std::move(node));
+  }
+  nodes = std::move(out);
 }
 
 }  // namespace
@@ -113,23 +163,8 @@ std::vector<Node> emphasis_spans(std::vector<Node> nodes, std::string_view style
 }
 
 std::vector<Node> apply_tcy(std::vector<Node> nodes) {
-  std::vector<Node> out;
-  out.reserve(nodes.size());
-  for (Node& node : nodes) {
-    const Kind kind = node.kind();
-    if (kind == Kind::Text) {
-      tcy_text(node.text(), out);
-      continue;
-    }
-    const bool upright_inside = kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
-                                kind != Kind::Table && kind != Kind::Image &&
-                                kind != Kind::MetadataBlock;
-    if (node.is_container() && upright_inside) {
-      node.children() = apply_tcy(std::move(node.children()));
-    }
-    out.push_back(std::move(node));
-  }
-  return out;
+  upright(nodes);
+  return nodes;
 }
 
 }  // namespace kimbet::conversion::html

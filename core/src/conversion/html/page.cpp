@@ -25,7 +25,7 @@ std::string page_with(std::span<const model::Node> nodes, const Palette& colours
   page += stylesheet(colours, step, extra);
   page += "</style><body>";
   page += heading_rules ? "<article>" : "<article data-heading-rules=\"off\">";
-  page += body(nodes);
+  append_body(nodes, page);
   page += "</article></body></html>";
   return page;
 }

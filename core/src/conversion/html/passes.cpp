@@ -108,6 +108,7 @@ std::string note_item(const model::Note& note, const std::set<std::string>& link
 }  // namespace
 
 void apply_highlight(std::vector<Node>& nodes, std::span<const Highlighted> records) {
+  if (records.empty()) return;
   CodeIndex index;
   for (const auto& record : records) {
     std::string text;
@@ -118,6 +119,7 @@ void apply_highlight(std::vector<Node>& nodes, std::span<const Highlighted> reco
 }
 
 void replace_code(std::vector<Node>& nodes, const CodeIndex& index) {
+  if (index.empty()) return;
   for (auto& node : nodes) {
     if (node.kind() != Kind::CodeBlock) {
       if (node.is_container()) replace_code(node.children(), index);
@@ -125,7 +127,7 @@ void replace_code(std::vector<Node>& nodes, const CodeIndex& index) {
     }
     std::string text = model::plain(node.children());
     auto found = index.find(text);
-    if (found == index.end() && !index.empty()) {
+    if (found == index.end()) {
       while (!text.empty() && text.back() == '\n') text.pop_back();
       found = index.find(text);
     }

@@ -32,7 +32,7 @@ using FormulaIndex = std::map<std::pair<bool, std::string>, const Formula*>;
 // Each code block whose text (or, failing that, its text without trailing line feeds) has
 // a record becomes one Html leaf: "<pre><code", class="language-..." from the whole info
 // string when it is 1-120 letters, digits, spaces, "-" or "_", ">", the parts (classed ones
-// in <span class="...">), "\n</code></pre>\n".
+// in <span class="...">), "\n</code></pre>\n". Nothing happens for no records.
 void apply_highlight(std::vector<model::Node>& nodes, std::span<const Highlighted> records);
 void replace_code(std::vector<model::Node>& nodes, const CodeIndex& index);
 

@@ -126,18 +126,19 @@ class Pass {
       push(i - 1, i + 1, *dashes_.beforeEm + "—");
       return i + 1;
     }
-    if (!rules_.punctuation.empty()) {
+    const auto& punctuation = marks_.punctuation;
+    if (const auto value = std::find_if(punctuation.begin(), punctuation.end(),
+                                        [c](const auto& entry) { return entry.first == c; });
+        value != punctuation.end()) {
+      if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
       std::string mark;
       support::utf8::append(mark, c);
-      if (const auto value = rules_.punctuation.find(mark); value != rules_.punctuation.end()) {
-        if (after != kNone && (wordy(after) || after == U'/')) return i + 1;
-        if (typed_ && closed(behind(i, 2))) {
-          push(i - 1, i + 1, value->second + mark);
-        } else if (closed(before)) {
-          push(i, i + 1, value->second + mark);
-        }
-        return i + 1;
+      if (typed_ && closed(behind(i, 2))) {
+        push(i - 1, i + 1, value->second + mark);
+      } else if (closed(before)) {
+        push(i, i + 1, value->second + mark);
       }
+      return i + 1;
     }
     if (c == U'"' && rules_.gershayim && wordy(before) && wordy(after)) {
       push(i, i + 1, *rules_.gershayim);
@@ -150,29 +151,30 @@ class Pass {
   // The end of the first abbreviation word matching at i, after pushing its shown form.
   std::optional<std::size_t> abbreviation(std::size_t i) {
     const auto& abbreviations = *rules_.abbreviations;
+    const auto fold = [](char32_t x) { return x >= U'A' && x <= U'Z' ? x + 32 : x; };
     for (const std::string& word : abbreviations.words) {
+      // Each character as written, but the first but a space in either case.
       std::size_t cursor = i;
-      std::string shown;
       bool matches = true;
-      bool first = true;
-      for (std::size_t byte = 0; byte < word.size() && matches;) {
+      for (std::size_t byte = 0; byte < word.size() && matches; ++cursor) {
         const char32_t wanted = support::utf8::next(word, byte);
         const char32_t found = at(cursor);
-        if (wanted == U' ') {
-          matches = found == U' ';
+        matches = found == wanted ||
+                  (cursor == i && wanted != U' ' && found != kNone && fold(found) == fold(wanted));
+      }
+      if (!matches || wordy(at(cursor))) continue;
+      // Shown as typed, with the rules' space for each of the word's spaces.
+      std::string shown;
+      std::size_t typed = i;
+      for (std::size_t byte = 0; byte < word.size(); ++typed) {
+        if (support::utf8::next(word, byte) == U' ') {
           shown += abbreviations.space;
         } else {
-          const auto fold = [](char32_t x) { return x >= U'A' && x <= U'Z' ? x + 32 : x; };
-          matches = found == wanted || (first && found != kNone && fold(found) == fold(wanted));
-          support::utf8::append(shown, found);
+          support::utf8::append(shown, text_[typed]);
         }
-        first = false;
-        ++cursor;
       }
-      if (matches && !wordy(at(cursor))) {
-        push(i, cursor, std::move(shown));
-        return cursor;
-      }
+      push(i, cursor, std::move(shown));
+      return cursor;
     }
     return std::nullopt;
   }
@@ -396,6 +398,14 @@ std::optional<QuoteMarks> quote_marks(std::string_view tag) {
   marks.single = rules->quotes->single;
   marks.inside = rules->quotes->inside;
   marks.inverted = rules->invertedMarks;
+  for (const auto& [mark, space] : rules->punctuation) {
+    if (mark.empty()) continue;
+    std::size_t end = 0;
+    const char32_t c = support::utf8::next(mark, end);
+    std::string one;
+    support::utf8::append(one, c);
+    if (one == mark) marks.punctuation.emplace_back(c, space);
+  }
   marks.rules = std::move(*rules);
   return marks;
 }

@@ -26,6 +26,8 @@ struct QuoteMarks {
   std::pair<std::string, std::string> single;
   std::string inside;  // the space set inside double marks, or empty
   bool inverted = false;
+  // The rules' punctuation marks of one character each, with the space set before them.
+  std::vector<std::pair<char32_t, std::string>> punctuation;
 };
 
 // The record of the tag's rules; nothing for a language the table does not name or one

@@ -88,6 +88,52 @@ char32_t lowered(char32_t c, bool turkish) {
   return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
+// The grown trie as a double array (the layout of Hyphenator::State), its gap values
+// appended to `gaps`. Nodes are placed breadth first, each at the lowest base whose slots
+// for all of its edges are free: a node of one edge from the lowest free slot on, a node of
+// more only within the last stretch of the array, so that the holes a search passes over
+// do not make building quadratic.
+template <class State>
+std::vector<State> double_array(const std::vector<Growing>& trie, std::vector<std::uint8_t>& gaps) {
+  std::vector<State> states(1);
+  states[0].parent = 0;
+  std::vector<std::uint32_t> slot_of(trie.size(), 0);  // trie node to its state
+  std::size_t first_free = 1;                          // no slot below it is free
+  std::vector<std::uint32_t> queue{0};
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::uint32_t node = queue[q];
+    const std::uint32_t slot = slot_of[node];
+    const auto& grown = trie[node];
+    states[slot].begin = static_cast<std::uint32_t>(gaps.size());
+    gaps.insert(gaps.end(), grown.gaps.begin(), grown.gaps.end());
+    states[slot].end = static_cast<std::uint32_t>(gaps.size());
+    if (grown.edges.empty()) continue;
+    while (first_free < states.size() && states[first_free].parent >= 0) ++first_free;
+    const std::size_t lowest = grown.edges.front().first;
+    constexpr std::size_t kStretch = 256;
+    const std::size_t from = grown.edges.size() == 1 || states.size() < first_free + kStretch
+                                 ? first_free
+                                 : states.size() - kStretch;
+    std::size_t base = from > lowest ? from - lowest : 0;
+    const auto fits = [&](std::size_t candidate) {
+      return std::all_of(grown.edges.begin(), grown.edges.end(), [&](const auto& edge) {
+        const std::size_t at = candidate + edge.first;
+        return at >= states.size() || states[at].parent < 0;
+      });
+    };
+    while (!fits(base)) ++base;
+    states[slot].base = static_cast<std::uint32_t>(base);
+    for (const auto& [code, next] : grown.edges) {
+      const std::size_t at = base + code;
+      if (at >= states.size()) states.resize(at + 1);
+      states[at].parent = static_cast<std::int32_t>(slot);
+      slot_of[next] = static_cast<std::uint32_t>(at);
+      queue.push_back(next);
+    }
+  }
+  return states;
+}
+
 }  // namespace
 
 Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
@@ -141,20 +187,7 @@ Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
     trie[node].pattern = true;
     trie[node].gaps = std::move(gaps);  // a repeated pattern replaces the earlier one
   }
-  out.nodes_.reserve(trie.size());
-  for (const auto& grown : trie) {
-    Node node;
-    node.first = static_cast<std::uint32_t>(out.edge_codes_.size());
-    for (const auto& [code, next] : grown.edges) {
-      out.edge_codes_.push_back(code);
-      out.edge_nodes_.push_back(next);
-    }
-    node.last = static_cast<std::uint32_t>(out.edge_codes_.size());
-    node.begin = static_cast<std::uint32_t>(out.gaps_.size());
-    out.gaps_.insert(out.gaps_.end(), grown.gaps.begin(), grown.gaps.end());
-    node.end = static_cast<std::uint32_t>(out.gaps_.size());
-    out.nodes_.push_back(node);
-  }
+  out.states_ = double_array<State>(trie, out.gaps_);
   for (const auto& token : tokens(text(root, "exceptions"))) {
     std::u32string word;
     std::vector<std::size_t> breaks;
@@ -165,6 +198,7 @@ Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
         word.push_back(c);
       }
     }
+    out.exception_lengths_ |= word.size() < 64 ? std::uint64_t{1} << word.size() : 0;
     out.exceptions_.insert_or_assign(std::move(word), std::move(breaks));
   }
   out.elides_ = patterns.find('\'') != std::string::npos;
@@ -208,7 +242,8 @@ void Hyphenator::add_part_points(std::u32string_view part, std::size_t offset,
     return p >= left_ && p + right_ <= n && p > 0 && p < n && part[p - 1] != kApostrophe &&
            part[p] != kApostrophe;
   };
-  if (!exceptions_.empty()) {
+  // Most sets have few exceptions or none: their lengths settle most parts without a lookup.
+  if (n >= 64 || (exception_lengths_ >> n) & 1) {
     const auto exception = exceptions_.find(part);
     if (exception != exceptions_.end()) {
       for (const auto p : exception->second) {
@@ -226,14 +261,14 @@ void Hyphenator::add_part_points(std::u32string_view part, std::size_t offset,
   for (std::size_t i = 0; i < n; ++i) codes[i + 1] = code(part[i]);
   values.assign(n + 3, 0);
   for (std::size_t s = 0; s < codes.size(); ++s) {
-    std::uint32_t node = 0;
+    std::uint32_t state = 0;
     for (std::size_t i = s; i < codes.size() && codes[i] != 0; ++i) {
-      const auto* first = edge_codes_.data() + nodes_[node].first;
-      const auto* last = edge_codes_.data() + nodes_[node].last;
-      const auto* found = std::lower_bound(first, last, codes[i]);
-      if (found == last || *found != codes[i]) break;
-      node = edge_nodes_[static_cast<std::size_t>(found - edge_codes_.data())];
-      const auto& hit = nodes_[node];
+      const std::size_t next = std::size_t{states_[state].base} + codes[i];
+      if (next >= states_.size() || states_[next].parent != static_cast<std::int32_t>(state)) {
+        break;
+      }
+      state = static_cast<std::uint32_t>(next);
+      const auto& hit = states_[state];
       for (std::uint32_t k = hit.begin; k < hit.end; ++k) {
         auto& value = values[s + (k - hit.begin)];
         value = std::max(value, gaps_[k]);

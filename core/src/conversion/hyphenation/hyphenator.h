@@ -55,12 +55,13 @@ class Hyphenator {
     }
   };
 
-  // The patterns as a trie over letter codes (1 and up; 0 for a character no pattern holds):
-  // node 0 is the root; a node's edges lie in [first, last) of the edge arrays, ascending by
-  // code, and its pattern's gap values (none when empty) in [begin, end) of gaps_.
-  struct Node {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
+  // The patterns as a trie over letter codes (1 and up; 0 for a character no pattern holds),
+  // laid out as a double array: the edge of state s for code c leads to state base + c of s
+  // when that state's parent is s. State 0 is the root; a state's pattern gap values (none
+  // when empty) lie in [begin, end) of gaps_.
+  struct State {
+    std::uint32_t base = 0;
+    std::int32_t parent = -1;  // -1 for a free slot
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
   };
@@ -70,10 +71,9 @@ class Hyphenator {
                        std::vector<std::size_t>& out) const;
 
   std::vector<std::uint16_t> codes_;  // by character
-  std::vector<Node> nodes_;
-  std::vector<std::uint16_t> edge_codes_;
-  std::vector<std::uint32_t> edge_nodes_;
+  std::vector<State> states_;
   std::vector<std::uint8_t> gaps_;
+  std::uint64_t exception_lengths_ = 0;  // bit n: an exception of n characters (n < 64)
   std::unordered_map<std::u32string, std::vector<std::size_t>, Hash, std::equal_to<>>
       exceptions_;  // word without hyphens to its breaks
   std::size_t patterns_ = 0;

@@ -42,28 +42,33 @@ bool page(const Typesetting& typesetting) {
 }
 
 // What the passes do.
-void soft_hyphens(std::vector<Node>& nodes, const Typesetting& typesetting) {
+std::optional<text::RunPass> hyphen_pass(const Typesetting& typesetting) {
   const auto* hyphenator = hyphenation::hyphenator(typesetting.options.language);
-  if (!hyphenator) return;
-  text::edit_runs(
-      nodes,
-      [hyphenator](std::u32string_view characters) {
-        return hyphenation::soft_hyphen_edits(characters, *hyphenator);
-      },
-      hyphenation::hyphenates_inside);
+  if (!hyphenator) return std::nullopt;
+  return text::RunPass{[hyphenator](std::u32string_view characters) {
+                         return hyphenation::soft_hyphen_edits(characters, *hyphenator);
+                       },
+                       hyphenation::hyphenates_inside};
 }
 
-void typography(std::vector<Node>& nodes, const Typesetting& typesetting) {
+std::optional<text::RunPass> typography_pass(const Typesetting& typesetting) {
   auto marks = html::quote_marks(typesetting.options.language);
-  if (!marks) return;
+  if (!marks) return std::nullopt;
   marks->inverted = marks->inverted && typesetting.options.inverted_marks;
-  text::edit_runs(
-      nodes, [&marks](std::u32string_view characters) { return html::typeset(characters, *marks); },
-      text::always);
+  return text::RunPass{[marks = std::move(*marks)](std::u32string_view characters) {
+                         return html::typeset(characters, marks);
+                       },
+                       text::always};
 }
 
-void autospace(std::vector<Node>& nodes, const Typesetting& typesetting) {
-  html::apply_autospace(nodes, typesetting.options.language);
+// A pass of the kind that only edits runs, alone.
+template <std::optional<text::RunPass> (*kRunPass)(const Typesetting&)>
+void edit_alone(std::vector<Node>& nodes, const Typesetting& typesetting) {
+  if (const auto pass = kRunPass(typesetting)) text::edit_runs(nodes, std::span(&*pass, 1));
+}
+
+std::optional<text::RunPass> autospace_pass(const Typesetting& typesetting) {
+  return html::autospace_pass(typesetting.options.language);
 }
 
 void ruby_readings(std::vector<Node>& nodes, const Typesetting& typesetting) {
@@ -84,7 +89,8 @@ void superscripts(std::vector<Node>& nodes, const Typesetting& typesetting) {
 }
 
 void thai_breaks(std::vector<Node>& nodes, const Typesetting&) {
-  text::edit_runs(nodes, thai::break_edits, text::always);
+  const text::RunPass pass{thai::break_edits, text::always, thai::may_hold_thai};
+  text::edit_runs(nodes, std::span(&pass, 1));
 }
 
 void emphasis_marks(std::vector<Node>& nodes, const Typesetting& typesetting) {
@@ -112,9 +118,10 @@ void footnotes(std::vector<Node>& nodes, const Typesetting& typesetting) {
 }
 
 constexpr std::array kPasses = {
-    Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, soft_hyphens},
-    Pass{"typography", always, typography},
-    Pass{"autospace", switched_on<&TypesetOptions::autospace>, autospace},
+    Pass{"hyphens", switched_on<&TypesetOptions::hyphenate>, edit_alone<hyphen_pass>, hyphen_pass},
+    Pass{"typography", always, edit_alone<typography_pass>, typography_pass},
+    Pass{"autospace", switched_on<&TypesetOptions::autospace>, edit_alone<autospace_pass>,
+         autospace_pass},
     Pass{"ruby", always, ruby_readings},
     Pass{"diagrams", always, diagrams},
     Pass{"toc", always, contents},
@@ -167,9 +174,19 @@ Result<std::vector<model::Node>> typeset_model(const ThaiSegmentation& thai_segm
                                                std::vector<messages::Message>& notices) {
   std::vector<model::Node> nodes = KIMBET_TRY(model::parse(text, notices));
   const Typesetting typesetting{options, thai_segmentation};
+  // The run passes met in a row, waiting for one walk of them all.
+  std::vector<text::RunPass> waiting;
   for (const Pass& each : kPasses) {
-    if (each.runs(typesetting)) each.apply(nodes, typesetting);
+    if (!each.runs(typesetting)) continue;
+    if (each.run_pass) {
+      if (auto run_pass = each.run_pass(typesetting)) waiting.push_back(std::move(*run_pass));
+      continue;
+    }
+    text::edit_runs(nodes, waiting);
+    waiting.clear();
+    each.apply(nodes, typesetting);
   }
+  text::edit_runs(nodes, waiting);
   return nodes;
 }
 
@@ -188,6 +205,23 @@ TypesetOptions export_typesetting(const ExportOptions& options) {
 }
 
 std::vector<Node> apply_ruby(std::vector<Node> nodes, bool html) {
+  // A list is built anew only when it has Text leaves to join or one that may be annotated.
+  bool rebuild = false;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    Node& node = nodes[i];
+    const Kind kind = node.kind();
+    if (kind == Kind::Text) {
+      rebuild = rebuild || (i > 0 && nodes[i - 1].kind() == Kind::Text) || ruby::may_annotate(node);
+      continue;
+    }
+    const bool read_inside = kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
+                             kind != Kind::Link && kind != Kind::Image &&
+                             kind != Kind::MetadataBlock;
+    if (node.is_container() && read_inside) {
+      node.children() = apply_ruby(std::move(node.children()), html);
+    }
+  }
+  if (!rebuild) return nodes;
   std::vector<Node> joined;
   joined.reserve(nodes.size());
   for (Node& node : nodes) {
@@ -195,19 +229,16 @@ std::vector<Node> apply_ruby(std::vector<Node> nodes, bool html) {
       joined.back().text() += node.text();
       continue;
     }
-    const Kind kind = node.kind();
-    const bool read_inside = kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
-                             kind != Kind::Link && kind != Kind::Image &&
-                             kind != Kind::MetadataBlock;
-    if (node.is_container() && read_inside) {
-      node.children() = apply_ruby(std::move(node.children()), html);
-    }
     joined.push_back(std::move(node));
   }
   const auto form = html ? ruby::Form::Html : ruby::Form::Plain;
   std::vector<Node> out;
   out.reserve(joined.size());
   for (Node& node : joined) {
+    if (!ruby::may_annotate(node)) {
+      out.push_back(std::move(node));
+      continue;
+    }
     for (Node& part : ruby::ruby_nodes(std::move(node), form)) out.push_back(std::move(part));
   }
   return out;

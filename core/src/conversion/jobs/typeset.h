@@ -18,6 +18,7 @@
 #include "conversion/html/pieces.h"
 #include "conversion/model/diagrams.h"
 #include "conversion/model/node.h"
+#include "conversion/text/runs.h"
 #include "error/messages.h"
 #include "error/result.h"
 
@@ -61,6 +62,10 @@ struct Pass {
   std::string_view name;
   bool (*runs)(const Typesetting& typesetting);
   void (*apply)(std::vector<model::Node>& nodes, const Typesetting& typesetting);
+  // For a pass that only edits runs of text: its edit function and filter, none when the
+  // options leave the document as it is. Neighbouring passes of this kind share one walk of
+  // the tree (text::edit_runs), which apply alone would not.
+  std::optional<text::RunPass> (*run_pass)(const Typesetting& typesetting) = nullptr;
 };
 
 // The passes in their order, by name: "hyphens" (soft hyphens, with `hyphenate`),

@@ -50,17 +50,19 @@ void referenced_labels(std::span<const Node> nodes, std::vector<std::string>& la
 
 void take_definitions(std::vector<Node>& nodes,
                       std::vector<std::pair<std::string, std::vector<Node>>>& out) {
-  std::vector<Node> kept;
-  kept.reserve(nodes.size());
+  // In place: most lists hold no definition and keep every node where it is.
+  bool any = false;
   for (auto& node : nodes) {
     if (node.kind() == Kind::FootnoteDefinition) {
       out.emplace_back(node.text(), std::move(node.children()));
-      continue;
+      any = true;
+    } else if (node.is_container()) {
+      take_definitions(node.children(), out);
     }
-    if (node.is_container()) take_definitions(node.children(), out);
-    kept.push_back(std::move(node));
   }
-  nodes = std::move(kept);
+  if (any) {
+    std::erase_if(nodes, [](const Node& node) { return node.kind() == Kind::FootnoteDefinition; });
+  }
 }
 
 void number_references(std::vector<Node>& nodes, const std::vector<std::string>& labels) {

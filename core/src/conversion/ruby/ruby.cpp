@@ -170,8 +170,14 @@ std::string plain(std::string_view text) {
   return out + utf8(std::u32string_view(chars).substr(last));
 }
 
+bool may_annotate(const model::Node& node) {
+  if (node.kind() != model::Kind::Text) return false;
+  const std::string& text = node.text();
+  return text.find('{') != std::string::npos || text.find("\u300A") != std::string::npos;
+}
+
 std::vector<model::Node> ruby_nodes(model::Node node, Form form) {
-  if (node.kind() != model::Kind::Text) return {std::move(node)};
+  if (!may_annotate(node)) return {std::move(node)};
   const auto chars = characters(node.text());
   const auto found = rubies(chars);
   if (found.empty()) return {std::move(node)};

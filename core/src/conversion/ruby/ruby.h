@@ -37,6 +37,10 @@ std::string plain(std::string_view text);
 
 enum class Form { Html, Plain };
 
+// Whether the node may hold an annotation: a Text leaf with a "《" or a "{" in it. Every other
+// node ruby_nodes gives back as it is.
+bool may_annotate(const model::Node& node);
+
 // The nodes that replace one node: a Text leaf with annotations becomes, in the HTML form,
 // Text leaves and InlineHtml "<ruby>", "<rp>（</rp><rt>reading</rt><rp>）</rp>" and
 // "</ruby>" leaves (readings escaped), in the plain form one Text leaf of plain(); any other

@@ -1,11 +1,13 @@
 #include "conversion/superscript/superscript.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <utility>
 
-#include "conversion/runs/run_edit.h"
 #include "conversion/text/address.h"
+#include "conversion/text/runs.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
 
@@ -23,8 +25,17 @@ std::string utf8(std::u32string_view text) {
   return out;
 }
 
+// Whether the word is one of the list's; each entry is read as it stands, so that no word
+// is written out to be compared.
 bool listed(const std::vector<std::string>& list, std::u32string_view word) {
-  return std::find(list.begin(), list.end(), utf8(word)) != list.end();
+  return std::any_of(list.begin(), list.end(), [word](const std::string& entry) {
+    std::size_t byte = 0;
+    std::size_t i = 0;
+    for (; byte < entry.size() && i < word.size(); ++i) {
+      if (support::utf8::next(entry, byte) != word[i]) return false;
+    }
+    return byte == entry.size() && i == word.size();
+  });
 }
 
 bool is_letter(char32_t c) {
@@ -97,36 +108,9 @@ bool breaks_run(const Node& node) {
          (node.is_container() && !model::is_inline_container(node.kind()));
 }
 
-bool is_mark(const Node& node) {
-  return node.kind() == Kind::InlineHtml && (node.text() == "<mark>" || node.text() == "</mark>");
-}
-
+// A run's characters, as every text pass reads them.
 void gather(std::span<const Node> nodes, std::u32string& out) {
-  for (const auto& node : nodes) {
-    switch (node.kind()) {
-      case Kind::Text:
-        for (std::size_t at = 0; at < node.text().size();) {
-          out.push_back(support::utf8::next(node.text(), at));
-        }
-        break;
-      case Kind::SoftBreak:
-      case Kind::HardBreak:
-        out.push_back(U'\n');
-        break;
-      case Kind::TaskListMarker:
-        break;
-      case Kind::Image:
-        out.push_back(runs::kObjectCharacter);
-        break;
-      default:
-        if (is_mark(node)) break;
-        if (node.is_container()) {
-          gather(node.children(), out);
-        } else {
-          out.push_back(runs::kObjectCharacter);
-        }
-    }
-  }
+  text::gather_run(nodes, out, text::always);
 }
 
 // Cuts the nodes at the raises, the offset running on through containers.
@@ -166,24 +150,49 @@ std::vector<Node> split(std::vector<Node> nodes, std::span<const Raise> raises,
   return out;
 }
 
-void walk(std::vector<Node>& nodes, const languages::Superscripts& rule) {
-  std::vector<Node> out;
-  std::vector<Node> run;
-  for (auto& node : nodes) {
-    if (!breaks_run(node)) {
-      run.push_back(std::move(node));
+// Raises in every run of the nodes, in place: a list is built anew only when one of its runs
+// has a raise, as most have none.
+void walk(std::vector<Node>& nodes, const languages::Superscripts& rule, std::u32string& chars) {
+  struct Cut {
+    std::size_t start;
+    std::size_t end;
+    std::vector<Raise> raises;
+  };
+  std::vector<Cut> cuts;
+  for (std::size_t i = 0; i < nodes.size();) {
+    Node& node = nodes[i];
+    if (breaks_run(node)) {
+      const auto kind = node.kind();
+      if (node.is_container() && kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
+          kind != Kind::MetadataBlock) {
+        walk(node.children(), rule, chars);
+      }
+      ++i;
       continue;
     }
-    apply_run(std::move(run), rule, out);
-    run.clear();
-    const auto kind = node.kind();
-    if (node.is_container() && kind != Kind::CodeBlock && kind != Kind::HtmlBlock &&
-        kind != Kind::MetadataBlock) {
-      walk(node.children(), rule);
-    }
-    out.push_back(std::move(node));
+    std::size_t k = i;
+    while (k < nodes.size() && !breaks_run(nodes[k])) ++k;
+    chars.clear();
+    gather(std::span<const Node>(nodes.data() + i, k - i), chars);
+    if (auto raises = find(chars, rule); !raises.empty()) cuts.push_back({i, k, std::move(raises)});
+    i = k;
   }
-  apply_run(std::move(run), rule, out);
+  if (cuts.empty()) return;
+  std::vector<Node> out;
+  out.reserve(nodes.size() + 2 * cuts.size());
+  std::size_t copied = 0;
+  const auto keep = [&](std::size_t end) {
+    for (; copied < end; ++copied) out.push_back(std::move(nodes[copied]));
+  };
+  for (const Cut& cut : cuts) {
+    keep(cut.start);
+    std::vector<Node> run(
+        std::make_move_iterator(nodes.begin() + static_cast<std::ptrdiff_t>(cut.start)),
+        std::make_move_iterator(nodes.begin() + static_cast<std::ptrdiff_t>(cut.end)));
+    for (auto& part : split_run(std::move(run), cut.raises)) out.push_back(std::move(part));
+    copied = cut.end;
+  }
+  keep(nodes.size());
   nodes = std::move(out);
 }
 
@@ -191,7 +200,9 @@ void walk(std::vector<Node>& nodes, const languages::Superscripts& rule) {
 
 void apply(std::vector<Node>& nodes, std::string_view tag) {
   const auto rules = languages::rules(tag);
-  if (rules && rules->superscripts) walk(nodes, *rules->superscripts);
+  if (!rules || !rules->superscripts) return;
+  std::u32string chars;  // a run's characters, reused by every run
+  walk(nodes, *rules->superscripts, chars);
 }
 
 std::vector<Raise> find(std::u32string_view text, const languages::Superscripts& rule) {
@@ -239,12 +250,6 @@ std::u32string run_chars(std::span<const Node> run) {
 std::vector<Node> split_run(std::vector<Node> run, std::span<const Raise> raises) {
   std::size_t offset = 0;
   return split(std::move(run), raises, offset);
-}
-
-void apply_run(std::vector<Node> run, const languages::Superscripts& rule, std::vector<Node>& out) {
-  const auto raises = find(run_chars(run), rule);
-  if (!raises.empty()) run = split_run(std::move(run), raises);
-  for (auto& node : run) out.push_back(std::move(node));
 }
 
 }  // namespace kimbet::conversion::superscript

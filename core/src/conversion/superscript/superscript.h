@@ -44,8 +44,4 @@ std::u32string run_chars(std::span<const model::Node> run);
 // dropped.
 std::vector<model::Node> split_run(std::vector<model::Node> run, std::span<const Raise> raises);
 
-// Appends the run to `out`, cut by what `find` raises in its characters.
-void apply_run(std::vector<model::Node> run, const languages::Superscripts& rule,
-               std::vector<model::Node>& out);
-
 }  // namespace kimbet::conversion::superscript

@@ -8,6 +8,9 @@ namespace kimbet::conversion::text {
 
 std::size_t address(std::u32string_view characters, std::size_t offset) {
   if (offset >= characters.size()) return 0;
+  // Every scheme starts with one of these: most offsets are settled by their first character.
+  const char32_t first = characters[offset];
+  if (first != U'h' && first != U'f' && first != U'm' && first != U'w') return 0;
   const auto rest = characters.substr(offset);
   std::size_t scheme = 0;
   for (const std::u32string_view candidate :

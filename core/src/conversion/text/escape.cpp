@@ -1,5 +1,6 @@
 #include "conversion/text/escape.h"
 
+#include <array>
 #include <cstddef>
 
 #include "support/unicode.h"
@@ -22,27 +23,19 @@ std::size_t sequence_length(unsigned char lead) {
 }  // namespace
 
 void escape(std::string_view text, std::string& out) {
+  // The four characters by byte, so that the scan over the plain bytes between them is a
+  // lookup each.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char c : {'&', '<', '>', '"'}) special[c] = true;
+    return special;
+  }();
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* replacement = nullptr;
-    switch (text[i]) {
-      case '&':
-        replacement = "&amp;";
-        break;
-      case '<':
-        replacement = "&lt;";
-        break;
-      case '>':
-        replacement = "&gt;";
-        break;
-      case '"':
-        replacement = "&quot;";
-        break;
-      default:
-        continue;
-    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!kSpecial[c]) continue;
     out.append(text.substr(plain, i - plain));
-    out += replacement;
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
     plain = i + 1;
   }
   out.append(text.substr(plain));

@@ -5,9 +5,9 @@
 // Only the text of Text leaves ever changes; the tree keeps its shape.
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/model/node.h"
@@ -35,18 +35,22 @@ bool always(model::Kind kind);
 void edit_runs(std::vector<model::Node>& nodes, const EditFunction& edit,
                const ContainerFilter& filter);
 
-// Where a run's characters go when its edits are written back: per character, the index of
-// the edit whose replacement it shows, kKept for the character itself or kEmptied for none.
-struct Slots {
-  static constexpr int kKept = -1;
-  static constexpr int kEmptied = -2;
-  std::vector<int> slot;
-  std::span<const RunEdit> edits;
+// One pass of edit_runs: its edit function and the containers it enters.
+struct RunPass {
+  EditFunction edit;
+  ContainerFilter filter;
+  // When set, a run none of whose Text leaves it accepts is not read: the edit function would
+  // make no edit in it.
+  bool (*reads)(std::string_view text) = nullptr;
 };
 
-// Appends the run's characters to `characters`. With slots, rewrites each Text leaf of the
-// run from the slots at its positions instead (the characters are still appended).
-void gather_run(std::span<model::Node> run, std::u32string& characters, const Slots* slots,
+// edit_runs of each pass in turn, in one walk of the tree: each run is edited by the first
+// pass, read again and edited by the next, and so on. The same as a walk per pass, as a run's
+// edits change the run's own Text leaves alone and the runs are where they were.
+void edit_runs(std::vector<model::Node>& nodes, std::span<const RunPass> passes);
+
+// Appends the run's characters to `characters`, as edit_runs hands them to its edit function.
+void gather_run(std::span<const model::Node> run, std::u32string& characters,
                 const ContainerFilter& filter);
 
 }  // namespace kimbet::conversion::text
