@@ -31,6 +31,9 @@ constexpr double kA4Width = 595.276, kA4Height = 841.89;
 constexpr double kViewHeight = 1000;
 // The tallest picture one job takes, in pixels.
 constexpr double kTallest = 8192.5;
+// A picture job's PNG file is mostly a stretch of a page, decoded at once by the stitcher:
+// no row filter is the fastest both ways, and on text on a plain ground the smallest too.
+constexpr png::Filters kPictureFilters = png::Filters::None;
 constexpr const char* kReady =
     "document.fonts.status==='loaded' && Array.from(document.images).every(i=>i.complete)";
 // Over every page's own style: the engine's "pretty" line breaking makes a long page load
@@ -529,7 +532,8 @@ void Job::snapshot_taken(GObject* view, GAsyncResult* result, gpointer data) {
   if (auto job = pending->reach()) {
     if (!surface) {
       job->finish(error ? std::string_view(error->message) : kPngIncomplete);
-    } else if (auto png = png::encode(straight_rgba(surface, job->skip_)); png.ok()) {
+    } else if (auto png = png::encode(straight_rgba(surface, job->skip_), kPictureFilters);
+               png.ok()) {
       job->png_ = std::move(png).value();
       job->finish(std::nullopt);
     } else {
