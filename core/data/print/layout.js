@@ -27,36 +27,73 @@
 
   const isHeading = (element) => /^H[1-6]$/.test(element.tagName);
 
+  // A heading's plain title: formulas as their TeX source between dollar signs.
+  const title = (heading) => {
+    const copy = heading.cloneNode(true);
+    for (const formula of Array.from(copy.querySelectorAll(".katex"))) {
+      const source = formula.querySelector('annotation[encoding="application/x-tex"]');
+      if (source) formula.replaceWith(document.createTextNode(`$${source.textContent}$`));
+    }
+    for (const hidden of Array.from(copy.querySelectorAll(".katex-mathml, annotation"))) {
+      hidden.remove();
+    }
+    return copy.textContent.replace(/\s+/g, " ").trim();
+  };
+
   // Only the open sheet stands in the page while it is filled: the full ones wait outside
   // it, so that measuring the open sheet costs as much on the thousandth page as on the
-  // first. They come back, in order, once every block has its place.
+  // first. They come back, in order, once every block has its place, and are not laid out
+  // for the screen again: where a heading stands on its sheet is noted as the sheet is
+  // closed, the sheet being laid out the same among the others.
   const full = [];
+  const headings = [];
   let sheet = null;
+  const makeSheet = () => {
+    const made = document.createElement("div");
+    made.className = "kimbet-sheet";
+    return made;
+  };
+  // Notes the level-1 to level-3 headings of the open sheet before `end` (all when null),
+  // as the sheet that is closed next.
+  const noteHeadings = (end = null) => {
+    let top = null;
+    for (let child = sheet.firstElementChild; child !== end; child = child.nextElementSibling) {
+      if (!/^H[1-3]$/.test(child.tagName)) continue;
+      const text = title(child);
+      if (!text) continue;
+      if (top === null) top = sheet.getBoundingClientRect().top;
+      const y = child.getBoundingClientRect().top - top;
+      headings.push({ level: Number(child.tagName[1]), text, sheet: full.length, y });
+    }
+  };
   const openSheet = () => {
     if (sheet) {
+      if (sheet.firstChild) noteHeadings();
       sheet.remove();
       if (sheet.firstChild) full.push(sheet);
     }
-    sheet = document.createElement("div");
-    sheet.className = "kimbet-sheet";
+    sheet = makeSheet();
     article.appendChild(sheet);
+  };
+  // Closes the part of the open sheet before its child `first` as a full sheet, while the
+  // sheet is laid out; `first` and what follows it stay in the page, where they were laid
+  // out, and go on filling the next sheet.
+  const closeBefore = (first) => {
+    if (first === sheet.firstChild) return;
+    noteHeadings(first);
+    const closed = makeSheet();
+    while (sheet.firstChild !== first) closed.appendChild(sheet.firstChild);
+    full.push(closed);
   };
   const overflows = () => {
     const box = sheet.getBoundingClientRect();
     return vertical ? box.width > width - 4 : box.height > height - 4 - footer;
   };
-  // Takes a heading that ends the sheet out of it, so that it moves with what follows.
-  const takeHeading = () => {
-    const last = sheet.lastElementChild;
-    if (!last || !isHeading(last)) return null;
-    last.remove();
-    return last;
-  };
-  // Opens the next sheet (the current one is dropped if nothing is left on it) and puts the
-  // heading (if any) on the new one.
-  const nextSheet = (heading) => {
-    openSheet();
-    if (heading) sheet.appendChild(heading);
+  // Moves `block`, the last child of the open sheet, on to the next sheet, with a heading
+  // that stands just before it.
+  const moveOn = (block) => {
+    const before = block.previousElementSibling;
+    closeBefore(before && isHeading(before) ? before : block);
   };
 
   // Cuts a vertical paragraph before its first character outside the sheet, found by
@@ -133,13 +170,12 @@
     for (const row of rows) {
       body.appendChild(row);
       if (!overflows() || (body.rows.length <= 1 && sheet.children.length <= 1)) continue;
-      row.remove();
-      let heading = null;
-      if (body.rows.length === 0) {
-        body.parentNode.remove();
-        heading = takeHeading();
+      if (body.rows.length === 1) {
+        moveOn(body.parentNode);
+        continue;
       }
-      nextSheet(heading);
+      row.remove();
+      openSheet();
       body = openPart();
       body.appendChild(row);
     }
@@ -156,13 +192,12 @@
     sheet.appendChild(block);
     const last = fill(block);
     if (overflows() && sheet.children.length > 1) {
-      last.remove();
-      nextSheet(takeHeading());
-      sheet.appendChild(last);
+      moveOn(last);
       fill(last);
     }
   }
 
+  noteHeadings();
   article.replaceChildren(...full, sheet);
   const sheets = Array.from(article.children);
   if (vertical) style.textContent += `.kimbet-sheet{width:${width}px}`;
@@ -180,29 +215,5 @@
     });
   }
 
-  // A heading's plain title: formulas as their TeX source between dollar signs.
-  const title = (heading) => {
-    const copy = heading.cloneNode(true);
-    for (const formula of Array.from(copy.querySelectorAll(".katex"))) {
-      const source = formula.querySelector('annotation[encoding="application/x-tex"]');
-      if (source) formula.replaceWith(document.createTextNode(`$${source.textContent}$`));
-    }
-    for (const hidden of Array.from(copy.querySelectorAll(".katex-mathml, annotation"))) {
-      hidden.remove();
-    }
-    return copy.textContent.replace(/\s+/g, " ").trim();
-  };
-
-  const headings = [];
-  sheets.forEach((each, index) => {
-    const top = each.getBoundingClientRect().top;
-    for (const child of Array.from(each.children)) {
-      if (!/^H[1-3]$/.test(child.tagName)) continue;
-      const text = title(child);
-      if (!text) continue;
-      const y = child.getBoundingClientRect().top - top;
-      headings.push({ level: Number(child.tagName[1]), text, sheet: index, y });
-    }
-  });
   return { pages: sheets.length, headings };
 })

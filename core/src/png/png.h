@@ -1,5 +1,5 @@
 #pragma once
-// PNG files to and from pixels (platform::Picture), on libpng.
+// PNG files to and from pixels (platform::Picture): read with libpng, written with zlib.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +27,16 @@ Result<Size> header(std::string_view file);
 // damaged or truncated file.
 Result<platform::Picture> decode(std::string_view file);
 
-// The row filters the encoder may use: one chosen for each row (smaller files), or the Sub
-// filter on every row (no time spent choosing: screen pictures encode several times faster).
-enum class Filters { Chosen, Sub };
+// The row filters the encoder may use: one chosen for each row (smaller files), the Sub
+// filter on every row (no time spent choosing: screen pictures encode several times faster),
+// or none (the fastest of all, and the smallest files for pages of text on a plain ground).
+enum class Filters { Chosen, Sub, None };
 
 // The picture as a PNG file: 8-bit RGBA, not interlaced, no ancillary chunk (no colour
-// profile, no text, no time), the fastest compression and the given filters. Fails with
-// Invalid carrying the encoder's text (for a width or height of 0, say) and for fewer bytes
-// than the sizes need.
+// profile, no text, no time), the fastest compression and the given filters. A large
+// picture is deflated in bands of rows on as many threads, up to eight, into the one
+// stream. Fails with Invalid for a width or height of 0 or past the format's limits and
+// for fewer bytes than the sizes need.
 Result<std::string> encode(const platform::Picture& picture, Filters filters = Filters::Chosen);
 
 // Rows of 8-bit RGBA pixels where they lie in memory (a screen grab's own buffer, say):

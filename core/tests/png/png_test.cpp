@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "png/writer.h"
@@ -69,13 +71,14 @@ TEST(Png, EncodingAndDecodingKeepEveryPixel) {
   EXPECT_EQ(*decode(*file), picture);
 }
 
-// The chunk types of a PNG file in their order, and the inflated bytes of its IDAT chunks.
+// The chunk types of a PNG file in their order, and the inflated bytes of its IDAT chunks (at
+// most `most`); no bytes when they are not one whole zlib stream.
 struct Chunks {
   std::vector<std::string> types;
   std::string pixels;
 };
 
-Chunks chunks_of(const std::string& file) {
+Chunks chunks_of(const std::string& file, uLongf most = 1 << 20) {
   Chunks chunks;
   std::string deflated;
   for (std::size_t at = 8; at + 12 <= file.size();) {
@@ -87,7 +90,7 @@ Chunks chunks_of(const std::string& file) {
     if (type == "IDAT") deflated += file.substr(at + 8, length);
     at += 12 + length;
   }
-  uLongf size = 1 << 20;
+  uLongf size = most;
   chunks.pixels.resize(size);
   if (uncompress(reinterpret_cast<Bytef*>(chunks.pixels.data()), &size,
                  reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()) != Z_OK)
@@ -110,6 +113,36 @@ TEST(Png, TheSubFilterIsOnEveryRowAndNoAncillaryChunkIsWritten) {
   for (std::size_t row = 0; row < 9; ++row)
     EXPECT_EQ(chunks.pixels[row * (1 + 16 * 4)], '\x01') << "row " << row;
   EXPECT_EQ(*decode(*file), picture);
+}
+
+TEST(Png, ALargePictureDeflatedInBandsReadsBackAsOneStream) {
+  // Over 8 MiB of pixels is cut into bands, one a thread; a wide picture of few rows has
+  // more bands than would each get a row, and none may be left without one.
+  const struct {
+    std::uint32_t width;
+    std::uint32_t height;
+    Filters filters;
+  } cases[] = {
+      {2048, 2101, Filters::Chosen},
+      {2048, 2101, Filters::Sub},
+      {2048, 2101, Filters::None},
+      {1'000'000, 9, Filters::None},
+  };
+  for (const auto& [width, height, filters] : cases) {
+    platform::Picture picture{width, height, {}};
+    picture.rgba.resize(std::size_t{4} * width * height);
+    for (std::size_t i = 0; i < picture.rgba.size(); ++i)
+      picture.rgba[i] = static_cast<char>(i % 4 == 3 ? 0xFF : (i / 4 % width) ^ (i / 7919));
+    const auto file = encode(picture, filters);
+    ASSERT_TRUE(file.ok()) << width << "x" << height << " " << file.error().debug();
+    const uLongf filtered = height * (1 + uLongf{4} * width);
+    const Chunks chunks = chunks_of(*file, filtered);
+    EXPECT_EQ(chunks.pixels.size(), filtered) << width << "x" << height;
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GT(std::count(chunks.types.begin(), chunks.types.end(), "IDAT"), 1) << width;
+    }
+    EXPECT_EQ(*decode(*file), picture) << width << "x" << height;
+  }
 }
 
 TEST(Png, RowsWithBytesBetweenThemEncodeAsTheSamePicture) {

@@ -81,7 +81,7 @@ Result<Picture> decode(std::string_view png) {
 }
 
 Result<std::string> encode(const Picture& picture) {
-  return png::encode(picture);
+  return png::encode(picture, png::Filters::None);
 }
 
 }  // namespace kimbet::platform::capture

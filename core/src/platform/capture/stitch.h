@@ -41,7 +41,8 @@ Result<std::string> long_png(Snapshot& backend, std::string_view page, std::uint
 // The pixels of a PNG file; Invalid with the decoder's text for one that does not decode.
 Result<Picture> decode(std::string_view png);
 
-// The pixels as a PNG file (8-bit RGBA, not interlaced); Invalid with the encoder's text.
+// The pixels as a PNG file (8-bit RGBA, not interlaced, no row filter: a page of text on a
+// plain ground deflates smallest and fastest so); Invalid with the encoder's text.
 Result<std::string> encode(const Picture& picture);
 
 }  // namespace kimbet::platform::capture

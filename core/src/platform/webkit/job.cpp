@@ -31,12 +31,22 @@ constexpr double kA4Width = 595.276, kA4Height = 841.89;
 constexpr double kViewHeight = 1000;
 // The tallest picture one job takes, in pixels.
 constexpr double kTallest = 8192.5;
+// A picture job's PNG file is mostly a stretch of a page, decoded at once by the stitcher:
+// no row filter is the fastest both ways, and on text on a plain ground the smallest too.
+constexpr png::Filters kPictureFilters = png::Filters::None;
 constexpr const char* kReady =
     "document.fonts.status==='loaded' && Array.from(document.images).every(i=>i.complete)";
 // Over every page's own style: the engine's "pretty" line breaking makes a long page load
 // slower than linearly and has aborted its page process while a long page was laid out
 // again into sheets, so articles wrap their lines plainly (headings keep their balance).
 constexpr const char* kPlainWrapping = "article{text-wrap:wrap!important}";
+// Over a page to print, for the screen only, as printing lays the page out anew: the layout
+// script measures nothing but the sheet it is filling, so the article's blocks are not laid
+// out before it moves them into sheets, nor the sheets after the first once it has. On a
+// long page each of those two layouts of the whole page took longer than the script.
+constexpr const char* kOnlyTheOpenSheet =
+    "@media screen{article>:not(.kimbet-sheet),article>.kimbet-sheet~.kimbet-sheet"
+    "{display:none!important}}";
 // The web process takes a new size of the view a moment after the toolkit gave it; this
 // is how often the job looks whether it has.
 constexpr guint kSizeWaitMs = 10;
@@ -56,6 +66,15 @@ int device_pixels(double css, double zoom) {
 WebKitWebContext* offscreen_context() {
   static WebKitWebContext* const context = webkit_web_context_new_ephemeral();
   return context;
+}
+
+// Puts the style sheet over every page the view loads, above the page's own.
+void add_user_style(WebKitWebView* view, const char* sheet) {
+  WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
+      sheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view),
+                                              style);
+  webkit_user_style_sheet_unref(style);
 }
 
 // The window a print dialog belongs to: the focused one, else any shown one.
@@ -267,12 +286,8 @@ void Job::set_up() {
   webkit_settings_set_enable_javascript_markup(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  WebKitUserStyleSheet* wrapping =
-      webkit_user_style_sheet_new(kPlainWrapping, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_),
-                                              wrapping);
-  webkit_user_style_sheet_unref(wrapping);
+  add_user_style(view_, kPlainWrapping);
+  if (kind_ != Kind::Picture) add_user_style(view_, kOnlyTheOpenSheet);
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (kind_ == Kind::Picture) {
@@ -517,7 +532,8 @@ void Job::snapshot_taken(GObject* view, GAsyncResult* result, gpointer data) {
   if (auto job = pending->reach()) {
     if (!surface) {
       job->finish(error ? std::string_view(error->message) : kPngIncomplete);
-    } else if (auto png = png::encode(straight_rgba(surface, job->skip_)); png.ok()) {
+    } else if (auto png = png::encode(straight_rgba(surface, job->skip_), kPictureFilters);
+               png.ok()) {
       job->png_ = std::move(png).value();
       job->finish(std::nullopt);
     } else {
