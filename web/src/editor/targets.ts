@@ -2,15 +2,13 @@
 // its text to search, its selection, a change made as the writer's own (so that it undoes
 // like typing), and a place to show. Each mounted view of a document registers one; the
 // one focused last serves. A place asked for before the document's view is mounted waits
-// for it.
+// for it. The writing view's target is in writing-target.ts, so that the editor's
+// library loads with that view and not with the window.
 import type { EditorView as SourceEditor } from "@codemirror/view";
-import type { Node } from "prosemirror-model";
-import { TextSelection } from "prosemirror-state";
-import type { EditorView as WritingEditor } from "prosemirror-view";
 import type { TextSegment } from "../services/requests.gen";
 
 /** How far below a view's top edge (px) its top is read: a line just below the edge is at the top. */
-const TOP_BAND = 16;
+export const TOP_BAND = 16;
 
 export interface Change {
   from: number;
@@ -79,73 +77,8 @@ export function sourceTarget(view: SourceEditor, offset: number): FindTarget {
   };
 }
 
-/** The text a writing view's block stands for in a search: inline objects as U+FFFC. */
-function blockText(block: Node): string {
-  let text = "";
-  block.forEach((child) => {
-    text += child.isText ? (child.text ?? "") : "\uFFFC".repeat(child.nodeSize);
-  });
-  return text;
-}
-
-export function writingTarget(
-  view: WritingEditor,
-  positionOf: (offset: number) => number,
-  sourceOf: (from: number, to: number) => { from: number; to: number },
-): FindTarget {
-  return {
-    kind: "writing",
-    token: () => view.state.doc,
-    segments() {
-      const out: TextSegment[] = [];
-      view.state.doc.descendants((node, pos) => {
-        if (!node.isTextblock) return true;
-        out.push({ text: blockText(node), from: pos + 1 });
-        return false;
-      });
-      return out;
-    },
-    selection: () => view.state.selection,
-    selected: () => sourceOf(view.state.selection.from, view.state.selection.to),
-    select(from, to) {
-      view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
-      // The view scrolls to its selection only while it holds the focus, which the find bar may have.
-      if (!view.hasFocus()) bringIntoSight(view, from);
-    },
-    change(changes) {
-      const tr = view.state.tr;
-      for (const c of [...changes].reverse()) {
-        if (c.insert === "") tr.delete(c.from, c.to);
-        else tr.insertText(c.insert, c.from, c.to);
-      }
-      view.dispatch(tr.scrollIntoView());
-    },
-    reveal(at, how = "caret") {
-      const doc = view.state.doc;
-      const pos = Math.min(positionOf(at), doc.content.size);
-      const near = TextSelection.near(doc.resolve(pos));
-      const block = near.$head;
-      const selection = how === "line" && block.parent.isTextblock ? TextSelection.create(doc, block.start(), block.end()) : near;
-      const tr = view.state.tr.setSelection(selection);
-      view.dispatch(how === "top" ? tr : tr.scrollIntoView());
-      // The block that holds the place, whose start is just before it.
-      const shown = how === "top" && pos > 0 ? view.nodeDOM(pos - 1) : null;
-      if (shown instanceof Element) shown.scrollIntoView({ block: "start" });
-      view.focus();
-    },
-    topOffset() {
-      const box = view.dom.getBoundingClientRect();
-      const top = Math.max(box.top, visibleTop(view.dom));
-      const found = view.posAtCoords({ left: box.left + box.width / 2, top: top + TOP_BAND });
-      const pos = found ? found.pos : top > box.top ? view.state.doc.content.size : 0;
-      return sourceOf(pos, pos).from;
-    },
-    focus: () => view.focus(),
-  };
-}
-
 // The nearest ancestor of `element` that scrolls it, if any.
-function scroller(element: Element): Element | null {
+export function scroller(element: Element): Element | null {
   for (let up = element.parentElement; up; up = up.parentElement) {
     if (up.scrollHeight > up.clientHeight && getComputedStyle(up).overflowY !== "visible") return up;
   }
@@ -153,17 +86,7 @@ function scroller(element: Element): Element | null {
 }
 
 // Where the element's scrolled box starts on screen.
-const visibleTop = (element: Element) => scroller(element)?.getBoundingClientRect().top ?? 0;
-
-// Scrolls position `pos` of the writing view into sight, a third down its box, unless it shows.
-function bringIntoSight(view: WritingEditor, pos: number): void {
-  const box = scroller(view.dom);
-  if (!box) return;
-  const at = view.coordsAtPos(pos);
-  const frame = box.getBoundingClientRect();
-  if (at.top >= frame.top && at.bottom <= frame.bottom) return;
-  box.scrollTop += at.top - frame.top - frame.height / 3;
-}
+export const visibleTop = (element: Element) => scroller(element)?.getBoundingClientRect().top ?? 0;
 
 const attached = new Map<string, FindTarget[]>();
 const waiting = new Map<string, { offset: number; how: Reveal }>();

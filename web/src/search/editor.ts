@@ -1,7 +1,8 @@
 // Find and replace in both editors: each view marks the hits and is the document's find
 // target, the one focused last taking the find bar's steps.
 import type { EditorPlugins } from "../editor/plugins";
-import { attach, detach, focused, sourceTarget, writingTarget } from "../editor/targets";
+import { attach, detach, focused, sourceTarget } from "../editor/targets";
+import { writingTarget } from "../editor/writing-target";
 import { sourceFindMarks } from "./source-marks";
 import { writingFindMarks } from "./writing-marks";
 

@@ -11,7 +11,8 @@ import { SourceView } from "../editor/source";
 import { WritingView } from "../editor/rich/view";
 import { editor } from "./editor";
 import { clear, current, options, pattern, planned, replaceAll, replaceOne, replacement, search, step, TooMany } from "./find";
-import { attach, detach, sourceTarget, writingTarget, type FindTarget } from "../editor/targets";
+import { attach, detach, sourceTarget, type FindTarget } from "../editor/targets";
+import { writingTarget } from "../editor/writing-target";
 
 let core: FakeCore;
 let destroy: Array<() => void>;
