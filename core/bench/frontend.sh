@@ -9,7 +9,8 @@
 # the same typing in a plain editable element, and again with focus mode and typewriter
 # scrolling on beside it plain, a paragraph of 200 words typed with formatting
 # in the writing view beside the same words bare (p50 and p99 per key, and the difference),
-# opening 10 MiB, and showing 1 MiB and 10 MiB in the writing view, and the memory of an
+# opening 10 MiB, and showing 1, 10 and 32 MiB in the writing view (its first screen and the
+# whole text), and the memory of an
 # idle window and of one with both open (core/tests/gui/bench.js; KEYS sets the keys typed
 # a round, default 200, and ROUNDS the rounds whose median is shown, default 3).
 set -euo pipefail

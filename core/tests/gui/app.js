@@ -28,9 +28,10 @@ export function installed(home) {
 }
 
 // The element each view types into.
+// The writing view is found once it holds the whole text: a long one shows its beginning first.
 const EDITABLE = {
   source: ".kb-source .cm-content",
-  writing: ".kb-writing .ProseMirror",
+  writing: ".kb-writing:not([aria-busy]) .ProseMirror",
 };
 // The view-mode buttons in their order in the top bar.
 const MODES = ["writing", "split", "source"];

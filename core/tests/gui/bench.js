@@ -3,7 +3,8 @@
 // each view, in the middle of the text and at its end, beside the same typing in a plain
 // editable element (the floor); a paragraph of 200 words typed with Markdown formatting in
 // the writing view, beside the same words typed bare; opening 10 MiB to its first paint
-// beside the bare transfer of its chunks; showing 1 MiB and 10 MiB in the writing view; and
+// beside the bare transfer of its chunks; showing 1, 10 and 32 MiB in the writing view, to
+// its first screen and to the whole text in it; and
 // the memory of the application and of its page, idle and with both documents open; and the
 // typing in the middle again with focus mode and typewriter scrolling on. KEYS
 // keys are typed in each of ROUNDS rounds; each figure is the median of the rounds' ones.
@@ -153,12 +154,13 @@ async function floorLatency(session) {
   return latencies;
 }
 
-// Milliseconds from the click on the writing view's mode button to the first paint of its text,
-// for the document open in the source view.
+// Milliseconds from the click on the writing view's mode button to the first paint of its
+// text, and to the view holding the whole text, for the document open in the source view.
 async function showWriting(session) {
   await session.mode("source");
   await session.script(
     `window.firstPaint = null;
+     window.wholeShown = null;
      const button = document.querySelectorAll(".kb-modes button")[0];
      button.addEventListener("click", () => {
        window.asked = performance.now();
@@ -167,16 +169,24 @@ async function showWriting(session) {
          observer.disconnect();
          requestAnimationFrame(() => { window.firstPaint = performance.now(); });
        }).observe(document.body, { subtree: true, childList: true });
+       new MutationObserver((_, observer) => {
+         const place = document.querySelector(".kb-writing");
+         if (!place?.querySelector(".ProseMirror") || place.hasAttribute("aria-busy")) return;
+         observer.disconnect();
+         requestAnimationFrame(() => { window.wholeShown = performance.now(); });
+       }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["aria-busy"] });
      }, { once: true, capture: true });`,
   );
   // Pressed rather than waited for as a test would: a long text takes a while.
   await session.press(".kb-modes button:nth-of-type(1)");
-  let painted = null;
-  while (painted === null) {
+  let shown = null;
+  while (shown === null) {
     await settle(20);
-    painted = await session.script("return window.firstPaint === null ? null : window.firstPaint - window.asked");
+    shown = await session.script(
+      "return window.wholeShown === null ? null : { first: window.firstPaint - window.asked, whole: window.wholeShown - window.asked }",
+    );
   }
-  return painted;
+  return shown;
 }
 
 // The resident memory, in MiB, of the application and of the web process of its page.
@@ -282,16 +292,24 @@ try {
   rows.push([`${name}, plain: p99`, bare.p99, "ms", ""]);
   rows.push([`${name}, formatting: p50`, formatted.p50, "ms", `(goal within 1 ms of plain; ${(formatted.p50 - bare.p50).toFixed(2)} ms)`]);
   rows.push([`${name}, formatting: p99`, formatted.p99, "ms", `(${(formatted.p99 - bare.p99).toFixed(2)} ms beside plain)`]);
-  rows.push(["showing 1 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
+  // A long text in the writing view: its first screen at once, the rest built behind it.
+  const showing = async (mib) => {
+    const shown = await showWriting(session);
+    rows.push([`showing ${mib} MiB in the writing view: first screen`, shown.first, "ms", `(goal < 500; ${shown.first < 500 ? "met" : "missed"})`]);
+    rows.push([`showing ${mib} MiB in the writing view: whole text`, shown.whole, "ms", ""]);
+  };
+  await showing(1);
   // A new tab opens in the view the settings name.
   await session.configure({ mode: "source" });
   const opened = await opening(session, session.file("ten-mib.md", document(10 << 20)));
   rows.push(["opening 10 MiB to first paint, source view", opened.firstPaint, "ms", ""]);
   rows.push(["its chunks transferred bare", opened.transfer, "ms", `(${(opened.firstPaint / opened.transfer).toFixed(2)}x)`]);
-  rows.push(["showing 10 MiB in the writing view, to first paint", await showWriting(session), "ms", ""]);
+  await showing(10);
   const open = memory(session);
   rows.push(["memory with 1 MiB and 10 MiB open: the application", open.app, "MiB", ""]);
   rows.push(["memory with 1 MiB and 10 MiB open: its page", open.page, "MiB", ""]);
+  await session.open(session.file("thirty-two-mib.md", document(32 << 20)));
+  await showing(32);
   console.log(`${KEYS} keys a round, the median of ${ROUNDS} rounds`);
   for (const [name, value, unit, goal] of rows) {
     const shown = typeof value === "number" ? value.toFixed(1) : value;

@@ -16,6 +16,8 @@ import { useHeadings } from "./headings";
 
 interface MountedView {
   apply(change: ChangeSet, undoable?: boolean): void;
+  /** Resolves once the view holds the whole text (a long one may show its beginning first). */
+  readonly whole?: Promise<void>;
   destroy(): void;
   /** The view as the features' `mounted` hooks take it. */
   readonly editor: MountedEditor;
@@ -67,6 +69,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
       task: t("ui.taskDone"),
       source: t("ui.modeSource"),
       code: { language: t("ui.codeLanguage"), plain: t("ui.codePlain") },
+      loading: t("ui.loading"),
     },
     openLink: (url) => void openLink(url),
     language,
@@ -119,8 +122,14 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
       .then(
         ({ made, features }) => {
           if (gone) return made.destroy();
-          parent.removeAttribute("aria-busy");
           view = made;
+          // The place is busy until the whole text is in; a view no longer wanted stops.
+          void (made.whole ?? Promise.resolve()).then(
+            () => gone || parent.removeAttribute("aria-busy"),
+            (error: unknown) => {
+              if (!gone) throw error;
+            },
+          );
           for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
           unhooks = features.flatMap((feature) => feature.mounted?.(made.editor, doc) ?? []);
         },

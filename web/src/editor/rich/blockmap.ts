@@ -5,8 +5,8 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { difference } from "../changes";
-import { build, buildBlocks, buildInSteps, type Built, type Range } from "./build";
-import { blocksOf, rechunk, sharedEnds } from "./chunks";
+import { type Blocks, build, buildBlocks, buildInSteps, type Built, docOf, type Range } from "./build";
+import { blocksOf, chunked, rechunk, sharedEnds } from "./chunks";
 import { BlockRanges } from "./ranges";
 import { serializeBlock } from "./serialize";
 
@@ -45,6 +45,11 @@ export class BlockMap {
   /** The map of `text` built in steps, awaiting `pause` between them (see `buildInSteps`). */
   static async inSteps(text: string, pause: () => Promise<void>): Promise<BlockMap> {
     return BlockMap.from(text, await buildInSteps(text, pause));
+  }
+
+  /** The map of `text` whose blocks are `blocks` (as `buildBlocks` has them). */
+  static ofBlocks(text: string, blocks: Blocks): BlockMap {
+    return BlockMap.from(text, docOf(blocks));
   }
 
   private static from(text: string, { doc, ranges }: Built): BlockMap {
@@ -99,6 +104,21 @@ export class BlockMap {
     this.text = change.apply(this.text);
     this.doc = doc;
     return change;
+  }
+
+  /**
+   * Takes the text that follows the map's, built on its own (see opening.ts): its blocks go
+   * after the map's in new chunks, and nothing is written. A text of blank lines only adds
+   * none. Answers the new document.
+   */
+  join(rest: string, built: Blocks): Node {
+    const shift = this.text.length;
+    this.text = this.text.append(Text.of(rest.split("\n")));
+    if (!/\S/.test(rest)) return this.doc;
+    const ranges = built.ranges.map((range) => ({ from: range.from + shift, to: range.to + shift }));
+    this.ranges.replace(this.ranges.length, 0, ranges, 0);
+    this.doc = this.doc.type.create(null, [...this.doc.children, ...chunked(built.blocks)]);
+    return this.doc;
   }
 
   /**

@@ -39,11 +39,20 @@ const TEXTBLOCK_PARTS = new Set(["HeaderMark", "QuoteMark"]);
 // The HTML elements that have no end tag.
 const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 
-type Blocks = { blocks: Node[]; ranges: Range[] };
+/** Top-level blocks and their source ranges, in order. */
+export type Blocks = { blocks: Node[]; ranges: Range[] };
 
 /** The document of `text`; an empty text is one empty paragraph. */
 export function build(text: string): Built {
   return docOf(buildBlocks(text));
+}
+
+/** How a text is built besides its own bytes. */
+export interface BuildContext {
+  /** The link definitions before it, which reference pictures find their addresses among besides its own. */
+  definitions?: ReadonlyMap<string, Definition>;
+  /** Whether it begins the document, where front matter may stand (true without). */
+  atStart?: boolean;
 }
 
 /**
@@ -51,11 +60,16 @@ export function build(text: string): Built {
  * the page goes on answering while a long text is built. Rejects as `pause` does.
  */
 export async function buildInSteps(text: string, pause: () => Promise<void>): Promise<Built> {
-  const steps = building(text);
+  return docOf(await blocksInSteps(text, pause));
+}
+
+/** `buildBlocks` in steps, as `buildInSteps` builds, of a text that stands in `context`. */
+export async function blocksInSteps(text: string, pause: () => Promise<void>, context: BuildContext = {}): Promise<Blocks> {
+  const steps = building(text, context.definitions, context.atStart);
   let since = performance.now();
   for (let count = 0; ; count++) {
     const step = steps.next();
-    if (step.done) return docOf(step.value);
+    if (step.done) return step.value;
     if (count % 64 === 0 && performance.now() - since > SLICE_MS) {
       await pause();
       since = performance.now();
@@ -66,7 +80,8 @@ export async function buildInSteps(text: string, pause: () => Promise<void>): Pr
 // The longest stretch of building between two pauses.
 const SLICE_MS = 8;
 
-const docOf = ({ blocks, ranges }: Blocks): Built => ({ doc: schema.node("doc", null, chunked(blocks)), ranges });
+/** The document of `blocks`, in chunks. */
+export const docOf = ({ blocks, ranges }: Blocks): Built => ({ doc: schema.node("doc", null, chunked(blocks)), ranges });
 
 /**
  * The top-level blocks of `text` and their source ranges, as `build` has them; a reference
@@ -82,11 +97,11 @@ export function buildBlocks(text: string, definitions?: ReadonlyMap<string, Defi
 
 // The work of `buildBlocks`, stopping after each step: each step of the parse, then each
 // top-level block built.
-function* building(text: string, known?: ReadonlyMap<string, Definition>): Generator<void, Blocks> {
+function* building(text: string, known?: ReadonlyMap<string, Definition>, atStart = true): Generator<void, Blocks> {
   const blocks: Node[] = [];
   const ranges: Range[] = [];
   // Front matter keeps its source, and the parse begins after it.
-  const front = FRONT_MATTER.exec(text)?.[0].length ?? 0;
+  const front = atStart ? (FRONT_MATTER.exec(text)?.[0].length ?? 0) : 0;
   if (front > 0) {
     blocks.push(schema.node("raw_block", { source: text.slice(0, front), kind: "FrontMatter" }));
     ranges.push({ from: 0, to: front });

@@ -57,6 +57,9 @@ function referencePicture(node: Node, definitions: ReadonlyMap<string, Definitio
     : schema.node("raw_inline", { source, kind: "Image" }, undefined, node.marks);
 }
 
+/** The link definitions of the document of `state`, as its reference links find them. */
+export const documentDefinitions = (state: EditorState): ReadonlyMap<string, Definition> => definitionsKey.getState(state) ?? new Map();
+
 // The views of reference links drawn in each editor, drawn again when the definitions change.
 const referenceViews = new WeakMap<EditorView, Set<SourceView>>();
 

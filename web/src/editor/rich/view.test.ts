@@ -323,6 +323,7 @@ describe("the writing view's typesetting", () => {
     setTimeout(() => (answered = true));
     const view = await made();
     views.push(view);
+    await view.whole;
     expect(answered).toBe(true);
     expect(view.view.state.doc.lastChild!.lastChild!.textContent).toBe("Paragraph 19999 of a long text.");
     const unwanted = new AbortController();
@@ -478,6 +479,85 @@ describe("a long document's chunks out of sight", () => {
     const pm = view.view;
     pm.dispatch(pm.state.tr.setSelection(TextSelection.create(pm.state.doc, view.positionOf(at) + 1)));
     expect(shown(parent)).toContain("B520");
+  });
+});
+
+describe("a long text opened on its first stretch", () => {
+  // About 570 KiB of paragraphs "Paragraph 0 …" to "Paragraph 19999 …".
+  const text = Array.from({ length: 20_000 }, (_, index) => `Paragraph ${index} of a long text.`).join("\n\n");
+
+  async function opened() {
+    const parent = document.createElement("div");
+    document.body.append(parent);
+    const changes: ChangeSet[] = [];
+    const view = await WritingView.create(parent, {
+      ...options(text, {}, undefined, changes, []),
+      texts: { ...options("", {}, undefined, [], []).texts, loading: "Loading…" },
+    });
+    views.push(view);
+    const after = () => changes.reduce((doc, change) => change.apply(doc), Text.of(text.split("\n"))).toString();
+    return { view, parent, changes, after, pm: view.view };
+  }
+  const blockCount = (view: WritingView) => view.view.state.doc.children.reduce((sum, chunk) => sum + chunk.childCount, 0);
+
+  it("shows its beginning at once, busy, and the rest once built, the view no longer busy", async () => {
+    const { view, parent, pm } = await opened();
+    const first = blockCount(view);
+    expect(first).toBeGreaterThan(100);
+    expect(first).toBeLessThan(3_000);
+    expect(pm.dom.getAttribute("aria-busy")).toBe("true");
+    expect(parent.querySelector(".kb-writing-rest")?.textContent).toBe("Loading…");
+    await view.whole;
+    expect(blockCount(view)).toBe(20_000);
+    expect(pm.dom.hasAttribute("aria-busy")).toBe(false);
+    expect(parent.querySelector(".kb-writing-rest")).toBeNull();
+    expect(view.map.text.toString()).toBe(text);
+    expect(view.positionOf(text.indexOf("Paragraph 19999"))).toBe(blockStart(pm.state.doc, 19_999) + 1);
+  });
+
+  it("takes the writer's edits while the rest is built, as changes of the whole text, and keeps them undoable", async () => {
+    const { view, pm, changes, after } = await opened();
+    pm.dispatch(pm.state.tr.insertText("Early ", blockStart(pm.state.doc, 0) + 1));
+    expect(changes.at(-1)!.length).toBe(text.length);
+    await view.whole;
+    pm.dispatch(pm.state.tr.insertText("Late ", blockStart(pm.state.doc, 19_999) + 1));
+    expect(after()).toBe(`Early ${text.replace("Paragraph 19999", "Late Paragraph 19999")}`);
+    undo(pm.state, pm.dispatch);
+    undo(pm.state, pm.dispatch);
+    expect(after()).toBe(text);
+  });
+
+  it("takes changes made elsewhere in its beginning, in the rest, and across both", async () => {
+    const cases: Array<[string, (whole: string) => { from: number; to: number; insert: string }]> = [
+      ["in the beginning", (whole) => ({ from: whole.indexOf("Paragraph 3 "), to: whole.indexOf("Paragraph 3 ") + 9, insert: "Section" })],
+      ["in the rest", (whole) => ({ from: whole.length, to: whole.length, insert: "\n\nThe end." })],
+      ["across both, leaving a long text", (whole) => ({ from: whole.indexOf("Paragraph 1000 "), to: whole.indexOf("Paragraph 3000 "), insert: "Cut. " })],
+      ["across both, leaving a short text", (whole) => ({ from: whole.indexOf("Paragraph 5 "), to: whole.indexOf("Paragraph 19990 "), insert: "Cut. " })],
+    ];
+    const blocksText = (whole: string) => whole.split(/\n\n/).join("");
+    for (const [name, made] of cases) {
+      const { view, pm, changes } = await opened();
+      const spec = made(text);
+      view.apply(ChangeSet.of(spec, text.length, "\n"));
+      const expected = text.slice(0, spec.from) + spec.insert + text.slice(spec.to);
+      await view.whole;
+      expect(view.map.text.toString(), name).toBe(expected);
+      expect(pm.state.doc.textContent.replaceAll("\u00a0", " "), name).toBe(blocksText(expected));
+      // The writer's edit afterwards lands where it is made.
+      pm.dispatch(pm.state.tr.insertText("Z", blockStart(pm.state.doc, 1) + 1));
+      const [second] = expected.split("\n\n").slice(1);
+      expect(changes.reduce((doc, change) => change.apply(doc), Text.of(expected.split("\n"))).toString(), name).toBe(
+        expected.replace(`\n\n${second}`, `\n\nZ${second}`),
+      );
+    }
+  });
+
+  it("stops building once destroyed", async () => {
+    const { view, parent } = await opened();
+    view.destroy();
+    views = views.filter((other) => other !== view);
+    await view.whole;
+    expect(parent.querySelector(".kb-writing-rest")).toBeNull();
   });
 });
 

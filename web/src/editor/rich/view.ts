@@ -1,7 +1,8 @@
 // The writing view: ProseMirror over the block map. The writer's transactions become
 // changes of the blocks they touched; changes from elsewhere rebuild only the blocks
 // whose source changed, outside this view's undo history.
-import type { ChangeSet } from "@codemirror/state";
+import { ChangeSet, Text } from "@codemirror/state";
+import type { Node } from "prosemirror-model";
 import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { EditorState, type Plugin, type Transaction } from "prosemirror-state";
@@ -12,15 +13,17 @@ import { writingClipboard } from "../clipboard/writing";
 import { CodeView, codeColours, type CodeTexts } from "../code/writing";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
+import type { Blocks } from "./build";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
 import { furniture } from "./furniture";
 import { pastedUrl, ruleKeys, writingRules } from "./input-rules";
 import { links, type LinkTexts } from "./links";
+import { opening, Rest } from "./opening";
 import { TaskView } from "./tasks";
 import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
-import { SourceView, sourceAtoms } from "./sources";
+import { documentDefinitions, SourceView, sourceAtoms } from "./sources";
 import { tableKeys } from "./tables";
 import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -37,6 +40,8 @@ export interface WritingTexts extends LinkTexts {
   source?: string;
   /** The texts of a code block's language picker. */
   code: CodeTexts;
+  /** The line under the first stretch of a long text while the rest is built. */
+  loading?: string;
 }
 
 export interface WritingOptions {
@@ -73,22 +78,33 @@ export class WritingView {
   /**
    * A view whose language's hyphenation patterns are loaded before its text is set, so that
    * the text is set once (a view made directly sets it again when they arrive), and whose
-   * document is built in steps, the page answering meanwhile. Rejects with the reason of
-   * `options.signal` once it is aborted.
+   * document is built in steps, the page answering meanwhile: a long text shows its first
+   * stretch at once and the rest joins it once built (see `whole`). Rejects with the reason
+   * of `options.signal` once it is aborted.
    */
   static async create(parent: HTMLElement, options: WritingOptions): Promise<WritingView> {
+    const first = opening(options.text);
     const [patterns, map] = await Promise.all([
       hyphenator(options.language ?? "")?.catch(() => undefined),
-      BlockMap.inSteps(options.text, () => nextTask(options.signal)),
+      first ? BlockMap.ofBlocks(first.text, first.blocks) : BlockMap.inSteps(options.text, () => nextTask(options.signal)),
     ]);
-    return new WritingView(parent, options, patterns, map);
+    options.signal?.throwIfAborted();
+    return new WritingView(parent, options, patterns, map, first?.rest);
   }
 
+  /** Resolves once the whole text is in the view; rejects as `create` does. */
+  readonly whole: Promise<void>;
+  // The rest of a long text while it is built, and the line that says so after the view.
+  private rest: Rest | null = null;
+  private restLine: HTMLElement | null = null;
+
+  /** A view of `options.text`, or of a first stretch `map` of it followed by `rest`, which it builds. */
   constructor(
     parent: HTMLElement,
     private readonly options: WritingOptions,
     patterns?: Hyphenator,
     map = BlockMap.of(options.text),
+    rest?: string,
   ) {
     this.map = map;
     const sourceTexts = { source: options.texts.source ?? "Source", openLink: (url: string) => options.openLink(url) };
@@ -138,6 +154,38 @@ export class WritingView {
         compositionend: () => void setTimeout(() => this.view.composing || this.release()),
       },
     });
+    this.whole = rest === undefined ? Promise.resolve() : this.buildRest(parent, rest);
+  }
+
+  // Builds the rest of a long text after its first stretch, the view saying so meanwhile,
+  // and joins it to the document in one step outside the undo history.
+  private buildRest(parent: HTMLElement, text: string): Promise<void> {
+    this.view.dom.setAttribute("aria-busy", "true");
+    this.view.dom.classList.add("kb-opening");
+    const line = parent.appendChild(document.createElement("p"));
+    line.className = "kb-writing-rest";
+    line.textContent = this.options.texts.loading ?? "";
+    this.restLine = line;
+    const join = (blocks: Blocks, rest: string) => {
+      this.rest = null;
+      this.ended();
+      this.replaceDoc(this.map.join(rest, blocks), false);
+    };
+    this.rest = new Rest(
+      text,
+      () => nextTask(this.options.signal),
+      () => ({ definitions: documentDefinitions(this.view.state) }),
+      join,
+    );
+    return this.rest.joined;
+  }
+
+  // The view no longer waits for a rest.
+  private ended(): void {
+    this.view.dom.removeAttribute("aria-busy");
+    this.view.dom.classList.remove("kb-opening");
+    this.restLine?.remove();
+    this.restLine = null;
   }
 
   private dispatch(tr: Transaction): void {
@@ -149,7 +197,7 @@ export class WritingView {
   // The view's own change since the last one sent, and a change from elsewhere held meanwhile.
   private release(): void {
     const { own, elsewhere } = this.hold.release(this.map.update(this.view.state.doc));
-    if (own) this.options.onChange(own);
+    if (own) this.options.onChange(this.rest ? withRest(own, this.rest.current.length) : own);
     if (elsewhere) this.applyNow(elsewhere);
   }
 
@@ -159,12 +207,56 @@ export class WritingView {
    * step of the undo history, unless it has to wait for a composition.
    */
   apply(change: ChangeSet, undoable = false): void {
-    if (this.view.composing) this.hold.elsewhere(change);
-    else this.applyNow(change, undoable);
+    const shown = this.rest ? this.shownPart(change, this.rest) : change;
+    if (!shown) return;
+    if (this.view.composing) this.hold.elsewhere(shown);
+    else this.applyNow(shown, undoable);
+  }
+
+  /**
+   * The part of a change made elsewhere to the whole text that falls in the first stretch
+   * of a text whose rest is still built, as a change of the stretch; null when it reached
+   * the rest, which it is then taken into. A change beyond the stretch's last block goes to
+   * the rest, built again; one across both opens the new text afresh.
+   */
+  private shownPart(change: ChangeSet, rest: Rest): ChangeSet | null {
+    const end = this.map.ranges.at(this.map.ranges.length - 1)?.to ?? 0;
+    const length = this.map.text.length;
+    let inStretch = true;
+    let inRest = true;
+    change.iterChangedRanges((from, to) => {
+      if (to > end) inStretch = false;
+      if (from < length) inRest = false;
+    });
+    if (inStretch) return ChangeSet.of(changesOf(change), length, "\n");
+    const text = change.apply(this.map.text.append(Text.of(rest.current.split("\n")))).toString();
+    if (inRest) {
+      rest.retext(text.slice(length));
+      return null;
+    }
+    const first = opening(text);
+    if (first) rest.retext(first.rest);
+    else {
+      rest.stop();
+      this.rest = null;
+      this.ended();
+    }
+    this.show(first?.text ?? text);
+    return null;
   }
 
   private applyNow(change: ChangeSet, undoable = false): void {
-    const doc = this.map.retext(change.apply(this.map.text).toString());
+    this.show(change.apply(this.map.text).toString(), undoable);
+  }
+
+  // Shows the map's new text: the blocks whose source changed are built again.
+  private show(text: string, undoable = false): void {
+    this.replaceDoc(this.map.retext(text), undoable);
+  }
+
+  // Puts the map's new document in the view in one step, made elsewhere, the parts it
+  // shares with the shown one at either end kept.
+  private replaceDoc(doc: Node, undoable: boolean): void {
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
     if (start === null) return;
@@ -225,12 +317,24 @@ export class WritingView {
   }
 
   destroy(): void {
+    this.rest?.stop();
+    this.restLine?.remove();
     this.view.destroy();
     this.typeset.sheet.remove();
   }
 }
 
 const ELSEWHERE = "kimbet:elsewhere";
+
+// The changes of `change` in order, as a list a change set is made of.
+function changesOf(change: ChangeSet): Array<{ from: number; to: number; insert: Text }> {
+  const changes: Array<{ from: number; to: number; insert: Text }> = [];
+  change.iterChanges((from, to, _fromB, _toB, insert) => void changes.push({ from, to, insert }));
+  return changes;
+}
+
+// A change of a first stretch as the change of the whole text, its rest of `rest` units after it.
+const withRest = (change: ChangeSet, rest: number) => ChangeSet.of(changesOf(change), change.length + rest, "\n");
 
 // The waits of `nextTask` in order, and the channels they go through, held here: a channel
 // nothing holds may be collected with its message still on its way, and its wait would never
