@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { Key } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { Session } from "./app.js";
 import { until } from "./harness.js";
 
@@ -113,6 +113,38 @@ test("a long document in the writing view shows its text where the writer scroll
     await session.save();
     const expected = paragraphs.map((text, at) => (at === index ? `${text} middle` : at === 1999 ? `${text} end` : text));
     assert.equal(readFileSync(path, "utf8"), `${expected.join("\n\n")}\n`);
+  } finally {
+    await session.end();
+  }
+});
+
+test("a long text shows its beginning in the writing view at once, takes typing there, and the rest joins it", async () => {
+  const session = await Session.start();
+  try {
+    // About 5 MB: the whole takes seconds to build, its beginning a moment.
+    const paragraphs = Array.from({ length: 150_000 }, (_, index) => `Paragraph ${index} of a long text.`);
+    const path = session.file("opening.md", paragraphs.join("\n\n"));
+    await session.open(path);
+    await session.mode("source");
+    await session.press(".kb-modes button:nth-of-type(1)");
+    const first = await until(async () => {
+      const [paragraph] = await session.driver.findElements(By.css(".kb-writing .ProseMirror p"));
+      return paragraph ?? null;
+    }, "the first paragraph");
+    const shown = await session.script(
+      `const rest = document.querySelector(".kb-writing-rest");
+       return { busy: document.querySelector(".kb-writing .ProseMirror").getAttribute("aria-busy"), rest: rest?.textContent ?? null };`,
+    );
+    assert.deepEqual(shown, { busy: "true", rest: "Loading…" }, "the beginning shows while the rest is built");
+    await session.screenshot("writing-long-opening");
+    await first.click();
+    await session.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).sendKeys("Early ").perform();
+    await session.editable("writing");
+    assert.equal(await session.script(`return document.querySelector(".kb-writing-rest")`), null);
+    await session.typeAtEnd("writing", " Late.");
+    await session.save();
+    const expected = [`Early ${paragraphs[0]}`, ...paragraphs.slice(1, -1), `${paragraphs.at(-1)} Late.`];
+    assert.equal(readFileSync(path, "utf8"), expected.join("\n\n"));
   } finally {
     await session.end();
   }
