@@ -620,7 +620,11 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
         })
         .ok();
   };
-  if (at_save && !edit()) _exit(4);
+  if (at_save) {
+    if (!edit()) _exit(4);
+    // The edit does not wait for the copy written ahead: the kill is the save's.
+    (*engine)->document(info->id).value()->with([](auto& open) { document::land_kept_copy(open); });
+  }
   die();
   if (at_save)
     (void)engine::save_document(**engine, info->id, "main", std::nullopt);
@@ -727,23 +731,35 @@ TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
     auto restarted = start(child_data);
     ASSERT_TRUE(restarted) << restarted.error().debug();
     const auto journals = document::store::recoveries((*restarted)->database).value();
-    const std::string& expected = kFirstEditTexts[report.acknowledged];
+    // The copy is written on a thread of its own while a first batch commits, so a kill in
+    // the copy may come between the batch's commit and its answer: that batch may be back.
+    const auto acknowledged_or_next = [&](const std::string& text) {
+      const std::size_t acknowledged = report.acknowledged;
+      return text == kFirstEditTexts[acknowledged] ||
+             (acknowledged + 1 < std::size(kFirstEditTexts) &&
+              text == kFirstEditTexts[acknowledged + 1]);
+    };
     if (journals.empty() || id.empty()) {
       EXPECT_TRUE(journals.empty()) << at;
-      EXPECT_EQ(take(path), expected) << "killed at call " << at;
+      EXPECT_PRED1(acknowledged_or_next, take(path)) << "killed at call " << at;
     } else {
       ASSERT_EQ(journals.size(), 1u) << at;
       auto recovered = engine::recover(**restarted, id);
       ASSERT_TRUE(recovered) << at << " " << recovered.error().debug();
-      EXPECT_EQ((*restarted)->document(id).value()->with([&](auto& locked) {
-        return locked.text.to_string();
-      }),
-                expected)
+      EXPECT_PRED1(acknowledged_or_next,
+                   (*restarted)->document(id).value()->with([&](auto& locked) {
+                     return locked.text.to_string();
+                   }))
           << "killed at call " << at;
     }
-    // Nothing is left in the recovery folder but the copy of a journal.
+    // Nothing is left in the recovery folder but the copy of a journal, which a journal
+    // standing on its saved file until the copy is in place may lack.
     const auto left = testing::names_in(child_data / "recovery");
-    EXPECT_EQ(left, journals.empty() ? std::vector<std::string>{} : std::vector<std::string>{id})
+    const bool on_saved_file =
+        !journals.empty() && document::store::saved_base((*restarted)->database, id).value();
+    EXPECT_EQ(left, journals.empty() || (on_saved_file && left.empty())
+                        ? std::vector<std::string>{}
+                        : std::vector<std::string>{id})
         << "killed at call " << at;
   };
   // Two copies written ahead and one save, each at least six calls.
