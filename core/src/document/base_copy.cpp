@@ -33,8 +33,8 @@ BaseCopy::~BaseCopy() {
   std::filesystem::remove(path_, ignored);
 }
 
-bool BaseCopy::ready() const {
-  return written_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+bool BaseCopy::under_way() const {
+  return written_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
 }
 
 Status BaseCopy::take() {

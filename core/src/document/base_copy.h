@@ -45,9 +45,9 @@ class BaseCopy {
   // The saved file that may stand for the copy, if any.
   const std::optional<SavedBase>& saved() const { return saved_; }
 
-  // Whether the write has ended, well or not: take() then answers at once. False for a
-  // write that waits for take().
-  bool ready() const;
+  // Whether the write is still running on its thread, so that take() would wait for it.
+  // False once it ended, well or not, and for a write that waits for take() to run it.
+  bool under_way() const;
 
   // Waits for the write and answers its outcome: on success the file is durably in place.
   // From then on the file is the caller's: it stays when this object goes.

@@ -84,7 +84,7 @@ Status settle_base(Document& document, const database::Database& database) {
 // written, when there is one for the text as it stands; the copy is then kept, not waited for.
 std::optional<SavedBase> stand_in(Document& document) {
   const std::shared_ptr<BaseCopy>& ahead = document.base_ahead;
-  if (!ahead || ahead->revision() != document.revision || !ahead->saved() || ahead->ready())
+  if (!ahead || ahead->revision() != document.revision || !ahead->saved() || !ahead->under_way())
     return std::nullopt;
   ahead->keep();
   return ahead->saved();
@@ -101,11 +101,14 @@ Result<bool> begin(Document& document, database::Database& database, std::uint64
   return store::begin_with(database, recovery_of(document), produced, changes, saved);
 }
 
-// Whether the copy that a first batch kept unwritten has failed; a copy written by now is
-// let go. The journal then has no start but the saved file, which may change at any time.
+// Whether the copy that a first batch kept unwritten has failed: the journal then has no
+// start but the saved file, which may change at any time, and the copy stays until a restart
+// replaces the journal. A copy written by now is let go.
 bool kept_copy_failed(Document& document) {
-  if (!document.base_ahead || !document.base_ahead->ready()) return false;
-  return !std::exchange(document.base_ahead, nullptr)->take();
+  if (!document.base_ahead || document.base_ahead->under_way()) return false;
+  if (!document.base_ahead->take()) return true;
+  document.base_ahead = nullptr;
+  return false;
 }
 
 // Replaces an earlier journal of the id with one that starts from the text as it stands and
