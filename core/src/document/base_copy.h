@@ -29,9 +29,10 @@ namespace kimbet::document {
 
 class BaseCopy {
  public:
-  // Starts writing `text`, the document's text at `revision`, to `path` (through
-  // filesystem::write_encoded, which replaces the file whole or not at all). Without a thread
-  // to spare the write waits for take(). `saved`: the saved file that holds the same text,
+  // Starts writing `text`, the document's text at `revision`, to `path`: a temporary file of
+  // ours beside it, sent to the device a step at a time and moved over it, so that the file
+  // there is the whole text or what it was. Without a thread to spare the write waits for
+  // take(). `saved`: the saved file that holds the same text,
   // if one may stand for the copy until it is written.
   BaseCopy(std::filesystem::path path, support::Rope text, std::uint64_t revision,
            std::optional<SavedBase> saved = std::nullopt);
