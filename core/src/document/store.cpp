@@ -266,7 +266,10 @@ void shrink_away(const std::filesystem::path& path) {
   const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (file >= 0) {
     struct stat status {};
-    off_t size = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : 0;
+    // A file with another name is only unlinked: its blocks are not ours to free.
+    const bool alone =
+        ::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+    off_t size = alone ? status.st_size : 0;
     while (size > kFreedAtOnce) {
       size -= kFreedAtOnce;
       if (::ftruncate(file, size) != 0 || ::fdatasync(file) != 0) break;
