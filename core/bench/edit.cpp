@@ -3,8 +3,9 @@
 // local word and letter recount. One-character batches and 1,000-change batches, on a
 // 1 MiB and a 100 MiB document; the splice figures should stay flat as the document grows.
 // Beside them, a bare sqlite3 commit of the same row with the same pragmas, and the first
-// batch after an open or a save, whose base copy is written ahead, against a bare commit of
-// the rows it stores.
+// batch on an untitled document, whose base copy is written ahead with no saved file to
+// stand for it, against a bare commit of the rows it stores (the first edit request after
+// the open or save of a file is save.cpp's).
 
 #include <sqlite3.h>
 
@@ -115,8 +116,9 @@ BENCHMARK(BM_Edit)
 // same rows, at the 99th percentile.
 constexpr double kFirstBeyondUs = 5'000;
 
-// The first batch on a clean document of `mib` MiB, as the open (`save` 0) or the save
-// (`save` 1) leaves it, against a bare commit of the same rows. One round per iteration,
+// The first batch on a clean untitled document of `mib` MiB, as its open (`save` 0) or a
+// save (`save` 1) leaves it, against a bare commit of the same rows: with no file to stand
+// for the copy, a batch that comes while it is written waits for it. One round per iteration,
 // each side after its own pause of `think_ms` (the writer's first keystroke comes that
 // long after the open or save), the two sides' order swapping every round. The save ends
 // by dropping the journal and writing the copy ahead, which is what is done here; the
