@@ -170,6 +170,12 @@ inline double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The values' p-th percentile (p from 0 to 1), the nearest rank below.
+inline double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
 // Counters `{name}` (the median of `values`), `{name}_min` and `{name}_max`.
 inline void spread(benchmark::State& state, const std::string& name,
                    const std::vector<double>& values) {

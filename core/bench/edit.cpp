@@ -3,8 +3,9 @@
 // local word and letter recount. One-character batches and 1,000-change batches, on a
 // 1 MiB and a 100 MiB document; the splice figures should stay flat as the document grows.
 // Beside them, a bare sqlite3 commit of the same row with the same pragmas, and the first
-// batch after an open or a save, whose base copy is written ahead, against a bare commit of
-// the rows it stores.
+// batch on an untitled document, whose base copy is written ahead with no saved file to
+// stand for it, against a bare commit of the rows it stores (the first edit request after
+// the open or save of a file is save.cpp's).
 
 #include <sqlite3.h>
 
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_journal.h"
 #include "bench_support.h"
 #include "database/database.h"
 #include "document/document.h"
@@ -50,15 +52,9 @@ kimbet::support::Rope prose(std::size_t bytes) {
   return builder.finish();
 }
 
-// Milliseconds of the samples' p-th percentile (p from 0 to 1).
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
-}
-
 void report(benchmark::State& state, const char* name, const std::vector<double>& samples) {
-  state.counters[fmt::format("{}_p50_us", name)] = percentile(samples, 0.5);
-  state.counters[fmt::format("{}_p99_us", name)] = percentile(samples, 0.99);
+  state.counters[fmt::format("{}_p50_us", name)] = kimbet::bench::percentile(samples, 0.5);
+  state.counters[fmt::format("{}_p99_us", name)] = kimbet::bench::percentile(samples, 0.99);
 }
 
 double micros(Clock::time_point from, Clock::time_point to) {
@@ -120,78 +116,9 @@ BENCHMARK(BM_Edit)
 // same rows, at the 99th percentile.
 constexpr double kFirstBeyondUs = 5'000;
 
-// The journal's tables and pragmas through bare sqlite3, its statements prepared once: the
-// floor of what a journal commit costs on this disk.
-class BareJournal {
- public:
-  explicit BareJournal(const std::filesystem::path& file) {
-    check(sqlite3_open(file.c_str(), &handle_) == SQLITE_OK, "open");
-    check(sqlite3_exec(
-              handle_,
-              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
-              "CREATE TABLE recovery(id TEXT PRIMARY KEY, metadata TEXT NOT NULL, authorship TEXT);"
-              "CREATE TABLE edits(id TEXT NOT NULL REFERENCES recovery(id) ON DELETE CASCADE,"
-              " revision INTEGER NOT NULL, changes TEXT NOT NULL, at INTEGER, PRIMARY "
-              "KEY(id,revision));",
-              nullptr, nullptr, nullptr) == SQLITE_OK,
-          "schema");
-    begin_ = prepare("BEGIN");
-    commit_ = prepare("COMMIT");
-    record_ = prepare("INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)");
-    batch_ =
-        prepare("INSERT OR IGNORE INTO edits(id,revision,changes,at) VALUES(?1,?2,?3,unixepoch())");
-    clear_ = prepare("DELETE FROM recovery WHERE id=?1");
-  }
-  ~BareJournal() {
-    for (sqlite3_stmt* statement : {begin_, commit_, record_, batch_, clear_})
-      sqlite3_finalize(statement);
-    sqlite3_close(handle_);
-  }
-  BareJournal(const BareJournal&) = delete;
-  BareJournal& operator=(const BareJournal&) = delete;
-
-  // The rows a first batch stores, the record and the batch, in one commit.
-  void begin(const std::string& id, const std::string& metadata, const std::string& changes) {
-    step(begin_);
-    bind(record_, 1, id);
-    bind(record_, 2, metadata);
-    step(record_);
-    bind(batch_, 1, id);
-    sqlite3_bind_int64(batch_, 2, 1);
-    bind(batch_, 3, changes);
-    step(batch_);
-    step(commit_);
-  }
-  // The record dropped with its batches, as a save drops them.
-  void clear(const std::string& id) {
-    bind(clear_, 1, id);
-    step(clear_);
-  }
-
- private:
-  sqlite3_stmt* prepare(const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
-    return statement;
-  }
-  static void bind(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-  static void step(sqlite3_stmt* statement) {
-    check(sqlite3_step(statement) == SQLITE_DONE, sqlite3_sql(statement));
-    sqlite3_reset(statement);
-  }
-
-  sqlite3* handle_ = nullptr;
-  sqlite3_stmt* begin_ = nullptr;
-  sqlite3_stmt* commit_ = nullptr;
-  sqlite3_stmt* record_ = nullptr;
-  sqlite3_stmt* batch_ = nullptr;
-  sqlite3_stmt* clear_ = nullptr;
-};
-
-// The first batch on a clean document of `mib` MiB, as the open (`save` 0) or the save
-// (`save` 1) leaves it, against a bare commit of the same rows. One round per iteration,
+// The first batch on a clean untitled document of `mib` MiB, as its open (`save` 0) or a
+// save (`save` 1) leaves it, against a bare commit of the same rows: with no file to stand
+// for the copy, a batch that comes while it is written waits for it. One round per iteration,
 // each side after its own pause of `think_ms` (the writer's first keystroke comes that
 // long after the open or save), the two sides' order swapping every round. The save ends
 // by dropping the journal and writing the copy ahead, which is what is done here; the
@@ -204,10 +131,8 @@ void BM_FirstEdit(benchmark::State& state) {
   const auto think = std::chrono::milliseconds(state.range(2));
   Scratch folder;
   auto database = kimbet::database::Database::open(folder.path(), kimbet::schema::all()).value();
-  BareJournal bare(folder.path() / "bare.sqlite3");
+  kimbet::bench::BareJournal bare(folder.path() / "bare.sqlite3");
   const kimbet::support::Rope text = prose(mib * kMiB);
-  const std::string metadata =
-      R"({"id":"0b6f0b9e-2d55-4c3a-9d0e-6a8f1c2b3d4e","name":"Untitled","bom":false,"eol":"LF","kind":"markdown","encoding":"UTF-8"})";
   std::vector<double> later;
 
   const auto ours = [&] {
@@ -239,12 +164,12 @@ void BM_FirstEdit(benchmark::State& state) {
     const std::string changes =
         fmt::format(R"([{{"from":{0},"to":{0},"insert":"e"}}])", text.utf16() / 2);
     if (after_save) {
-      bare.begin(id, metadata, "[]");
+      bare.begin(id, kimbet::bench::kBareMetadata, "[]");
       bare.clear(id);
     }
     std::this_thread::sleep_for(think);
     const auto start = Clock::now();
-    bare.begin(id, metadata, changes);
+    bare.begin(id, kimbet::bench::kBareMetadata, changes);
     const double taken = micros(start, Clock::now());
     bare.clear(id);
     return taken;
@@ -257,7 +182,8 @@ void BM_FirstEdit(benchmark::State& state) {
   report(state, "first", first);
   report(state, "later", later);
   report(state, "bare", floor);
-  state.counters["beyond_p99_us"] = percentile(first, 0.99) - percentile(floor, 0.99);
+  state.counters["beyond_p99_us"] =
+      kimbet::bench::percentile(first, 0.99) - kimbet::bench::percentile(floor, 0.99);
   kimbet::bench::spread(state, "beyond_us", beyond);
 }
 BENCHMARK(BM_FirstEdit)

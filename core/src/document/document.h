@@ -79,8 +79,9 @@ struct Document {
   Kind kind = Kind::Markdown;
   std::optional<Authorship> authorship;
   bool journaled = false;  // a recovery record and base copy exist for the unsaved edits
-  // The base copy being written ahead for the next first edit; none once an edit took it,
-  // and while journaled. Copies of the document share it.
+  // The base copy being written ahead for the next first edit; none once an edit took it.
+  // While journaled, only the copy the first edit kept unwritten, until it is in place.
+  // Copies of the document share it.
   std::shared_ptr<BaseCopy> base_ahead;
   bool missing = false;             // the file was gone at the last status check
   bool authorship_cleared = false;  // stored spans were dropped at open; reported once

@@ -1,6 +1,9 @@
 #include "document/edit.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "document/save.h"
@@ -41,6 +44,22 @@ Status write_base(const Document& document, const std::filesystem::path& path) {
   return {};
 }
 
+// The saved file that may stand for the copy about to be written to `copy`: the document's
+// own file, when it holds the text as it stands, in UTF-8 (whose bytes the digest names and
+// read_saved reads back exactly), and nothing lies at `copy` yet, since a copy found there
+// after a crash is taken for the one written now.
+std::optional<SavedBase> saved_base_of(const Document& document,
+                                       const std::filesystem::path& copy) {
+  if (!document.path || !document.digest || document.revision != document.saved_revision ||
+      document.encoding != utf8 || !support::utf8::valid(document.path->native()))
+    return std::nullopt;
+  std::error_code failure;
+  if (std::filesystem::symlink_status(copy, failure).type() !=
+      std::filesystem::file_type::not_found)
+    return std::nullopt;
+  return SavedBase{*document.path, *document.digest, document.bom, document.eol};
+}
+
 Recovery recovery_of(Document& document) {
   Recovery recovery;
   recovery.id = document.id;
@@ -61,14 +80,35 @@ Status settle_base(Document& document, const database::Database& database) {
   return write_base(document, database.recovery_folder() / document.id);
 }
 
+// The saved file that stands for the copy written ahead while the copy is still being
+// written, when there is one for the text as it stands; the copy is then kept, not waited for.
+std::optional<SavedBase> stand_in(Document& document) {
+  const std::shared_ptr<BaseCopy>& ahead = document.base_ahead;
+  if (!ahead || ahead->revision() != document.revision || !ahead->saved() || !ahead->under_way())
+    return std::nullopt;
+  ahead->keep();
+  return ahead->saved();
+}
+
 // Starts the journal of a document that has none and logs its first batch: false, with
 // nothing written, when an earlier journal of the id is left, whose copy must stay as it is
 // until a restart replaces that journal whole.
 Result<bool> begin(Document& document, database::Database& database, std::uint64_t produced,
                    const std::vector<Change>& changes) {
   if (KIMBET_TRY(store::has_journal(database, document.id))) return false;
-  KIMBET_TRY(settle_base(document, database));
-  return store::begin_with(database, recovery_of(document), produced, changes);
+  const std::optional<SavedBase> saved = stand_in(document);
+  if (!saved) KIMBET_TRY(settle_base(document, database));
+  return store::begin_with(database, recovery_of(document), produced, changes, saved);
+}
+
+// Whether the copy that a first batch kept unwritten has failed: the journal then has no
+// start but the saved file, which may change at any time, and the copy stays until a restart
+// replaces the journal. A copy written by now is let go.
+bool kept_copy_failed(Document& document) {
+  if (!document.base_ahead || document.base_ahead->under_way()) return false;
+  if (!document.base_ahead->take()) return true;
+  document.base_ahead = nullptr;
+  return false;
 }
 
 // Replaces an earlier journal of the id with one that starts from the text as it stands and
@@ -77,8 +117,8 @@ Result<bool> begin(Document& document, database::Database& database, std::uint64
 // the earlier or the new.
 Status restart(Document& document, database::Database& database, std::uint64_t produced,
                const std::vector<Change>& changes) {
-  // A journaled document has no copy written ahead: one would land on the journal's copy, or
-  // delete it when dropped untaken.
+  // No copy written ahead or kept by the first batch may be under way: it would land on the
+  // journal's copy, or delete it when dropped untaken.
   if (const auto ahead = std::exchange(document.base_ahead, nullptr)) (void)ahead->take();
   // A new copy must not be written over one an earlier restart left marked and unmoved.
   KIMBET_TRY(store::settle_restart(database, document.id));
@@ -91,13 +131,16 @@ Status restart(Document& document, database::Database& database, std::uint64_t p
 }
 
 // Logs the batch under the revision it produces, starting the journal again when an earlier
-// journal of the id holds that revision or is left behind a document without a journal.
+// journal of the id holds that revision or is left behind a document without a journal, or
+// when the copy its first batch kept unwritten failed.
 Status journal(Document& document, database::Database& database,
                const std::vector<Change>& changes) {
   const std::uint64_t produced = document.revision + 1;
-  const bool logged = document.journaled
-                          ? KIMBET_TRY(store::append(database, document.id, produced, changes))
-                          : KIMBET_TRY(begin(document, database, produced, changes));
+  bool logged = false;
+  if (!document.journaled)
+    logged = KIMBET_TRY(begin(document, database, produced, changes));
+  else if (!kept_copy_failed(document))
+    logged = KIMBET_TRY(store::append(database, document.id, produced, changes));
   if (!logged) KIMBET_TRY(restart(document, database, produced, changes));
   document.journaled = true;
   return {};
@@ -111,8 +154,15 @@ void write_base_ahead(Document& document, const database::Database& database) {
     if (document.base_ahead->revision() == document.revision) return;
     (void)document.base_ahead->take();  // its file is overwritten next
   }
-  document.base_ahead = std::make_shared<BaseCopy>(database.recovery_folder() / document.id,
-                                                   document.text, document.revision);
+  std::filesystem::path path = database.recovery_folder() / document.id;
+  std::optional<SavedBase> saved = saved_base_of(document, path);
+  document.base_ahead = std::make_shared<BaseCopy>(std::move(path), document.text,
+                                                   document.revision, std::move(saved));
+}
+
+void land_kept_copy(Document& document) {
+  if (!document.journaled) return;
+  if (const auto kept = std::exchange(document.base_ahead, nullptr)) (void)kept->take();
 }
 
 Status validate(const support::Rope& text, std::span<const Change> changes) {

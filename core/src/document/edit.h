@@ -36,7 +36,8 @@ Status splice(support::Rope& text, std::span<const Change> changes, words::Tally
 // both change nothing. Before the text changes the batch is journaled: the first batch
 // after the document was created or saved makes the text as it stands the base copy (the
 // file named by the id in the recovery folder, UTF-8, LF, no mark; the copy written ahead
-// when there is one, see write_base_ahead) and starts the recovery record; every batch is
+// when there is one, or while it is being written its saved file, see write_base_ahead) and
+// starts the recovery record; every batch is
 // logged under the revision it produces. A batch already logged under that revision, or a
 // first batch that finds a journal of the id left, starts the journal again from the
 // current text (a new description, no batches but this one, no authorship), crash-safely:
@@ -51,7 +52,16 @@ Result<DocumentInfo> apply(Document& document, database::Database& database, std
 // document is open or saved. A copy of an older revision still being written is waited for
 // first. Nothing for a journaled document or one whose copy of this revision is under way.
 // The first batch uses the copy only when it is of the batch's base revision and its write
-// succeeded; otherwise it writes the base copy itself.
+// succeeded; otherwise it writes the base copy itself. When the document's file holds the
+// text (it was just opened or saved, UTF-8) the copy names it as its stand-in, and a first
+// batch that comes while the copy is still being written does not wait: it keeps the copy
+// and starts the journal from the file, by its digest, until the copy is in place (see
+// read_base); a later batch that finds the kept copy failed starts the journal again from
+// the text as it stands.
 void write_base_ahead(Document& document, const database::Database& database);
+
+// Waits for the copy a first batch kept while it was being written, if any, so that the
+// file standing in for it may change: called before the document's file is written.
+void land_kept_copy(Document& document);
 
 }  // namespace kimbet::document

@@ -57,14 +57,26 @@ constexpr Field kKeptFields[] = {
 constexpr Shape kKept = {
     .expected = "struct Kept", .fields = kKeptFields, .stored_array = StoredArray::Refused};
 
+constexpr Field kSavedBaseFields[] = {
+    field<&SavedBase::path, PathString>("path"),
+    field<&SavedBase::digest, String>("digest"),
+    field<&SavedBase::bom, Boolean>("bom"),
+    field<&SavedBase::eol, String>("eol"),
+};
+constexpr Shape kSavedBase = {.expected = "struct SavedBase",
+                              .fields = kSavedBaseFields,
+                              .stored_array = StoredArray::Refused};
+
+error::Error invalid_path() {
+  return error::Error::from_json_error("path contains invalid UTF-8 characters", 0, 0);
+}
+
 }  // namespace
 
 const Shape kRecoveryShape = {"struct Recovery", kRecoveryFields};
 
 Result<std::string> Recovery::to_json() const {
-  if (path && !support::utf8::valid(path->native())) {
-    return error::Error::from_json_error("path contains invalid UTF-8 characters", 0, 0);
-  }
+  if (path && !support::utf8::valid(path->native())) return invalid_path();
   return write(kRecoveryShape, *this, Form::Stored);
 }
 
@@ -80,6 +92,16 @@ std::string Kept::to_json() const {
 Result<Kept> Kept::from_json(std::string_view text) {
   const Value value = KIMBET_TRY(parse(text));
   return read<Kept>(kStored, kKept, value);
+}
+
+Result<std::string> SavedBase::to_json() const {
+  if (!support::utf8::valid(path.native())) return invalid_path();
+  return write(kSavedBase, *this, Form::Stored);
+}
+
+Result<SavedBase> SavedBase::from_json(std::string_view text) {
+  const Value value = KIMBET_TRY(parse(text));
+  return read<SavedBase>(kStored, kSavedBase, value);
 }
 
 }  // namespace kimbet::document

@@ -67,4 +67,23 @@ struct Kept {
   bool operator==(const Kept&) const = default;
 };
 
+// The saved file a journal starts from while its base copy is still being written (the
+// `saved_base` column of recovery): the file, the SHA-256 of the bytes it held (64 lower-case
+// hexadecimal digits), and how they hold the text: UTF-8, with a byte-order mark or not, with
+// every LF of the text as CR LF ("CRLF") or as it is ("LF").
+struct SavedBase {
+  std::filesystem::path path;
+  std::string digest;
+  bool bom = false;
+  std::string eol;
+
+  // Compact object, keys "path", "digest", "bom", "eol"; Invalid "path contains invalid UTF-8
+  // characters" for such a path.
+  Result<std::string> to_json() const;
+  // All four keys required.
+  static Result<SavedBase> from_json(std::string_view text);
+
+  bool operator==(const SavedBase&) const = default;
+};
+
 }  // namespace kimbet::document

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "document/edit.h"
 #include "document/store.h"
 #include "filesystem/conflict_log.h"
 #include "filesystem/paths.h"
@@ -95,6 +96,8 @@ Result<bool> save_file(Document& document, database::Database& database,
     if (auto there = filesystem::stamp(path)) expected_stamp = std::move(*there);
   }
 
+  // The journal may start from the file this write replaces until its copy is in place.
+  land_kept_copy(document);
   auto written = write(document, database, path, expected_stamp, expected_digest);
   if (!written && checked && written.error().is(error::Kind::Conflict)) {
     if (!reconcile(document, path))

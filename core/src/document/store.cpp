@@ -1,5 +1,9 @@
 #include "document/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <map>
 #include <system_error>
@@ -33,6 +37,9 @@ constexpr database::Step kTables[] = {
     // 1 while the batches start from the restart's copy "<id>.new" (restart_with).
     {"ALTER TABLE recovery ADD COLUMN new_copy INTEGER NOT NULL DEFAULT 0;",
      "SELECT count(*) FROM pragma_table_info('recovery') WHERE name='new_copy'"},
+    // The saved file the batches start from until the copy is in place (begin_with).
+    {"ALTER TABLE recovery ADD COLUMN saved_base TEXT;",
+     "SELECT count(*) FROM pragma_table_info('recovery') WHERE name='saved_base'"},
 };
 
 constexpr std::string_view kNewCopy = ".new";
@@ -53,7 +60,7 @@ std::span<const database::Step> tables() {
 namespace {
 
 constexpr std::string_view kBeginRecovery =
-    "INSERT OR IGNORE INTO recovery(id,metadata) VALUES(?1,?2)";
+    "INSERT OR IGNORE INTO recovery(id,metadata,saved_base) VALUES(?1,?2,?3)";
 
 // Logs the batch (written as stored) under `revision`; true when the row is new.
 Result<bool> log_batch(Connection& connection, std::string_view id, std::uint64_t revision,
@@ -78,13 +85,16 @@ Result<bool> append(Database& database, std::string_view id, std::uint64_t revis
 }
 
 Result<bool> begin_with(Database& database, const Recovery& recovery, std::uint64_t revision,
-                        const std::vector<edits::Change>& batch) {
+                        const std::vector<edits::Change>& batch,
+                        const std::optional<SavedBase>& saved) {
   const std::string metadata = KIMBET_TRY(recovery.to_json());
+  std::optional<std::string> base;
+  if (saved) base = KIMBET_TRY(saved->to_json());
   const std::string changes = edits::write_changes(batch);
   bool logged = false;
   // Both rows sit in one savepoint of the group's transaction: stored together or not at all.
   KIMBET_TRY(database.grouped([&](Connection& connection) -> Status {
-    KIMBET_TRY(connection.run(kBeginRecovery, recovery.id, metadata));
+    KIMBET_TRY(connection.run(kBeginRecovery, recovery.id, metadata, base));
     logged = KIMBET_TRY(log_batch(connection, recovery.id, revision, changes));
     return {};
   }));
@@ -144,7 +154,7 @@ Status restart_with(Database& database, const Recovery& recovery, std::uint64_t 
   return database.grouped([&](Connection& connection) -> Status {
     KIMBET_TRY(connection.run(
         "INSERT INTO recovery(id,metadata,new_copy) VALUES(?1,?2,1) ON CONFLICT(id) DO UPDATE SET "
-        "metadata=excluded.metadata,authorship=NULL,new_copy=1",
+        "metadata=excluded.metadata,authorship=NULL,new_copy=1,saved_base=NULL",
         recovery.id, metadata));
     KIMBET_TRY(connection.run("DELETE FROM edits WHERE id=?1", recovery.id));
     KIMBET_TRY(log_batch(connection, recovery.id, revision, changes));
@@ -173,6 +183,18 @@ Result<std::filesystem::path> base_copy_path(Database& database, std::string_vie
     if (failure) return error::Error::from_io_error(failure);
   }
   return copy_named_by(database, id);
+}
+
+Result<std::optional<SavedBase>> saved_base(Database& database, std::string_view id) {
+  const auto text =
+      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+        auto statement =
+            KIMBET_TRY(connection.prepare("SELECT saved_base FROM recovery WHERE id=?1", id));
+        if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
+        return statement.optional_text(0);
+      }));
+  if (!text) return std::optional<SavedBase>();
+  return std::optional<SavedBase>(KIMBET_TRY(SavedBase::from_json(*text)));
 }
 
 Result<std::optional<std::uint64_t>> last_revision(Database& database, std::string_view id) {
@@ -233,13 +255,37 @@ Result<std::vector<Recovery>> recoveries(Database& database) {
 
 namespace {
 
-// Deletes the files on a thread of its own, since deleting a large copy holds the caller
-// for tens of milliseconds; without a thread to spare, here. Failures are left alone.
+// How much of a file shrink_away frees at a time.
+constexpr off_t kFreedAtOnce = 1 << 20;
+
+// Deletes the file, a large one in steps of kFreedAtOnce from its end, each made durable on
+// its own: freeing the blocks of a whole large copy at once (and, on a device that discards
+// them, discarding them) makes every commit of the database that shares its journal
+// transaction wait tens of milliseconds, an edit's among them.
+void shrink_away(const std::filesystem::path& path) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (file >= 0) {
+    struct stat status {};
+    // A file with another name is only unlinked: its blocks are not ours to free.
+    const bool alone =
+        ::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+    off_t size = alone ? status.st_size : 0;
+    while (size > kFreedAtOnce) {
+      size -= kFreedAtOnce;
+      if (::ftruncate(file, size) != 0 || ::fdatasync(file) != 0) break;
+    }
+    ::close(file);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Deletes the files on a thread of its own, since deleting a large copy takes tens of
+// milliseconds; without a thread to spare, here. Failures are left alone.
 void delete_later(const std::vector<std::filesystem::path>& doomed) {
   if (doomed.empty()) return;
   const auto delete_all = [](const std::vector<std::filesystem::path>& paths) {
-    std::error_code ignored;
-    for (const std::filesystem::path& path : paths) std::filesystem::remove(path, ignored);
+    for (const std::filesystem::path& path : paths) shrink_away(path);
   };
   try {
     std::thread([doomed, delete_all] { delete_all(doomed); }).detach();

@@ -2,7 +2,8 @@
 // The rows of documents: the recovery journal (one `recovery` row per document with unsaved
 // edits, one `edits` row per logged batch, and the copy file in the recovery folder that
 // the batches start from: the file named by the id, or for a restarted journal whose new
-// copy is not yet moved there, "<id>.new" while its row marks it) and the authorship of
+// copy is not yet moved there, "<id>.new" while its row marks it; until a copy written on a
+// thread of its own is in place, the saved file its row names) and the authorship of
 // saved files (`authorship` rows: the AI-written spans of a file, tied to the digest of the
 // text they were made for). Every failure is the Database kind unless said otherwise.
 
@@ -35,10 +36,12 @@ Result<bool> append(database::Database& database, std::string_view id, std::uint
                     const std::vector<edits::Change>& batch);
 // Starts a journal and logs its first batch in one commit (shared as append's is), so that
 // starting a journal costs no commit of its own: either both rows are stored (an existing journal
-// keeps its first description, an existing batch stays as it is) or neither. Answers as append
-// does; Invalid for a path that is not valid UTF-8.
+// keeps its first description, an existing batch stays as it is) or neither. `saved`, when
+// given, is the saved file the batches start from while the copy is not in place yet
+// (read_base). Answers as append does; Invalid for a path that is not valid UTF-8.
 Result<bool> begin_with(database::Database& database, const Recovery& recovery,
-                        std::uint64_t revision, const std::vector<edits::Change>& batch);
+                        std::uint64_t revision, const std::vector<edits::Change>& batch,
+                        const std::optional<SavedBase>& saved = std::nullopt);
 // Drops every logged batch of a journal.
 Status reset_edits(database::Database& database, std::string_view id);
 // Whether a journal of the id exists, batches or not.
@@ -53,7 +56,8 @@ std::filesystem::path restart_copy(const database::Database& database, std::stri
 // Starts the journal of `recovery.id` again in one commit (shared as append's is): its
 // description replaced, its authorship and batches dropped, `batch` logged under `revision`
 // and the copy at restart_copy marked as the one the batches start from. Either all of it
-// is stored or none. Invalid for a path that is not valid UTF-8.
+// is stored or none; the journal names no saved file any more. Invalid for a path that is
+// not valid UTF-8.
 Status restart_with(database::Database& database, const Recovery& recovery, std::uint64_t revision,
                     const std::vector<edits::Change>& batch);
 // Puts a restart's copy in place for good: when the journal marks one, moves it over the
@@ -64,6 +68,9 @@ Status settle_restart(database::Database& database, std::string_view id);
 // The file the journal's batches start from: the restart's copy while the journal marks it
 // and it is still there, else the file named by the id.
 Result<std::filesystem::path> base_copy_path(database::Database& database, std::string_view id);
+// The saved file the journal's batches start from while its copy is not in place, none
+// without a journal or without one named; Invalid when the stored text does not read.
+Result<std::optional<SavedBase>> saved_base(database::Database& database, std::string_view id);
 // The highest logged revision, none without batches.
 Result<std::optional<std::uint64_t>> last_revision(database::Database& database,
                                                    std::string_view id);

@@ -60,8 +60,7 @@ document::Kind kind_of(document::DocumentKind kind) {
 Result<Document> rebuild(Engine& engine, const document::Recovery& record) {
   // The copy is read byte for byte: decoding it as a document file would fold any CR LF
   // pair the edits had inserted and shift every logged offset after it.
-  const auto copy = KIMBET_TRY(document::store::base_copy_path(engine.database, record.id));
-  support::Rope text = KIMBET_TRY(filesystem::read_exact(copy));
+  support::Rope text = KIMBET_TRY(document::read_base(engine.database, record.id));
   for (const auto& batch : KIMBET_TRY(document::store::changes(engine.database, record.id)))
     KIMBET_TRY(document::splice(text, batch));
   const std::uint64_t revision =

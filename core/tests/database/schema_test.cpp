@@ -77,7 +77,8 @@ TEST_F(Opening, OpenCreatesFoldersTablesIndexesAndVersion) {
   EXPECT_EQ(raw.one("PRAGMA user_version"), "3");
   EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
-  EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
+  EXPECT_EQ(columns(raw, "recovery"),
+            (Columns{"id", "metadata", "authorship", "new_copy", "saved_base"}));
   EXPECT_EQ(columns(raw, "publish_recent"),
             (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
 }
@@ -118,7 +119,8 @@ TEST_F(Opening, OpenMigratesEveryOlderFile) {
       { auto database = open(); }
       Raw raw(data / "kimbet.sqlite3");
       EXPECT_EQ(columns(raw, "edits"), (Columns{"id", "revision", "changes", "at"}));
-      EXPECT_EQ(columns(raw, "recovery"), (Columns{"id", "metadata", "authorship", "new_copy"}));
+      EXPECT_EQ(columns(raw, "recovery"),
+                (Columns{"id", "metadata", "authorship", "new_copy", "saved_base"}));
       EXPECT_EQ(columns(raw, "publish_recent"),
                 (Columns{"path", "preset", "theme", "image_strategy", "at", "folder"}));
       EXPECT_EQ(raw.one("SELECT id||revision||changes||coalesce(at,'-') FROM edits"), "doc1[]-");

@@ -230,32 +230,69 @@ TEST_F(Journal, StrayCopiesGoAtStartAndTheCopiesOfJournalsStay) {
         << file.name;
 }
 
+// Watches a folder for the deletions in it.
+class Deletions {
+ public:
+  explicit Deletions(const std::filesystem::path& folder) : events_(::inotify_init1(IN_CLOEXEC)) {
+    EXPECT_GE(events_, 0);
+    EXPECT_GE(::inotify_add_watch(events_, folder.c_str(), IN_DELETE), 0);
+  }
+  ~Deletions() { ::close(events_); }
+  Deletions(const Deletions&) = delete;
+  Deletions& operator=(const Deletions&) = delete;
+
+  // Waits until `count` files were deleted; the poll's bound only ends a failing run.
+  void wait(int count) const {
+    for (int deleted = 0; deleted < count;) {
+      pollfd ready{events_, POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 60'000), 1) << "deleted " << deleted;
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t got = ::read(events_, buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      for (ssize_t at = 0; at < got; ++deleted)
+        at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(buffer + at)->len;
+    }
+  }
+
+ private:
+  int events_;
+};
+
 TEST_F(Journal, ClearMovesTheCopiesAsideSoTheirLateDeletionSparesTheNextJournalsCopy) {
   auto database = open();
   ASSERT_TRUE(document::store::restart_with(database, described("d1"), 1, {}));
   const auto folder = database.recovery_folder();
   put(folder / "d1", "old base");
   put(folder / "d1.new", "new base");
-  const int events = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(events, 0);
-  ASSERT_GE(::inotify_add_watch(events, folder.c_str(), IN_DELETE), 0);
+  const Deletions deletions(folder);
 
   ASSERT_TRUE(document::store::clear_recovery(database, "d1"));
   EXPECT_TRUE(document::store::recoveries(database).value().empty());
   put(folder / "d1", "next journal");
-  // Both copies moved aside are deleted; the poll's bound only ends a failing run.
-  for (int deleted = 0; deleted < 2;) {
-    pollfd ready{events, POLLIN, 0};
-    ASSERT_EQ(::poll(&ready, 1, 60'000), 1) << "deleted " << deleted;
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(events, buffer, sizeof buffer);
-    ASSERT_GT(got, 0);
-    for (ssize_t at = 0; at < got; ++deleted)
-      at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(buffer + at)->len;
-  }
-  ::close(events);
+  deletions.wait(2);  // both copies moved aside
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"d1"});
   EXPECT_EQ(take(folder / "d1"), "next journal");
+}
+
+// A long copy is freed a step at a time, but never through a name of its file elsewhere.
+TEST_F(Journal, ALongCopyGoesWholeAndAnotherNameOfItsFileKeepsItsBytes) {
+  auto database = open();
+  const auto folder = database.recovery_folder();
+  const std::string bytes(3 * 1024 * 1024 + 5, 'k');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "alone");
+    ASSERT_TRUE(document::store::begin_with(database, described("d1"), 1, {}).value());
+    put(folder / "d1", bytes);
+    const auto other = root / "other-name";
+    if (linked) std::filesystem::create_hard_link(folder / "d1", other);
+    const Deletions deletions(folder);
+    ASSERT_TRUE(document::store::clear_recovery(database, "d1"));
+    deletions.wait(1);
+    EXPECT_TRUE(names_in(folder).empty());
+    if (linked) {
+      EXPECT_EQ(take(other), bytes);
+    }
+  }
 }
 
 // A journal id never names a file outside the recovery folder.

@@ -19,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -34,10 +35,12 @@
 #include "document/store.h"
 #include "engine/documents.h"
 #include "engine/engine.h"
+#include "filesystem/read.h"
 #include "filesystem/scratch.h"
 #include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
 #include "history/operations.h"
+#include "history/store.h"
 #include "print_error.h"
 #include "recent/recent.h"
 
@@ -620,7 +623,11 @@ TEST_F(Documents, AfterAKillTheJournalRebuildsTheLastAcknowledgedTexts) {
         })
         .ok();
   };
-  if (at_save && !edit()) _exit(4);
+  if (at_save) {
+    if (!edit()) _exit(4);
+    // The edit does not wait for the copy written ahead: the kill is the save's.
+    (*engine)->document(info->id).value()->with([](auto& open) { document::land_kept_copy(open); });
+  }
   die();
   if (at_save)
     (void)engine::save_document(**engine, info->id, "main", std::nullopt);
@@ -727,23 +734,35 @@ TEST_F(Documents, AKillAnywhereOnTheFirstEditsPathKeepsTheAcknowledgedText) {
     auto restarted = start(child_data);
     ASSERT_TRUE(restarted) << restarted.error().debug();
     const auto journals = document::store::recoveries((*restarted)->database).value();
-    const std::string& expected = kFirstEditTexts[report.acknowledged];
+    // The copy is written on a thread of its own while a first batch commits, so a kill in
+    // the copy may come between the batch's commit and its answer: that batch may be back.
+    const auto acknowledged_or_next = [&](const std::string& text) {
+      const std::size_t acknowledged = report.acknowledged;
+      return text == kFirstEditTexts[acknowledged] ||
+             (acknowledged + 1 < std::size(kFirstEditTexts) &&
+              text == kFirstEditTexts[acknowledged + 1]);
+    };
     if (journals.empty() || id.empty()) {
       EXPECT_TRUE(journals.empty()) << at;
-      EXPECT_EQ(take(path), expected) << "killed at call " << at;
+      EXPECT_PRED1(acknowledged_or_next, take(path)) << "killed at call " << at;
     } else {
       ASSERT_EQ(journals.size(), 1u) << at;
       auto recovered = engine::recover(**restarted, id);
       ASSERT_TRUE(recovered) << at << " " << recovered.error().debug();
-      EXPECT_EQ((*restarted)->document(id).value()->with([&](auto& locked) {
-        return locked.text.to_string();
-      }),
-                expected)
+      EXPECT_PRED1(acknowledged_or_next,
+                   (*restarted)->document(id).value()->with([&](auto& locked) {
+                     return locked.text.to_string();
+                   }))
           << "killed at call " << at;
     }
-    // Nothing is left in the recovery folder but the copy of a journal.
+    // Nothing is left in the recovery folder but the copy of a journal, which a journal
+    // standing on its saved file until the copy is in place may lack.
     const auto left = testing::names_in(child_data / "recovery");
-    EXPECT_EQ(left, journals.empty() ? std::vector<std::string>{} : std::vector<std::string>{id})
+    const bool on_saved_file =
+        !journals.empty() && document::store::saved_base((*restarted)->database, id).value();
+    EXPECT_EQ(left, journals.empty() || (on_saved_file && left.empty())
+                        ? std::vector<std::string>{}
+                        : std::vector<std::string>{id})
         << "killed at call " << at;
   };
   // Two copies written ahead and one save, each at least six calls.
@@ -835,6 +854,125 @@ TEST_F(Documents, AKillAnywhereInARestartOfTheJournalRecoversAWholeJournal) {
   };
   // Two copies of six calls each, two moves of three and the refused one.
   at_every_call(scratch / "restart", 19, restart_child, check);
+}
+
+// The text of the random-kill child at revision `revision`: the file's text with one word
+// put in front by each batch.
+std::string killed_text(const std::string& start, int revision) {
+  std::string text;
+  for (int word = revision; word > 0; --word) text += fmt::format("e{} ", word);
+  return text + start;
+}
+
+// The random-kill child: opens `path` and edits it batch after batch, saving after every
+// third, writing the document's id, "ack N" after each answered batch and "saved N" after
+// each answered save, until it is killed.
+[[noreturn]] void random_kill_child(const std::filesystem::path& data,
+                                    const std::filesystem::path& path, int out) {
+  const auto say = [&](const std::string& line) {
+    if (::write(out, line.data(), line.size()) < 0) _exit(3);
+  };
+  auto engine = start(data);
+  if (!engine) _exit(2);
+  auto info = engine::open(**engine, path);
+  if (!info) _exit(4);
+  say(info->id + "\n");
+  for (std::uint64_t revision = 0;; ++revision) {
+    auto handle = (*engine)->document(info->id).value();
+    const std::string word = fmt::format("e{} ", revision + 1);
+    if (!handle->with([&](auto& open) {
+          return document::apply(open, (*engine)->database, revision, {{0, 0, word}});
+        }))
+      _exit(5);
+    say(fmt::format("ack {}\n", revision + 1));
+    if ((revision + 1) % 3 != 0) continue;
+    if (!engine::save_document(**engine, info->id, "main", std::nullopt)) _exit(6);
+    say(fmt::format("saved {}\n", revision + 1));
+  }
+}
+
+TEST_F(Documents, AKillAtARandomMomentOfOpeningEditingAndSavingLosesNoAnsweredEdit) {
+  // Long enough that its copies take a while to write, in CR LF lines with a mark, which
+  // the saved file gives back only when its form is undone.
+  std::string bytes = "\xEF\xBB\xBF";
+  while (bytes.size() < 300'000) bytes += "Kimbet keeps every line.\r\n";
+  std::string held;  // the text as a document holds it
+  for (std::size_t at = 3; at < bytes.size(); ++at)
+    if (bytes[at] != '\r') held += bytes[at];
+  std::mt19937 random(44);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    const auto path = file(fmt::format("random-{}.md", round), bytes);
+    const auto child_data = scratch / fmt::format("random-{}", round);
+    const auto [child, from_child] =
+        fork_talking([&](int out) { random_kill_child(child_data, path, out); });
+    ASSERT_GE(child, 0);
+    ASSERT_NE(from_child, nullptr);
+    // Every fourth round the kill may come inside the start or the open; the others let the
+    // open answer first, then kill among the edits and saves.
+    char line[64] = {};
+    std::string id;
+    if (round % 4 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150'000));
+    } else {
+      ASSERT_EQ(std::fscanf(from_child, "%63s", line), 1);
+      id = line;
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 250'000));
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << WEXITSTATUS(status);
+    int acknowledged = 0, saved = 0;
+    while (std::fscanf(from_child, "%63s", line) == 1) {
+      int number = 0;
+      if (std::string_view(line) == "ack" && std::fscanf(from_child, "%d", &number) == 1)
+        acknowledged = number;
+      else if (std::string_view(line) == "saved" && std::fscanf(from_child, "%d", &number) == 1)
+        saved = number;
+      else
+        id = line;
+    }
+    std::fclose(from_child);
+
+    auto restarted = start(child_data);
+    ASSERT_TRUE(restarted) << restarted.error().debug();
+    Engine& after = **restarted;
+    // The file holds the text of an answered save or of a later one that wrote it.
+    const std::string on_disk = filesystem::read(path).value().text.to_string();
+    int in_file = -1;
+    for (int revision = saved; revision <= acknowledged + 1; ++revision)
+      if (on_disk == killed_text(held, revision)) in_file = revision;
+    ASSERT_GE(in_file, saved) << "the file holds no text of a save";
+    // The history's newest version of the file is what the file holds; there is none only
+    // when the kill came before the open recorded one, and no save was made.
+    const auto newest = history::store::newest(after.database, path).value();
+    if (newest)
+      EXPECT_EQ(history::store::text(after.database, newest->id).value(), on_disk);
+    else
+      EXPECT_EQ(in_file, 0);
+
+    const auto journals = document::store::recoveries(after.database).value();
+    ASSERT_LE(journals.size(), 1u);
+    const auto left = testing::names_in(child_data / "recovery");
+    if (journals.empty()) {
+      // Every answered batch is in the file.
+      EXPECT_GE(in_file, acknowledged);
+      EXPECT_TRUE(left.empty()) << left.front();
+      continue;
+    }
+    ASSERT_EQ(journals.front().id, id);
+    auto recovered = engine::recover(after, id);
+    ASSERT_TRUE(recovered) << recovered.error().debug();
+    const int revision = static_cast<int>(recovered->revision);
+    // A batch journaled but killed before its answer may come back too.
+    EXPECT_TRUE(revision == acknowledged || revision == acknowledged + 1) << revision;
+    EXPECT_EQ(after.document(id).value()->with([](auto& open) { return open.text.to_string(); }),
+              killed_text(held, revision));
+    // Listed only with edits the file lacks.
+    EXPECT_GT(revision, in_file);
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{id}) << left.front();
+  }
 }
 
 TEST_F(Documents, TemporaryFilesOfAKilledWriteGoAtTheNextStartAndSave) {
