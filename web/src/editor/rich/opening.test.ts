@@ -66,11 +66,33 @@ describe("the rest of a long text", () => {
         if (++pauses === 2) rest.retext("# Changed\n\nbody");
         await new Promise((resolve) => setTimeout(resolve));
       },
-      () => ({}),
+      () => ({ shown: 0, definitions: new Map() }),
       (blocks, text) => joined.push(`${text}:${blocks.blocks.length}`),
     );
     await rest.joined;
     expect(joined).toEqual(["# Changed\n\nbody:2"]);
+  });
+
+  it("joins a long rest in stretches as long as what is shown, each beginning a block", async () => {
+    const text = long(1_500_000);
+    const joined: Array<{ text: string; blocks: number; last: boolean }> = [];
+    let shown = 65_536;
+    const rest = new Rest(
+      text,
+      () => Promise.resolve(),
+      () => ({ shown, definitions: new Map() }),
+      (blocks, stretch, last) => {
+        joined.push({ text: stretch, blocks: blocks.blocks.length, last });
+        shown += stretch.length;
+      },
+    );
+    await rest.joined;
+    expect(joined.map((stretch) => stretch.text).join("")).toBe(text);
+    expect(joined.map((stretch) => stretch.last)).toEqual([...Array(joined.length - 1).fill(false), true]);
+    expect(joined.length).toBeGreaterThan(2);
+    expect(joined.length).toBeLessThan(6);
+    expect(joined.slice(1).every((stretch) => stretch.text.startsWith("Paragraph"))).toBe(true);
+    expect(joined.reduce((sum, stretch) => sum + stretch.blocks, 0)).toBe(buildBlocks(text).blocks.length);
   });
 
   it("joins nothing once stopped", async () => {
@@ -78,7 +100,7 @@ describe("the rest of a long text", () => {
     const rest = new Rest(
       long(400_000),
       () => new Promise((resolve) => setTimeout(resolve)),
-      () => ({}),
+      () => ({ shown: 0, definitions: new Map() }),
       () => joined.push("joined"),
     );
     rest.stop();

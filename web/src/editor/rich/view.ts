@@ -158,7 +158,7 @@ export class WritingView {
   }
 
   // Builds the rest of a long text after its first stretch, the view saying so meanwhile,
-  // and joins it to the document in one step outside the undo history.
+  // and joins each stretch of it to the document in one step outside the undo history.
   private buildRest(parent: HTMLElement, text: string): Promise<void> {
     this.view.dom.setAttribute("aria-busy", "true");
     this.view.dom.classList.add("kb-opening");
@@ -166,17 +166,15 @@ export class WritingView {
     line.className = "kb-writing-rest";
     line.textContent = this.options.texts.loading ?? "";
     this.restLine = line;
-    const join = (blocks: Blocks, rest: string) => {
-      this.rest = null;
-      this.ended();
-      this.replaceDoc(this.map.join(rest, blocks), false);
+    const join = (blocks: Blocks, stretch: string, last: boolean) => {
+      if (last) {
+        this.rest = null;
+        this.ended();
+      }
+      this.replaceDoc(this.map.join(stretch, blocks), false);
     };
-    this.rest = new Rest(
-      text,
-      () => nextTask(this.options.signal),
-      () => ({ definitions: documentDefinitions(this.view.state) }),
-      join,
-    );
+    const before = () => ({ shown: this.map.text.length, definitions: documentDefinitions(this.view.state) });
+    this.rest = new Rest(text, () => nextTask(this.options.signal), before, join);
     return this.rest.joined;
   }
 
