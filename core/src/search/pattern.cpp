@@ -14,10 +14,9 @@ using support::regex::Matcher;
 constexpr std::string_view kSpecial = "\\.+*?()|[]{}^$#&-~";
 constexpr std::size_t kRetryFactor = 8;
 constexpr std::size_t kRetryFloor = 64 * 1024;
-// How far a window reaches past the matches it can vouch for: small enough to stay in the
-// processor's cache, large enough that moving it costs little.
+// How far a window reaches past a search's start: small enough to stay in the processor's
+// cache, large enough that moving it costs little.
 constexpr std::size_t kStride = 64 * 1024;
-// The longest character: a whole word's end looks at the whole character after it.
 constexpr std::size_t kLongestCharacter = 4;
 
 bool turkic(std::string_view lang) {
@@ -61,6 +60,77 @@ std::size_t step(std::string_view text, std::size_t at) {
   return at;
 }
 
+bool opens(std::string_view source, std::size_t at, std::string_view text) {
+  return source.substr(at, text.size()) == text;
+}
+
+bool digit(std::string_view source, std::size_t at) {
+  return at < source.size() && source[at] >= '0' && source[at] <= '9';
+}
+
+bool alphanumeric(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The last byte of the quotation "\Q…\E" opening at `at` (the source's last when unclosed).
+std::size_t quote_end(std::string_view source, std::size_t at) {
+  const std::size_t end = source.find("\\E", at + 2);
+  return end == std::string_view::npos ? source.size() - 1 : end + 1;
+}
+
+// Whether no match of `source` can take in a line feed, read conservatively: whatever might
+// match one counts as one. That is a line feed written or escaped in any way; a class that
+// negates, names a set, or has a range from an escape or a control character; "\s", "\v",
+// "\R", "\X", "\C", "\D", "\W", "\H" and properties; and a setting of "s" (a dot matching
+// everything), "m" or "^" (without multi-line, "$" would match before a window's last line
+// feed as before the text's end, and "\Z" always would).
+bool stays_in_line(std::string_view source) {
+  if (!support::regex::line_feed_ends_lines()) return false;
+  // Escapes that never match a line feed; \N only when no "{" follows (a named character).
+  constexpr std::string_view kInLine = "dwShVbBAzKEtrefagkN";
+  bool in_class = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (c == '\n') return false;
+    if (c == '\\') {
+      if (next == 'Q') {
+        const std::size_t end = quote_end(source, i);
+        if (source.substr(i, end - i).find('\n') != std::string_view::npos) return false;
+        i = end;
+        continue;
+      }
+      ++i;
+      const char after = i + 1 < source.size() ? source[i + 1] : '\0';
+      if (next == '\0' || next == '\n') return false;
+      if (!alphanumeric(next)) continue;
+      if (next >= '1' && next <= '9') {
+        // One digit is a back reference outside a class; more, or in a class, may be octal.
+        if (in_class || digit(source, i + 1)) return false;
+        continue;
+      }
+      if (kInLine.find(next) == std::string_view::npos || (next == 'N' && after == '{') ||
+          (in_class && after == '-'))
+        return false;
+    } else if (in_class) {
+      if (c == ']') in_class = false;
+      if (static_cast<unsigned char>(c) < 0x20 || (c == '[' && next == ':')) return false;
+    } else if (c == '[') {
+      if (next == '^') return false;
+      in_class = true;
+      if (next == ']') ++i;  // a "]" first in a class stands for itself
+    } else if (opens(source, i, "(?#")) {
+      i = std::min(source.find(')', i), source.size());
+    } else if (opens(source, i, "(?")) {
+      for (std::size_t at = i + 2; at < source.size() && (alphanumeric(source[at]) ||
+                                                          source[at] == '-' || source[at] == '^');
+           ++at)
+        if (source[at] == 's' || source[at] == 'm' || source[at] == '^') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string letter_pattern(char32_t c) {
@@ -86,9 +156,36 @@ std::string pattern(const Query& query) {
   return rewritten;
 }
 
-std::optional<std::size_t> reach(const Query& query) {
-  if (query.regex) return std::nullopt;
-  return kLongestCharacter * support::utf8::char_count(query.pattern);
+// The source is read as the compiler reads it only as far as escapes go, so anything that
+// looks like a verb, a call or a look-behind counts as one. Not kept on windows: verbs and
+// leading settings ("(*...)"), which may stop the search at later starts or tie a rule to
+// the search's start; "\G", anchored where the search starts; look-behinds beside calls
+// of groups, which may nest look-behinds without end.
+std::optional<Windowing> windowing(std::string_view source, const support::regex::Regex& regex) {
+  std::size_t lookbehinds = 0;
+  bool calls = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '\\') {
+      if (opens(source, i, "\\G")) return std::nullopt;
+      if (opens(source, i, "\\Q")) {
+        i = quote_end(source, i);
+        continue;
+      }
+      calls = calls || opens(source, i, "\\g<") || opens(source, i, "\\g'");
+      ++i;
+    } else if (opens(source, i, "(*")) {
+      return std::nullopt;
+    } else if (opens(source, i, "(?<=") || opens(source, i, "(?<!")) {
+      ++lookbehinds;
+    } else if (opens(source, i, "(?")) {
+      calls = calls || opens(source, i, "(?R") || opens(source, i, "(?&") ||
+              opens(source, i, "(?P>") || opens(source, i, "(?+") || digit(source, i + 2) ||
+              (opens(source, i, "(?-") && digit(source, i + 3));
+    }
+  }
+  if (lookbehinds > 0 && calls) return std::nullopt;
+  return Windowing{.margin = kLongestCharacter * (lookbehinds * regex.lookbehind() + 2),
+                   .within_line = stays_in_line(source)};
 }
 
 bool joins_word(std::optional<char32_t> inner, std::optional<char32_t> outer) {
@@ -108,16 +205,16 @@ Matches::Matches(Matcher& matcher, std::string_view text, bool whole_word,
     : matcher_(matcher),
       text_(text),
       size_(text.size()),
-      trusted_(text.size() + 1),
       whole_word_(whole_word),
       cancel_(cancel),
       budget_(std::max(text.size() * kRetryFactor, kRetryFloor)) {}
 
-Matches::Matches(Matcher& matcher, Window& window, std::size_t reach, bool whole_word)
+Matches::Matches(Matcher& matcher, Window& window, Windowing windowing, bool whole_word)
     : matcher_(matcher),
       size_(window.size()),
       window_(&window),
-      reach_(reach),
+      windowing_(windowing),
+      goes_on_(true),
       whole_word_(whole_word),
       cancel_(nullptr),
       budget_(std::max(window.size() * kRetryFactor, kRetryFloor)) {}
@@ -127,30 +224,52 @@ support::regex::Span Matches::span() const {
   return {base_ + start, base_ + end};
 }
 
-// Shows the window from `at` on. A match starting before trusted_ ends within the window
-// with a whole character to spare, or the window reaches the end of the text.
-void Matches::show(std::size_t at) {
-  text_ = window_->show(at, reach_ + kLongestCharacter + kStride, base_);
+// Whether the window shown holds what a search from `at` looks at before it, and something
+// after it unless the text ends there.
+bool Matches::covers(std::size_t at) const {
   const std::size_t end = base_ + text_.size();
-  if (end == size_) {
-    trusted_ = size_ + 1;
-    return;
-  }
-  std::size_t trusted = text_.size() - reach_ - kLongestCharacter;
-  while ((static_cast<unsigned char>(text_[trusted]) & 0xC0) == 0x80) --trusted;
-  trusted_ = base_ + trusted;
+  return (base_ == 0 || base_ + windowing_.margin <= at) && (goes_on_ ? at < end : at <= end);
 }
 
-// The next match at or after from_. In a window, a search that finds nothing the window can
-// vouch for shows the window from trusted_ on: no match starts before it.
+// Shows the window from the margin before `at` to `ahead` bytes after it.
+void Matches::show(std::size_t at, std::size_t ahead) {
+  text_ = window_->show(at - std::min(at, windowing_.margin), at + ahead, base_);
+  goes_on_ = base_ + text_.size() < size_;
+  const std::size_t last = windowing_.within_line ? text_.rfind('\n') : std::string_view::npos;
+  lines_end_ = base_ + (last == std::string_view::npos ? 0 : last + 1);
+}
+
+// The next match at or after from_. A window vouches for what the search finds when the
+// text ends with it, or before its last line feed when no match takes one in. Elsewhere
+// the search is told that the window's text goes on: a match that may run past its end, or
+// ends at its end (the whole-word rule looks at the character after it), is searched again
+// in a window reaching twice as far from its start, and with no match the next window
+// starts where this one ends.
 Found Matches::find() {
   std::size_t at = std::max(from_, clear_);
+  if (!window_) return matcher_.find(text_, at);
+  std::size_t ahead = kStride;
   while (true) {
-    if (window_ && at >= trusted_) show(at);
-    const Found found = matcher_.find(text_, at - base_);
-    if (found == Found::Limit || trusted_ > size_) return found;
-    if (found == Found::Match && base_ + matcher_.span().start < trusted_) return found;
-    clear_ = at = trusted_;
+    if (!covers(at)) show(at, ahead);
+    if (!goes_on_) return matcher_.find(text_, at - base_);
+    if (at < lines_end_) {
+      const Found found = matcher_.find(text_.substr(0, lines_end_ - base_), at - base_);
+      if (found == Found::Limit || (found == Found::Match && span().start < lines_end_))
+        return found;
+      clear_ = at = lines_end_;
+      continue;
+    }
+    const std::size_t end = base_ + text_.size();
+    const Found found = matcher_.find(text_, at - base_, true);
+    if (found == Found::Limit || (found == Found::Match && span().end < end)) return found;
+    if (found == Found::NoMatch) {
+      clear_ = at = end;
+      continue;
+    }
+    // No match starts before the one cut short.
+    clear_ = at = std::max(at, span().start);
+    ahead = std::max(kStride, 2 * (end - at));
+    show(at, ahead);
   }
 }
 
@@ -200,8 +319,8 @@ Matches words(Matcher& matcher, std::string_view text, const std::atomic<bool>* 
   return Matches(matcher, text, true, cancel);
 }
 
-Matches windowed(Matcher& matcher, Window& window, std::size_t reach, bool whole_word) {
-  return Matches(matcher, window, reach, whole_word);
+Matches windowed(Matcher& matcher, Window& window, Windowing windowing, bool whole_word) {
+  return Matches(matcher, window, windowing, whole_word);
 }
 
 }  // namespace kimbet::search

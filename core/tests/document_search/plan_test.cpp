@@ -204,6 +204,10 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
   std::string joined_dashes;  // runs of 1 to 3 letters, each joined to the dash after it
   for (std::mt19937 random(17); joined_dashes.size() < 600'000;)
     joined_dashes += repeated("é", random() % 3 + 1) + "- ";
+  std::string numbered_lines;  // "<n> ab中" lines between lines of dashes
+  for (int line = 0; line < 3000; ++line)
+    numbered_lines += std::to_string(line) + " ab中\n" + std::string(150, '-') + "\n";
+  const std::string joined_words = repeated("wörd " + repeated("wörd", 50) + " ", 900);
   struct Case {
     const char* name;
     Query query;
@@ -234,6 +238,43 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
        repeated(std::string(97, '-') + "中é", 3000), 2000, true, "X"},
       {"regular expression with a group", regex("(中)é😀a"), repeated(mixed + "|", 40), 2000, true,
        "[$1]"},
+      // Texts without line feeds are matched in pieces, telling the matcher the text goes on;
+      // with them a window vouches for the searches that start before its last one.
+      {"regular expression, matches a few KiB long", regex("a[^|]+😀"), repeated(mixed + "|", 250),
+       250},
+      {"regular expression within lines, replaced", regex("(a)(.+)😀"), repeated(mixed + "\n", 250),
+       250, false, "[$2]"},
+      {"a match longer than a window", regex("<[^>]*>"),
+       repeated("<" + repeated(mixed, 40) + ">", 3), 3},
+      {"a line longer than a window", regex("<.*>"), repeated("<" + repeated(mixed, 40) + ">\n", 3),
+       3},
+      {"matches across lines: a negated class", regex("<[^>]*>"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"matches across lines: dot matching all, lazily", regex("(?s)<.*?>"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"matches across lines: white space", regex(R"(<[\w\s]*>)"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"look-behind reaching before the window", regex("(?<=é{100})b"),
+       repeated(repeated("é", 100) + "b", 3000), 2000, true},
+      {"^ and $ by lines", regex(R"(^\d+ ab中$)"), numbered_lines, 2000, true},
+      {"^ and $ in pieces", regex(R"(^\s*\d+ ab中$)"), numbered_lines, 2000, true},
+      {"word boundaries", regex(R"(\bwörd\b)"), joined_words, 900},
+      {"whole words of a regular expression",
+       Query{.pattern = "w[a-zö]+d",
+             .regex = true,
+             .case_sensitive = true,
+             .whole_word = true,
+             .lang = {}},
+       joined_words, 1800},
+      {"a lazy quantifier", regex("<.+?>"),
+       repeated("<" + repeated("é", 500) + ">" + repeated("é", 100) + ">", 500), 500},
+      {"empty matches after a look-behind", regex(R"((?<=\|))"), repeated(mixed + "|", 250), 250},
+      {"empty matches at line ends and the very end", regex("$"), repeated(mixed + "\n", 250), 251},
+      {"a match at the very end", regex("é😀$"), repeated(mixed + "|", 250) + mixed, 1},
+      {"anchored where each search starts, read whole", regex(R"(\Ga)"),
+       std::string(1000, 'a') + "|" + std::string(200'000, 'a'), 1000},
+      {"a verb ending the search, read whole", regex("a(*COMMIT)b"),
+       "ac" + repeated(mixed + "|", 40), 0},
   };
   for (const Case& c : cases) {
     const support::Rope rope(c.text);
