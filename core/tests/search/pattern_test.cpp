@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -119,6 +120,66 @@ TEST(StandsAlone, BoundaryFreeRangesAtTheirEdges) {
   EXPECT_TRUE(joins_word(U'a', U'7'));
   EXPECT_TRUE(joins_word(U'a', U'²'));
   EXPECT_FALSE(joins_word(U'a', std::nullopt));
+}
+
+// An expression read in windows when its matches allow it: before its last line feed a
+// window is trusted only when nothing in the expression might match one.
+TEST(Windowing, ExpressionsThatMayTakeInALineFeedOrNeedTheWholeText) {
+  struct Case {
+    const char* source;
+    std::optional<bool> within_line;  // none: read whole
+  };
+  const Case cases[] = {
+      {"ne+dle", true},
+      {R"(\d{4}-\w+\b\S\V\N\h)", true},
+      {R"((a)\1)", true},  // a back reference
+      {R"([a\]b]+)", true},
+      {"[]a]", true},
+      {R"(\\G)", true},  // an escaped backslash before a G
+      {R"(\Q(*\E)", true},
+      {R"(a\sb)", false},
+      {R"(a\Rb)", false},
+      {"a[^x]b", false},
+      {"a\nb", false},
+      {R"(a\nb)", false},
+      {R"(a\x0ab)", false},
+      {R"(a\12)", false},  // octal, or a back reference
+      {R"([\t-\r])", false},
+      {"[[:space:]]", false},
+      {R"(\p{Cc})", false},
+      {R"(\N{U+000A})", false},
+      {R"(\Q
+\E)",
+       false},
+      {"(?s)a.b", false},
+      {"(?-m)a$", false},
+      {R"(a\Z)", false},
+      {"(?#[)(?s).]", false},
+      {R"(a\G)", std::nullopt},
+      {"a(*COMMIT)b", std::nullopt},
+      {"(*CR)a", std::nullopt},
+      {"(?<=x)(a(?1)?)", std::nullopt},  // a call beside a look-behind
+  };
+  for (const Case& c : cases) {
+    auto made = Regex::compile(c.source, {.multiline = true});
+    ASSERT_TRUE(std::holds_alternative<Regex>(made)) << c.source;
+    const std::optional<Windowing> windows = windowing(c.source, std::get<Regex>(made));
+    EXPECT_EQ(windows.has_value(), c.within_line.has_value()) << c.source;
+    if (windows && c.within_line) {
+      EXPECT_EQ(windows->within_line, *c.within_line) << c.source;
+    }
+  }
+}
+
+TEST(Windowing, MarginsHoldNestedLookBehindsAndTheCharacterBeforeAStart) {
+  const auto margin = [](const char* source) {
+    auto made = Regex::compile(source, {.multiline = true});
+    return windowing(source, std::get<Regex>(made))->margin;
+  };
+  EXPECT_EQ(margin("ab"), 8u);  // two characters of four bytes
+  EXPECT_EQ(margin(R"(\bab)"), 8u);
+  EXPECT_EQ(margin("(?<=abc)d"), 20u);
+  EXPECT_EQ(margin("(?<=(?<!b)ab)c"), 24u);  // two look-behinds, the longer of two
 }
 
 TEST(Matches, OrdinaryIterationTakesEmptyMatchesAndStepsOverCharacters) {
