@@ -298,6 +298,30 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
   }
 }
 
+// The bounds on the work of matching and of whole-word retries fail a plan read in windows
+// as they fail the text in one piece, with the same explanation.
+TEST(Plan, BoundsOnTheWorkFailAsInOnePiece) {
+  const std::string filler = repeated("ab中é😀 ", 15'000);  // 165,000 bytes
+  struct Case {
+    const char* name;
+    Query query;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"backtracking without end", regex("(a|aa)+$"), filler + std::string(5000, 'a') + "b"},
+      {"the machine code's stack", regex(R"(<(?:\w|\s)*>)"),
+       filler + "<" + repeated("ab中\n", 20'000) + ">"},
+      {"whole-word retries", Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}},
+       filler + "x" + std::string(200'000, 'a')},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = refusal(plan_text(c.text, 0, 5, c.query, std::nullopt));
+    EXPECT_NE(expected, "planned") << c.name;
+    const support::Rope rope(c.text);
+    EXPECT_EQ(refusal(plan(rope, 5, c.query, 0, rope.utf16(), std::nullopt)), expected) << c.name;
+  }
+}
+
 TEST(Plan, ReplacementsAreBounded) {
   const support::Rope text(std::string(3000, 'a'));
   const std::string limit =
