@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
   }
-  // Each is read a window at a time: a window vouches for the searches before its last line
-  // feed, except for an expression that may take one in (white space here), whose windows
-  // are matched as pieces of a text that goes on.
+  // Each is read a window at a time: a window vouches for the searches before its line feeds
+  // but as many as a match takes in, except for an expression that may take in any number
+  // (white space repeated here), whose windows are matched as pieces of a text that goes on.
   const kimbet::search::Query literal{.pattern = "needle", .case_sensitive = true, .lang = {}};
   const kimbet::search::Query regex{
       .pattern = "ne+dle", .regex = true, .case_sensitive = true, .lang = {}};
   const kimbet::search::Query pieces{
-      .pattern = R"(nee\s?dle)", .regex = true, .case_sensitive = true, .lang = {}};
+      .pattern = R"(nee\s*dle)", .regex = true, .case_sensitive = true, .lang = {}};
   for (const auto& [name, query] :
        {std::pair{"file_search/32MiB", literal}, std::pair{"file_search_regex/32MiB", regex},
         std::pair{"file_search_regex_pieces/32MiB", pieces}})

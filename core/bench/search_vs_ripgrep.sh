@@ -3,8 +3,8 @@
 # ignore files, Latin and CJK text, a few large files): five queries under the hit cap,
 # warm medians of five runs, then ours / rg -j1 (the goal: at most 1.5) and ours / rg.
 # Also plans of the whole of a 32 MiB document, of a literal and of two regular expressions
-# (one that may take in a line feed), each beside rg --count of the same pattern on the same
-# text (the goal: at most 2).
+# (one that may take in any number of line feeds), each beside rg --count of the same
+# pattern on the same text (the goal: at most 2).
 # Installs ripgrep when it is missing (the benchmark only). Extra arguments go to the
 # benchmark program.
 set -euo pipefail
@@ -97,7 +97,7 @@ for name, flags in queries.items():
     print(f"{name:<18}{mine:>10.1f}{single:>11.1f}{parallel:>9.1f}{mine / single:>13.2f}{mine / parallel:>9.2f}")
 for name, run, flags in (("fileSearch 32 MiB", "file_search", ["-F", "needle"]),
                          ("  regex", "file_search_regex", ["ne+dle"]),
-                         ("  regex, pieces", "file_search_regex_pieces", [r"nee\s?dle"])):
+                         ("  regex, pieces", "file_search_regex_pieces", [r"nee\s*dle"])):
     plan = ours[f"{run}/32MiB"]
     count = median_ms(["rg", "--count", "-s", *flags, os.path.join(work, "long.md")])
     print(f"{name:<18}{plan:>10.1f}{'rg --count':>11}{count:>9.1f}{plan / count:>13.2f}")

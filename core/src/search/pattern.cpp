@@ -78,57 +78,114 @@ std::size_t quote_end(std::string_view source, std::size_t at) {
   return end == std::string_view::npos ? source.size() - 1 : end + 1;
 }
 
-// Whether no match of `source` can take in a line feed, read conservatively: whatever might
+// The most times the item before `at` repeats: once with no repetition after it, none when
+// without bound (or over a thousand).
+std::optional<std::size_t> repetitions(std::string_view source, std::size_t at) {
+  constexpr std::size_t kMostCounted = 1000;
+  const char c = at < source.size() ? source[at] : '\0';
+  if (c == '*' || c == '+') return std::nullopt;
+  if (c != '{') return 1;
+  const auto number = [&](std::size_t& i) {
+    std::size_t value = 0;
+    for (; digit(source, i) && value <= kMostCounted; ++i) value = value * 10 + (source[i] - '0');
+    return value;
+  };
+  std::size_t i = at + 1;
+  const std::size_t least = number(i);
+  if (i < source.size() && source[i] == '}' && i > at + 1) {
+    if (least > kMostCounted) return std::nullopt;
+    return least;
+  }
+  if (i >= source.size() || source[i] != ',') return 1;  // a "{" that stands for itself
+  const std::size_t first_of_most = ++i;
+  const std::size_t most = number(i);
+  if (i >= source.size() || source[i] != '}') return 1;
+  if (i == first_of_most || most > kMostCounted) return std::nullopt;
+  return std::max<std::size_t>(most, 1);
+}
+
+// The most line feeds one match of `source` takes in, read conservatively: whatever might
 // match one counts as one. That is a line feed written or escaped in any way; a class that
 // negates, names a set, or has a range from an escape or a control character; "\s", "\v",
-// "\R", "\X", "\C", "\D", "\W", "\H" and properties; and a setting of "s" (a dot matching
-// everything), "m" or "^" (without multi-line, "$" would match before a window's last line
-// feed as before the text's end, and "\Z" always would).
-bool stays_in_line(std::string_view source) {
-  if (!support::regex::line_feed_ends_lines()) return false;
+// "\R", "\X", "\C", "\D", "\W", "\H" and properties. None when such an item lies inside a
+// group, repeats without bound or is written with an argument ("\x0a", "\p{Cc}"), and for
+// a setting of "s" (a dot matching everything),
+// "x" (spaces between an item and its repetition), "m" or "^" (without multi-line, "$"
+// would match before a window's last line feed as before the text's end, as "\Z" does).
+std::optional<std::size_t> most_line_feeds(std::string_view source) {
+  if (!support::regex::line_feed_ends_lines()) return std::nullopt;
   // Escapes that never match a line feed; \N only when no "{" follows (a named character).
   constexpr std::string_view kInLine = "dwShVbBAzKEtrefagkN";
+  std::size_t most = 0;
+  std::size_t depth = 0;
   bool in_class = false;
+  bool class_takes = false;  // the class read so far may match a line feed
   for (std::size_t i = 0; i < source.size(); ++i) {
     const char c = source[i];
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
-    if (c == '\n') return false;
+    bool takes = c == '\n';  // the item ending at i may match a line feed
     if (c == '\\') {
       if (next == 'Q') {
         const std::size_t end = quote_end(source, i);
-        if (source.substr(i, end - i).find('\n') != std::string_view::npos) return false;
+        if (source.substr(i, end - i).find('\n') != std::string_view::npos) return std::nullopt;
         i = end;
         continue;
       }
+      if (next == 'Z' || next == '\0') return std::nullopt;
       ++i;
       const char after = i + 1 < source.size() ? source[i + 1] : '\0';
-      if (next == '\0' || next == '\n') return false;
-      if (!alphanumeric(next)) continue;
       if (next >= '1' && next <= '9') {
         // One digit is a back reference outside a class; more, or in a class, may be octal.
-        if (in_class || digit(source, i + 1)) return false;
+        takes = in_class || digit(source, i + 1);
+      } else {
+        takes = next == '\n' ||
+                (alphanumeric(next) &&
+                 (kInLine.find(next) == std::string_view::npos || (next == 'N' && after == '{')));
+      }
+      if (in_class) {
+        class_takes = class_takes || takes || after == '-';
         continue;
       }
-      if (kInLine.find(next) == std::string_view::npos || (next == 'N' && after == '{') ||
-          (in_class && after == '-'))
-        return false;
+      // An escape with an argument (a code, a property, a name) ends past `i`, before its
+      // repetition.
+      if (takes && std::string_view("svRXCDWHn").find(next) == std::string_view::npos)
+        return std::nullopt;
     } else if (in_class) {
-      if (c == ']') in_class = false;
-      if (static_cast<unsigned char>(c) < 0x20 || (c == '[' && next == ':')) return false;
+      if (c != ']') {
+        class_takes =
+            class_takes || static_cast<unsigned char>(c) < 0x20 || (c == '[' && next == ':');
+        continue;
+      }
+      in_class = false;
+      takes = class_takes;
     } else if (c == '[') {
-      if (next == '^') return false;
       in_class = true;
-      if (next == ']') ++i;  // a "]" first in a class stands for itself
+      class_takes = next == '^';
+      if (next == '^') ++i;
+      if (i + 1 < source.size() && source[i + 1] == ']') ++i;  // a "]" first stands for itself
+      continue;
     } else if (opens(source, i, "(?#")) {
       i = std::min(source.find(')', i), source.size());
-    } else if (opens(source, i, "(?")) {
-      for (std::size_t at = i + 2; at < source.size() && (alphanumeric(source[at]) ||
-                                                          source[at] == '-' || source[at] == '^');
+      continue;
+    } else if (c == '(') {
+      ++depth;
+      for (std::size_t at = i + 2;
+           next == '?' && at < source.size() &&
+           (alphanumeric(source[at]) || source[at] == '-' || source[at] == '^');
            ++at)
-        if (source[at] == 's' || source[at] == 'm' || source[at] == '^') return false;
+        if (std::string_view("smx^").find(source[at]) != std::string_view::npos)
+          return std::nullopt;
+      continue;
+    } else if (c == ')') {
+      depth -= depth > 0 ? 1 : 0;
+      continue;
     }
+    if (!takes) continue;
+    const std::optional<std::size_t> times = repetitions(source, i + 1);
+    if (depth > 0 || !times) return std::nullopt;
+    most += *times;
   }
-  return true;
+  return most;
 }
 
 }  // namespace
@@ -184,8 +241,11 @@ std::optional<Windowing> windowing(std::string_view source, const support::regex
     }
   }
   if (lookbehinds > 0 && calls) return std::nullopt;
+  std::optional<std::size_t> line_feeds = most_line_feeds(source);
+  // A call may run the items that take in line feeds again.
+  if (calls && line_feeds != 0) line_feeds.reset();
   return Windowing{.margin = kLongestCharacter * (lookbehinds * regex.lookbehind() + 2),
-                   .within_line = stays_in_line(source)};
+                   .line_feeds = line_feeds};
 }
 
 bool joins_word(std::optional<char32_t> inner, std::optional<char32_t> outer) {
@@ -235,12 +295,21 @@ bool Matches::covers(std::size_t at) const {
 void Matches::show(std::size_t at, std::size_t ahead) {
   text_ = window_->show(at - std::min(at, windowing_.margin), at + ahead, base_);
   goes_on_ = base_ + text_.size() < size_;
-  const std::size_t last = windowing_.within_line ? text_.rfind('\n') : std::string_view::npos;
-  lines_end_ = base_ + (last == std::string_view::npos ? 0 : last + 1);
+  // The last line feed, and the one before it by as many as a match takes in.
+  lines_end_ = vouched_ = base_;
+  if (!windowing_.line_feeds) return;
+  std::size_t feed = text_.size();
+  for (std::size_t count = 0; count <= *windowing_.line_feeds; ++count) {
+    feed = feed == 0 ? std::string_view::npos : text_.rfind('\n', feed - 1);
+    if (feed == std::string_view::npos) return;
+    if (count == 0) lines_end_ = base_ + feed + 1;
+  }
+  vouched_ = base_ + feed + 1;
 }
 
 // The next match at or after from_. A window vouches for what the search finds when the
-// text ends with it, or before its last line feed when no match takes one in. Elsewhere
+// text ends with it, or for the searches from before the line feeds a match may take in
+// and one more, which none reaches past: for those it ends after its last line feed. Elsewhere
 // the search is told that the window's text goes on: a match that may run past its end, or
 // ends at its end (the whole-word rule looks at the character after it), is searched again
 // in a window reaching twice as far from its start, and with no match the next window
@@ -252,11 +321,10 @@ Found Matches::find() {
   while (true) {
     if (!covers(at)) show(at, ahead);
     if (!goes_on_) return matcher_.find(text_, at - base_);
-    if (at < lines_end_) {
+    if (at < vouched_) {
       const Found found = matcher_.find(text_.substr(0, lines_end_ - base_), at - base_);
-      if (found == Found::Limit || (found == Found::Match && span().start < lines_end_))
-        return found;
-      clear_ = at = lines_end_;
+      if (found == Found::Limit || (found == Found::Match && span().start < vouched_)) return found;
+      clear_ = at = vouched_;
       continue;
     }
     const std::size_t end = base_ + text_.size();

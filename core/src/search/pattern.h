@@ -33,8 +33,9 @@ struct Windowing {
   // (nested ones add up, so as many times the longest as the source opens), and two
   // characters more for "^" after a line end, "\b" and the whole-word rule.
   std::size_t margin = 0;
-  // No match takes in a line feed, so no search looks past the first one after its start.
-  bool within_line = false;
+  // The most line feeds a match takes in, when bounded: no search looks past the one after
+  // them.
+  std::optional<std::size_t> line_feeds;
 };
 
 // The windowing of the expression `source`, compiled as `regex`; none for an expression
@@ -103,7 +104,8 @@ class Matches {
   Window* window_ = nullptr;
   Windowing windowing_;
   bool goes_on_ = false;       // the window shown ends before the text does
-  std::size_t lines_end_ = 0;  // after the window's last line feed, for matches within_line
+  std::size_t lines_end_ = 0;  // after the window's last line feed, with bounded line_feeds
+  std::size_t vouched_ = 0;    // a search from before this byte stays before lines_end_
   std::size_t clear_ = 0;      // no match starts between from_ and this byte
   bool whole_word_;
   const std::atomic<bool>* cancel_;

@@ -122,51 +122,60 @@ TEST(StandsAlone, BoundaryFreeRangesAtTheirEdges) {
   EXPECT_FALSE(joins_word(U'a', std::nullopt));
 }
 
-// An expression read in windows when its matches allow it: before its last line feed a
-// window is trusted only when nothing in the expression might match one.
-TEST(Windowing, ExpressionsThatMayTakeInALineFeedOrNeedTheWholeText) {
+// An expression read in windows when its matches allow it: a window is trusted before the
+// line feeds a match may take in, counted conservatively, and one more.
+TEST(Windowing, LineFeedsAMatchMayTakeIn) {
+  const std::optional<std::size_t> unbounded;
   struct Case {
     const char* source;
-    std::optional<bool> within_line;  // none: read whole
+    bool whole;  // read whole, not in windows
+    std::optional<std::size_t> line_feeds = std::nullopt;
   };
   const Case cases[] = {
-      {"ne+dle", true},
-      {R"(\d{4}-\w+\b\S\V\N\h)", true},
-      {R"((a)\1)", true},  // a back reference
-      {R"([a\]b]+)", true},
-      {"[]a]", true},
-      {R"(\\G)", true},  // an escaped backslash before a G
-      {R"(\Q(*\E)", true},
-      {R"(a\sb)", false},
-      {R"(a\Rb)", false},
-      {"a[^x]b", false},
-      {"a\nb", false},
-      {R"(a\nb)", false},
-      {R"(a\x0ab)", false},
-      {R"(a\12)", false},  // octal, or a back reference
-      {R"([\t-\r])", false},
-      {"[[:space:]]", false},
-      {R"(\p{Cc})", false},
-      {R"(\N{U+000A})", false},
-      {R"(\Q
-\E)",
-       false},
-      {"(?s)a.b", false},
-      {"(?-m)a$", false},
-      {R"(a\Z)", false},
-      {"(?#[)(?s).]", false},
-      {R"(a\G)", std::nullopt},
-      {"a(*COMMIT)b", std::nullopt},
-      {"(*CR)a", std::nullopt},
-      {"(?<=x)(a(?1)?)", std::nullopt},  // a call beside a look-behind
+      {"ne+dle", false, 0},
+      {R"(\d{4}-\w+\b\S\V\N\h.)", false, 0},
+      {R"((a)\1)", false, 0},  // a back reference
+      {R"([a\]b]+)", false, 0},
+      {"[]a]", false, 0},
+      {R"(\\G)", false, 0},  // an escaped backslash before a G
+      {R"(\Q(*\E)", false, 0},
+      {R"(a\sb)", false, 1},
+      {R"(a\s?b\n{2}c\R{1,3})", false, 6},
+      {R"(a{,2}\s{3})", false, 3},
+      {"a[^x]b", false, 1},
+      {"a\nb", false, 1},
+      {R"([\t-\r])", false, 1},
+      {"[[:space:]]", false, 1},
+      {R"(a\s*b)", false, unbounded},
+      {R"(a\s{2,}b)", false, unbounded},
+      {"a[^x]+b", false, unbounded},
+      {R"(a(\s)b)", false, unbounded},    // inside a group
+      {R"(a\s(?R)?)", false, unbounded},  // a recursion
+      {R"((?R)?a)", false, 0},
+      // Escapes with an argument, whose repetition comes after it
+      {R"(a\x0a+)", false, unbounded},
+      {R"(a\x{a}+)", false, unbounded},
+      {R"(a\12)", false, unbounded},  // octal, or a back reference
+      {R"(\p{Cc})", false, unbounded},
+      {R"(\N{U+000A})", false, unbounded},
+      {"\\Q\n\\E", false, unbounded},
+      {"(?s)a.b", false, unbounded},
+      {"(?-m)a$", false, unbounded},
+      {R"(a\Z)", false, unbounded},
+      {R"((?x)a \s)", false, unbounded},
+      {"(?#[)(?s).]", false, unbounded},
+      {R"(a\G)", true},
+      {"a(*COMMIT)b", true},
+      {"(*CR)a", true},
+      {"(?<=x)(a(?1)?)", true},  // a call beside a look-behind
   };
   for (const Case& c : cases) {
     auto made = Regex::compile(c.source, {.multiline = true});
     ASSERT_TRUE(std::holds_alternative<Regex>(made)) << c.source;
     const std::optional<Windowing> windows = windowing(c.source, std::get<Regex>(made));
-    EXPECT_EQ(windows.has_value(), c.within_line.has_value()) << c.source;
-    if (windows && c.within_line) {
-      EXPECT_EQ(windows->within_line, *c.within_line) << c.source;
+    EXPECT_EQ(!windows, c.whole) << c.source;
+    if (windows) {
+      EXPECT_EQ(windows->line_feeds, c.line_feeds) << c.source;
     }
   }
 }
