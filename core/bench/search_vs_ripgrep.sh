@@ -90,7 +90,10 @@ def median_ms(command):
         runs.append((time.perf_counter() - start) * 1000)
     return statistics.median(runs)
 print(f"{'query':<18}{'ours ms':>10}{'rg -j1 ms':>11}{'rg ms':>9}{'ours/rg -j1':>13}{'ours/rg':>9}")
+# Rows a benchmark filter among the extra arguments left out are skipped.
 for name, flags in queries.items():
+    if f"workspace/{name}" not in ours:
+        continue
     mine = ours[f"workspace/{name}"]
     single = median_ms(["rg", "-j1", "-n", "-g", "*.md", *flags, tree])
     parallel = median_ms(["rg", "-n", "-g", "*.md", *flags, tree])
@@ -98,6 +101,8 @@ for name, flags in queries.items():
 for name, run, flags in (("fileSearch 32 MiB", "file_search", ["-F", "needle"]),
                          ("  regex", "file_search_regex", ["ne+dle"]),
                          ("  regex, pieces", "file_search_regex_pieces", [r"nee\s*dle"])):
+    if f"{run}/32MiB" not in ours:
+        continue
     plan = ours[f"{run}/32MiB"]
     count = median_ms(["rg", "--count", "-s", *flags, os.path.join(work, "long.md")])
     print(f"{name:<18}{plan:>10.1f}{'rg --count':>11}{count:>9.1f}{plan / count:>13.2f}")
