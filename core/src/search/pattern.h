@@ -61,8 +61,8 @@ class Window {
   virtual std::size_t size() const = 0;
   // The text's bytes from `base`, the character boundary at most three bytes before `from`
   // (or at it), to `to` or the end, whichever comes first. The view ends at a character
-  // boundary: short of `to` (by less than a character) unless it is the end. The view lasts
-  // until the next call.
+  // boundary, at most four bytes short of `to` unless it is the end. The view lasts until
+  // the next call.
   virtual std::string_view show(std::size_t from, std::size_t to, std::size_t& base) = 0;
 };
 
