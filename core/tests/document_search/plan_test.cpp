@@ -303,6 +303,38 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
   }
 }
 
+// Expressions made of a rare letter and a few items that may or may not take in line feeds,
+// over a text of short runs of those letters between long runs of filler, spaces and line
+// feeds: each plan of the rope is the plan of the text in one piece.
+TEST(Plan, GeneratedExpressionsMatchAsInOnePiece) {
+  const std::vector<std::string> items = {"a", "b", "\\n",    "\\s", "[^a]",      ".", "\\b",
+                                          "$", "^", "(?<=b)", "y",   "(?:a|\\s)", "é"};
+  const std::vector<std::string> repetitions = {"", "", "?", "*", "+", "{2}", "{1,3}", "*?"};
+  std::mt19937 random(29);
+  std::string text;
+  const std::string letters[] = {"a", "b", "x", " ", "\n", "é"};
+  while (text.size() < 300'000) {
+    for (std::size_t n = random() % 180 + 20; n > 0; --n) text += "yy \n"[random() % 4];
+    for (std::size_t n = random() % 6 + 1; n > 0; --n) text += letters[random() % 6];
+  }
+  const support::Rope rope(text);
+  for (int round = 0; round < 100; ++round) {
+    std::string source = std::string(1, "abx"[random() % 3]);
+    for (std::size_t n = random() % 4; n > 0; --n)
+      source += items[random() % items.size()] + repetitions[random() % repetitions.size()];
+    const Query query = regex(source);
+    const auto expected = plan_text(text, 0, 5, query, std::nullopt);
+    const auto whole = plan(rope, 5, query, 0, rope.utf16(), std::nullopt);
+    ASSERT_EQ(whole.ok(), expected.ok()) << source;
+    if (!expected.ok()) {
+      EXPECT_EQ(refusal(whole), refusal(expected)) << source;
+      continue;
+    }
+    EXPECT_EQ(ranges(*whole), ranges(*expected)) << source;
+    EXPECT_EQ(whole->truncated, expected->truncated) << source;
+  }
+}
+
 // The bounds on the work of matching and of whole-word retries fail a plan read in windows
 // as they fail the text in one piece, with the same explanation.
 TEST(Plan, BoundsOnTheWorkFailAsInOnePiece) {
