@@ -345,11 +345,12 @@ TEST(Plan, BoundsOnTheWorkFailAsInOnePiece) {
     std::string text;
   };
   const Case cases[] = {
-      {"backtracking without end", regex("(a|aa)+$"), filler + std::string(5000, 'a') + "b"},
+      {"backtracking without end", regex("(a|aa)+$"),
+       filler + std::string(5000, 'a') + "b" + filler},
       {"the machine code's stack", regex(R"(<(?:\w|\s)*>)"),
-       filler + "<" + repeated("ab中\n", 20'000) + ">"},
+       filler + "<" + repeated("ab中\n", 20'000) + ">" + filler},
       {"whole-word retries", Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}},
-       filler + "x" + std::string(200'000, 'a')},
+       filler + "x" + std::string(200'000, 'a') + filler},
   };
   for (const Case& c : cases) {
     const std::string expected = refusal(plan_text(c.text, 0, 5, c.query, std::nullopt));
