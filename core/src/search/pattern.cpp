@@ -221,6 +221,7 @@ std::string pattern(const Query& query) {
 std::optional<Windowing> windowing(std::string_view source, const support::regex::Regex& regex) {
   std::size_t lookbehinds = 0;
   bool calls = false;
+  bool resets = false;  // "\K" moves a match's reported start past where it began
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\\') {
       if (opens(source, i, "\\G")) return std::nullopt;
@@ -229,6 +230,7 @@ std::optional<Windowing> windowing(std::string_view source, const support::regex
         continue;
       }
       calls = calls || opens(source, i, "\\g<") || opens(source, i, "\\g'");
+      resets = resets || opens(source, i, "\\K");
       ++i;
     } else if (opens(source, i, "(*")) {
       return std::nullopt;
@@ -242,8 +244,9 @@ std::optional<Windowing> windowing(std::string_view source, const support::regex
   }
   if (lookbehinds > 0 && calls) return std::nullopt;
   std::optional<std::size_t> line_feeds = most_line_feeds(source);
-  // A call may run the items that take in line feeds again.
-  if (calls && line_feeds != 0) line_feeds.reset();
+  // A call may run the items that take in line feeds again; past a line feed taken in, a
+  // reported start says nothing of where a match began.
+  if ((calls || resets) && line_feeds != 0) line_feeds.reset();
   return Windowing{.margin = kLongestCharacter * (lookbehinds * regex.lookbehind() + 2),
                    .line_feeds = line_feeds};
 }
@@ -334,8 +337,9 @@ Found Matches::find() {
       clear_ = at = end;
       continue;
     }
-    // No match starts before the one cut short.
-    clear_ = at = std::max(at, span().start);
+    // No match starts before the one cut short; one that ends at the window's end may have
+    // begun before its reported start ("\K").
+    if (found == Found::Partial) clear_ = at = std::max(at, span().start);
     ahead = std::max(kStride, 2 * (end - at));
     show(at, ahead);
   }

@@ -242,6 +242,8 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
       // with them a window vouches for the searches that start before its last one.
       {"regular expression, matches a few KiB long", regex("a[^|]+😀"), repeated(mixed + "|", 250),
        250},
+      {"a start reported past where the match began", regex(R"(a[^|]+\K😀)"),
+       repeated(mixed + "|", 250), 250},
       {"regular expression within lines, replaced", regex("(a)(.+)😀"), repeated(mixed + "\n", 250),
        250, false, "[$2]"},
       {"a match longer than a window", regex("<[^>]*>"),

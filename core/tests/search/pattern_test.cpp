@@ -151,6 +151,8 @@ TEST(Windowing, LineFeedsAMatchMayTakeIn) {
       {"a[^x]+b", false, unbounded},
       {R"(a(\s)b)", false, unbounded},    // inside a group
       {R"(a\s(?R)?)", false, unbounded},  // a recursion
+      {R"(a\s\Kb)", false, unbounded},    // a start reported past a line feed
+      {R"(a\Kb)", false, 0},
       {R"((?R)?a)", false, 0},
       // Escapes with an argument, whose repetition comes after it
       {R"(a\x0a+)", false, unbounded},
