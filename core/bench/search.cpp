@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -76,16 +77,20 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
   }
-  // A literal is read a window at a time; a regular expression sees a copy of the text.
+  // Each is read a window at a time: a window vouches for the searches before its line feeds
+  // but as many as a match takes in, except for an expression that may take in any number
+  // (white space repeated here), whose windows are matched as pieces of a text that goes on.
   const kimbet::search::Query literal{.pattern = "needle", .case_sensitive = true, .lang = {}};
   const kimbet::search::Query regex{
       .pattern = "ne+dle", .regex = true, .case_sensitive = true, .lang = {}};
-  benchmark::RegisterBenchmark("file_search/32MiB", kimbet::file_search, literal)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("file_search_regex/32MiB", kimbet::file_search, regex)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  const kimbet::search::Query pieces{
+      .pattern = R"(nee\s*dle)", .regex = true, .case_sensitive = true, .lang = {}};
+  for (const auto& [name, query] :
+       {std::pair{"file_search/32MiB", literal}, std::pair{"file_search_regex/32MiB", regex},
+        std::pair{"file_search_regex_pieces/32MiB", pieces}})
+    benchmark::RegisterBenchmark(name, kimbet::file_search, query)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

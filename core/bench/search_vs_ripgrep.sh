@@ -2,8 +2,9 @@
 # The workspace search beside ripgrep on a generated tree of 10,000 Markdown files (nested
 # ignore files, Latin and CJK text, a few large files): five queries under the hit cap,
 # warm medians of five runs, then ours / rg -j1 (the goal: at most 1.5) and ours / rg.
-# Also plans of the whole of a 32 MiB document, of a literal and of a regular expression,
-# each beside rg --count of the same pattern on the same text (the goal: at most 2).
+# Also plans of the whole of a 32 MiB document, of a literal and of two regular expressions
+# (one that may take in any number of line feeds), each beside rg --count of the same
+# pattern on the same text (the goal: at most 2).
 # Installs ripgrep when it is missing (the benchmark only). Extra arguments go to the
 # benchmark program.
 set -euo pipefail
@@ -89,13 +90,19 @@ def median_ms(command):
         runs.append((time.perf_counter() - start) * 1000)
     return statistics.median(runs)
 print(f"{'query':<18}{'ours ms':>10}{'rg -j1 ms':>11}{'rg ms':>9}{'ours/rg -j1':>13}{'ours/rg':>9}")
+# Rows a benchmark filter among the extra arguments left out are skipped.
 for name, flags in queries.items():
+    if f"workspace/{name}" not in ours:
+        continue
     mine = ours[f"workspace/{name}"]
     single = median_ms(["rg", "-j1", "-n", "-g", "*.md", *flags, tree])
     parallel = median_ms(["rg", "-n", "-g", "*.md", *flags, tree])
     print(f"{name:<18}{mine:>10.1f}{single:>11.1f}{parallel:>9.1f}{mine / single:>13.2f}{mine / parallel:>9.2f}")
 for name, run, flags in (("fileSearch 32 MiB", "file_search", ["-F", "needle"]),
-                         ("  regex", "file_search_regex", ["ne+dle"])):
+                         ("  regex", "file_search_regex", ["ne+dle"]),
+                         ("  regex, pieces", "file_search_regex_pieces", [r"nee\s*dle"])):
+    if f"{run}/32MiB" not in ours:
+        continue
     plan = ours[f"{run}/32MiB"]
     count = median_ms(["rg", "--count", "-s", *flags, os.path.join(work, "long.md")])
     print(f"{name:<18}{plan:>10.1f}{'rg --count':>11}{count:>9.1f}{plan / count:>13.2f}")

@@ -27,10 +27,20 @@ std::string letter_pattern(char32_t c);
 // compile.
 std::string pattern(const Query& query);
 
-// The most bytes one match of the query can span when that is bounded and a match sees
-// nothing outside itself: four for each character of a literal, each of which matches one
-// character (case folding maps a character to a character). None for a regular expression.
-std::optional<std::size_t> reach(const Query& query);
+// How windows of a text stand for the whole text in a search for one expression.
+struct Windowing {
+  // Bytes a window holds before a search's start: room for the expression's look-behinds
+  // (nested ones add up, so as many times the longest as the source opens), and two
+  // characters more for "^" after a line end, "\b" and the whole-word rule.
+  std::size_t margin = 0;
+  // The most line feeds a match takes in, when bounded: no search looks past the one after
+  // them.
+  std::optional<std::size_t> line_feeds;
+};
+
+// The windowing of the expression `source`, compiled as `regex`; none for an expression
+// whose matches windows cannot keep (see the definition).
+std::optional<Windowing> windowing(std::string_view source, const support::regex::Regex& regex);
 
 // Whether the outer character joins the inner one into a longer word: the outer one is
 // present, a letter or digit (Alphabetic, or general category Nd, Nl or No) outside the
@@ -49,11 +59,11 @@ class Window {
   virtual ~Window() = default;
   // The text's length in bytes.
   virtual std::size_t size() const = 0;
-  // The text's bytes from the character boundary `base` to `at + ahead` (where a character
-  // may be cut short) or to the end, whichever comes first. `at` is a character boundary;
-  // `base` is at most `at`, and before the character that ends at `at` when there is one.
-  // The view lasts until the next call.
-  virtual std::string_view show(std::size_t at, std::size_t ahead, std::size_t& base) = 0;
+  // The text's bytes from `base`, the character boundary at most three bytes before `from`
+  // (or at it), to `to` or the end, whichever comes first. The view ends at a character
+  // boundary, at most four bytes short of `to` unless it is the end. The view lasts until
+  // the next call.
+  virtual std::string_view show(std::size_t from, std::size_t to, std::size_t& base) = 0;
 };
 
 // The successive matches of one expression in one text, leftmost first, not overlapping.
@@ -77,12 +87,13 @@ class Matches {
  private:
   friend std::optional<Matches> captures(support::regex::Matcher&, std::string_view, bool);
   friend Matches words(support::regex::Matcher&, std::string_view, const std::atomic<bool>*);
-  friend Matches windowed(support::regex::Matcher&, Window&, std::size_t, bool);
+  friend Matches windowed(support::regex::Matcher&, Window&, Windowing, bool);
   Matches(support::regex::Matcher& matcher, std::string_view text, bool whole_word,
           const std::atomic<bool>* cancel);
-  Matches(support::regex::Matcher& matcher, Window& window, std::size_t reach, bool whole_word);
+  Matches(support::regex::Matcher& matcher, Window& window, Windowing windowing, bool whole_word);
   support::regex::Found find();
-  void show(std::size_t at);
+  bool covers(std::size_t at) const;
+  void show(std::size_t at, std::size_t ahead);
   std::size_t step(std::size_t at) const;
   Next fail(std::string text);
 
@@ -91,10 +102,11 @@ class Matches {
   std::size_t base_ = 0;   // where text_ starts in the whole text
   std::size_t size_;       // bytes of the whole text
   Window* window_ = nullptr;
-  std::size_t reach_ = 0;    // the most bytes a match spans, when read through a window
-  std::size_t trusted_ = 0;  // a match found before this byte is whole in text_, and so is
-                             // the character after it
-  std::size_t clear_ = 0;    // no match starts between from_ and this byte
+  Windowing windowing_;
+  bool goes_on_ = false;       // the window shown ends before the text does
+  std::size_t lines_end_ = 0;  // after the window's last line feed, with bounded line_feeds
+  std::size_t vouched_ = 0;    // a search from before this byte stays before lines_end_
+  std::size_t clear_ = 0;      // no match starts between from_ and this byte
   bool whole_word_;
   const std::atomic<bool>* cancel_;
   std::size_t from_ = 0;  // where the next search starts
@@ -117,10 +129,10 @@ Matches words(support::regex::Matcher& matcher, std::string_view text,
               const std::atomic<bool>* cancel);
 
 // The iteration of captures, or of words when `whole_word` is set (without a cancel flag),
-// over a text read through `window`, for an expression whose matches span at most `reach`
-// bytes and see nothing outside themselves (see reach). The matches are those of the text
-// held in one piece; the window moves on by some 64 KiB at a time.
-Matches windowed(support::regex::Matcher& matcher, Window& window, std::size_t reach,
+// over a text read through `window`, for an expression compiled for pieces and its
+// `windowing`. The matches are those of the text held in one piece, found under the same
+// bounds on the work; the window moves on by some 64 KiB at a time.
+Matches windowed(support::regex::Matcher& matcher, Window& window, Windowing windowing,
                  bool whole_word);
 
 }  // namespace kimbet::search

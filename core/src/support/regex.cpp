@@ -48,6 +48,13 @@ Syntax syntax_of(int code) {
 
 }  // namespace
 
+bool line_feed_ends_lines() {
+  std::uint32_t newline = 0;
+  pcre2_config(PCRE2_CONFIG_NEWLINE, &newline);
+  return newline == PCRE2_NEWLINE_LF || newline == PCRE2_NEWLINE_ANYCRLF ||
+         newline == PCRE2_NEWLINE_ANY;
+}
+
 struct Regex::Code {
   explicit Code(pcre2_code* compiled) : code(compiled) {}
   Code(const Code&) = delete;
@@ -76,7 +83,8 @@ std::variant<Regex, CompileError> Regex::compile(std::string_view pattern, const
         fmt::format("Compiled regex exceeds size limit of {} bytes.", kMaxCompiledBytes)};
   // Without machine code (an unsupported processor, no executable memory) the interpreter
   // matches alike, only slower.
-  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+  pcre2_jit_compile(compiled,
+                    PCRE2_JIT_COMPLETE | (options.in_pieces ? PCRE2_JIT_PARTIAL_HARD : 0u));
   return Regex(std::move(owned));
 }
 
@@ -84,6 +92,12 @@ std::size_t Regex::groups() const {
   std::uint32_t count = 0;
   pcre2_pattern_info(code_->code, PCRE2_INFO_CAPTURECOUNT, &count);
   return count;
+}
+
+std::size_t Regex::lookbehind() const {
+  std::uint32_t most = 0;
+  pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &most);
+  return most;
 }
 
 std::optional<std::size_t> Regex::group_number(std::string_view name) const {
@@ -125,12 +139,14 @@ Matcher::Matcher(Matcher&&) noexcept = default;
 Matcher& Matcher::operator=(Matcher&&) noexcept = default;
 Matcher::~Matcher() = default;
 
-Found Matcher::find(std::string_view subject, std::size_t start) {
+Found Matcher::find(std::string_view subject, std::size_t start, bool goes_on) {
   State& state = *state_;
-  state.last = pcre2_match(state.code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                           subject.size(), start, 0, state.data, state.context);
+  state.last =
+      pcre2_match(state.code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                  start, goes_on ? PCRE2_PARTIAL_HARD : 0u, state.data, state.context);
   if (state.last >= 0) return Found::Match;
   if (state.last == PCRE2_ERROR_NOMATCH) return Found::NoMatch;
+  if (state.last == PCRE2_ERROR_PARTIAL) return Found::Partial;
   return Found::Limit;
 }
 

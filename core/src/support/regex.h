@@ -20,7 +20,12 @@ namespace kimbet::support::regex {
 struct Options {
   bool caseless = false;   // letters match regardless of case (simple case folding)
   bool multiline = false;  // "^" and "$" also match after and before each line feed
+  bool in_pieces = false;  // also compiled to machine code for subjects that go on (find)
 };
+
+// Whether the engine takes a line feed for the end of a line, so that "." (unless it matches
+// everything) never matches one.
+bool line_feed_ends_lines();
 
 // The largest compiled form a pattern may take.
 inline constexpr std::size_t kMaxCompiledBytes = 8'388'608;
@@ -57,6 +62,9 @@ class Regex {
   std::size_t groups() const;
   // The number of the group called `name`; none when no group has that name.
   std::optional<std::size_t> group_number(std::string_view name) const;
+  // The most characters any one look-behind moves back before the position it is tried at
+  // ("\b", "\B" and "\A" count one each). Nested look-behinds move back by their sum.
+  std::size_t lookbehind() const;
 
  private:
   friend class Matcher;
@@ -74,7 +82,10 @@ struct Span {
 enum class Found : std::uint8_t {
   Match,    // the spans of the match are ready (span, group)
   NoMatch,  // no match at or after the start
-  Limit,    // a bound on the work of matching was reached; error_text() says which
+  // Only with a subject that goes on: a match may start at span().start and run past the
+  // subject's end, or could change once the text after it is seen
+  Partial,
+  Limit,  // a bound on the work of matching was reached; error_text() says which
 };
 
 class Matcher {
@@ -86,10 +97,15 @@ class Matcher {
 
   // Looks for the leftmost match starting at byte `start` or later (a character boundary
   // of `subject`); what comes before `start` still counts for anchors and look-behind.
-  Found find(std::string_view subject, std::size_t start);
+  // With `goes_on`, the subject is a piece of a longer text: a match found is one no more
+  // text could change, NoMatch means none starts in the piece (its end included), and
+  // Partial is answered as soon as the search needs what lies past the end ("$", "\b" and
+  // "\z" at the end always do). Without machine code compiled for pieces (Options) the
+  // interpreter answers alike, only slower.
+  Found find(std::string_view subject, std::size_t start, bool goes_on = false);
 
   // After Match: the whole match, and group `number` (none when it took no part or does
-  // not exist).
+  // not exist). After Partial: the span from the match's start to the subject's end.
   Span span() const;
   std::optional<Span> group(std::size_t number) const;
 

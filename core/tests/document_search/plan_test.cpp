@@ -204,6 +204,10 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
   std::string joined_dashes;  // runs of 1 to 3 letters, each joined to the dash after it
   for (std::mt19937 random(17); joined_dashes.size() < 600'000;)
     joined_dashes += repeated("é", random() % 3 + 1) + "- ";
+  std::string numbered_lines;  // "<n> ab中" lines between lines of dashes
+  for (int line = 0; line < 3000; ++line)
+    numbered_lines += std::to_string(line) + " ab中\n" + std::string(150, '-') + "\n";
+  const std::string joined_words = repeated("wörd " + repeated("wörd", 50) + " ", 900);
   struct Case {
     const char* name;
     Query query;
@@ -234,6 +238,50 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
        repeated(std::string(97, '-') + "中é", 3000), 2000, true, "X"},
       {"regular expression with a group", regex("(中)é😀a"), repeated(mixed + "|", 40), 2000, true,
        "[$1]"},
+      // Texts without line feeds are matched in pieces, telling the matcher the text goes on;
+      // with them a window vouches for the searches that start before its last one.
+      {"regular expression, matches a few KiB long", regex("a[^|]+😀"), repeated(mixed + "|", 250),
+       250},
+      {"a start reported past where the match began", regex(R"(a[^|]+\K😀)"),
+       repeated(mixed + "|", 250), 250},
+      {"regular expression within lines, replaced", regex("(a)(.+)😀"), repeated(mixed + "\n", 250),
+       250, false, "[$2]"},
+      {"a match longer than a window", regex("<[^>]*>"),
+       repeated("<" + repeated(mixed, 40) + ">", 3), 3},
+      {"a line longer than a window", regex("<.*>"), repeated("<" + repeated(mixed, 40) + ">\n", 3),
+       3},
+      {"matches across lines: a negated class", regex("<[^>]*>"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"matches across lines: dot matching all, lazily", regex("(?s)<.*?>"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"matches across lines: white space", regex(R"(<[\w\s]*>)"),
+       repeated("<" + repeated("ab中\n", 20000) + ">", 3), 3},
+      {"a match taking in a line feed", regex(R"(é😀\nab)"), repeated(mixed + "\n", 250), 249},
+      {"a literal of three lines", literal("😀\n" + mixed + "\nab"), repeated(mixed + "\n", 250),
+       124},
+      {"matches taking in up to three line feeds", regex(R"(😀\n\n?\n?ab)"),
+       repeated(mixed + "\n" + mixed + "\n\n" + mixed + "\n\n\n", 84), 251},
+      {"look-behind reaching before the window", regex("(?<=é{100})b"),
+       repeated(repeated("é", 100) + "b", 3000), 2000, true},
+      {"^ and $ by lines", regex(R"(^\d+ ab中$)"), numbered_lines, 2000, true},
+      {"^ and $ in pieces", regex(R"(^\s*\d+ ab中$)"), numbered_lines, 2000, true},
+      {"word boundaries", regex(R"(\bwörd\b)"), joined_words, 900},
+      {"whole words of a regular expression",
+       Query{.pattern = "w[a-zö]+d",
+             .regex = true,
+             .case_sensitive = true,
+             .whole_word = true,
+             .lang = {}},
+       joined_words, 1800},
+      {"a lazy quantifier", regex("<.+?>"),
+       repeated("<" + repeated("é", 500) + ">" + repeated("é", 100) + ">", 500), 500},
+      {"empty matches after a look-behind", regex(R"((?<=\|))"), repeated(mixed + "|", 250), 250},
+      {"empty matches at line ends and the very end", regex("$"), repeated(mixed + "\n", 250), 251},
+      {"a match at the very end", regex("é😀$"), repeated(mixed + "|", 250) + mixed, 1},
+      {"anchored where each search starts, read whole", regex(R"(\Ga)"),
+       std::string(1000, 'a') + "|" + std::string(200'000, 'a'), 1000},
+      {"a verb ending the search, read whole", regex("a(*COMMIT)b"),
+       "ac" + repeated(mixed + "|", 40), 0},
   };
   for (const Case& c : cases) {
     const support::Rope rope(c.text);
@@ -254,6 +302,63 @@ TEST(Plan, LongTextsMatchAsInOnePiece) {
     EXPECT_EQ(ranges(*middle), ranges(sliced)) << c.name;
     EXPECT_EQ(middle->changes, sliced.changes) << c.name;
     EXPECT_EQ(middle->truncated, sliced.truncated) << c.name;
+  }
+}
+
+// Expressions made of a rare letter and a few items that may or may not take in line feeds,
+// over a text of short runs of those letters between long runs of filler, spaces and line
+// feeds: each plan of the rope is the plan of the text in one piece.
+TEST(Plan, GeneratedExpressionsMatchAsInOnePiece) {
+  const std::vector<std::string> items = {"a", "b", "\\n",    "\\s", "[^a]",      ".", "\\b",
+                                          "$", "^", "(?<=b)", "y",   "(?:a|\\s)", "é"};
+  const std::vector<std::string> repetitions = {"", "", "?", "*", "+", "{2}", "{1,3}", "*?"};
+  std::mt19937 random(29);
+  std::string text;
+  const std::string letters[] = {"a", "b", "x", " ", "\n", "é"};
+  while (text.size() < 300'000) {
+    for (std::size_t n = random() % 180 + 20; n > 0; --n) text += "yy \n"[random() % 4];
+    for (std::size_t n = random() % 6 + 1; n > 0; --n) text += letters[random() % 6];
+  }
+  const support::Rope rope(text);
+  for (int round = 0; round < 100; ++round) {
+    std::string source = std::string(1, "abx"[random() % 3]);
+    for (std::size_t n = random() % 4; n > 0; --n)
+      source += items[random() % items.size()] + repetitions[random() % repetitions.size()];
+    const Query query = regex(source);
+    const auto expected = plan_text(text, 0, 5, query, std::nullopt);
+    const auto whole = plan(rope, 5, query, 0, rope.utf16(), std::nullopt);
+    ASSERT_EQ(whole.ok(), expected.ok()) << source;
+    if (!expected.ok()) {
+      EXPECT_EQ(refusal(whole), refusal(expected)) << source;
+      continue;
+    }
+    EXPECT_EQ(ranges(*whole), ranges(*expected)) << source;
+    EXPECT_EQ(whole->truncated, expected->truncated) << source;
+  }
+}
+
+// The bounds on the work of matching and of whole-word retries fail a plan read in windows
+// as they fail the text in one piece, with the same explanation.
+TEST(Plan, BoundsOnTheWorkFailAsInOnePiece) {
+  const std::string filler = repeated("ab中é😀 ", 15'000);  // 165,000 bytes
+  struct Case {
+    const char* name;
+    Query query;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"backtracking without end", regex("(a|aa)+$"),
+       filler + std::string(5000, 'a') + "b" + filler},
+      {"the machine code's stack", regex(R"(<(?:\w|\s)*>)"),
+       filler + "<" + repeated("ab中\n", 20'000) + ">" + filler},
+      {"whole-word retries", Query{.pattern = "a+", .regex = true, .whole_word = true, .lang = {}},
+       filler + "x" + std::string(200'000, 'a') + filler},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = refusal(plan_text(c.text, 0, 5, c.query, std::nullopt));
+    EXPECT_NE(expected, "planned") << c.name;
+    const support::Rope rope(c.text);
+    EXPECT_EQ(refusal(plan(rope, 5, c.query, 0, rope.utf16(), std::nullopt)), expected) << c.name;
   }
 }
 

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -119,6 +120,77 @@ TEST(StandsAlone, BoundaryFreeRangesAtTheirEdges) {
   EXPECT_TRUE(joins_word(U'a', U'7'));
   EXPECT_TRUE(joins_word(U'a', U'²'));
   EXPECT_FALSE(joins_word(U'a', std::nullopt));
+}
+
+// An expression read in windows when its matches allow it: a window is trusted before the
+// line feeds a match may take in, counted conservatively, and one more.
+TEST(Windowing, LineFeedsAMatchMayTakeIn) {
+  const std::optional<std::size_t> unbounded;
+  struct Case {
+    const char* source;
+    bool whole;  // read whole, not in windows
+    std::optional<std::size_t> line_feeds = std::nullopt;
+  };
+  const Case cases[] = {
+      {"ne+dle", false, 0},
+      {R"(\d{4}-\w+\b\S\V\N\h.)", false, 0},
+      {R"((a)\1)", false, 0},  // a back reference
+      {R"([a\]b]+)", false, 0},
+      {"[]a]", false, 0},
+      {R"(\\G)", false, 0},  // an escaped backslash before a G
+      {R"(\Q(*\E)", false, 0},
+      {R"(a\sb)", false, 1},
+      {R"(a\s?b\n{2}c\R{1,3})", false, 6},
+      {R"(a{,2}\s{3})", false, 3},
+      {"a[^x]b", false, 1},
+      {"a\nb", false, 1},
+      {R"([\t-\r])", false, 1},
+      {"[[:space:]]", false, 1},
+      {R"(a\s*b)", false, unbounded},
+      {R"(a\s{2,}b)", false, unbounded},
+      {"a[^x]+b", false, unbounded},
+      {R"(a(\s)b)", false, unbounded},    // inside a group
+      {R"(a\s(?R)?)", false, unbounded},  // a recursion
+      {R"(a\s\Kb)", false, unbounded},    // a start reported past a line feed
+      {R"(a\Kb)", false, 0},
+      {R"((?R)?a)", false, 0},
+      // Escapes with an argument, whose repetition comes after it
+      {R"(a\x0a+)", false, unbounded},
+      {R"(a\x{a}+)", false, unbounded},
+      {R"(a\12)", false, unbounded},  // octal, or a back reference
+      {R"(\p{Cc})", false, unbounded},
+      {R"(\N{U+000A})", false, unbounded},
+      {"\\Q\n\\E", false, unbounded},
+      {"(?s)a.b", false, unbounded},
+      {"(?-m)a$", false, unbounded},
+      {R"(a\Z)", false, unbounded},
+      {R"((?x)a \s)", false, unbounded},
+      {"(?#[)(?s).]", false, unbounded},
+      {R"(a\G)", true},
+      {"a(*COMMIT)b", true},
+      {"(*CR)a", true},
+      {"(?<=x)(a(?1)?)", true},  // a call beside a look-behind
+  };
+  for (const Case& c : cases) {
+    auto made = Regex::compile(c.source, {.multiline = true});
+    ASSERT_TRUE(std::holds_alternative<Regex>(made)) << c.source;
+    const std::optional<Windowing> windows = windowing(c.source, std::get<Regex>(made));
+    EXPECT_EQ(!windows, c.whole) << c.source;
+    if (windows) {
+      EXPECT_EQ(windows->line_feeds, c.line_feeds) << c.source;
+    }
+  }
+}
+
+TEST(Windowing, MarginsHoldNestedLookBehindsAndTheCharacterBeforeAStart) {
+  const auto margin = [](const char* source) {
+    auto made = Regex::compile(source, {.multiline = true});
+    return windowing(source, std::get<Regex>(made))->margin;
+  };
+  EXPECT_EQ(margin("ab"), 8u);  // two characters of four bytes
+  EXPECT_EQ(margin(R"(\bab)"), 8u);
+  EXPECT_EQ(margin("(?<=abc)d"), 20u);
+  EXPECT_EQ(margin("(?<=(?<!b)ab)c"), 24u);  // two look-behinds, the longer of two
 }
 
 TEST(Matches, OrdinaryIterationTakesEmptyMatchesAndStepsOverCharacters) {

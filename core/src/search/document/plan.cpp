@@ -64,6 +64,10 @@ error::Error compile_refusal(const CompileError& failure) {
   return invalid_regex(failure.text);
 }
 
+bool continues(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // The bytes [from, to) of a rope, shown through one buffer that a window at a time is
 // copied into: the text is searched without a copy of its whole.
 class RopeWindow final : public Window {
@@ -73,17 +77,22 @@ class RopeWindow final : public Window {
 
   std::size_t size() const override { return to_ - from_; }
 
-  std::string_view show(std::size_t at, std::size_t ahead, std::size_t& base) override {
-    // The character before `at` starts at most four bytes before it.
-    const std::size_t start = at < 4 ? 0 : at - 4;
+  std::string_view show(std::size_t from, std::size_t to, std::size_t& base) override {
+    // The character holding `from` starts at most three bytes before it.
+    const std::size_t start = from < 3 ? 0 : from - 3;
+    const std::size_t end = std::min(size(), to);
     buffer_.clear();
-    text_.for_each_chunk(from_ + start, from_ + std::min(size(), at + ahead),
+    text_.for_each_chunk(from_ + start, from_ + end,
                          [&](std::string_view piece) { buffer_.append(piece); });
-    std::size_t skip = 0;
-    while (skip < buffer_.size() && (static_cast<unsigned char>(buffer_[skip]) & 0xC0) == 0x80)
-      ++skip;
-    base = start + skip;
-    return std::string_view(buffer_).substr(skip);
+    std::string_view view(buffer_);
+    while (!view.empty() && continues(view.front())) view.remove_prefix(1);
+    base = start + (buffer_.size() - view.size());
+    // Short of the end, the view stops before its last character, which may be cut short.
+    if (end < size()) {
+      while (!view.empty() && continues(view.back())) view.remove_suffix(1);
+      if (!view.empty()) view.remove_suffix(1);
+    }
+    return view;
   }
 
  private:
@@ -102,10 +111,13 @@ class Planner {
     if (query.pattern.empty() || query.pattern.size() > kMostPatternBytes)
       return messages::Message("backend.searchLength");
     if (replacement && replacement->size() > kMostReplacementBytes) return range_limit();
-    auto compiled =
-        Regex::compile(pattern(query), {.caseless = !query.case_sensitive, .multiline = true});
+    const std::string source = pattern(query);
+    auto compiled = Regex::compile(
+        source, {.caseless = !query.case_sensitive, .multiline = true, .in_pieces = true});
     if (auto* failure = std::get_if<CompileError>(&compiled)) return compile_refusal(*failure);
-    return Planner(revision, query, replacement, std::get<Regex>(std::move(compiled)));
+    Regex& regex = std::get<Regex>(compiled);
+    const std::optional<Windowing> windows = windowing(source, regex);
+    return Planner(revision, query, replacement, std::move(regex), windows);
   }
 
   // Adds the matches of `text`, whose first character is at `first`; nothing once the plan
@@ -122,12 +134,12 @@ class Planner {
   }
 
   // Adds the matches of the bytes [from, to) of `text` (character boundaries), read a
-  // window at a time when the query's matches allow it, else copied out whole.
+  // window at a time when the expression allows it, else copied out whole.
   Status add(const support::Rope& text, std::size_t from, std::size_t to) {
     const auto units = [&](std::size_t byte) { return text.utf16_of_byte(from + byte); };
-    if (const std::optional<std::size_t> most = reach(query_)) {
+    if (windowing_) {
       RopeWindow window(text, from, to);
-      Matches matches = windowed(matcher_, window, *most, query_.whole_word);
+      Matches matches = windowed(matcher_, window, *windowing_, query_.whole_word);
       return add(matches, units);
     }
     std::string stretch;
@@ -166,8 +178,12 @@ class Planner {
   }
 
   Planner(std::uint64_t revision, const Query& query, const std::optional<std::string>& replacement,
-          Regex regex)
-      : query_(query), replacement_(replacement), regex_(std::move(regex)), matcher_(regex_) {
+          Regex regex, std::optional<Windowing> windowing)
+      : query_(query),
+        replacement_(replacement),
+        regex_(std::move(regex)),
+        matcher_(regex_),
+        windowing_(windowing) {
     plan_.revision = revision;
   }
 
@@ -190,6 +206,7 @@ class Planner {
   const std::optional<std::string>& replacement_;
   Regex regex_;
   Matcher matcher_;
+  const std::optional<Windowing> windowing_;  // none when the text is copied out whole
   Plan plan_;
   std::size_t inserted_ = 0;
 };

@@ -45,9 +45,9 @@ Result<Plan> plan_text(std::string_view text, std::uint64_t first, std::uint64_t
 
 // Plans the document text between UTF-16 offsets `from` and `to` (an offset inside a
 // surrogate pair counts as its character), offsets into the whole text. A reversed range
-// or one past the end: "backend.invalid" with label subject "backend.editRange". A
-// literal's search reads the text a window at a time; a regular expression's sees a copy of
-// the range.
+// or one past the end: "backend.invalid" with label subject "backend.editRange". The search
+// reads the text a window at a time, or a copy of the range for an expression that windows
+// cannot keep (search/pattern.h, windowing).
 Result<Plan> plan(const support::Rope& text, std::uint64_t revision, const Query& query,
                   std::uint64_t from, std::uint64_t to,
                   const std::optional<std::string>& replacement);
