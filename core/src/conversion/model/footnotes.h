@@ -30,10 +30,6 @@ std::vector<Note> footnotes(std::vector<Node>& nodes);
 // `references`.
 std::vector<Note> footnotes(std::vector<Node>& nodes, std::size_t& references);
 
-// Appends, depth first through every container, the lower-cased label of each
-// FootnoteReference not yet in `labels`.
-void referenced_labels(std::span<const Node> nodes, std::vector<std::string>& labels);
-
 // Removes every FootnoteDefinition (searching all other containers, not definitions) and
 // appends (label as written, children) to `out` in document order.
 void take_definitions(std::vector<Node>& nodes,
