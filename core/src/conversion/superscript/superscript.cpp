@@ -208,16 +208,6 @@ void apply(std::vector<Node>& nodes, std::string_view tag) {
 std::vector<Raise> find(std::u32string_view text, const languages::Superscripts& rule) {
   std::vector<Raise> out;
   const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : U'\0'; };
-  // A word raises only when it starts with a figure, a Roman capital or the first letter of
-  // an abbreviation: the others, most words, are passed over unread.
-  std::u32string firsts;
-  for (const std::string& abbreviation : rule.abbreviations) {
-    std::size_t byte = 0;
-    if (!abbreviation.empty()) firsts.push_back(support::utf8::next(abbreviation, byte));
-  }
-  const auto may_raise = [&firsts](char32_t c) {
-    return (c >= U'0' && c <= U'9') || roman_letter(c) || firsts.find(c) != std::u32string::npos;
-  };
   for (std::size_t i = 0; i < text.size();) {
     if ((i > 0 && unicode::is_alphanumeric(text[i - 1])) || !unicode::is_alphanumeric(text[i])) {
       ++i;
@@ -245,9 +235,7 @@ std::vector<Raise> find(std::u32string_view text, const languages::Superscripts&
     }
     std::size_t e = i;
     while (e < text.size() && unicode::is_alphanumeric(text[e])) ++e;
-    if (may_raise(text[i])) {
-      if (auto raise = raise_word(text, i, e, rule)) out.push_back(std::move(*raise));
-    }
+    if (auto raise = raise_word(text, i, e, rule)) out.push_back(std::move(*raise));
     i = e;
   }
   return out;
