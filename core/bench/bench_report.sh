@@ -95,6 +95,7 @@ corpus=$(make_input corpus 10000000 corpus.md)
 row "events, 10 MB of documentation" events cmark "$corpus" 3 "<=0.50"
 row "events + model, reference text to 10 MB" model cmark "$(make_input spec 10000000 spec.md)" 3 "<=0.83"
 row "events + model, 10 MB of documentation" model cmark "$corpus" 3 "<=0.83"
+row "events + model, the project's own to 10 MB" model cmark "$(make_input own 10000000 own.md)" 3 "<=0.83"
 # The typeset page with every pass, text to HTML, beside the peer's parse and HTML: both in
 # a process of their own already warmed, then each as a whole process from its start.
 for language in en de fr ja th; do

@@ -14,8 +14,9 @@
 // and its HTML). RUNS 0 does the job once, unwarmed and untimed, for timing whole processes.
 // `bench_sides names` lists the pathological inputs; `bench_sides make KIND BYTES FILE`
 // writes an input instead: "corpus" (documentation
-// Markdown), "spec" (the CommonMark reference text repeated), "headings", "mixed" (Latin,
-// CJK and emoji lines ended by CR LF) or "pathological:NAME".
+// Markdown), "spec" (the CommonMark reference text repeated), "own" (the project's own
+// Markdown files repeated), "headings", "mixed" (Latin, CJK and emoji lines ended by CR LF)
+// or "pathological:NAME".
 
 #include <algorithm>
 #include <chrono>
@@ -143,12 +144,34 @@ std::function<void()> job(const std::string& name, const char* path) {
   return [work, text = read_whole(path)] { work(text); };
 }
 
+// Every Markdown file of the project's source tree, in path order, but for the builds, the
+// front end's packages and hidden folders.
+std::string own_markdown() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(KIMBET_SOURCE_ROOT); it != fs::end(it); ++it) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory() &&
+        (name == "build" || name == "node_modules" || name.starts_with("."))) {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file() && it->path().extension() == ".md") {
+      files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::string out;
+  for (const fs::path& file : files) out += bench::read_file(file) + "\n\n";
+  return out;
+}
+
 int make(const std::string& kind, std::size_t bytes, const char* path) {
   std::string text;
   if (kind == "corpus") {
     text = bench::corpus(bytes);
   } else if (kind == "spec") {
     text = bench::repeated(bench::read_file(KIMBET_COMMONMARK_SPEC), bytes);
+  } else if (kind == "own") {
+    text = bench::repeated(own_markdown(), bytes);
   } else if (kind == "headings") {
     text = bench::headings(bytes);
   } else if (kind == "mixed") {

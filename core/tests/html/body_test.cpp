@@ -117,6 +117,10 @@ TEST(Body, ReadsMarkupWithoutTheWritersShapes) {
       {"<p>&#1488;</p><p>1</p>", "<p dir=\"auto\">&#1488;</p><p dir=\"auto\">1</p>"},
       {"<p>א<p-x>1</p>", "<p dir=\"auto\">א<p-x>1</p>"},
       {"<p>א</p><pɑ>1", "<p dir=\"auto\">א</p><pɑ>1"},
+      // Marks of every kind in one text, in their order; a block's own text ends at the code.
+      {"<p>1</p><table><tr><td>א<pre>1</pre></td></tr></table><p>2",
+       "<p dir=\"rtl\">1</p><table dir=\"rtl\"><tr><td dir=\"auto\">א<pre dir=\"ltr\">1</pre>"
+       "</td></tr></table><p dir=\"rtl\">2"},
   };
   for (const auto& c : cases) EXPECT_EQ(mark_directions(c.markup), c.marked) << c.markup;
 }

@@ -117,6 +117,34 @@ TEST(HyphenatorPoints, NeverBreakNextToAnApostrophe) {
   EXPECT_EQ(marked("bab'bab", parts.points(chars("bab'bab")), "-"), "b-a-b'b-a-b");
 }
 
+// A thread remembers the breaks of words it broke: what it answers again must be the set's
+// own, for sets that break the same words otherwise, for a set built anew where another
+// stood, and for words with more breaks or letters than it keeps.
+TEST(HyphenatorPoints, WordsBrokenAgainBreakByTheirOwnSet) {
+  const auto set_of = [](const char* patterns) {
+    return Hyphenator::build(std::string(R"({"left": 1, "right": 1, "patterns": ")") + patterns +
+                                 R"(", "exceptions": ""})",
+                             "xx");
+  };
+  const auto everywhere = [](std::size_t length) {
+    std::vector<std::size_t> out;
+    for (std::size_t p = 1; p < length; ++p) out.push_back(p);
+    return out;
+  };
+  const auto every = set_of("b1b");
+  const auto never = set_of("b2b");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(every.points(U"bbb"), everywhere(3)) << round;
+    EXPECT_EQ(never.points(U"bbb"), std::vector<std::size_t>()) << round;
+    EXPECT_EQ(every.points(U"BbB"), everywhere(3)) << round;
+    EXPECT_EQ(every.points(std::u32string(12, U'b')), everywhere(12)) << round;
+    EXPECT_EQ(every.points(std::u32string(20, U'b')), everywhere(20)) << round;
+    const auto anew = set_of(round % 2 == 0 ? "b2b" : "b1b");
+    EXPECT_EQ(anew.points(U"bbb"), round % 2 == 0 ? std::vector<std::size_t>() : everywhere(3))
+        << round;
+  }
+}
+
 TEST(HyphenatorBuild, ReadsDigitsGapsRepeatsAndExceptions) {
   const auto set = Hyphenator::build(
       R"({"left": 1, "right": 1, "patterns": "a1b a3b 2c b1c", "exceptions": "x-y-z wo-rd",

@@ -136,8 +136,8 @@ TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
             "Rule,Paragraph[Text\"a\",Emphasis[Text\"b\"],Item[Text\"\xE2\x80\x83\"]]");
 }
 
-TEST(Import, LoneTagsImportAsTheyWouldThroughTheParser) {
-  // parse answers lone tags without the HTML parser; the full road must agree.
+TEST(Import, LoneTagsAndCommentsImportAsTheyWouldThroughTheParser) {
+  // parse answers lone tags and comments without the HTML parser; the full road must agree.
   for (const char* tag : {"<b>",
                           "</b>",
                           "<a href=\"x.html\" title='t'>",
@@ -163,7 +163,17 @@ TEST(Import, LoneTagsImportAsTheyWouldThroughTheParser) {
                           "<ul>",
                           "<blockquote>",
                           "<input type=checkbox>",
-                          "<x-custom>"}) {
+                          "<x-custom>",
+                          "<!-- c -->",
+                          "<!-- YAML\nadded: v1\n-->\n",
+                          "  <!---->  ",
+                          "<!-->",
+                          "<!--->",
+                          "<!-- <!-- -- -->",
+                          "<!-- a --> b",
+                          "<!-- a --!> b -->",
+                          "<!-- a --><!-- b -->",
+                          "<!-- a --><p>b</p>"}) {
     std::vector<messages::Message> quick;
     std::vector<messages::Message> full;
     Result<std::vector<model::Node>> a = parse(tag, quick);

@@ -1,5 +1,6 @@
 #include "conversion/html/body.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -18,8 +19,13 @@ namespace {
 using text::Direction;
 using text::direction;
 
-constexpr std::string_view kAuto = "auto";
 constexpr std::string_view kDirAuto = " dir=\"auto\"";
+constexpr std::string_view kDirRtl = " dir=\"rtl\"";
+constexpr std::string_view kPre = "<pre>";
+constexpr std::string_view kPreLtr = "<pre dir=\"ltr\">";
+constexpr std::string_view kTable = "<table>";
+constexpr std::string_view kTableRtl = "<table dir=\"rtl\">";
+constexpr std::string_view kTableClose = "</table>";
 
 // The text blocks that take a direction mark.
 constexpr std::array<std::string_view, 10> kTextBlocks = {"p",  "h1", "h2", "h3", "h4",
@@ -105,116 +111,115 @@ void without_tags(std::string_view text, bool references, std::string& out) {
   out.append(text.substr(kept));
 }
 
-struct Record {
-  std::size_t auto_at;  // the word "auto" of the mark
-  Direction direction;
+// A text-block opening: where its direction mark goes (just after its name), the direction
+// of its own text and whether it turns right to left.
+struct Block {
+  std::size_t mark_at;
+  Direction direction = Direction::None;
   bool rtl = false;
 };
 
-// Step 2: every text-block opening gains dir="auto".
-std::string mark(std::string_view markup) {
-  std::string out;
-  out.reserve(markup.size() + markup.size() / 8);
-  std::size_t copied = 0;
-  for (std::size_t at = markup.find('<'); at != std::string_view::npos;
-       at = markup.find('<', at + 1)) {
-    const auto name = text_block_at(markup, at + 1);
-    if (name.empty()) continue;
-    const std::size_t end = at + 1 + name.size();
-    out.append(markup.substr(copied, end - copied));
-    out += kDirAuto;
-    copied = end;
-  }
-  out.append(markup.substr(copied));
-  return out;
-}
+// What the direction marks change in the rendered markup, found in its reading.
+struct Marks {
+  std::vector<Block> blocks;           // every text-block opening, in order
+  std::vector<std::size_t> read;       // those whose direction the context weighs, by index
+  std::vector<std::size_t> pre;        // where each "<pre>" starts
+  std::vector<std::size_t> rtl_table;  // where each table that reads right to left opens
+};
 
-// Step 3: neutral blocks take the direction of the text around them.
-std::string neutral_blocks(std::string markup) {
-  std::vector<Record> records;
-  std::string text;  // a block's text, reused by every block
-  const std::string_view view(markup);
-  for (std::size_t at = view.find('<'); at != std::string_view::npos; at = view.find('<', at + 1)) {
-    const auto name = text_block_at(view, at + 1);
-    if (name.empty()) continue;
-    const std::size_t mark_end = at + 1 + name.size() + kDirAuto.size();
-    if (view.compare(at + 1 + name.size(), kDirAuto.size(), kDirAuto) != 0) continue;
-    // Without a ">" here there is none further on either: every later opening is passed over.
-    const std::size_t open_end = view.find('>', mark_end);
-    if (open_end == std::string_view::npos) break;
-    std::size_t text_end = open_end + 1;
-    while ((text_end = view.find('<', text_end)) != std::string_view::npos &&
-           !boundary_at(view, text_end)) {
-      ++text_end;
-    }
-    if (text_end == std::string_view::npos) text_end = view.size();
-    without_tags(view.substr(open_end + 1, text_end - open_end - 1), true, text);
-    const Direction found = direction(text);
-    if (name == "li" && found == Direction::None) continue;
-    records.push_back({mark_end - 1 - kAuto.size(), found});
-  }
-
-  Direction context = Direction::None;
-  std::vector<Record*> held;
-  for (auto& record : records) {
-    if (record.direction != Direction::None) {
-      if (context == Direction::None && record.direction == Direction::RightToLeft) {
-        for (auto* waiting : held) waiting->rtl = true;
-      }
-      held.clear();
-      context = record.direction;
-    } else if (context == Direction::RightToLeft) {
-      record.rtl = true;
-    } else if (context == Direction::None) {
-      held.push_back(&record);
-    }
-  }
-
-  std::string out;
-  out.reserve(markup.size());
-  std::size_t copied = 0;
-  for (const auto& record : records) {
-    if (!record.rtl) continue;
-    out.append(view.substr(copied, record.auto_at - copied));
-    out += "rtl";
-    copied = record.auto_at + kAuto.size();
-  }
-  if (copied == 0) return markup;
-  out.append(view.substr(copied));
-  return out;
-}
-
-// Steps 4 and 5, appended to `out`: "<pre>" opens <pre dir="ltr">, and a table whose text
-// reads right to left opens <table dir="rtl">.
-void append_pre_and_tables(std::string_view markup, std::string& out) {
-  constexpr std::string_view kPre = "<pre>";
-  constexpr std::string_view kOpen = "<table>";
-  constexpr std::string_view kClose = "</table>";
-  // The tables that read right to left, by where they open. A table's text is read without
-  // its tags, so that a "<pre>" inside it reads the same whichever way it opens.
-  std::vector<std::size_t> right_to_left;
-  std::string text;
-  for (std::size_t at = markup.find(kOpen); at != std::string_view::npos;) {
-    const std::size_t inner = at + kOpen.size();
-    const std::size_t close = markup.find(kClose, inner);
-    if (close == std::string_view::npos) break;
-    without_tags(markup.substr(inner, close - inner), false, text);
-    if (direction(text) == Direction::RightToLeft) right_to_left.push_back(at);
-    at = markup.find(kOpen, close + kClose.size());
-  }
-  out.reserve(out.size() + markup.size() + markup.size() / 16 + 64);
-  auto table = right_to_left.begin();
-  std::size_t copied = 0;
+// The marks, read in one pass over the '<' of the markup and one over its tables.
+Marks read_marks(std::string_view markup) {
+  Marks marks;
+  std::string text;    // a block's text, reused by every block
+  bool closed = true;  // whether a ">" is still to come
   for (std::size_t at = markup.find('<'); at != std::string_view::npos;
        at = markup.find('<', at + 1)) {
     if (markup.compare(at, kPre.size(), kPre) == 0) {
-      out.append(markup.substr(copied, at - copied));
-      out += "<pre dir=\"ltr\">";
+      marks.pre.push_back(at);
+      continue;
+    }
+    const auto name = text_block_at(markup, at + 1);
+    if (name.empty()) continue;
+    const std::size_t name_end = at + 1 + name.size();
+    marks.blocks.push_back({name_end});
+    if (!closed) continue;
+    // Without a ">" here there is none further on either: later openings are not weighed.
+    const std::size_t open_end = markup.find('>', name_end);
+    if (open_end == std::string_view::npos) {
+      closed = false;
+      continue;
+    }
+    std::size_t text_end = open_end + 1;
+    while ((text_end = markup.find('<', text_end)) != std::string_view::npos &&
+           !boundary_at(markup, text_end)) {
+      ++text_end;
+    }
+    if (text_end == std::string_view::npos) text_end = markup.size();
+    without_tags(markup.substr(open_end + 1, text_end - open_end - 1), true, text);
+    const Direction found = direction(text);
+    if (name == "li" && found == Direction::None) continue;
+    marks.blocks.back().direction = found;
+    marks.read.push_back(marks.blocks.size() - 1);
+  }
+  // Neutral blocks take the direction of the text around them.
+  Direction context = Direction::None;
+  std::vector<std::size_t> held;
+  for (const std::size_t index : marks.read) {
+    Block& block = marks.blocks[index];
+    if (block.direction != Direction::None) {
+      if (context == Direction::None && block.direction == Direction::RightToLeft) {
+        for (const std::size_t waiting : held) marks.blocks[waiting].rtl = true;
+      }
+      held.clear();
+      context = block.direction;
+    } else if (context == Direction::RightToLeft) {
+      block.rtl = true;
+    } else if (context == Direction::None) {
+      held.push_back(index);
+    }
+  }
+  // A table's text is read without its tags, so that a "<pre>" inside it reads the same
+  // whichever way it opens.
+  for (std::size_t at = markup.find(kTable); at != std::string_view::npos;) {
+    const std::size_t inner = at + kTable.size();
+    const std::size_t close = markup.find(kTableClose, inner);
+    if (close == std::string_view::npos) break;
+    without_tags(markup.substr(inner, close - inner), false, text);
+    if (direction(text) == Direction::RightToLeft) marks.rtl_table.push_back(at);
+    at = markup.find(kTable, close + kTableClose.size());
+  }
+  return marks;
+}
+
+// The markup with its marks, appended to `out`: dir="auto" or dir="rtl" in each text-block
+// opening, <pre dir="ltr"> and <table dir="rtl">.
+void append_marked(std::string_view markup, const Marks& marks, std::string& out) {
+  out.reserve(out.size() + markup.size() + marks.blocks.size() * kDirAuto.size() +
+              marks.pre.size() * (kPreLtr.size() - kPre.size()) +
+              marks.rtl_table.size() * (kTableRtl.size() - kTable.size()));
+  auto block = marks.blocks.begin();
+  auto pre = marks.pre.begin();
+  auto table = marks.rtl_table.begin();
+  std::size_t copied = 0;
+  for (;;) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    const std::size_t next_block = block != marks.blocks.end() ? block->mark_at : kNone;
+    const std::size_t next_pre = pre != marks.pre.end() ? *pre : kNone;
+    const std::size_t next_table = table != marks.rtl_table.end() ? *table : kNone;
+    const std::size_t at = std::min({next_block, next_pre, next_table});
+    if (at == kNone) break;
+    out.append(markup.substr(copied, at - copied));
+    if (at == next_block) {
+      out += block->rtl ? kDirRtl : kDirAuto;
+      copied = at;
+      ++block;
+    } else if (at == next_pre) {
+      out += kPreLtr;
       copied = at + kPre.size();
-    } else if (table != right_to_left.end() && *table == at) {
-      out.append(markup.substr(copied, at - copied));
-      out += "<table dir=\"rtl\">";
-      copied = at + kOpen.size();
+      ++pre;
+    } else {
+      out += kTableRtl;
+      copied = at + kTable.size();
       ++table;
     }
   }
@@ -225,12 +230,13 @@ void append_pre_and_tables(std::string_view markup, std::string& out) {
 
 std::string mark_directions(std::string markup) {
   std::string out;
-  append_pre_and_tables(neutral_blocks(mark(markup)), out);
+  append_marked(markup, read_marks(markup), out);
   return out;
 }
 
 void append_body(std::span<const model::Node> nodes, std::string& out) {
-  append_pre_and_tables(neutral_blocks(mark(render(nodes))), out);
+  const std::string markup = render(nodes);
+  append_marked(markup, read_marks(markup), out);
 }
 
 std::string body(std::span<const model::Node> nodes) {

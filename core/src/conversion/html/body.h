@@ -3,8 +3,8 @@
 // Text blocks (p, h1-h6, li, td, th) open dir="auto"; a neutral block (no letter of its
 // own) inside right-to-left text becomes dir="rtl", one before the first block with a
 // letter waits for that block; code blocks open <pre dir="ltr">; a table whose text reads
-// right to left opens <table dir="rtl">. Each step is one pass over the markup, so the cost
-// grows with the length of the document.
+// right to left opens <table dir="rtl">. The markup is read in two passes and written once,
+// so the cost grows with the length of the document.
 
 #include <span>
 #include <string>

@@ -56,12 +56,16 @@ bool digit(char c) {
 std::pair<std::size_t, std::size_t> figures_after(const std::string& text, std::size_t from) {
   std::size_t m = from;
   while (m < text.size()) {
-    std::size_t j = m;
-    while (j < text.size() && digit(text[j])) ++j;
-    if (j == m) {
+    if (static_cast<unsigned char>(text[m]) >= 0x80) {
       support::utf8::next(text, m);
       continue;
     }
+    if (!digit(text[m])) {
+      ++m;
+      continue;
+    }
+    std::size_t j = m;
+    while (j < text.size() && digit(text[j])) ++j;
     if (j - m < 3) return {m, j};
     m = j;
   }

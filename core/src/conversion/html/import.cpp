@@ -201,12 +201,21 @@ constexpr std::string_view kEmptyAlone[] = {
     "strike", "strong", "sub",     "summary",    "sup",    "table",   "tbody",   "td",     "tfoot",
     "th",     "thead",  "time",    "tr",         "tt",     "u",       "var",     "wbr"};
 
-// A text that is one tag with nothing but white space around it, which imports as nothing:
-// any end tag, or the start tag of such an element. Markdown's raw HTML is mostly these.
+// Whether the text is one comment: "<!--" to the first "-->" at its end ("<!-->" and "<!--->"
+// close at once), with no "--!>" that would close it sooner.
+bool one_comment(std::string_view text) {
+  return text.starts_with("<!--") && text.ends_with("-->") &&
+         text.find("-->", 2) == text.size() - 3 && text.find("--!>") == std::string_view::npos;
+}
+
+// A text that is one tag or one comment with nothing but white space around it, which imports
+// as nothing: any end tag, or the start tag of such an element. Markdown's raw HTML is mostly
+// these.
 bool imports_as_nothing(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  if (one_comment(text)) return true;
   if (text.size() < 3 || text.front() != '<' ||
       markdown::scan::open_or_closing_tag(text, 0) != text.size()) {
     return false;

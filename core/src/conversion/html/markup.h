@@ -63,8 +63,8 @@ const char* attribute(const GumboElement& element, const char* name);
 // style go with their content), allowed attributes and URLs, no comments.
 std::string sanitize_children(const GumboNode* node);
 
-// conversion::html::parse without its shortcut for lone tags: every text goes through the
-// parser, the sanitiser, the parser again and the walk.
+// conversion::html::parse without its shortcut for lone tags and comments: every text goes through
+// the parser, the sanitiser, the parser again and the walk.
 Result<std::vector<model::Node>> import_text(std::string_view text,
                                              std::vector<messages::Message>& notices);
 

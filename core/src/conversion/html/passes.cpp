@@ -195,9 +195,10 @@ void link_references(std::vector<Node>& nodes, std::set<std::string>& linked) {
 }
 
 void apply_footnotes(std::vector<Node>& nodes, std::string_view label) {
-  auto notes = model::footnotes(nodes);
+  std::size_t references = 0;
+  auto notes = model::footnotes(nodes, references);
   std::set<std::string> linked;
-  link_references(nodes, linked);
+  if (references > 0) link_references(nodes, linked);
   for (auto& note : notes) link_references(note.content, linked);
   if (notes.empty()) return;
   std::string section = "<section class=\"footnotes\" aria-label=\"";

@@ -315,11 +315,16 @@ class Writer {
 }  // namespace
 
 std::string render(std::span<const model::Node> nodes) {
-  std::vector<Event> events;
-  model::events(nodes, events);
   std::string out;
   Writer writer(out);
-  for (std::size_t i = 0; i < events.size(); ++i) i = writer.write(events, i);
+  // The events of one top-level node at a time: a list of the whole document's would be
+  // written once and read once, from memory far larger than the cache.
+  std::vector<Event> events;
+  for (const model::Node& node : nodes) {
+    events.clear();
+    model::events(std::span(&node, 1), events);
+    for (std::size_t i = 0; i < events.size(); ++i) i = writer.write(events, i);
+  }
   return out;
 }
 

@@ -33,6 +33,9 @@ bool letter(char32_t c) {
 bool digit(char32_t c) {
   return c >= U'0' && c <= U'9';
 }
+bool ascii_alphanumeric(char32_t c) {
+  return digit(c) || ((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+}
 bool edge(char32_t c) {
   return c == kNone || space(c) || wordy(c);
 }
@@ -97,8 +100,19 @@ class Pass {
   }
 
   void main_pass() {
+    const bool marks_letters =
+        std::any_of(marks_.punctuation.begin(), marks_.punctuation.end(),
+                    [](const auto& entry) { return ascii_alphanumeric(entry.first); });
     std::size_t i = 0;
-    while (i < text_.size()) i = step(i);
+    while (i < text_.size()) {
+      // A letter or figure inside a word starts no rule, and most characters of a text are.
+      if (!marks_letters && i > 0 && ascii_alphanumeric(text_[i]) &&
+          ascii_alphanumeric(text_[i - 1])) {
+        ++i;
+        continue;
+      }
+      i = step(i);
+    }
   }
 
   // Applies the first rule that fits at i; returns where to go on.

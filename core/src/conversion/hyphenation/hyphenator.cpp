@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -33,6 +34,29 @@ namespace kimbet::conversion::hyphenation {
 namespace {
 
 constexpr char32_t kApostrophe = U'\'';
+
+// The breaks of a word a thread broke lately, kept in a slot of a table that its hash picks
+// (a later word of that hash takes the slot): a text repeats its words, and the lookup
+// costs less than the walk of the patterns.
+constexpr std::size_t kLongestKept = 16;  // letters of a word a slot keeps
+
+struct WordSlot {
+  std::uint64_t serial = 0;  // of the set that broke it; 0 for an empty slot
+  std::uint8_t length = 0;
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 8> points{};
+  std::array<char32_t, kLongestKept> word{};
+};
+
+// The slot of the lowered word, or null for a word too long to keep.
+WordSlot* remembered_slot(std::uint64_t serial, std::u32string_view word) {
+  constexpr std::size_t kSlots = 1 << 14;
+  thread_local std::vector<WordSlot> slots(kSlots);
+  if (word.size() > kLongestKept) return nullptr;
+  std::uint64_t hash = 1469598103934665603ULL ^ serial;
+  for (const char32_t c : word) hash = (hash ^ c) * 1099511628211ULL;
+  return &slots[(hash ^ hash >> 29) & (kSlots - 1)];
+}
 
 std::u32string characters(std::string_view text) {
   std::u32string out;
@@ -203,6 +227,8 @@ Hyphenator Hyphenator::build(std::string_view set, std::string_view name) {
   }
   out.elides_ = patterns.find('\'') != std::string::npos;
   out.turkish_ = name == "tr";
+  static std::atomic<std::uint64_t> serials{0};
+  out.serial_ = ++serials;
   return out;
 }
 
@@ -219,12 +245,30 @@ void Hyphenator::add_points(std::u32string_view word, std::size_t offset,
   lower.resize(word.size());
   for (std::size_t i = 0; i < word.size(); ++i) lower[i] = lowered(word[i], turkish_);
   const std::u32string_view view(lower);
-  if (elides_) return add_part_points(view, offset, out);
-  for (std::size_t start = 0;;) {
-    const auto end = std::min(view.find(kApostrophe, start), view.size());
-    add_part_points(view.substr(start, end - start), offset + start, out);
-    if (end == view.size()) return;
-    start = end + 1;
+  WordSlot* slot = remembered_slot(serial_, view);
+  if (slot != nullptr && slot->serial == serial_ && slot->length == view.size() &&
+      std::equal(view.begin(), view.end(), slot->word.begin())) {
+    for (std::size_t i = 0; i < slot->count; ++i) out.push_back(offset + slot->points[i]);
+    return;
+  }
+  const std::size_t first = out.size();
+  if (elides_) {
+    add_part_points(view, offset, out);
+  } else {
+    for (std::size_t start = 0;;) {
+      const auto end = std::min(view.find(kApostrophe, start), view.size());
+      add_part_points(view.substr(start, end - start), offset + start, out);
+      if (end == view.size()) break;
+      start = end + 1;
+    }
+  }
+  if (slot == nullptr || out.size() - first > slot->points.size()) return;
+  slot->serial = serial_;
+  slot->length = static_cast<std::uint8_t>(view.size());
+  std::copy(view.begin(), view.end(), slot->word.begin());
+  slot->count = static_cast<std::uint8_t>(out.size() - first);
+  for (std::size_t i = first; i < out.size(); ++i) {
+    slot->points[i - first] = static_cast<std::uint8_t>(out[i] - offset);
   }
 }
 

@@ -80,8 +80,9 @@ class Hyphenator {
   std::size_t longest_ = 0;
   std::size_t left_ = 0;
   std::size_t right_ = 0;
-  bool elides_ = false;   // apostrophes belong to the words
-  bool turkish_ = false;  // I lowers to ı and İ to i
+  bool elides_ = false;       // apostrophes belong to the words
+  bool turkish_ = false;      // I lowers to ı and İ to i
+  std::uint64_t serial_ = 0;  // one for each set built (from 1), shared by its copies
 };
 
 // The hyphenator of the set that the tag's language rules name; none without rules, without

@@ -11,12 +11,19 @@
 namespace kimbet::conversion::model {
 namespace {
 
+// Appends the reference's lower-cased label to `labels` when it is not yet `known`.
+void note_label(const Node& reference, std::vector<std::string>& labels,
+                std::unordered_set<std::string>& known) {
+  auto label = support::unicode::to_lower(reference.text());
+  if (known.insert(label).second) labels.push_back(std::move(label));
+}
+
+// Appends, depth first through every container, the label of each reference not yet known.
 void collect(std::span<const Node> nodes, std::vector<std::string>& labels,
              std::unordered_set<std::string>& known) {
   for (const auto& node : nodes) {
     if (node.kind() == Kind::FootnoteReference) {
-      auto label = support::unicode::to_lower(node.text());
-      if (known.insert(label).second) labels.push_back(std::move(label));
+      note_label(node, labels, known);
     } else if (node.is_container()) {
       collect(node.children(), labels, known);
     }
@@ -35,6 +42,32 @@ void renumber(std::vector<Node>& nodes,
   }
 }
 
+// collect and take_definitions in one walk: a definition's own references are collected
+// where it stands, as collect meets them. Returns how many references stand outside the
+// definitions.
+std::size_t collect_and_take(std::vector<Node>& nodes, std::vector<std::string>& labels,
+                             std::unordered_set<std::string>& known,
+                             std::vector<std::pair<std::string, std::vector<Node>>>& out) {
+  std::size_t references = 0;
+  bool any = false;  // in place: most lists hold no definition
+  for (auto& node : nodes) {
+    if (node.kind() == Kind::FootnoteReference) {
+      ++references;
+      note_label(node, labels, known);
+    } else if (node.kind() == Kind::FootnoteDefinition) {
+      collect(node.children(), labels, known);
+      out.emplace_back(node.text(), std::move(node.children()));
+      any = true;
+    } else if (node.is_container()) {
+      references += collect_and_take(node.children(), labels, known, out);
+    }
+  }
+  if (any) {
+    std::erase_if(nodes, [](const Node& node) { return node.kind() == Kind::FootnoteDefinition; });
+  }
+  return references;
+}
+
 std::unordered_map<std::string, std::size_t> positions_of(const std::vector<std::string>& labels) {
   std::unordered_map<std::string, std::size_t> positions;
   for (std::size_t i = 0; i < labels.size(); ++i) positions.emplace(labels[i], i);
@@ -43,26 +76,11 @@ std::unordered_map<std::string, std::size_t> positions_of(const std::vector<std:
 
 }  // namespace
 
-void referenced_labels(std::span<const Node> nodes, std::vector<std::string>& labels) {
-  std::unordered_set<std::string> known(labels.begin(), labels.end());
-  collect(nodes, labels, known);
-}
-
 void take_definitions(std::vector<Node>& nodes,
                       std::vector<std::pair<std::string, std::vector<Node>>>& out) {
-  // In place: most lists hold no definition and keep every node where it is.
-  bool any = false;
-  for (auto& node : nodes) {
-    if (node.kind() == Kind::FootnoteDefinition) {
-      out.emplace_back(node.text(), std::move(node.children()));
-      any = true;
-    } else if (node.is_container()) {
-      take_definitions(node.children(), out);
-    }
-  }
-  if (any) {
-    std::erase_if(nodes, [](const Node& node) { return node.kind() == Kind::FootnoteDefinition; });
-  }
+  std::vector<std::string> labels;
+  std::unordered_set<std::string> known;
+  collect_and_take(nodes, labels, known, out);
 }
 
 void number_references(std::vector<Node>& nodes, const std::vector<std::string>& labels) {
@@ -70,17 +88,21 @@ void number_references(std::vector<Node>& nodes, const std::vector<std::string>&
 }
 
 std::vector<Note> footnotes(std::vector<Node>& nodes) {
+  std::size_t references = 0;
+  return footnotes(nodes, references);
+}
+
+std::vector<Note> footnotes(std::vector<Node>& nodes, std::size_t& references) {
   std::vector<std::string> labels;
-  referenced_labels(nodes, labels);
+  std::unordered_set<std::string> known;
   std::vector<std::pair<std::string, std::vector<Node>>> definitions;
-  take_definitions(nodes, definitions);
-  std::unordered_set<std::string> known(labels.begin(), labels.end());
+  references = collect_and_take(nodes, labels, known, definitions);
   for (const auto& [label, content] : definitions) {
     auto lower = support::unicode::to_lower(label);
     if (known.insert(lower).second) labels.push_back(std::move(lower));
   }
   const auto positions = positions_of(labels);
-  renumber(nodes, positions);
+  if (references > 0) renumber(nodes, positions);
   std::vector<Note> notes;
   std::unordered_set<std::size_t> taken;
   for (auto& [label, content] : definitions) {

@@ -4,6 +4,7 @@
 // unreferenced ones follow in order of definition, and every reference's label becomes the
 // decimal text of its note's number. Labels match in lower case (full Unicode mapping).
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,10 +26,9 @@ struct Note {
 // sorted by number, each number once (a second definition of a label is dropped). A
 // reference may carry a number that no note has. Never fails.
 std::vector<Note> footnotes(std::vector<Node>& nodes);
-
-// Appends, depth first through every container, the lower-cased label of each
-// FootnoteReference not yet in `labels`.
-void referenced_labels(std::span<const Node> nodes, std::vector<std::string>& labels);
+// As footnotes, with how many references stand in the tree outside the notes in
+// `references`.
+std::vector<Note> footnotes(std::vector<Node>& nodes, std::size_t& references);
 
 // Removes every FootnoteDefinition (searching all other containers, not definitions) and
 // appends (label as written, children) to `out` in document order.

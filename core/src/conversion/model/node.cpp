@@ -11,14 +11,6 @@ error::Error nesting_limit_error() {
                           .value("limit", std::to_string(kNestingLimit)));
 }
 
-bool is_container(Kind kind) {
-  return kind < Kind::Text;
-}
-
-bool is_inline_container(Kind kind) {
-  return kind >= Kind::Emphasis && kind <= Kind::Image;
-}
-
 Node Node::container(Kind kind, std::vector<Node> children) {
   assert(model::is_container(kind));
   return Node(kind, std::monostate(), std::move(children));
@@ -71,12 +63,6 @@ Node Node::task_marker(bool checked) {
   return Node(Kind::TaskListMarker, checked, {});
 }
 
-const std::string& Node::text() const {
-  return std::get<std::string>(data_);
-}
-std::string& Node::text() {
-  return std::get<std::string>(data_);
-}
 const HeadingData& Node::heading() const {
   return *std::get<Boxed<HeadingData>>(data_);
 }

@@ -65,11 +65,16 @@ enum class Kind : std::uint8_t {
   TaskListMarker,
 };
 
-bool is_container(Kind kind);
+// Inline: every walk of a tree asks it of each node.
+inline bool is_container(Kind kind) {
+  return kind < Kind::Text;
+}
 
 // Whether a container of the kind stands inside a line of text: Emphasis, Strong,
 // Strikethrough, Superscript, Subscript, Link and Image.
-bool is_inline_container(Kind kind);
+inline bool is_inline_container(Kind kind) {
+  return kind >= Kind::Emphasis && kind <= Kind::Image;
+}
 
 struct Attribute {
   std::string name;
@@ -158,8 +163,9 @@ class Node {
   const std::vector<Node>& children() const { return children_; }
 
   // The data of each kind; calling the accessor of another kind is a program fault.
-  const std::string& text() const;  // leaves with a text, and FootnoteDefinition's label
-  std::string& text();
+  // Leaves with a text, and FootnoteDefinition's label.
+  const std::string& text() const { return std::get<std::string>(data_); }
+  std::string& text() { return std::get<std::string>(data_); }
   const HeadingData& heading() const;
   HeadingData& heading();
   Alert alert() const;
