@@ -2,13 +2,14 @@
 # bench_report.sh [BUILD]: every side-by-side job in one table: job, ours, peer (median
 # seconds of one run), the ratio ours / peer (median, min and max over the rounds) and the
 # goal for that ratio. Each side runs in a process of its own (bench_sides), and the sides
-# alternate round by round (ROUNDS, default 5), the first side swapping every round.
+# alternate round by round (ROUNDS, default 5; PATHOLOGICAL_ROUNDS, default 3, for the
+# pathological inputs, whose rows are many), the first side swapping every round.
 # SIZES picks the pathological sizes in bytes (default 100 kB to 1.6 MB); their rows also
 # give our time per byte, which stays the same at every size when parsing is linear;
 # INPUTS (an extended regular expression) picks pathological inputs by name. PEER_CAP
-# (seconds, default 20) bounds each process of the peer: where it is quadratic its side
-# stops at the cap, its later rounds are not run, the cap stands for its time and the row
-# says so (the ratio is then at most the one shown).
+# (seconds, default 5) bounds each process of the peer: where it is quadratic its side
+# stops at the cap, its later rounds are not run, nor its side at the input's larger sizes,
+# the cap stands for its time and the row says so (the ratio is then at most the one shown).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
@@ -16,7 +17,11 @@ sides=$build/core/bench/bench_sides
 rounds=${ROUNDS:-5}
 sizes=${SIZES:-"100000 200000 400000 800000 1600000"}
 inputs=${INPUTS:-.}
-peer_cap=${PEER_CAP:-20}
+peer_cap=${PEER_CAP:-5}
+# The peer's time already known to reach the cap, for the row about to run; whether the
+# last row's peer reached it.
+peer_known=""
+capped=""
 guard=()  # the command that each process of the side now timed runs under
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,7 +63,7 @@ peer_seconds() {
 
 # row NAME OURS PEER FILE RUNS GOAL: the rounds of one job and its line of the table.
 row() {
-  local name=$1 ours=$2 peer=$3 file=$4 runs=$5 goal=$6 a b="" round
+  local name=$1 ours=$2 peer=$3 file=$4 runs=$5 goal=$6 a b=$peer_known round
   local times=()
   for ((round = 1; round <= rounds; ++round)); do
     if ((round % 2)); then
@@ -71,7 +76,8 @@ row() {
     b=${b:-$peer_cap}
     times+=("$a $b")
   done
-  [ "$b" = "$peer_cap" ] && name="$name (peer capped at $peer_cap s)"
+  capped=""
+  [ "$b" = "$peer_cap" ] && capped=1 name="$name (peer capped at $peer_cap s)"
   printf '%s\n' "${times[@]}" | awk -v name="$name" -v goal="$goal" -v bytes="$(stat -c %s "$file")" '
     { ours[NR] = $1; peer[NR] = $2; ratio[NR] = $2 > 0 ? $1 / $2 : 0 }
     function median(list, n,   i, j, t, s) {
@@ -114,8 +120,12 @@ rm -f "$work/mixed.md"
 # decompression of the same stored bytes, each timed inside its process over 200 runs.
 "$build/core/bench/bench_serve" stored "$work/bundle.br" > /dev/null
 row "serve the main bundle / brotli decompression" serve decompress "$work/bundle.br" 200 "<=1.50"
+# A peer that reached the cap at one size is not run at the larger ones.
+rounds=${PATHOLOGICAL_ROUNDS:-3}
 "$sides" names | grep -E "$inputs" | while IFS= read -r input; do
+  peer_known=""
   for size in $sizes; do
     row "$input at $size" events cmark "$(make_input "pathological:$input" "$size" p.md)" 3 "<=1.00"
+    [ -z "$capped" ] || peer_known=$peer_cap
   done
 done
