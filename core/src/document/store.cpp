@@ -185,14 +185,23 @@ Result<std::filesystem::path> base_copy_path(Database& database, std::string_vie
   return copy_named_by(database, id);
 }
 
+namespace {
+
+// The one text `query` selects for the recovery row of `id`; none without the row or the text.
+Result<std::optional<std::string>> recovery_text(Database& database, std::string_view query,
+                                                 std::string_view id) {
+  return database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
+    auto statement = KIMBET_TRY(connection.prepare(query, id));
+    if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
+    return statement.optional_text(0);
+  });
+}
+
+}  // namespace
+
 Result<std::optional<SavedBase>> saved_base(Database& database, std::string_view id) {
   const auto text =
-      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
-        auto statement =
-            KIMBET_TRY(connection.prepare("SELECT saved_base FROM recovery WHERE id=?1", id));
-        if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
-        return statement.optional_text(0);
-      }));
+      KIMBET_TRY(recovery_text(database, "SELECT saved_base FROM recovery WHERE id=?1", id));
   if (!text) return std::optional<SavedBase>();
   return std::optional<SavedBase>(KIMBET_TRY(SavedBase::from_json(*text)));
 }
@@ -356,12 +365,7 @@ Status set_recovery_authorship(Database& database, std::string_view id, std::uin
 
 Result<std::optional<Kept>> recovery_authorship(Database& database, std::string_view id) {
   const auto text =
-      KIMBET_TRY(database.with([&](Connection& connection) -> Result<std::optional<std::string>> {
-        auto statement =
-            KIMBET_TRY(connection.prepare("SELECT authorship FROM recovery WHERE id=?1", id));
-        if (!KIMBET_TRY(statement.step())) return std::optional<std::string>();
-        return statement.optional_text(0);
-      }));
+      KIMBET_TRY(recovery_text(database, "SELECT authorship FROM recovery WHERE id=?1", id));
   if (!text) return std::optional<Kept>();
   return std::optional<Kept>(KIMBET_TRY(Kept::from_json(*text)));
 }
