@@ -127,17 +127,15 @@ test("a long text shows its beginning in the writing view at once, takes typing 
     await session.open(path);
     await session.mode("source");
     await session.press(".kb-modes button:nth-of-type(1)");
-    const first = await until(async () => {
-      const [paragraph] = await session.driver.findElements(By.css(".kb-writing .ProseMirror p"));
-      return paragraph ?? null;
-    }, "the first paragraph");
+    await until(() => session.script(`return document.querySelector(".kb-writing .ProseMirror p") !== null`), "the first paragraph");
     const shown = await session.script(
       `const rest = document.querySelector(".kb-writing-rest");
        return { busy: document.querySelector(".kb-writing .ProseMirror").getAttribute("aria-busy"), rest: rest?.textContent ?? null };`,
     );
     assert.deepEqual(shown, { busy: "true", rest: "Loading…" }, "the beginning shows while the rest is built");
     await session.screenshot("writing-long-opening");
-    await first.click();
+    // Found again at the click: the view redraws as the rest joins it.
+    await session.press(".kb-writing .ProseMirror p");
     await session.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).sendKeys("Early ").perform();
     await session.editable("writing");
     assert.equal(await session.script(`return document.querySelector(".kb-writing-rest")`), null);
