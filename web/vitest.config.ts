@@ -7,6 +7,7 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    setupFiles: ["src/testing/selection-focus.ts"],
     // A limit only catches a hang: the suite often runs beside the other suites on a busy
     // machine, where a case of a few hundred milliseconds can take many seconds.
     testTimeout: 60_000,

@@ -18,6 +18,7 @@
 // until it comes near the view: a long document opened or scrolled to its middle parses
 // what the writer sees, not everything before it.
 import { ParseContext } from "@codemirror/language";
+import type { Text } from "@codemirror/state";
 import { type Input, type NodeType, Parser, type PartialParse, Tree, TreeFragment } from "@lezer/common";
 
 /** A section: its range in the text, and the tree of its text alone. */
@@ -256,6 +257,20 @@ function opensSection(text: string): boolean {
   const newline = text.indexOf("\n");
   const line = newline < 0 ? text : text.slice(0, newline);
   return line !== "" && !BLANK.test(line[0]!) && !LIST_ITEM.test(line);
+}
+
+/**
+ * Where the first line after the line of `pos` that could open a section starts in `doc`, or
+ * the text's end: no block that holds the line of `pos` goes on past it.
+ */
+export function quietLineAfter(doc: Text, pos: number): number {
+  let blankBefore = BLANK.test(doc.lineAt(pos).text);
+  for (let number = doc.lineAt(pos).number + 1; number <= doc.lines; number++) {
+    const line = doc.line(number);
+    if (blankBefore && opensSection(line.text)) return line.from;
+    blankBefore = BLANK.test(line.text);
+  }
+  return doc.length;
 }
 
 /** Whether no block of a section's tree runs on past the last line of its text that is not blank. */

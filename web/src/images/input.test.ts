@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
 import type { ImageAsset } from "../services/replies";

@@ -1,9 +1,9 @@
 // Pictures in the source view: pasted, dropped or chosen ones have their links put in at the
 // caret, or where the drop went, as the writer's own edit; a Ctrl+click on an image's
 // markup opens its image dialog.
-import { syntaxTree } from "@codemirror/language";
 import { type EditorState, type Extension, Prec } from "@codemirror/state";
 import { EditorView, ViewPlugin } from "@codemirror/view";
+import { treeAround } from "../editor/parsed";
 import type { PictureInput, Place } from "./input";
 import { pictureTargets, type PictureTarget } from "./insert";
 import { destination, picturesMarkdown } from "./markdown";
@@ -47,7 +47,7 @@ export function sourcePictures(input: PictureInput, open: OpenImage): Extension 
  * and for the reference forms, whose destination stands elsewhere.
  */
 export function imageAt(state: EditorState, pos: number): { from: number; to: number; src: string } | null {
-  for (let node = syntaxTree(state).resolveInner(pos, 1); node.parent; node = node.parent) {
+  for (let node = treeAround(state, pos).resolveInner(pos, 1); node.parent; node = node.parent) {
     if (node.name !== "Image") continue;
     const url = node.getChild("URL");
     if (!url) return null;

@@ -186,4 +186,11 @@ describe("the image a place of the source view's markup stands in", () => {
     destroy.push(() => view.destroy());
     expect(imageAt(view.view.state, text.indexOf(at))?.src ?? null).toBe(src);
   });
+
+  it("far into a long text the view has not parsed yet", () => {
+    const text = "A paragraph of the text before.\n\n".repeat(200) + "![cat](assets/cat.png)";
+    const view = new SourceView(host(), { text, readOnly: false, wrap: true, onChange: () => {}, extensions: [] });
+    destroy.push(() => view.destroy());
+    expect(imageAt(view.view.state, text.indexOf("cat"))?.src).toBe("assets/cat.png");
+  });
 });

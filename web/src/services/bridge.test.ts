@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { addReceiver, deliver, dropReceiver, MalformedReply, openEnvelope, shellBridge } from "./bridge";
 

@@ -17,6 +17,7 @@ it("the frame's settings button loads the dialog and opens it", async () => {
   document.body.append(root);
   render(<Frame />, root);
   [...root.querySelectorAll<HTMLButtonElement>(".kb-actions > button")].find((b) => b.textContent === "Settings")?.click();
-  await vi.waitFor(() => expect(root.querySelector(".kb-settings [role=tab][aria-selected=true]")?.textContent).toBe("General"));
+  // The dialog's module is loaded on first use, which on a busy machine takes seconds.
+  await vi.waitFor(() => expect(root.querySelector(".kb-settings [role=tab][aria-selected=true]")?.textContent).toBe("General"), { timeout: 30_000 });
   render(null, root);
 });

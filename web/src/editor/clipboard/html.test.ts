@@ -3,10 +3,12 @@
 // office program's HTML in the dialect's forms.
 import { readFileSync } from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { htmlToMarkdown, safeAddress } from "./html";
 
-const fixture = (name: string) => readFileSync(path.join(import.meta.dirname, "fixtures", name), "utf8");
+const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
+const fixture = (name: string) => readFileSync(path.join(fixtures, name), "utf8");
 
 describe("HTML to Markdown", () => {
   it("drops scripts, styles, event handlers and script addresses", () => {

@@ -5,7 +5,7 @@
 // out with the lines of their children, and elsewhere indent the selected lines (a cursor
 // gets a tab character). Backspace right after a heading's marks takes them away, and
 // right after a list or quote mark takes that away. Tab never takes the focus out of the
-// editable text.
+// editable text. Each key first has the text around the selection parsed.
 import { indentLess, insertTab } from "@codemirror/commands";
 import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
 import { syntaxTree } from "@codemirror/language";
@@ -13,6 +13,7 @@ import { type ChangeSpec, type EditorState, type Extension, Prec, type StateComm
 import { keymap } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
 import { counts, markerAfter, markerNumber, withNumber } from "../list-markers";
+import { aroundSelection } from "../parsed";
 
 /** Enter: an empty item loses its marker rather than making the list loose. */
 const continueMarkup = insertNewlineContinueMarkupCommand({ nonTightLists: false });
@@ -30,7 +31,8 @@ function itemsOf(list: SyntaxNode): SyntaxNode[] {
   return out;
 }
 
-// The innermost list item that holds the line of `pos`, or null.
+// The innermost list item that holds the line of `pos`, or null. The keys run on a state
+// whose tree holds the blocks around the selection (`editing`).
 function itemAt(state: EditorState, pos: number): SyntaxNode | null {
   const line = state.doc.lineAt(pos);
   const end = line.from + line.text.trimEnd().length;
@@ -240,11 +242,12 @@ const deleteHeadingMarks: StateCommand = ({ state, dispatch }) => {
   return true;
 };
 
-// The command while the text may be edited; a read-only view lets Tab move the focus on.
+// The command while the text may be edited, on the tree around the selection; a read-only
+// view lets Tab move the focus on.
 const editing =
   (command: StateCommand): StateCommand =>
   (target) =>
-    !target.state.readOnly && command(target);
+    !target.state.readOnly && aroundSelection(command)(target);
 
 /** The source view's structure keys by key, each false where the base keymap should act. */
 export const sourceKeys: Readonly<Record<string, StateCommand>> = {
