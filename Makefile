@@ -1,4 +1,5 @@
 # The commands of the README:
+#   make       builds the release build of the program and its icons (what make install copies)
 #   make run   builds a release build and starts the application
 #   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
 #   make install  builds a release build and installs Kimbet (PREFIX, default /usr/local,
@@ -9,9 +10,19 @@
 #   make format-check  fails when the formatters would change a line
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+RELEASE ?= build/release
 
-.PHONY: run install uninstall package test tsan bootstrap-run bootstrap-test bench bench-report \
-	format format-check clean
+# Under sudo the build stays the user's: `sudo make install` builds as the user who ran sudo,
+# and root only copies what that build made.
+ifneq ($(filter-out $(shell id -un),$(SUDO_USER)),)
+AS_BUILDER := sudo -u $(SUDO_USER)
+endif
+
+.PHONY: build run install uninstall package test tsan bootstrap-run bootstrap-test bench \
+	bench-report format format-check clean
+
+build: bootstrap-run $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target kimbet kimbet_icons
 
 # What building and running need; the test part adds the tools of the tests and benchmarks.
 bootstrap-run:
@@ -19,25 +30,32 @@ bootstrap-run:
 bootstrap-test:
 	@bash scripts/bootstrap test
 
-build/release/build.ninja:
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF
+$(RELEASE)/build.ninja:
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIMBET_TESTS=OFF
 
-run: bootstrap-run build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target kimbet
-	./build/release/core/src/kimbet
+run: bootstrap-run $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target kimbet
+	./$(RELEASE)/core/src/kimbet
 
 # The program and what the desktop knows it by: its desktop entry, icon and metainfo. The
-# install's list of files is kept apart, as CPack writes its own over CMake's.
-install: bootstrap-run build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target kimbet kimbet_icons
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
-	cp build/release/install_manifest.txt build/release/installed_files.txt
+# install's lists of files and of the folders it made are kept apart, as CPack writes its
+# own over CMake's; the folders add up over installs, as a second install makes none. Under
+# sudo the lists written are handed to the build's owner.
+installed = $(RELEASE)/installed_files.txt $(RELEASE)/installed_folders.txt
+install:
+	$(AS_BUILDER) $(MAKE) --no-print-directory build JOBS=$(JOBS) RELEASE=$(RELEASE)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+	cp $(RELEASE)/install_manifest.txt $(RELEASE)/installed_files.txt
+	cat $(RELEASE)/install_folders.txt >>$(RELEASE)/installed_folders.txt
+	$(if $(AS_BUILDER),chown --reference=$(RELEASE) $(RELEASE)/install_*.txt $(installed))
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -D MANIFEST=build/release/installed_files.txt -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -D MANIFEST=$(RELEASE)/installed_files.txt \
+		-D FOLDERS=$(RELEASE)/installed_folders.txt -P cmake/uninstall.cmake
+	rm -f $(installed)
 
-package: bootstrap-run build/release/build.ninja
-	cmake --build build/release -j $(JOBS)
-	cd build/release && cpack
+package: bootstrap-run $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS)
+	cd $(RELEASE) && cpack
 
 # The test builds are configured on every run, so that a build folder made before warnings
 # became errors there is brought to the same options.

@@ -5,6 +5,18 @@ include(GNUInstallDirs)
 
 set(KIMBET_ID app.kimbet.desktop)
 set(KIMBET_DESKTOP_DATA ${PROJECT_SOURCE_DIR}/core/data/desktop)
+set(KIMBET_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+
+# First, the folders this install is about to make, in install_folders.txt beside CMake's
+# list of the files, for make uninstall to remove again once they are empty.
+set(folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
+            ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size IN LISTS KIMBET_ICON_SIZES)
+  list(APPEND folders ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(CODE "set(KIMBET_INSTALL_FOLDERS \"${folders}\")
+              set(KIMBET_FOLDERS_FILE \"${CMAKE_BINARY_DIR}/install_folders.txt\")
+              include(${PROJECT_SOURCE_DIR}/cmake/made_folders.cmake)")
 
 install(TARGETS kimbet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KIMBET_DESKTOP_DATA}/${KIMBET_ID}.desktop
@@ -21,7 +33,7 @@ find_program(KIMBET_RSVG_CONVERT rsvg-convert REQUIRED)
 set(icons ${KIMBET_DESKTOP_DATA}/${KIMBET_ID}.svg)
 install(FILES ${KIMBET_DESKTOP_DATA}/${KIMBET_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-foreach(size 16 22 24 32 48 64 128 256 512)
+foreach(size IN LISTS KIMBET_ICON_SIZES)
   set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/${KIMBET_ID}.png)
   add_custom_command(
     OUTPUT ${png}

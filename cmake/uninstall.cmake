@@ -1,19 +1,50 @@
 # make uninstall: removes every file the last install listed in MANIFEST, inside DESTDIR
-# when given as it was to the install, then brings the desktop's caches of the data folders
-# it installed into up to date.
+# when given as it was to the install, then the folders of FOLDERS (those installs made)
+# that are left empty, deepest first, and brings the desktop's caches of the data folders
+# it installed into up to date. Fails, naming them, when files cannot be removed.
 if(NOT EXISTS ${MANIFEST})
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run make install first)")
 endif()
 file(STRINGS ${MANIFEST} installed)
 set(KIMBET_DATA_DIRS "")
+set(kept "")
 foreach(file IN LISTS installed)
   set(staged "$ENV{DESTDIR}${file}")
   if(EXISTS ${staged} OR IS_SYMLINK ${staged})
     message(STATUS "Removing ${staged}")
     file(REMOVE ${staged})
+    if(EXISTS ${staged} OR IS_SYMLINK ${staged})
+      list(APPEND kept ${staged})
+    endif()
   endif()
   if(file MATCHES "^(.*)/applications/[^/]+\\.desktop$")
     list(APPEND KIMBET_DATA_DIRS ${CMAKE_MATCH_1})
   endif()
 endforeach()
+if(kept)
+  list(JOIN kept "\n  " kept)
+  message(FATAL_ERROR "Could not remove these files (one that root installed is removed by "
+                      "sudo make uninstall):\n  ${kept}")
+endif()
+
+# A folder an install made holds, besides its files, only the caches the desktop's tools
+# wrote of them.
+if(DEFINED FOLDERS AND EXISTS ${FOLDERS})
+  file(STRINGS ${FOLDERS} made)
+  list(REMOVE_DUPLICATES made)
+  # A folder sorts before the folders inside it.
+  list(SORT made ORDER DESCENDING)
+  foreach(folder IN LISTS made)
+    set(staged "$ENV{DESTDIR}${folder}")
+    if(NOT IS_DIRECTORY ${staged})
+      continue()
+    endif()
+    file(GLOB inside LIST_DIRECTORIES true ${staged}/*)
+    list(REMOVE_ITEM inside ${staged}/mimeinfo.cache ${staged}/icon-theme.cache)
+    if(NOT inside)
+      message(STATUS "Removing ${staged}")
+      file(REMOVE_RECURSE ${staged})
+    endif()
+  endforeach()
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/refresh_caches.cmake)

@@ -31,7 +31,9 @@ std::string_view kind_name(Kind kind) {
 Error::Error(Kind kind, std::variant<std::monostate, std::string, messages::Message> payload)
     : kind_(kind), payload_(std::move(payload)) {}
 
-Error::Error(messages::Message message) : Error(Kind::Localized, std::move(message)) {}
+// Made in place: a variant made first and moved in would be one more to destroy.
+Error::Error(messages::Message message)
+    : kind_(Kind::Localized), payload_(std::in_place_type<messages::Message>, std::move(message)) {}
 
 Error Error::other_window(std::string owner_label) {
   return {Kind::OtherWindow, std::move(owner_label)};

@@ -744,20 +744,31 @@ nlohmann::json Value::to_nlohmann() const {
   return nullptr;
 }
 
+namespace {
+
+// Reads `text` into `root` (null, owning nothing), a tree of its own. False when the text
+// holds more than `most_values` values.
+Result<bool> read_document(std::string_view text, std::size_t most_values, std::size_t max_depth,
+                           Value& root) {
+  Builder build = Builder::owning(root);
+  Parser parser(text, max_depth, most_values, build);
+  return parser.document(root);
+}
+
+}  // namespace
+
 Result<std::optional<Value>> parse_bounded(std::string_view text, std::size_t most_values,
                                            std::size_t max_depth) {
   Value root;
-  Builder build = Builder::owning(root);
-  {
-    Parser parser(text, max_depth, most_values, build);
-    if (!KIMBET_TRY(parser.document(root))) return std::nullopt;
-  }
+  if (!KIMBET_TRY(read_document(text, most_values, max_depth, root))) return std::nullopt;
   return std::optional<Value>(std::move(root));
 }
 
 Result<Value> parse(std::string_view text, std::size_t max_depth) {
-  auto parsed = KIMBET_TRY(parse_bounded(text, std::numeric_limits<std::size_t>::max(), max_depth));
-  return std::move(*parsed);
+  Value root;
+  // No text holds more values than the largest count, so the bound is never reached.
+  KIMBET_TRY(read_document(text, std::numeric_limits<std::size_t>::max(), max_depth, root));
+  return root;
 }
 
 Result<Value> from_nlohmann(const nlohmann::json& tree, std::size_t max_depth) {

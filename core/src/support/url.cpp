@@ -58,14 +58,14 @@ std::string Url::text() const {
   std::string out = scheme + "://";
   if (!user.empty() || !password.empty()) {
     out += user;
-    if (!password.empty()) out += ":" + password;
+    if (!password.empty()) out.append(":").append(password);
     out += "@";
   }
   out += host;
-  if (port) out += ":" + std::to_string(*port);
+  if (port) out.append(":").append(std::to_string(*port));
   out += path;
-  if (query) out += "?" + *query;
-  if (fragment) out += "#" + *fragment;
+  if (query) out.append("?").append(*query);
+  if (fragment) out.append("#").append(*fragment);
   return out;
 }
 

@@ -211,7 +211,7 @@ void numberings(std::string& out, const Input& input) {
   for (std::size_t i = 0; i < input.list_starts.size(); ++i) {
     open(out, "hh:numbering", {{"id", i + 2}, {"start", "1"}});
     for (std::uint64_t level = 1; level <= 7; ++level) {
-      const std::string text = "^" + std::to_string(level) + ".";
+      const std::string text = std::string("^").append(std::to_string(level)).append(".");
       write_para_head(out, {input.list_starts[i], level, "DIGIT", text, false});
     }
     close(out, "hh:numbering");

@@ -105,6 +105,13 @@ std::string prefixed(std::string_view text, std::string_view first, std::string_
   }
 }
 
+// GCC 12 takes a short literal put before a string ("[" + text), once std::string's insert
+// is inlined, for a copy that may overlap itself, and warns of one of exabytes: a false
+// positive of that version's -Wrestrict (GCC bug 105329), met all through the writer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 class Writer {
  public:
   explicit Writer(const MarkdownSettings& settings) : settings_(settings) {}
@@ -647,6 +654,9 @@ class Writer {
   bool at_line_start_ = true;
   bool after_bracket_ = false;
 };
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
