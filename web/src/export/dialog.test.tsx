@@ -100,9 +100,10 @@ describe("the export dialog", () => {
     expect([field("kb-export-template"), field("kb-export-margin")]).toEqual([null, null]);
     await choose("kb-export-format", "docx");
     const templates = [...field<HTMLSelectElement>("kb-export-template")!.options].map((o) => o.textContent);
-    expect(templates).toEqual(["No template", "공문서 · 행정업무운영 편람", "Business letter · Block format"]);
+    // The English document's template comes before the Korean one the catalogue lists first.
+    expect(templates).toEqual(["No template", "Business letter · Block format", "공문서 · 행정업무운영 편람"]);
     expect(field("kb-export-margin")).toBeNull();
-    // HWPX offers the same templates in the catalogue's order.
+    // HWPX offers the same templates in the same order.
     await choose("kb-export-format", "hwpx");
     expect([...field<HTMLSelectElement>("kb-export-template")!.options].map((o) => o.textContent)).toEqual(templates);
     await choose("kb-export-format", "pdf");

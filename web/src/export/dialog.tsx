@@ -130,9 +130,9 @@ export function ExportDialog(props: { session: ExportSession; close(): void }) {
               disabled={busy}
               onChange={(event) => session.choose({ template: event.currentTarget.value })}
             >
-              <option value="default">{t("ui.exportTemplateNone")}</option>
+              <option value="default">{t("ui.templateDefault")}</option>
               {session.templates.value.map((template) => (
-                <option key={template.id} value={template.id} lang={template.lang}>
+                <option key={template.id} value={template.id} lang={template.lang} title={template.standard}>
                   {`${template.name} · ${template.standard}`}
                 </option>
               ))}

@@ -5,7 +5,7 @@ import * as docs from "../stores/documents";
 import { loaded, settings } from "../stores/settings";
 import { DEFAULT_SETTINGS, FakeCore, settle } from "../testing/fake-core";
 import type { PageLook } from "../pieces/pieces";
-import { exportInput, ExportSession, printInput, verticalAllowed, type Choices } from "./store";
+import { exportInput, ExportSession, matchingFirst, printInput, verticalAllowed, type Choices } from "./store";
 
 const TEXT = ["# Title", "", "```js", "let a = 1;", "```", "", "Euler: $e^{i\\pi}+1=0$."].join("\n");
 const LOOK: PageLook = {
@@ -71,6 +71,30 @@ describe("the export input", () => {
   it("leaves the settings' defaults to the core when no record was read", async () => {
     const input = await exportInput("doc-1", 0, "", CHOICES, "/a.html", { lang: "en", alerts: {}, notes: "Notes", palette: {} });
     expect(["spacing" in input, "headingRules" in input, "invertedMarks" in input]).toEqual([false, false, false]);
+  });
+});
+
+describe("the templates offered", () => {
+  const listed = [
+    { id: "br", lang: "pt-BR" },
+    { id: "cn", lang: "zh-CN" },
+    { id: "kr", lang: "ko" },
+    { id: "tw", lang: "zh-TW" },
+    { id: "kr-2", lang: "ko-KR" },
+    { id: "hk", lang: "zh-Hant-HK" },
+  ].map((template) => ({ ...template, name: template.id, standard: "" }));
+
+  it.each([
+    ["ko", ["kr", "kr-2", "br", "cn", "tw", "hk"]],
+    ["KO-kr", ["kr", "kr-2", "br", "cn", "tw", "hk"]],
+    ["pt", ["br", "cn", "kr", "tw", "kr-2", "hk"]],
+    ["zh", ["cn", "br", "kr", "tw", "kr-2", "hk"]],
+    ["zh-SG", ["cn", "br", "kr", "tw", "kr-2", "hk"]],
+    ["zh-hant", ["tw", "hk", "br", "cn", "kr", "kr-2"]],
+    ["zh-MO", ["tw", "hk", "br", "cn", "kr", "kr-2"]],
+    ["en", ["br", "cn", "kr", "tw", "kr-2", "hk"]],
+  ])("for a document in %s: those of its language first, then the rest, each in the list's order", (lang, order) => {
+    expect(matchingFirst(listed, lang).map((template) => template.id)).toEqual(order);
   });
 });
 

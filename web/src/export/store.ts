@@ -79,6 +79,24 @@ function startJob(doc: docs.OpenDocument, input: (revision: number, text: string
   );
 }
 
+/**
+ * The language a template or document tag is matched by: a Chinese tag by its script
+ * (Traditional where it names it or one of the regions that write it), any other by its first
+ * subtag.
+ */
+export function matchedLanguage(tag: string): string {
+  const lower = tag.toLowerCase();
+  if (!lower.startsWith("zh")) return lower.split(/[-_]/)[0] ?? lower;
+  return ["hant", "-tw", "-hk", "-mo"].some((mark) => lower.includes(mark)) ? "zh-hant" : "zh-hans";
+}
+
+/** The templates whose language matches `lang` first, then the others, each in the list's order. */
+export function matchingFirst(templates: readonly TemplateSummary[], lang: string): TemplateSummary[] {
+  const wanted = matchedLanguage(lang);
+  const matches = (template: TemplateSummary) => matchedLanguage(template.lang) === wanted;
+  return [...templates.filter(matches), ...templates.filter((template) => !matches(template))];
+}
+
 /** The export dialog's state for one document. */
 export class ExportSession {
   readonly choices: Signal<Choices>;
@@ -111,7 +129,7 @@ export class ExportSession {
   /** Reads the export templates; a failure leaves the list empty, with "no template" to pick. */
   async loadTemplates(): Promise<void> {
     const listed = await request("exportTemplates", {});
-    this.templates.value = listed;
+    this.templates.value = matchingFirst(listed, this.lang);
     const chosen = this.choices.value.template;
     if (chosen !== "default" && !listed.some((template) => template.id === chosen)) this.choose({ template: "default" });
   }

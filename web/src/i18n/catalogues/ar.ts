@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "إظهار في المجلد",
   "ui.exportStart": "تصدير…",
   "ui.exportTemplate": "القالب",
-  "ui.exportTemplateNone": "بلا قالب",
+  "ui.templateDefault": "بلا قالب",
   "ui.exportTitle": "تصدير",
   "ui.exportVertical": "كتابة عمودية",
   "ui.exportWarnings": "تحذيرات",

@@ -249,7 +249,7 @@ export default {
   "ui.exportReveal": "Im Ordner zeigen",
   "ui.exportStart": "Exportieren…",
   "ui.exportTemplate": "Vorlage",
-  "ui.exportTemplateNone": "Keine Vorlage",
+  "ui.templateDefault": "Keine Vorlage",
   "ui.exportTitle": "Exportieren",
   "ui.exportVertical": "Vertikale Schrift",
   "ui.exportWarnings": "Warnungen",

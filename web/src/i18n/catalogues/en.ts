@@ -248,7 +248,7 @@ export default {
   "ui.exportReveal": "Show in folder",
   "ui.exportStart": "Export…",
   "ui.exportTemplate": "Template",
-  "ui.exportTemplateNone": "No template",
+  "ui.templateDefault": "No template",
   "ui.exportTitle": "Export",
   "ui.exportVertical": "Vertical writing",
   "ui.exportWarnings": "Warnings",

@@ -249,7 +249,7 @@ export default {
   "ui.exportReveal": "Mostrar en la carpeta",
   "ui.exportStart": "Exportar…",
   "ui.exportTemplate": "Plantilla",
-  "ui.exportTemplateNone": "Sin plantilla",
+  "ui.templateDefault": "Sin plantilla",
   "ui.exportTitle": "Exportar",
   "ui.exportVertical": "Escritura vertical",
   "ui.exportWarnings": "Advertencias",

@@ -249,7 +249,7 @@ export default {
   "ui.exportReveal": "Afficher dans le dossier",
   "ui.exportStart": "Exporter…",
   "ui.exportTemplate": "Modèle",
-  "ui.exportTemplateNone": "Aucun modèle",
+  "ui.templateDefault": "Aucun modèle",
   "ui.exportTitle": "Exporter",
   "ui.exportVertical": "Écriture verticale",
   "ui.exportWarnings": "Avertissements",

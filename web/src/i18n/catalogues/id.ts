@@ -248,7 +248,7 @@ export default {
   "ui.exportReveal": "Tampilkan di folder",
   "ui.exportStart": "Ekspor…",
   "ui.exportTemplate": "Templat",
-  "ui.exportTemplateNone": "Tanpa templat",
+  "ui.templateDefault": "Tanpa templat",
   "ui.exportTitle": "Ekspor",
   "ui.exportVertical": "Tulisan vertikal",
   "ui.exportWarnings": "Peringatan",

@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "フォルダーに表示",
   "ui.exportStart": "エクスポート…",
   "ui.exportTemplate": "テンプレート",
-  "ui.exportTemplateNone": "テンプレートなし",
+  "ui.templateDefault": "テンプレートなし",
   "ui.exportTitle": "エクスポート",
   "ui.exportVertical": "縦書き",
   "ui.exportWarnings": "警告",

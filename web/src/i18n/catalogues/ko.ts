@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "폴더에서 보기",
   "ui.exportStart": "내보내기…",
   "ui.exportTemplate": "서식",
-  "ui.exportTemplateNone": "서식 없음",
+  "ui.templateDefault": "서식 없음",
   "ui.exportTitle": "내보내기",
   "ui.exportVertical": "세로쓰기",
   "ui.exportWarnings": "경고",

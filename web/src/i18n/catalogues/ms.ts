@@ -248,7 +248,7 @@ export default {
   "ui.exportReveal": "Tunjukkan dalam folder",
   "ui.exportStart": "Eksport…",
   "ui.exportTemplate": "Templat",
-  "ui.exportTemplateNone": "Tiada templat",
+  "ui.templateDefault": "Tiada templat",
   "ui.exportTitle": "Eksport",
   "ui.exportVertical": "Tulisan menegak",
   "ui.exportWarnings": "Amaran",

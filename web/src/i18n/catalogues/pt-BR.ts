@@ -249,7 +249,7 @@ export default {
   "ui.exportReveal": "Mostrar na pasta",
   "ui.exportStart": "Exportar…",
   "ui.exportTemplate": "Modelo",
-  "ui.exportTemplateNone": "Sem modelo",
+  "ui.templateDefault": "Sem modelo",
   "ui.exportTitle": "Exportar",
   "ui.exportVertical": "Escrita vertical",
   "ui.exportWarnings": "Avisos",

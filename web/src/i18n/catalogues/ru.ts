@@ -248,7 +248,7 @@ export default {
   "ui.exportReveal": "Показать в папке",
   "ui.exportStart": "Экспортировать…",
   "ui.exportTemplate": "Шаблон",
-  "ui.exportTemplateNone": "Без шаблона",
+  "ui.templateDefault": "Без шаблона",
   "ui.exportTitle": "Экспорт",
   "ui.exportVertical": "Вертикальное письмо",
   "ui.exportWarnings": "Предупреждения",

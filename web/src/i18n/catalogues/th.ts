@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "แสดงในโฟลเดอร์",
   "ui.exportStart": "ส่งออก…",
   "ui.exportTemplate": "แม่แบบ",
-  "ui.exportTemplateNone": "ไม่ใช้แม่แบบ",
+  "ui.templateDefault": "ไม่ใช้แม่แบบ",
   "ui.exportTitle": "ส่งออก",
   "ui.exportVertical": "เขียนแนวตั้ง",
   "ui.exportWarnings": "คำเตือน",

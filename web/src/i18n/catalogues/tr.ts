@@ -249,7 +249,7 @@ export default {
   "ui.exportReveal": "Klasörde göster",
   "ui.exportStart": "Dışa aktar…",
   "ui.exportTemplate": "Şablon",
-  "ui.exportTemplateNone": "Şablon yok",
+  "ui.templateDefault": "Şablon yok",
   "ui.exportTitle": "Dışa aktar",
   "ui.exportVertical": "Dikey yazı",
   "ui.exportWarnings": "Uyarılar",

@@ -248,7 +248,7 @@ export default {
   "ui.exportReveal": "Hiện trong thư mục",
   "ui.exportStart": "Xuất…",
   "ui.exportTemplate": "Mẫu",
-  "ui.exportTemplateNone": "Không dùng mẫu",
+  "ui.templateDefault": "Không dùng mẫu",
   "ui.exportTitle": "Xuất",
   "ui.exportVertical": "Viết dọc",
   "ui.exportWarnings": "Cảnh báo",

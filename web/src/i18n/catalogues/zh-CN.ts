@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "在文件夹中显示",
   "ui.exportStart": "导出…",
   "ui.exportTemplate": "模板",
-  "ui.exportTemplateNone": "不使用模板",
+  "ui.templateDefault": "不使用模板",
   "ui.exportTitle": "导出",
   "ui.exportVertical": "竖排",
   "ui.exportWarnings": "警告",

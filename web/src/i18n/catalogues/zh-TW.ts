@@ -247,7 +247,7 @@ export default {
   "ui.exportReveal": "在資料夾中顯示",
   "ui.exportStart": "匯出…",
   "ui.exportTemplate": "範本",
-  "ui.exportTemplateNone": "不使用範本",
+  "ui.templateDefault": "不使用範本",
   "ui.exportTitle": "匯出",
   "ui.exportVertical": "直書",
   "ui.exportWarnings": "警告",
