@@ -124,6 +124,21 @@ TEST_F(ImportJobs, ASavedPageBringsItsPicturesAndLeavesItsScriptsOut) {
   EXPECT_EQ(answer("main", empty_edit)["revision"], 2);
 }
 
+TEST_F(ImportJobs, APageIsReadAsABrowserShowsItsWhiteSpace) {
+  kimbet::testing::put(scratch / "lists.html",
+                       "<ul>\n  <li>one</li>\n  <li>two\n    <ul>\n      <li>deeper</li>\n"
+                       "    </ul>\n  </li>\n</ul>\n<p>\n\tIndented\n\ttext.</p>\n");
+  const auto [id, progress] = imported(scratch / "lists.html");
+  ASSERT_EQ(progress["state"], "done") << progress;
+  EXPECT_EQ(progress["markdown"], "* one\n* two\n  * deeper\n\nIndented text.\n");
+  // An item outside any list is a tree the Markdown cannot hold: the failure is the
+  // catalogue's, with the writer's reason kept beside it.
+  kimbet::testing::put(scratch / "stray.html", "<p>a</p><li>stray</li>");
+  const auto [failed, failure] = imported(scratch / "stray.html");
+  ASSERT_EQ(failure["state"], "error") << failure;
+  EXPECT_EQ(failure["error"]["message"]["key"], "backend.conversionFailed") << failure;
+}
+
 TEST_F(ImportJobs, HtmlIsReadUpTo10MiBOfUtf8) {
   const std::string head = "<p>";
   const std::string exact = head + std::string(10'485'760 - head.size(), 'a');
@@ -215,6 +230,9 @@ TEST_F(ImportJobs, APdfsTextIsOneParagraph) {
   // The text as the PDF reader gives it, each page ended by a blank line.
   EXPECT_EQ(text["markdown"], "Dear reader\n\nSecond page\n\n");
   EXPECT_EQ(warning_keys(text), std::vector<std::string>{"backend.pdfNotice"});
+  // Lines that would read as Markdown's headings, items or quotes stay text.
+  tests::write_pdf(scratch / "marks.pdf", {{"# Total", ""}, {"- 3. > 2", ""}});
+  EXPECT_EQ(imported(scratch / "marks.pdf").second["markdown"], "\\# Total\n\n\\- 3. > 2\n\n");
   EXPECT_EQ(key_of(imported(scratch / "locked.pdf").second["error"]), "backend.pdfRead")
       << imported(scratch / "locked.pdf").second;
   EXPECT_EQ(key_of(imported(scratch / "blank.pdf").second["error"]), "backend.pdfEmpty")

@@ -118,6 +118,8 @@ TEST(MarkdownWriter, EscapesWhatWouldReadBackDifferently) {
       {paragraph("1. not an item"), "1\\. not an item\n"},
       {paragraph("2024) not an item"), "2024\\) not an item\n"},
       {paragraph("a - b + c > d # e 1. f"), "a - b + c > d # e 1. f\n"},
+      {paragraph("# no heading\n- no item\n12. no item\n> no quote\n+ no item"),
+       "\\# no heading\n\\- no item\n12\\. no item\n\\> no quote\n\\+ no item\n"},
       {paragraph("*a* _b_ `c` <d> &amp; a|b"), "\\*a\\* \\_b\\_ \\`c\\` \\<d> \\&amp; a\\|b\n"},
       {cell("a|b"), "| h |\n|---|\n| a\\|b`x\\|y` |\n"},
       {{Node::container(Kind::Paragraph,
@@ -131,7 +133,15 @@ TEST(MarkdownWriter, EscapesWhatWouldReadBackDifferently) {
       {{Node::container(Kind::Paragraph,
                         {Node::link(Kind::Link, {LinkType::Inline, "u", "", ""}, {Node::text("x")}),
                          Node::text("(y)")})},
-       "[x](u)&#40;y)\n"},
+       "[x](u)(y)\n"},
+      {{Node::container(Kind::Paragraph, {Node::link(Kind::Link, {LinkType::Shortcut, "u", "", "x"},
+                                                     {Node::text("x")}),
+                                          Node::text("(y): z")})},
+       "[x]&#40;y): z\n\n[x]: u\n"},
+      {{Node::container(Kind::Paragraph, {Node::link(Kind::Link, {LinkType::Shortcut, "u", "", "x"},
+                                                     {Node::text("x")}),
+                                          Node::text(": z")})},
+       "[x]\\: z\n\n[x]: u\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(c.nodes), c.written) << describe(c.nodes);
 }

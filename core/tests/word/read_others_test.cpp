@@ -77,19 +77,6 @@ std::vector<std::string> outline_of(const std::vector<Node>& nodes) {
   return out;
 }
 
-// Whether `expected` appears in `lines` in this order, other lines allowed between.
-::testing::AssertionResult in_order(const std::vector<std::string>& lines,
-                                    const std::vector<std::string>& expected) {
-  std::size_t at = 0;
-  for (const std::string& line : lines)
-    if (at < expected.size() && line == expected[at]) ++at;
-  if (at == expected.size()) return ::testing::AssertionSuccess();
-  std::string all;
-  for (const std::string& line : lines) all += "\n  " + line;
-  return ::testing::AssertionFailure()
-         << "missing \"" << expected[at] << "\" in order among:" << all;
-}
-
 struct Imported {
   std::vector<Node> nodes;
   std::vector<std::string> warnings;
@@ -140,8 +127,8 @@ TEST(WordReadOthers, PandocsDocumentFromMarkdown) {
   std::vector<std::string> expected = kShared;
   // pandoc's footnote reference is a footnote mark the import leaves out.
   expected[1] = "p Some emphasis and strong text with a link.";
-  EXPECT_TRUE(in_order(outline_of(imported.nodes), expected));
-  EXPECT_TRUE(in_order(imported.warnings, {"backend.wordUnsupported"}));
+  EXPECT_TRUE(testing::in_order(outline_of(imported.nodes), expected));
+  EXPECT_TRUE(testing::in_order(imported.warnings, {"backend.wordUnsupported"}));
   const auto text = model::markdown(imported.nodes);
   ASSERT_TRUE(text.ok());
   EXPECT_NE(text.value().find("|:---|---:|"), std::string::npos) << text.value();
@@ -174,8 +161,8 @@ TEST(WordReadOthers, LibreOfficesDocumentFromHtml) {
   std::vector<std::string> expected = kShared;
   // LibreOffice made the note a real footnote, whose mark the import leaves out too.
   expected[1] = "p Some emphasis and strong text with a link.";
-  EXPECT_TRUE(in_order(outline_of(imported.nodes), expected));
-  EXPECT_TRUE(in_order(imported.warnings, {"backend.wordUnsupported"}));
+  EXPECT_TRUE(testing::in_order(outline_of(imported.nodes), expected));
+  EXPECT_TRUE(testing::in_order(imported.warnings, {"backend.wordUnsupported"}));
 }
 
 TEST(WordReadOthers, OwnExportReadsBackAsItsMarkdown) {

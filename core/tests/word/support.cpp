@@ -1,11 +1,6 @@
 #include "word/support.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -102,29 +97,6 @@ std::string first(const pugi::xml_node& root, const char* query) {
 
 std::size_t count(const pugi::xml_node& root, const char* query) {
   return root.select_nodes(query).size();
-}
-
-Outcome run_command(const std::string& command) {
-  Outcome out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string quoted(const std::filesystem::path& path) {
-  return "'" + path.string() + "'";
-}
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace kimbet::conversion::word::testing

@@ -13,6 +13,7 @@
 #include "conversion/model/node.h"
 #include "conversion/templates/look.h"
 #include "conversion/word/word.h"
+#include "others.h"
 
 namespace kimbet::conversion::word::testing {
 
@@ -50,18 +51,11 @@ std::string first(const pugi::xml_node& root, const char* query);
 // The number of nodes the query selects.
 std::size_t count(const pugi::xml_node& root, const char* query);
 
-// What a program run through the shell printed (standard output and error together) and its
-// exit status (-1 when it did not exit).
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-Outcome run_command(const std::string& command);
-
-// The path in single quotes, for a command line.
-std::string quoted(const std::filesystem::path& path);
-
-// The bytes of the file; empty when it does not read.
-std::string file_text(const std::filesystem::path& path);
+// The programs nobody here wrote, run as the other suites run them.
+using kimbet::testing::file_text;
+using kimbet::testing::in_order;
+using kimbet::testing::Outcome;
+using kimbet::testing::quoted;
+using kimbet::testing::run_command;
 
 }  // namespace kimbet::conversion::word::testing

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "conversion/html/import.h"
+#include "conversion/html/spaces.h"
 #include "conversion/jobs/output.h"
 #include "conversion/model/markdown.h"
 #include "conversion/word/read.h"
@@ -50,7 +51,7 @@ Result<std::vector<Node>> read_model(Format format, const std::filesystem::path&
       const std::string text = KIMBET_TRY(jobs::read_limited(file, kHtmlLimit));
       if (!support::utf8::valid(text))
         return messages::Message("backend.invalid").label("subject", "backend.utf8");
-      return html::parse(text, warnings);
+      return html::shown_spaces(KIMBET_TRY(html::parse(text, warnings)));
     }
     case Format::Docx: {
       const std::string bytes = KIMBET_TRY(jobs::read_limited(file, kFileLimit));
@@ -131,7 +132,12 @@ Status run(jobs::Job& job, const jobs::Input::Import& input,
   KIMBET_TRY(job.stage("backend.preparingImages"));
   std::map<std::string, std::string> images;
   collect_images(input.path, nodes, warnings, images);
-  std::string markdown = KIMBET_TRY(model::markdown(nodes));
+  Result<std::string> written = model::markdown(nodes);
+  // The writer refuses only a tree that no reading should have made: the writer is told the
+  // conversion failed, and the writer's reason stays in the details for the log.
+  if (!written.ok())
+    return messages::Message("backend.conversionFailed").details(std::move(written).error());
+  std::string markdown = std::move(written).value();
   if (markdown.size() > kMarkdownLimit)
     return messages::Message("backend.limit")
         .label("subject", "ui.convert")

@@ -405,7 +405,9 @@ class Writer {
       case Kind::Link:
       case Kind::Image:
         link(node, place, out);
-        after_bracket_ = true;
+        // Only a link written as its text in brackets alone ("[text]", "[text][]") reads
+        // otherwise before ":" or "("; one with its address in parentheses does not.
+        after_bracket_ = out.ends_with(']');
         at_line_start_ = false;
         return;
       default:
@@ -643,7 +645,8 @@ class Writer {
       }
       if (escape) out += '\\';
       out += c;
-      at_line_start_ = false;
+      // A line feed inside a text (a page's text taken as it stands) starts a line too.
+      at_line_start_ = c == '\n';
     }
   }
 
