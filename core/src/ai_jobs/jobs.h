@@ -29,9 +29,10 @@ struct Update {
 // first failure answering: the stored settings' read error; "backend.aiDisabled"; the model
 // choice's check; the settings' `ready`; the catalogue's `check_usable`; OtherWindow;
 // "backend.closed"; Revision; "backend.aiInput" (text of 0 or more than 1,048,576 bytes, a blank
-// instruction or one over 32,768 bytes, a message over 2 MiB); "backend.taskBusy" (20 jobs held, or
-// one of the window running); the secrets' error; Io with the system's text when no worker thread
-// can be made (the job then leaves the table again). A failed start leaves nothing behind.
+// instruction or one over 32,768 bytes, a message over 2 MiB); "backend.taskBusy" (one of the
+// window running, or 20 jobs held and none giving way, job_table/table.h); the secrets' error;
+// Io with the system's text when no worker thread can be made (the job then leaves the table
+// again). A failed start leaves nothing behind.
 Result<std::string> start(Engine& engine, std::string_view window, const Input& input);
 
 // The instruction with every "{selected_text}" replaced by the text, or else the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -57,8 +59,10 @@ class Workers {
   std::size_t running_ = 0;
 };
 
+// Never destroyed: a quit that saw the count reach zero may end the process while the last
+// worker is still notifying.
 Workers& workers() {
-  static Workers all;
+  static Workers& all = *new Workers;
   return all;
 }
 
@@ -90,9 +94,25 @@ Status run(const Work& work, std::vector<messages::Message>& warnings) {
                                         warnings);
 }
 
+// The bytes a job works from: an export's text, an import's file as far as an import reads.
+std::uint64_t input_bytes(const Work& work) {
+  if (work.snapshot) return work.snapshot->text.bytes();
+  constexpr std::uint64_t kLargestImport = 52'428'800;
+  std::error_code failed;
+  const std::uintmax_t size =
+      std::filesystem::file_size(std::get<Input::Import>(work.input.value).path, failed);
+  return failed ? 0 : std::min<std::uint64_t>(size, kLargestImport);
+}
+
 void work_on(Work work) {
   std::vector<messages::Message> warnings;
-  Status outcome = run(work, warnings);
+  support::Budget& memory = work.engine->conversion_memory;
+  const std::uint64_t share = memory_estimate(input_bytes(work));
+  Status outcome = messages::Message("backend.cancelled");
+  if (memory.take(share, work.job->stopping())) {
+    outcome = run(work, warnings);
+    memory.give(share);
+  }
   work.job->finish(std::move(outcome), std::move(warnings));
   // The engine goes before the count does, so that a quit that saw the count reach zero
   // finds no worker still holding it.
@@ -148,6 +168,12 @@ Result<std::string> with_stored_pictures(Engine& engine, Job& job, const documen
 }
 
 }  // namespace
+
+std::uint64_t memory_estimate(std::uint64_t input_bytes) {
+  constexpr std::uint64_t kEveryJob = std::uint64_t{16} << 20;
+  constexpr std::uint64_t kPerInputByte = 16;
+  return kEveryJob + kPerInputByte * input_bytes;
+}
 
 Result<std::string> start(const std::shared_ptr<Engine>& engine, std::string_view window,
                           Input input) {

@@ -5,6 +5,7 @@
 // ("ui.importMissing").
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,12 +22,19 @@ namespace kimbet::conversion_jobs {
 // How long the quit waits for the workers of cancelled jobs to end before the engine goes.
 inline constexpr std::chrono::seconds kQuitWait{10};
 
+// The memory a job working from `input_bytes` (an export's text, an import's file) is taken
+// to hold while it runs: 16 MiB and 16 bytes for each byte of its input. Jobs run while
+// their estimates fit within the engine's conversion_memory together; the others wait their
+// turn at the stage "backend.preparing", where a cancel ends them.
+std::uint64_t memory_estimate(std::uint64_t input_bytes);
+
 // Starts the job and answers its id (a lowercase UUID). Under the job table's lock, the
 // first failure answering: "backend.taskBusy" (a job of the window running, or 20 jobs
-// held); for an export, OtherWindow, "backend.closed", Revision (the document is at another
-// revision) and "backend.limit" (subject "ui.exportCurrent", limit "10 MiB") for a text over
-// 10,485,760 bytes, after the document was copied; Io when no worker thread can be made. A
-// failed start leaves no job. The worker keeps the engine until it ends.
+// held and none giving way, job_table/table.h); for an export, OtherWindow, "backend.closed",
+// Revision (the document is at another revision) and "backend.limit" (subject "ui.exportCurrent",
+// limit "10 MiB") for a text over 10,485,760 bytes, after the document was copied; Io when no
+// worker thread can be made. A failed start leaves no job. The worker keeps the engine until it
+// ends.
 Result<std::string> start(const std::shared_ptr<Engine>& engine, std::string_view window,
                           conversion::jobs::Input input);
 

@@ -9,6 +9,7 @@
 // written. Engine::document hands a document out with no lock held.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "platform/services.h"
 #include "screenshot/shots.h"
 #include "session/coordinator.h"
+#include "support/budget.h"
 #include "support/pool.h"
 #include "support/ranked_mutex.h"
 
@@ -39,6 +41,10 @@ namespace kimbet {
 namespace telemetry {
 class Service;
 }
+
+// The memory the running conversion jobs may hold together, 512 MiB, counted by each job's
+// estimate (conversion_jobs::memory_estimate); a job that would pass it waits its turn.
+inline constexpr std::uint64_t kConversionMemory = std::uint64_t{512} << 20;
 
 // Files the operating system asked the application to open, filled by the shell.
 using OpenRequests = std::shared_ptr<
@@ -87,6 +93,8 @@ class Engine {
   job_table::Table<ai::Job, support::Rank::kAiJobs> ai_jobs;
   // The conversion jobs by id, until released, accepted or their window closes.
   job_table::Table<conversion::jobs::Job, support::Rank::kConversions> conversion_jobs;
+  // The memory the running conversion jobs hold together, by their estimates.
+  support::Budget conversion_memory{kConversionMemory};
   ai::Endpoints ai_endpoints = ai::Endpoints::built_in();  // tests point it at their server
   // The screenshot service, on its in-process host until the desktop installs its own.
   screenshot::Shots shots;

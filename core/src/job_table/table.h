@@ -3,13 +3,17 @@
 // job belongs to the window that started it, and only that window reaches it by its id. The
 // table holds at most 20 jobs in all, and a window runs at most one at a time; a job stays,
 // finished or not, until it is released or its window goes away, so that a late poll still
-// finds its result.
+// finds its result. The room is shared fairly: when the table is full, a window holding more
+// jobs than the one starting gives up its oldest finished job, so that no window's
+// unreleased results keep the others from starting.
 
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,21 +41,32 @@ class Table {
 
   // Puts `job` in the table under a new id (a lowercase UUID), calls `launch` and answers the
   // id. The table stays locked throughout, so that no other start can take the place and no
-  // one reaches the job before `launch` has set it going. Fails, leaving the table as it was,
-  // with "backend.taskBusy" before `launch` is called when 20 jobs are held or a job of the
-  // same window is running; or with the error of `launch`.
+  // one reaches the job before `launch` has set it going. When 20 jobs are held, the finished
+  // job that gives up its place is, among the windows holding more jobs than the job's own,
+  // the oldest one of the window holding the most; it is released as `release` would, once
+  // `launch` has succeeded. Fails, leaving the table as it was, with "backend.taskBusy" before
+  // `launch` is called when a job of the same window is running, or when 20 jobs are held and
+  // none gives up its place; or with the error of `launch`.
   Result<std::string> add(std::shared_ptr<Job> job, const std::function<Status()>& launch) {
     auto jobs = jobs_.lock();
-    if (jobs->size() >= kLimit) return messages::Message("backend.taskBusy");
     const bool window_busy = std::any_of(jobs->begin(), jobs->end(), [&](const auto& held) {
-      return held.second->window == job->window && held.second->running();
+      return held.second.job->window == job->window && held.second.job->running();
     });
     if (window_busy) return messages::Message("backend.taskBusy");
+    std::optional<std::string> leaving;
+    if (jobs->size() >= kLimit) {
+      leaving = giving_way(*jobs, job->window);
+      if (!leaving) return messages::Message("backend.taskBusy");
+    }
     std::string id = support::uuid_v4();
-    jobs->insert_or_assign(id, std::move(job));
+    jobs->insert_or_assign(id, Held{std::move(job), ++started_});
     if (Status launched = launch(); !launched.ok()) {
       jobs->erase(id);
       return std::move(launched).error();
+    }
+    if (leaving) {
+      jobs->at(*leaving).job->cancel();
+      jobs->erase(*leaving);
     }
     return id;
   }
@@ -81,8 +96,8 @@ class Table {
   void release_window(std::string_view window) {
     auto jobs = jobs_.lock();
     std::erase_if(*jobs, [window](const auto& held) {
-      if (held.second->window != window) return false;
-      held.second->cancel();
+      if (held.second.job->window != window) return false;
+      held.second.job->cancel();
       return true;
     });
   }
@@ -90,21 +105,48 @@ class Table {
   // Asks every job of every window to stop; they stay in the table until released.
   void cancel_all() {
     const auto jobs = jobs_.lock();
-    for (const auto& held : *jobs) held.second->cancel();
+    for (const auto& held : *jobs) held.second.job->cancel();
   }
 
  private:
-  using Jobs = std::unordered_map<std::string, std::shared_ptr<Job>>;
+  struct Held {
+    std::shared_ptr<Job> job;
+    std::uint64_t started;  // the order of starts: a smaller number started sooner
+  };
+  using Jobs = std::unordered_map<std::string, Held>;
 
   static Result<std::shared_ptr<Job>> found(const Jobs& jobs, std::string_view window,
                                             std::string_view id) {
     const auto held = jobs.find(std::string(id));
-    if (held == jobs.end() || held->second->window != window)
+    if (held == jobs.end() || held->second.job->window != window)
       return messages::Message("backend.taskMissing");
-    return held->second;
+    return held->second.job;
+  }
+
+  // The id of the finished job that makes room for a job of `window`: of the windows holding
+  // more jobs than `window`, the one holding the most gives up its oldest finished job. None
+  // when no such window has a finished job.
+  static std::optional<std::string> giving_way(const Jobs& jobs, std::string_view window) {
+    std::unordered_map<std::string_view, std::size_t> held_by;
+    for (const auto& [id, held] : jobs) ++held_by[held.job->window];
+    const std::size_t own = held_by[window];
+    const typename Jobs::value_type* chosen = nullptr;
+    for (const auto& entry : jobs) {
+      const Held& held = entry.second;
+      const std::size_t count = held_by[held.job->window];
+      if (count <= own || held.job->running()) continue;
+      if (chosen != nullptr) {
+        const std::size_t best = held_by[chosen->second.job->window];
+        if (count < best || (count == best && held.started > chosen->second.started)) continue;
+      }
+      chosen = &entry;
+    }
+    if (chosen == nullptr) return std::nullopt;
+    return chosen->first;
   }
 
   support::Locked<Jobs, kRank> jobs_;
+  std::uint64_t started_ = 0;  // guarded by the table's lock
 };
 
 }  // namespace kimbet::job_table

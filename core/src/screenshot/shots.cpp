@@ -1,6 +1,8 @@
 #include "screenshot/shots.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace kimbet::screenshot {
 namespace {
@@ -18,6 +20,11 @@ std::optional<std::uint64_t> number(std::string_view text) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+std::size_t picture_bytes(const Delivery& delivery) {
+  const auto* picture = std::get_if<Picture>(&delivery);
+  return picture ? picture->png.size() : 0;
 }
 
 }  // namespace
@@ -56,22 +63,36 @@ void Shots::close(bool return_focus) {
   current->hide(return_focus);
 }
 
-void Shots::queue(std::string window, Delivery delivery) {
-  auto deliveries = deliveries_.lock();
-  deliveries->emplace_back(std::move(window), std::move(delivery));
+Status Shots::queue(std::string window, Delivery delivery) {
+  auto waiting = deliveries_.lock();
+  const std::size_t bytes = picture_bytes(delivery);
+  if (bytes > waiting->limit - std::min(waiting->picture_bytes, waiting->limit))
+    return messages::Message("backend.limit")
+        .label("subject", "backend.imageData")
+        .value("limit", std::to_string(waiting->limit >> 20) + " MiB");
+  waiting->picture_bytes += bytes;
+  waiting->queue.emplace_back(std::move(window), std::move(delivery));
+  return {};
+}
+
+void Shots::set_waiting_limit(std::size_t bytes) {
+  auto waiting = deliveries_.lock();
+  waiting->limit = bytes;
 }
 
 std::vector<Delivery> Shots::take(std::string_view window) {
   std::vector<Delivery> out;
-  auto deliveries = deliveries_.lock();
+  auto waiting = deliveries_.lock();
   std::vector<std::pair<std::string, Delivery>> kept;
-  for (auto& waiting : *deliveries) {
-    if (waiting.first == window)
-      out.push_back(std::move(waiting.second));
-    else
-      kept.push_back(std::move(waiting));
+  for (auto& [owner, delivery] : waiting->queue) {
+    if (owner == window) {
+      waiting->picture_bytes -= picture_bytes(delivery);
+      out.push_back(std::move(delivery));
+    } else {
+      kept.emplace_back(std::move(owner), std::move(delivery));
+    }
   }
-  *deliveries = std::move(kept);
+  waiting->queue = std::move(kept);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/result.h"
 #include "screenshot/capture.h"
 #include "screenshot/host.h"
 #include "screenshot/memory.h"
@@ -32,6 +33,11 @@ struct Shortcut {
   std::optional<std::string> accelerator;
   bool registered = false;
 };
+
+// The pictures waiting for all windows hold at most 64 MiB of PNG together: what one
+// finished capture may hold at its largest, as base64, so that a window that does not take
+// its pictures cannot pile them up.
+inline constexpr std::size_t kMostWaitingPictures = std::size_t{64} << 20;
 
 class Shots {
  public:
@@ -61,11 +67,18 @@ class Shots {
   // The next capture number, 1 for the first.
   std::uint64_t next_generation() { return generation_.fetch_add(1) + 1; }
 
-  // Queues a delivery for a window, after those already waiting.
-  void queue(std::string window, Delivery delivery);
+  // Queues a delivery for a window, after those already waiting. Fails with "backend.limit"
+  // (label subject "backend.imageData", value limit "{} MiB" of the waiting limit) for a
+  // picture that would take the pictures waiting for all windows past that limit, queuing
+  // nothing; a failure always queues.
+  Status queue(std::string window, Delivery delivery);
   // Takes out every delivery for exactly this window label, in queue order; the others
   // stay in theirs.
   std::vector<Delivery> take(std::string_view window);
+
+  // The most bytes of PNG that pictures may hold while they wait for their windows, at first
+  // kMostWaitingPictures; tests make it small.
+  void set_waiting_limit(std::size_t bytes);
 
   // The capture on screen, at most one.
   support::Locked<std::optional<Capture>, support::Rank::kCapture> capture;
@@ -76,7 +89,12 @@ class Shots {
   mutable std::shared_mutex host_lock_;  // taken alone, to copy or replace host_
   std::shared_ptr<Host> host_;
   std::atomic<std::uint64_t> generation_ = 0;
-  support::Locked<std::vector<std::pair<std::string, Delivery>>, support::Rank::kLeaf> deliveries_;
+  struct Waiting {
+    std::vector<std::pair<std::string, Delivery>> queue;
+    std::size_t picture_bytes = 0;  // of the pictures in the queue
+    std::size_t limit = kMostWaitingPictures;
+  };
+  support::Locked<Waiting, support::Rank::kLeaf> deliveries_;
 };
 
 }  // namespace kimbet::screenshot

@@ -83,13 +83,14 @@ Result<Outcome> send(Engine& engine, Output output, std::string_view text, std::
       auto saved = host->save(*png, name);
       if (saved) return Outcome{.output = Output::File, .path = std::move(*saved)};
       // The overlay is gone: the document window reports the failure.
-      shots.queue(*target, std::move(saved).error());
+      KIMBET_TRY(shots.queue(*target, std::move(saved).error()));
       host->deliver(*target);
       return Outcome{.failed = true, .output = Output::File, .window = *target};
     }
     case Output::Insert:
-      // Queued first, so that the window finds the picture when it is told.
-      shots.queue(*target, Picture{std::move(*png)});
+      // Queued first, so that the window finds the picture when it is told; a picture
+      // refused for the room the waiting ones take leaves the capture for another output.
+      KIMBET_TRY(shots.queue(*target, Picture{std::move(*png)}));
       shots.close(false);
       host->deliver(*target);
       return Outcome{.output = Output::Insert, .window = *target};

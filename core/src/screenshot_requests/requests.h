@@ -38,9 +38,10 @@ void shown(Engine& engine, std::uint64_t monitor);
 // copy is answered and the capture stays), a file suggested as `name` (a failed save waits
 // for the capture's window as a delivery and the outcome says `failed`), or the capture's
 // window as a delivery to insert. Fails with "backend.limit" (subject "backend.imageData",
-// limit "64 MiB") for a text over 67,108,864 bytes, and with "backend.invalid" (subject
-// "backend.imageData") for a text that is not strict base64 of a PNG file, or when no
-// capture is on screen.
+// limit "64 MiB") for a text over 67,108,864 bytes, and for a picture to insert that would
+// take the pictures waiting for all windows past their limit (Shots::queue; the capture
+// stays on screen); with "backend.invalid" (subject "backend.imageData") for a text that is
+// not strict base64 of a PNG file, or when no capture is on screen.
 Result<Outcome> finish(Engine& engine, Output output, std::string_view png, std::string_view name);
 
 // Ends any capture, focus going back to the application in front before.

@@ -172,7 +172,9 @@ TEST_F(AiJobRequests, SwitchingTheAssistantOffCancelsTheJobsOfEveryWindow) {
   EXPECT_EQ(poll_to_end("window-2", theirs)["state"], "cancelled");
 }
 
-TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
+// Twenty windows' finished jobs fill the table; a window holding none takes the place of the
+// oldest, and that one's window no longer finds it.
+TEST_F(AiJobRequests, TwentyJobsFillTheTableUntilAWindowHoldingFewerNeedsRoom) {
   service.serve_any(Reply(chunk("ok") + "data: [DONE]\n\n"));
   std::vector<nlohmann::json> ids;
   for (int i = 0; i < 20; ++i) {
@@ -180,11 +182,13 @@ TEST_F(AiJobRequests, TwentyJobsFillTheTable) {
     ids.push_back(reply(window, start_request(untitled(window, "x"))));
     poll_to_end(window, ids.back());
   }
-  const std::string extra = untitled("main", "x");
-  EXPECT_EQ(answer("main", start_request(extra)),
-            R"({"code":"Localized","message":{"key":"backend.taskBusy"}})");
-  reply("window-0", R"({"type":"releaseAi","id":)" + ids[0].dump() + "}");
-  EXPECT_TRUE(reply("main", start_request(extra)).is_string());
+  EXPECT_EQ(answer("window-1", start_request(untitled("window-1", "y"))),
+            R"({"code":"Localized","message":{"key":"backend.taskBusy"}})")
+      << "a window holding as many as every other gets no room";
+  EXPECT_TRUE(reply("main", start_request(untitled("main", "x"))).is_string());
+  EXPECT_EQ(answer("window-0", R"({"type":"aiUpdate","id":)" + ids[0].dump() + R"(,"offset":0})"),
+            R"({"code":"Localized","message":{"key":"backend.taskMissing"}})");
+  EXPECT_EQ(poll_to_end("window-1", ids[1])["state"], "done");
 }
 
 // A page that starts again (reloaded, its web process gone) has forgotten its job ids: its

@@ -1,12 +1,17 @@
 // Many windows closing at once, as at quit, while other windows keep renaming, moving,
-// trashing and locating in their workspace. Run again under ThreadSanitizer by `make tsan`:
-// every table the closes walk is changed meanwhile.
+// trashing and locating in their workspace; and the process ending right after the quit's
+// wait. Run again under ThreadSanitizer by `make tsan`: every table the closes walk is changed
+// meanwhile.
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "conversion_jobs/jobs.h"
 #include "fixture.h"
 
 namespace kimbet::commands::testing {
@@ -77,6 +82,26 @@ TEST_F(QuitConcurrency, EightWindowsCloseAtOnceWhileOthersMoveRenameTrashAndLoca
   const auto owners =
       engine->coordinator.with([](const auto& coordinator) { return coordinator.owners; });
   for (const auto& [id, owner] : owners) EXPECT_FALSE(owner.starts_with("closing-")) << id;
+}
+
+// The process may end as soon as the quit's wait has seen the last conversion worker end:
+// nothing of what the wait counts by may be touched after that. Under ThreadSanitizer a
+// worker still at it while the process ends is reported, and the child exits with the
+// report's status instead of 0.
+TEST_F(QuitConcurrency, TheProcessEndsRightAfterTheQuitSawItsLastConversionEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path page = file(scratch / "page.html");
+  EXPECT_EXIT(
+      {
+        for (int w = 0; w < 8; ++w)
+          (void)run("importing-" + std::to_string(w),
+                    text_of({{"type", "convert"},
+                             {"input", {{"kind", "import"}, {"path", page.string()}}}}));
+        const bool ended = conversion_jobs::stop_all(*engine, std::chrono::seconds(30), [] {});
+        std::filesystem::remove_all(scratch.root());
+        std::exit(ended ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -392,6 +392,29 @@ TEST_F(ScreenshotRequests, PicturesWaitForTheirWindowInOrder) {
   EXPECT_EQ(answer("main", R"({"type":"screenshotTake"})"), R"({"failures":[],"pictures":[]})");
 }
 
+// The pictures waiting for all windows hold a bounded amount: an insert past it is refused
+// with the size limit and leaves its capture on screen for another output; a take makes
+// room again.
+TEST_F(ScreenshotRequests, WaitingPicturesHoldABoundedAmountTogether) {
+  EXPECT_EQ(screenshot::kMostWaitingPictures, 67'108'864U) << "64 MiB";
+  engine->shots.set_waiting_limit(2 << 20);
+  // A little over 1 MiB of PNG each: two do not fit in 2 MiB.
+  const std::string picture =
+      support::base64_encode(std::string("\x89PNG\r\n\x1a\n") + std::string(1 << 20, 'x'));
+  reply("main", R"({"type":"screenshotStart"})");
+  reply("shot-0", finish("insert", picture));
+  reply("window-2", R"({"type":"screenshotStart"})");
+  EXPECT_EQ(answer("shot-0", finish("insert", picture)),
+            R"({"code":"Localized","message":{"key":"backend.limit","labels":{"subject":)"
+            R"("backend.imageData"},"values":{"limit":"2 MiB"}}})");
+  EXPECT_TRUE(on_screen());
+  EXPECT_EQ(answer("window-2", R"({"type":"screenshotTake"})"), R"({"failures":[],"pictures":[]})");
+  EXPECT_EQ(reply("main", R"({"type":"screenshotTake"})")["pictures"].size(), 1U);
+  EXPECT_EQ(reply("shot-0", finish("insert", picture))["window"], "window-2");
+  EXPECT_EQ(reply("window-2", R"({"type":"screenshotTake"})")["pictures"],
+            nlohmann::json::array({picture}));
+}
+
 // A window that is gone never takes what waits for it: closing it drops it.
 TEST_F(ScreenshotRequests, ClosingAWindowDropsItsDeliveries) {
   const auto memory = install({.full = true});

@@ -2,7 +2,9 @@
 // at each stage, the refusals of a start, the window's limits, another window's ids, the
 // window's close and the quit while a job runs.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -11,6 +13,7 @@ namespace kimbet::conversion_jobs::testing {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 class ConversionLifecycle : public ConversionTest {
  protected:
@@ -156,12 +159,52 @@ TEST_F(ConversionLifecycle, AWindowRunsOneJobAndTheTableHoldsTwenty) {
     ids.push_back(reply("main", exporting(document, scratch / "c.html", "html")));
     EXPECT_EQ(finished("main", ids.back())["state"], "done");
   }
-  EXPECT_EQ(key_of(answer("other", exporting(document, scratch / "d.html", "html"))),
-            "backend.taskBusy");
-  EXPECT_EQ(answer("main", {{"type", "releaseConversion"}, {"id", ids.front()}}), nullptr);
+  // Another window's start takes the place of the oldest of them.
+  const std::string theirs = open("other", scratch / "theirs.md", "# Theirs\n");
+  EXPECT_TRUE(reply("other", exporting(theirs, scratch / "d.html", "html")).is_string());
   EXPECT_EQ(key_of(answer("main", {{"type", "releaseConversion"}, {"id", ids.front()}})),
             "ui.importMissing");
+  EXPECT_EQ(poll("main", ids[1])["state"], "done");
+  // The window holding the most jobs makes room by releasing its own.
+  EXPECT_EQ(key_of(answer("main", exporting(document, scratch / "e.html", "html"))),
+            "backend.taskBusy");
+  EXPECT_EQ(answer("main", {{"type", "releaseConversion"}, {"id", ids[1]}}), nullptr);
   EXPECT_TRUE(reply("main", exporting(document, scratch / "e.html", "html")).is_string());
+}
+
+// The running jobs' memory is bounded together: with room for one job's estimate, a second
+// window's export waits at its first stage until the first has ended, and a cancel ends it
+// there.
+TEST_F(ConversionLifecycle, AJobThatWouldPassTheMemoryBoundWaitsItsTurn) {
+  EXPECT_EQ(engine->conversion_memory.limit(), 536'870'912U) << "512 MiB";
+  EXPECT_EQ(memory_estimate(1'048'576), 33'554'432U) << "16 MiB and 16 bytes an input byte";
+  // Room for one small export's estimate (16 MiB and a little), not two.
+  engine->conversion_memory.set_limit(25'165'824);
+  const std::string theirs = open("other", scratch / "theirs.md", "# Theirs\n");
+  const json first = reply("main", exporting(document, scratch / "a.pdf", "pdf"));
+  printer->wait_for_print();
+  const json second = reply("other", exporting(theirs, scratch / "b.pdf", "pdf"));
+  while (engine->conversion_memory.waiting() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(poll("other", second)["stage"], "backend.preparing");
+  printer->let_go();
+  EXPECT_EQ(finished("main", first)["state"], "done");
+  printer->wait_for_print(2);
+  printer->let_go();
+  EXPECT_EQ(finished("other", second)["state"], "done");
+  EXPECT_EQ(kimbet::testing::take(scratch / "b.pdf"), "%PDF-held");
+
+  const json held = reply("main", exporting(document, scratch / "c.pdf", "pdf"));
+  printer->wait_for_print(3);
+  const json waiting = reply("other", exporting(theirs, scratch / "d.pdf", "pdf"));
+  while (engine->conversion_memory.waiting() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(answer("other", {{"type", "cancelConversion"}, {"id", waiting}}), nullptr);
+  const json cancelled = finished("other", waiting);
+  EXPECT_EQ(cancelled["state"], "cancelled");
+  EXPECT_EQ(cancelled["stage"], "backend.preparing");
+  EXPECT_EQ(key_of(cancelled["error"]), "backend.cancelled");
+  printer->let_go();
+  EXPECT_EQ(finished("main", held)["state"], "done");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "d.pdf"));
 }
 
 TEST_F(ConversionLifecycle, AnotherWindowsJobIsUnknownToIt) {

@@ -1,11 +1,19 @@
 // The section's blocks and runs: lists, quotes, code, tables, links, pictures, notes and
 // the character properties of emphasis in each language.
 
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stop_token>
+
 #include <gtest/gtest.h>
 
 #include "hwpx/support.h"
 #include "pictures/encoders.h"
 #include "png/png.h"
+#include "support/uuid.h"
 
 namespace kimbet::conversion::hwpx {
 namespace {
@@ -239,6 +247,63 @@ TEST(HwpxSection, FootnotesAtTheirFirstReferenceOthersRaised) {
   const std::string raised = first(doc.section, "//hp:run[hp:t='1']/@charPrIDRef");
   EXPECT_EQ(count(doc.header, ("//hh:charPr[@id='" + raised + "']/hh:supscript").c_str()), 1U);
   EXPECT_EQ(count(doc.section, "//hp:t[.='[^missing]' or .='missing']"), 0U);
+}
+
+// A picture with no text, alone in a list item, is written: unzip finds its file in the
+// package and its drawing in the section.
+TEST(HwpxSection, APictureWithoutTextAloneInAListItemIsWritten) {
+  const std::string bytes =
+      testing::bytes_of("- ![](chart.png)\n- text\n", testing::look_of("en"),
+                        {{"chart.png", *png::encode(pictures::testing::pattern(16, 8))}});
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kimbet-item-picture-" + support::uuid_v4());
+  std::ofstream(file, std::ios::binary) << bytes;
+  const auto listed = word::testing::run_command("unzip -Z1 " + word::testing::quoted(file));
+  const auto section = word::testing::run_command("unzip -p " + word::testing::quoted(file) +
+                                                  " Contents/section0.xml");
+  std::filesystem::remove(file);
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("BinData/image1.png\n"), std::string::npos) << listed.output;
+  EXPECT_NE(section.output.find("<hc:img binaryItemIDRef=\"image1\""), std::string::npos)
+      << section.output;
+}
+
+TEST(HwpxSection, AStopEndsTheWrite) {
+  std::stop_source stop;
+  stop.request_stop();
+  std::vector<messages::Message> warnings;
+  const auto bytes = write(testing::model_of("a\n\nb\n"), {}, testing::look_of("en"), "en", "Notes",
+                           warnings, stop.get_token());
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().display(), "backend.cancelled");
+}
+
+// The notes no reference points to are picked in time linear in the notes: twice the notes
+// take about twice the work, not four times (the least of a few rounds of the thread's own
+// processor time).
+TEST(HwpxSection, PickingUnreferencedNotesTakesWorkInProportionToTheNotes) {
+  const auto work = [](int count) {
+    double least = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      std::map<std::string, std::vector<model::Node>, std::less<>> notes;
+      std::vector<std::string> labels;
+      for (int i = 0; i < count; ++i) {
+        notes.emplace(std::to_string(i), std::vector<model::Node>{});
+        if (i % 2 == 0) labels.push_back(std::to_string(i));
+      }
+      timespec start{};
+      timespec end{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      const std::vector<model::Note> picked = unreferenced_notes(notes, labels);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+      EXPECT_EQ(picked.size(), static_cast<std::size_t>(count / 2));
+      least = std::min(least, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+    }
+    return least;
+  };
+  const double single = work(20000);
+  const double twice = work(40000);
+  EXPECT_LT(twice, 3 * single) << single << " s, then " << twice << " s";
 }
 
 }  // namespace

@@ -63,11 +63,9 @@ TEST(JobTable, AJobIsFoundByItsIdFromItsOwnWindowOnly) {
 
 TEST(JobTable, TwentyJobsAreHeldAndAWindowRunsOneAtATime) {
   Jobs jobs;
-  // A finished job keeps its place until it is released.
-  std::vector<Added> finished;
-  for (int i = 0; i < 19; ++i) finished.push_back(add(jobs, "w" + std::to_string(i), false));
-  const Added running = add(jobs, "w0");
-  EXPECT_TRUE(running.job->running());
+  // Twenty windows, each running a job: none has room to give.
+  std::vector<Added> running;
+  for (int i = 0; i < 20; ++i) running.push_back(add(jobs, "w" + std::to_string(i)));
 
   bool called = false;
   const auto refused = jobs.add(std::make_shared<FakeJob>("w-new"), [&] {
@@ -76,13 +74,52 @@ TEST(JobTable, TwentyJobsAreHeldAndAWindowRunsOneAtATime) {
   });
   EXPECT_EQ(refused.error(), kBusy);
   EXPECT_FALSE(called) << "a refused start launches nothing";
-
-  ASSERT_TRUE(jobs.release("w5", finished[5].id));
   EXPECT_EQ(jobs.add(std::make_shared<FakeJob>("w0"), launched).error(), kBusy)
       << "w0 has a job running";
-  running.job->still_running = false;
-  EXPECT_TRUE(jobs.add(std::make_shared<FakeJob>("w0"), launched));
-  EXPECT_EQ(jobs.add(std::make_shared<FakeJob>("w-new", false), launched).error(), kBusy);
+
+  // A finished job keeps its place until another window needs it.
+  running[5].job->still_running = false;
+  ASSERT_TRUE(jobs.find("w5", running[5].id));
+  EXPECT_TRUE(jobs.add(std::make_shared<FakeJob>("w-new"), launched));
+  EXPECT_EQ(jobs.find("w5", running[5].id).error(), kMissing);
+  EXPECT_EQ(running[5].job->cancels.load(), 1);
+  EXPECT_EQ(jobs.add(std::make_shared<FakeJob>("w-other", false), launched).error(), kBusy);
+}
+
+// When the table is full, the window holding the most jobs gives up its oldest finished one
+// to a window holding fewer; one holding as many as the others gives up nothing.
+TEST(JobTable, AWindowHoldingMoreJobsGivesUpItsOldestFinishedOne) {
+  Jobs jobs;
+  std::vector<Added> hog;
+  for (int i = 0; i < 14; ++i) hog.push_back(add(jobs, "hog", false));
+  std::vector<Added> other;
+  for (int i = 0; i < 6; ++i) other.push_back(add(jobs, "other", false));
+
+  const Added fresh = add(jobs, "fresh");
+  EXPECT_EQ(jobs.find("hog", hog[0].id).error(), kMissing) << "the hog's oldest went";
+  EXPECT_TRUE(jobs.find("hog", hog[1].id));
+  for (const Added& kept : other) EXPECT_TRUE(jobs.find("other", kept.id));
+  EXPECT_TRUE(jobs.find("fresh", fresh.id));
+
+  // A running job never gives way: the hog's next finished one does.
+  hog[1].job->still_running = true;
+  fresh.job->still_running = false;
+  add(jobs, "other");
+  EXPECT_TRUE(jobs.find("hog", hog[1].id));
+  EXPECT_EQ(jobs.find("hog", hog[2].id).error(), kMissing);
+
+  // The window holding the most jobs finds nobody holding more.
+  hog[1].job->still_running = false;
+  EXPECT_EQ(jobs.add(std::make_shared<FakeJob>("hog", false), launched).error(), kBusy);
+  ASSERT_TRUE(jobs.release("hog", hog[3].id));
+  EXPECT_TRUE(jobs.add(std::make_shared<FakeJob>("hog", false), launched));
+
+  // Windows holding alike give nothing to each other.
+  Jobs even;
+  for (int i = 0; i < 10; ++i) add(even, "a", false);
+  for (int i = 0; i < 10; ++i) add(even, "b", false);
+  EXPECT_EQ(even.add(std::make_shared<FakeJob>("b"), launched).error(), kBusy);
+  EXPECT_TRUE(even.add(std::make_shared<FakeJob>("c"), launched));
 }
 
 TEST(JobTable, AJobWhoseLaunchFailsLeavesTheTable) {

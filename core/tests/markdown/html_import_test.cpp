@@ -1,5 +1,6 @@
 // HTML import: sanitiser, walk, tables and block normalisation.
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"<a href=\"mailto:a@b.c\">x</a>", "Paragraph[Link(mailto:a@b.c)[Text\"x\"]]"},
         Case{"<p><img src=\"data:image/png;base64,AAAA\" alt=\"p\"></p>",
              "Paragraph[Image()[Text\"p\"]]"},
-        Case{"<img src=\"a.png\">", ""},
+        Case{"<img src=\"a.png\">", "Paragraph[Image(a.png)[Text\"\"]]"},
+        Case{"<p>x</p><img src=\"s.png\">",
+             "Paragraph[Text\"x\"],Paragraph[Image(s.png)[Text\"\"]]"},
+        Case{"<figure><img src=\"s.png\"><figcaption> </figcaption></figure>",
+             "Paragraph[Image(s.png)[Text\"\"],Text\" \"]"},
+        Case{"<div> <a href=\"x.html\"> </a> <b>\n</b> <code> </code></div>", ""},
         Case{"<p><img src=\"a.png\"></p>", "Paragraph[Image(a.png)[Text\"\"]]"},
         Case{"<table><tr><td align=\"center\">a</td><td>b</td></tr></table>",
              "Table[TableHead[TableCell[Text\"a\"],TableCell[Text\"b\"]]]"},
@@ -136,6 +142,30 @@ TEST(Import, NormalizeKeepsBlocksAndGathersLooseNodes) {
             "Rule,Paragraph[Text\"a\",Emphasis[Text\"b\"],Item[Text\"\xE2\x80\x83\"]]");
 }
 
+// A run is dropped only when it shows nothing; a picture or note reference without any text
+// beside it is a run of its own.
+TEST(Import, NormalizeKeepsRunsOfPicturesAndNotesWithoutText) {
+  const auto picture = [] {
+    return model::Node::link(model::Kind::Image,
+                             model::LinkData{model::LinkType::Inline, "p.png", "", ""},
+                             {model::Node::text("")});
+  };
+  std::vector<model::Node> nodes;
+  nodes.push_back(model::Node::text(" "));
+  nodes.push_back(picture());
+  nodes.push_back(model::Node::leaf(model::Kind::Rule));
+  nodes.push_back(model::Node::container(model::Kind::Strong, {picture()}));
+  nodes.push_back(model::Node::leaf(model::Kind::Rule));
+  nodes.push_back(model::Node::leaf(model::Kind::FootnoteReference, "1"));
+  nodes.push_back(model::Node::leaf(model::Kind::Rule));
+  nodes.push_back(model::Node::container(model::Kind::Emphasis, {model::Node::text("\n")}));
+  nodes.push_back(model::Node::leaf(model::Kind::SoftBreak));
+  EXPECT_EQ(describe(model::normalize_blocks(std::move(nodes))),
+            "Paragraph[Text\" \",Image(p.png)[Text\"\"]],Rule,"
+            "Paragraph[Strong[Image(p.png)[Text\"\"]]],Rule,"
+            "Paragraph[FootnoteReference\"1\"],Rule");
+}
+
 TEST(Import, LoneTagsAndCommentsImportAsTheyWouldThroughTheParser) {
   // parse answers lone tags and comments without the HTML parser; the full road must agree.
   for (const char* tag : {"<b>",
@@ -184,6 +214,64 @@ TEST(Import, LoneTagsAndCommentsImportAsTheyWouldThroughTheParser) {
   }
   EXPECT_EQ(imported("<hr>"), "Rule");
   EXPECT_EQ(imported("<image alt=b>"), "Paragraph[Image()[Text\"b\"]]");
+}
+
+// Lists and tables nested in each other count every level, as the parser builds them: an
+// item closes no item of an outer list, a row no row of an outer table. The quick reading
+// that spares the parser deep texts must not see them as shallow.
+TEST(Import, NestedListsAndTablesCountEveryLevel) {
+  const auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string_view piece;
+    int levels;  // each piece opens
+  } cases[] = {
+      {"<ul><li>", 2},         {"<ol><li>x", 2},       {"<dl><dd>", 2},
+      {"<blockquote><li>", 2}, {"<table><tr><td>", 3},
+  };
+  for (const auto& [piece, levels] : cases) {
+    EXPECT_TRUE(detail::nesting_within(repeated(piece, 1000 / levels), 1000)) << piece;
+    EXPECT_FALSE(detail::nesting_within(repeated(piece, 1000 / levels + 1), 1000)) << piece;
+  }
+  EXPECT_EQ(imported(repeated("<ul><li>", 100000)), "error backend.limit limit=128");
+  // Items and cells of one list or table still close each other.
+  EXPECT_TRUE(detail::nesting_within("<ul>" + repeated("<li>a<div>b", 2000), 8));
+  EXPECT_TRUE(detail::nesting_within("<table>" + repeated("<tr><td>a<td>b", 2000), 8));
+}
+
+// The parser compares each attribute with every one before it in its tag: a tag reaches it
+// with at most 64, cut to the first of each name the import keeps.
+TEST(Import, ATagOfManyAttributesReachesTheParserWithFew) {
+  const auto junk = [](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"v\"";
+    return out;
+  };
+  EXPECT_EQ(detail::fewer_attributes("<p a=1 b=2>x</p>"), std::nullopt);
+  const std::string many = "<p>a</p><IMG" + junk(300000) +
+                           " SRC='pic.png' alt=\"first\"\n alt=second title=t /><p>b</p></p" +
+                           junk(100) + ">";
+  const std::optional<std::string> fewer = detail::fewer_attributes(many);
+  ASSERT_TRUE(fewer);
+  EXPECT_EQ(*fewer, "<p>a</p><IMG SRC='pic.png' alt=\"first\" title=t /><p>b</p></p>");
+  EXPECT_EQ(imported(many),
+            "Paragraph[Text\"a\"],Paragraph[Image(pic.png 't')[Text\"first\"]],"
+            "Paragraph[Text\"b\"]");
+  // Raw text and comments hold no tags to cut.
+  const std::string raw = "<textarea><b" + junk(100) + "></textarea><!-- <i" + junk(100) + "> -->";
+  EXPECT_EQ(detail::fewer_attributes(raw), std::nullopt);
+}
+
+TEST(Import, AStopEndsTheImport) {
+  std::stop_source stop;
+  stop.request_stop();
+  std::vector<messages::Message> notices;
+  const auto nodes = parse("<p>a</p><p>b</p>", notices, stop.get_token());
+  ASSERT_FALSE(nodes.ok());
+  EXPECT_EQ(nodes.error().display(), "backend.cancelled");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ pugi::xml_document document_of(std::string_view markdown, const templates::Look&
 
 pugi::xml_document document_of_nodes(const std::vector<Node>& nodes, const templates::Look& look) {
   testing::Package package;
-  const auto bytes = write(nodes, {}, look);
+  std::vector<messages::Message> warnings;
+  const auto bytes = write(nodes, {}, look, warnings);
   EXPECT_TRUE(bytes.ok()) << bytes.error().debug();
   if (bytes.ok())
     for (auto& [name, content] : testing::unzip(*bytes)) package.parts.emplace(name, content);
@@ -167,9 +168,10 @@ TEST(WordBody, ListsNestNineDeepAndNoDeeper) {
       markdown += std::string(2 * level, ' ') + "- level " + std::to_string(level + 1) + "\n";
     return markdown;
   };
-  const auto nine = write(testing::model_of(nested(9)), {}, look_of("en"));
+  std::vector<messages::Message> warnings;
+  const auto nine = write(testing::model_of(nested(9)), {}, look_of("en"), warnings);
   ASSERT_TRUE(nine.ok()) << nine.error().debug();
-  const auto ten = write(testing::model_of(nested(10)), {}, look_of("en"));
+  const auto ten = write(testing::model_of(nested(10)), {}, look_of("en"), warnings);
   ASSERT_FALSE(ten.ok());
   ASSERT_NE(ten.error().message(), nullptr);
   EXPECT_EQ(ten.error().message()->key(), "backend.limit");
@@ -324,33 +326,56 @@ TEST(WordBody, PicturesOfEveryFormatAreEmbeddedAsTheyAre) {
   EXPECT_EQ(package.parts.at("word/media/" + ids[2] + ".png"), jpeg);
 }
 
-TEST(WordBody, PicturesTooLargeOrUnreadableFailTheExport) {
+TEST(WordBody, PicturesTooLargeFailTheExport) {
   const struct {
     const char* what;
     std::string bytes;
-    const char* key;
   } cases[] = {
-      {"10000 x 4001", png_header(10000, 4001), "backend.limit"},
-      {"no area", std::string("GIF89a\x00\x00\x10\x00", 10), "backend.limit"},
-      {"not a picture", "<svg xmlns='http://www.w3.org/2000/svg'/>", "backend.failed"},
-      {"cut short", png_header(10, 10).substr(0, 20), "backend.failed"},
+      {"10000 x 4001", png_header(10000, 4001)},
+      {"no area", std::string("GIF89a\x00\x00\x10\x00", 10)},
   };
-  for (const auto& [what, bytes, key] : cases) {
-    const auto written = write(testing::model_of("![x](x)"), {{"x", bytes}}, look_of("en"));
+  for (const auto& [what, bytes] : cases) {
+    std::vector<messages::Message> warnings;
+    const auto written =
+        write(testing::model_of("![x](x)"), {{"x", bytes}}, look_of("en"), warnings);
     ASSERT_FALSE(written.ok()) << what;
     const messages::Message* message = written.error().message();
     ASSERT_NE(message, nullptr) << what;
-    EXPECT_EQ(message->key(), key) << what;
-    if (message->key() == "backend.limit") {
-      EXPECT_EQ(message->labels().at("subject"), "backend.imagePixels") << what;
-      EXPECT_EQ(message->values().at("limit"), "40,000,000") << what;
-    } else {
-      EXPECT_EQ(message->values().at("subject"), "DOCX") << what;
-      EXPECT_FALSE(message->values().at("detail").empty()) << what;
-    }
+    EXPECT_EQ(message->key(), "backend.limit") << what;
+    EXPECT_EQ(message->labels().at("subject"), "backend.imagePixels") << what;
+    EXPECT_EQ(message->values().at("limit"), "40,000,000") << what;
   }
+  std::vector<messages::Message> warnings;
   EXPECT_TRUE(
-      write(testing::model_of("![x](x)"), {{"x", png_header(10000, 4000)}}, look_of("en")).ok());
+      write(testing::model_of("![x](x)"), {{"x", png_header(10000, 4000)}}, look_of("en"), warnings)
+          .ok());
+}
+
+// A picture no reader could show is left out as its text with a warning, as HWPX leaves it;
+// the rest of the document and its other pictures are written.
+TEST(WordBody, UnreadablePicturesAreLeftOutWithAWarning) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    error::Kind reason;
+  } cases[] = {
+      {"not a picture", "<svg xmlns='http://www.w3.org/2000/svg'/>", error::Kind::Localized},
+      {"cut short", png_header(10, 10).substr(0, 20), error::Kind::Invalid},
+      {"a signature alone", std::string("\x89PNG\r\n\x1a\n", 8), error::Kind::Invalid},
+  };
+  for (const auto& [what, bytes, reason] : cases) {
+    std::vector<messages::Message> warnings;
+    const auto package = package_of("Before ![broken](x) and ![fine](y) after.\n", look_of("en"),
+                                    {{"x", bytes}, {"y", png_header(10, 10)}}, "en", &warnings);
+    const auto body = package.xml("word/document.xml");
+    EXPECT_EQ(count(body, "//w:drawing"), 1u) << what;
+    EXPECT_THAT(all(body, "//w:t"), ::testing::Contains("[图片：broken]")) << what;
+    ASSERT_EQ(warnings.size(), 1u) << what;
+    EXPECT_EQ(warnings[0].key(), "backend.exportImage") << what;
+    EXPECT_EQ(warnings[0].values().at("alt"), "broken") << what;
+    ASSERT_NE(warnings[0].details(), nullptr) << what;
+    EXPECT_TRUE(warnings[0].details()->is(reason)) << what << ": " << warnings[0].debug();
+  }
 }
 
 TEST(WordBody, TheDateLineFollowsTheTitleOrLeads) {

@@ -106,7 +106,8 @@ TEST(WordPackage, EveryPartIsDeclaredAndEveryReferenceResolves) {
 }
 
 TEST(WordPackage, AnEmptyDocumentIsAPackageToo) {
-  const auto bytes = write({}, {}, testing::look_of("en"));
+  std::vector<messages::Message> warnings;
+  const auto bytes = write({}, {}, testing::look_of("en"), warnings);
   ASSERT_TRUE(bytes.ok()) << bytes.error().debug();
   const auto entries = testing::unzip(*bytes);
   ASSERT_EQ(entries.size(), 10u);
@@ -129,7 +130,8 @@ TEST(WordConcurrency, ExportsOnSeveralThreadsNeverShareRelationshipIds) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int e = 0; e < kExports; ++e) {
-        const auto bytes = write(nodes, images, look);
+        std::vector<messages::Message> warnings;
+        const auto bytes = write(nodes, images, look, warnings);
         if (bytes.ok()) packages[t * kExports + e].push_back(*bytes);
       }
     });

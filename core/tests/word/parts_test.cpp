@@ -26,12 +26,13 @@ pugi::xml_document rooted(const std::string& markup) {
 struct Written {
   Parts parts;
   std::string markup;
+  std::vector<messages::Message> warnings;
 };
 
 Written runs_of(const std::vector<Node>& nodes, const Images& images = {}) {
   const templates::Look look = testing::look_of("en");
   Written out;
-  Context context(look, images, out.parts, false);
+  Context context(look, images, out.parts, false, out.warnings);
   auto markup = runs(context, nodes, {});
   EXPECT_TRUE(markup.ok()) << markup.error().debug();
   if (markup.ok()) out.markup = *markup;

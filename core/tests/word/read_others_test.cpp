@@ -174,8 +174,9 @@ TEST(WordReadOthers, OwnExportReadsBackAsItsMarkdown) {
       "[link](https://example.org/).\n\n> Quoted words.\n\n````\nint main() {\n  return 0;\n}\n"
       "````\n\n___\n\n* first\n\n  * nested\n\n* second\n\n1. one\n2. two\n\n"
       "| Left | Middle | Right |\n|:---|:---:|---:|\n| a | b | c |\n\n![chart](chart.png)\n";
-  const auto bytes =
-      write(testing::model_of(markdown), {{"chart.png", chart_png()}}, testing::look_of("en"));
+  std::vector<messages::Message> unused;
+  const auto bytes = write(testing::model_of(markdown), {{"chart.png", chart_png()}},
+                           testing::look_of("en"), unused);
   ASSERT_TRUE(bytes.ok()) << bytes.error().debug();
   std::vector<messages::Message> warnings;
   const auto nodes = read(bytes.value(), warnings);

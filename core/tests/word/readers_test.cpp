@@ -149,8 +149,9 @@ class WordReaders : public ::testing::Test {
           file_text(fs::path(KIMBET_FIXTURES) / "word" / (std::string(document.fixture) + ".md"));
       const templates::Template* with = templates::find(document.template_id);
       const templates::Look look = templates::Look::create(document.language, with, "2025-03-04");
+      std::vector<messages::Message> warnings;
       const auto bytes = write(testing::model_of(markdown, document.language),
-                               {{"chart.png", picture_bytes(document.picture)}}, look);
+                               {{"chart.png", picture_bytes(document.picture)}}, look, warnings);
       ASSERT_TRUE(bytes.ok()) << document.name << ": " << bytes.error().debug();
       const fs::path docx = output_folder() / (std::string(document.name) + ".docx");
       std::ofstream(docx, std::ios::binary) << *bytes;
@@ -213,6 +214,23 @@ TEST_F(WordReaders, PandocReadsBackHeadingsListsTablesLinksAndNotes) {
         "2\\. Figures are rounded.", "int main() {"}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
   }
+}
+
+// A picture with no text, alone in a list item, is written: pandoc reads it back in its item.
+TEST(WordPandoc, APictureWithoutTextAloneInAListItemIsKept) {
+  std::vector<messages::Message> warnings;
+  const auto bytes =
+      write(testing::model_of("- ![](chart.png)\n- text\n"), {{"chart.png", *png::encode(chart())}},
+            testing::look_of("en"), warnings);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().debug();
+  const fs::path docx = fs::path(KIMBET_WORD_OUTPUT) / "picture-item.docx";
+  fs::create_directories(docx.parent_path());
+  std::ofstream(docx, std::ios::binary) << *bytes;
+  const Outcome markdown =
+      run_command(std::string(KIMBET_PANDOC) + " -f docx -t gfm --wrap=none " + quoted(docx));
+  ASSERT_EQ(markdown.status, 0) << markdown.output;
+  EXPECT_NE(markdown.output.find("-   <img src=\"media/"), std::string::npos) << markdown.output;
+  EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace

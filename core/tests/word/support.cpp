@@ -69,9 +69,10 @@ pugi::xml_document Package::xml(const std::string& part) const {
 }
 
 Package package_of(std::string_view markdown, const templates::Look& look, const Images& images,
-                   std::string_view language) {
+                   std::string_view language, std::vector<messages::Message>* warnings) {
   Package package;
-  const auto bytes = write(model_of(markdown, language), images, look);
+  std::vector<messages::Message> own;
+  const auto bytes = write(model_of(markdown, language), images, look, warnings ? *warnings : own);
   if (!bytes.ok()) {
     ADD_FAILURE() << bytes.error().debug();
     return package;

@@ -39,7 +39,8 @@ struct Package {
 
 // The package of the Markdown; a failed write fails the calling test.
 Package package_of(std::string_view markdown, const templates::Look& look,
-                   const Images& images = {}, std::string_view language = "en");
+                   const Images& images = {}, std::string_view language = "en",
+                   std::vector<messages::Message>* warnings = nullptr);
 
 // The text of every node the XPath query selects, one entry per node (an attribute's value,
 // or an element's text).

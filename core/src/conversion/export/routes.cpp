@@ -216,10 +216,10 @@ Status word_file(const Route& route, std::vector<Node>& nodes, const templates::
   word::title_alerts(nodes, options.alerts);
   const std::optional<std::string> date = script::field(route.snapshot.text, "date");
   const templates::Look look = templates::Look::create(options.lang, chosen, date);
-  KIMBET_TRY(
-      output.write(docx ? KIMBET_TRY(word::write(nodes, pictures, look))
-                        : KIMBET_TRY(hwpx::write(std::move(nodes), pictures, look, options.lang,
-                                                 options.notes, route.warnings))));
+  KIMBET_TRY(output.write(
+      docx ? KIMBET_TRY(word::write(nodes, pictures, look, route.warnings))
+           : KIMBET_TRY(hwpx::write(std::move(nodes), pictures, look, options.lang, options.notes,
+                                    route.warnings, route.job.stopping()))));
   return output.commit(route.job, target, std::nullopt, {}, previewer(route.engine));
 }
 

@@ -232,16 +232,21 @@ bool imports_as_nothing(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Message>& notices) {
+Result<std::vector<Node>> parse(std::string_view text, std::vector<messages::Message>& notices,
+                                const std::stop_token& stop) {
   if (imports_as_nothing(text)) return std::vector<Node>();
-  return detail::import_text(text, notices);
+  return detail::import_text(text, notices, stop);
 }
 
 namespace detail {
 
 Result<std::vector<Node>> import_text(std::string_view text,
-                                      std::vector<messages::Message>& notices) {
+                                      std::vector<messages::Message>& notices,
+                                      const std::stop_token& stop) {
   if (!detail::nesting_within(text, kParserNesting)) return model::nesting_limit_error();
+  const std::optional<std::string> shortened = detail::fewer_attributes(text);
+  if (shortened) text = *shortened;
+  if (stop.stop_requested()) return detail::cancelled();
   // The body's content, cleaned. (Cleaning the body's own tree gives what cleaning a fresh
   // parse of its serialised form gives, one parse sooner: parsed trees serialise and parse
   // back to themselves, and the cleaned text is parsed again below in any case.)
@@ -249,17 +254,19 @@ Result<std::vector<Node>> import_text(std::string_view text,
   {
     detail::Parse document = detail::Parse::document(text);
     const GumboNode* body = detail::find_element(document.root(), GUMBO_TAG_BODY);
-    if (body != nullptr) clean = detail::sanitize_children(body);
+    if (body != nullptr) clean = KIMBET_TRY(detail::sanitize_children(body, stop));
   }
+  if (stop.stop_requested()) return detail::cancelled();
   detail::Parse fragment = detail::Parse::fragment(clean);
-  std::vector<Node> nodes = KIMBET_TRY(walk(fragment.root(), 0, notices));
+  std::vector<Node> nodes = KIMBET_TRY(walk(fragment.root(), 0, notices, stop));
   return model::normalize_blocks(std::move(nodes));
 }
 
 }  // namespace detail
 
 Result<std::vector<Node>> walk(const GumboNode* element, std::size_t depth,
-                               std::vector<messages::Message>& notices) {
+                               std::vector<messages::Message>& notices,
+                               const std::stop_token& stop) {
   if (depth > model::kNestingLimit) return model::nesting_limit_error();
   if (element->v.element.tag == GUMBO_TAG_PRE) {
     std::vector<Node> out;
@@ -275,6 +282,7 @@ Result<std::vector<Node>> walk(const GumboNode* element, std::size_t depth,
   std::vector<Frame> stack;
   stack.push_back(Frame{element, 0, depth, {}});
   for (;;) {
+    if (stop.stop_requested()) return detail::cancelled();
     Frame& frame = stack.back();
     if (frame.next < frame.element->v.element.children.length) {
       const GumboNode* c = child(frame.element, frame.next++);

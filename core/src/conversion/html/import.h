@@ -5,6 +5,7 @@
 // content, and loose inline content at block level is gathered into paragraphs.
 
 #include <cstddef>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -16,17 +17,21 @@
 
 namespace kimbet::conversion::html {
 
-// The nodes of the HTML text. Appends "backend.mergedTable" to `notices` for every table
-// row whose cell count differs from its table's first row. Fails with the nesting-limit
-// error (model::nesting_limit_error) for elements nested more than 128 levels below the
-// body, and for texts whose tags nest so deeply that parsing them would take long.
+// The nodes of the HTML text, in time linear in its length. Appends "backend.mergedTable" to
+// `notices` for every table row whose cell count differs from its table's first row. Fails
+// with the nesting-limit error (model::nesting_limit_error) for elements nested more than
+// 128 levels below the body, and for texts whose tags nest so deeply that parsing them would
+// take long; with "backend.cancelled" once `stop` is asked for, between the parser's runs
+// and within every walk of a tree.
 Result<std::vector<model::Node>> parse(std::string_view text,
-                                       std::vector<messages::Message>& notices);
+                                       std::vector<messages::Message>& notices,
+                                       const std::stop_token& stop = {});
 
 // The nodes made from one element of a parsed tree; `depth` counts from 0 at the
-// fragment's root.
+// fragment's root. Fails as `parse` does.
 Result<std::vector<model::Node>> walk(const GumboNode* element, std::size_t depth,
-                                      std::vector<messages::Message>& notices);
+                                      std::vector<messages::Message>& notices,
+                                      const std::stop_token& stop = {});
 
 // The children of a table cell with every Paragraph replaced by its children.
 std::vector<model::Node> cell_content(std::vector<model::Node> nodes);

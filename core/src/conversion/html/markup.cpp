@@ -118,7 +118,7 @@ bool is_element(const GumboNode* node) {
 // Writes the cleaned HTML of the node's children: only allowed elements (the others give
 // way to their content; script and style go with theirs), allowed attributes and URLs, no
 // comments.
-void sanitize(const GumboNode* parent, std::string& out) {
+Status sanitize(const GumboNode* parent, std::string& out, const std::stop_token& stop) {
   struct Frame {
     const GumboNode* node;
     unsigned next;
@@ -127,6 +127,7 @@ void sanitize(const GumboNode* parent, std::string& out) {
   std::vector<Frame> stack;
   stack.push_back(Frame{parent, 0, ""});
   while (!stack.empty()) {
+    if (stop.stop_requested()) return cancelled();
     Frame& frame = stack.back();
     const GumboVector& children = children_of(frame.node);
     if (frame.next == children.length) {
@@ -179,16 +180,19 @@ void sanitize(const GumboNode* parent, std::string& out) {
         break;
     }
   }
+  return {};
 }
+
+// The start tags that close an open p ("<p>a<div>b").
+constexpr std::string_view kBlocks[] = {
+    "address", "article", "aside", "blockquote", "center",     "details", "dialog",
+    "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
+    "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "search",
+    "section", "summary", "ul",    "h1",         "h2",         "h3",      "h4",
+    "h5",      "h6",      "pre",   "listing",    "form",       "table"};
 
 // Names that a start tag closes when one stands open near the top ("<p>a<p>b").
 std::span<const std::string_view> implied_closers(std::string_view name) {
-  static constexpr std::string_view kBlocks[] = {
-      "address", "article", "aside", "blockquote", "center",     "details", "dialog",
-      "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
-      "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "search",
-      "section", "summary", "ul",    "h1",         "h2",         "h3",      "h4",
-      "h5",      "h6",      "pre",   "listing",    "form",       "table"};
   static constexpr std::string_view kP[] = {"p"};
   static constexpr std::string_view kLi[] = {"li"};
   static constexpr std::string_view kDefinition[] = {"dt", "dd"};
@@ -210,6 +214,18 @@ std::span<const std::string_view> implied_closers(std::string_view name) {
   if (name == "nobr") return kNobr;
   if (name == "rb" || name == "rt" || name == "rtc" || name == "rp") return kRuby;
   return {};
+}
+
+// Whether an open element of that name keeps a start tag of `name` from closing what
+// implied_closers names below it: a list item closes no item of an outer list or block
+// ("<li><ul><li>"), a cell or row no part of an outer table.
+bool closing_stops_at(std::string_view name, std::string_view open) {
+  if (name == "li" || name == "dt" || name == "dd")
+    return open != "address" && open != "div" && one_of(open, kBlocks);
+  if (name == "tr" || name == "td" || name == "th" || name == "tbody" || name == "thead" ||
+      name == "tfoot")
+    return open == "table";
+  return false;
 }
 
 }  // namespace
@@ -236,20 +252,50 @@ Parse::~Parse() {
   if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
 }
 
+namespace {
+
+// The tag name from `p` in lower case, `p` moved past it.
+std::string lower_name(std::string_view html, std::size_t& p) {
+  std::string name;
+  while (p < html.size() &&
+         (std::isalnum(static_cast<unsigned char>(html[p])) || html[p] == '-' || html[p] == ':')) {
+    char c = html[p++];
+    name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  }
+  return name;
+}
+
+// Past the first `end` from `p`, or the text's end.
+std::size_t skip_past(std::string_view html, std::size_t p, std::string_view end) {
+  std::size_t found = html.find(end, p);
+  return found == std::string_view::npos ? html.size() : found + end.size();
+}
+
+// Where the raw text of an element `name` opened before `p` ends: at its end tag, or the
+// text's end.
+std::size_t raw_text_end(std::string_view html, std::size_t p, std::string_view name) {
+  while (p < html.size()) {
+    p = html.find("</", p);
+    if (p == std::string_view::npos) return html.size();
+    std::size_t s = p + 2;
+    if (lower_name(html, s) == name) return p;
+    p += 2;
+  }
+  return p;
+}
+
+// What the quick readings skip before a tag: a comment, a declaration or processing
+// instruction. Answers where reading goes on, or none at a tag.
+std::optional<std::size_t> skipped(std::string_view html, std::size_t p) {
+  if (html.substr(p, 4) == "<!--") return skip_past(html, p + 4, "-->");
+  if (p + 1 < html.size() && (html[p + 1] == '!' || html[p + 1] == '?'))
+    return skip_past(html, p + 2, ">");
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool first_only) {
-  auto lower_name = [&](std::size_t& p) {
-    std::string name;
-    while (p < html.size() && (std::isalnum(static_cast<unsigned char>(html[p])) ||
-                               html[p] == '-' || html[p] == ':')) {
-      char c = html[p++];
-      name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    }
-    return name;
-  };
-  auto skip_past = [&](std::size_t p, std::string_view end) {
-    std::size_t found = html.find(end, p);
-    return found == std::string_view::npos ? html.size() : found + end.size();
-  };
   struct Open {
     std::string name;
     bool deep = false;  // opened beyond the limit
@@ -259,12 +305,8 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
   std::size_t foreign = 0;  // open svg and math elements, where "/>" closes an element
   std::size_t p = 0;
   while ((p = html.find('<', p)) != std::string_view::npos) {
-    if (html.substr(p, 4) == "<!--") {
-      p = skip_past(p + 4, "-->");
-      continue;
-    }
-    if (p + 1 < html.size() && (html[p + 1] == '!' || html[p + 1] == '?')) {
-      p = skip_past(p + 2, ">");
+    if (const auto after = skipped(html, p)) {
+      p = *after;
       continue;
     }
     const std::size_t tag = p;
@@ -274,7 +316,7 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
       p = q;
       continue;
     }
-    std::string name = lower_name(q);
+    std::string name = lower_name(html, q);
     // The rest of the tag, quoted values included.
     char quote = 0;
     bool self_closing = false;
@@ -291,10 +333,11 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
     }
     p = q;
     const TagRange range{tag, std::min(q + 1, html.size())};
-    // Pops the nearest element that matches, within the top `within`; answers whether it
-    // opened beyond the limit.
-    auto pop_to = [&](auto&& matches, std::size_t within) {
+    // Pops the nearest element that matches, within the top `within` and above any element
+    // that `stops`; answers whether it opened beyond the limit.
+    auto pop_to = [&](auto&& matches, std::size_t within, auto&& stops) {
       for (std::size_t i = open.size(), seen = 0; i > 0 && seen < within; --i, ++seen) {
+        if (stops(open[i - 1].name)) break;
         if (!matches(open[i - 1].name)) continue;
         const bool was_deep = open[i - 1].deep;
         for (std::size_t j = i - 1; j < open.size(); ++j) {
@@ -306,7 +349,8 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
       return false;
     };
     if (end_tag) {
-      if (pop_to([&](const std::string& open_name) { return open_name == name; }, 32)) {
+      if (pop_to([&](const std::string& open_name) { return open_name == name; }, 32,
+                 [](const std::string&) { return false; })) {
         deep.push_back(range);
       }
       continue;
@@ -318,22 +362,10 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
           [&](const std::string& open_name) {
             return std::find(closers.begin(), closers.end(), open_name) != closers.end();
           },
-          8);
+          8, [&](const std::string& open_name) { return closing_stops_at(name, open_name); });
     }
     if (one_of(name, kTextOnly)) {
-      // Raw text runs to its end tag.
-      std::size_t r = p;
-      while (r < html.size()) {
-        r = html.find("</", r);
-        if (r == std::string_view::npos) {
-          r = html.size();
-          break;
-        }
-        std::size_t s = r + 2;
-        if (lower_name(s) == name) break;
-        r += 2;
-      }
-      p = r;
+      p = raw_text_end(html, p, name);
       continue;
     }
     if (name == "svg" || name == "math") ++foreign;
@@ -344,6 +376,120 @@ std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool
     }
   }
   return deep;
+}
+
+namespace {
+
+// The attributes the import keeps on some element: every other one goes at the sanitiser.
+bool imported_attribute(std::string_view name) {
+  if (name == "lang" || name == "title") return true;
+  return std::any_of(
+      std::begin(kKeptAttributes), std::end(kKeptAttributes), [&](const ElementAttributes& entry) {
+        return std::find(entry.names.begin(), entry.names.end(), name) != entry.names.end();
+      });
+}
+
+bool html_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// One attribute of a tag as the parser splits it.
+struct AttributeRange {
+  std::size_t from = 0;
+  std::size_t to = 0;  // past its value
+  std::string name;    // in lower case
+};
+
+// Where a tag ends, past its ">", and whether a "/" stood right before it.
+struct TagEnd {
+  std::size_t end = 0;
+  bool self_closing = false;
+};
+
+// The attributes of the tag whose name ends at `p`, read as the parser reads them, and
+// where the tag ends; none when the text ends first.
+std::optional<TagEnd> read_attributes(std::string_view html, std::size_t p,
+                                      std::vector<AttributeRange>& out) {
+  bool slash = false;
+  while (p < html.size()) {
+    const char c = html[p];
+    if (c == '>') return TagEnd{p + 1, slash};
+    slash = c == '/';
+    if (html_space(c) || c == '/') {
+      ++p;
+      continue;
+    }
+    AttributeRange attribute{p, p, {}};
+    // A name runs to white space, "/", ">" or "=" (which may begin it).
+    do {
+      const char n = html[p++];
+      attribute.name.push_back(static_cast<char>(n >= 'A' && n <= 'Z' ? n + 32 : n));
+    } while (p < html.size() && !html_space(html[p]) && html[p] != '/' && html[p] != '>' &&
+             html[p] != '=');
+    attribute.to = p;
+    std::size_t q = p;
+    while (q < html.size() && html_space(html[q])) ++q;
+    if (q < html.size() && html[q] == '=') {
+      ++q;
+      while (q < html.size() && html_space(html[q])) ++q;
+      if (q < html.size() && (html[q] == '"' || html[q] == '\'')) {
+        const std::size_t close = html.find(html[q], q + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        q = close + 1;
+      } else {
+        while (q < html.size() && !html_space(html[q]) && html[q] != '>') ++q;
+      }
+      p = attribute.to = q;
+    }
+    out.push_back(std::move(attribute));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> fewer_attributes(std::string_view html) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // of `html` into `out`
+  std::vector<AttributeRange> attributes;
+  std::size_t p = 0;
+  while ((p = html.find('<', p)) != std::string_view::npos) {
+    if (const auto after = skipped(html, p)) {
+      p = *after;
+      continue;
+    }
+    const bool end_tag = p + 1 < html.size() && html[p + 1] == '/';
+    std::size_t q = p + (end_tag ? 2 : 1);
+    if (q >= html.size() || !std::isalpha(static_cast<unsigned char>(html[q]))) {
+      p = q;
+      continue;
+    }
+    const std::string name = lower_name(html, q);
+    attributes.clear();
+    const std::optional<TagEnd> end = read_attributes(html, q, attributes);
+    if (!end) break;
+    p = end->end;
+    if (attributes.size() > kMostAttributes) {
+      if (!out) out.emplace();
+      out->append(html.substr(copied, q - copied));
+      // The parser keeps the first of each name; end tags keep none.
+      std::vector<std::string_view> kept;
+      for (const AttributeRange& attribute : attributes) {
+        if (end_tag || !imported_attribute(attribute.name) ||
+            std::find(kept.begin(), kept.end(), attribute.name) != kept.end())
+          continue;
+        kept.push_back(attribute.name);
+        *out += ' ';
+        out->append(html.substr(attribute.from, attribute.to - attribute.from));
+      }
+      // Apart from the last value, which a "/" would join when it has no quotes.
+      *out += end->self_closing ? " />" : ">";
+      copied = p;
+    }
+    if (!end_tag && one_of(name, kTextOnly)) p = raw_text_end(html, p, name);
+  }
+  if (out) out->append(html.substr(copied));
+  return out;
 }
 
 bool nesting_within(std::string_view html, std::size_t limit) {
@@ -383,10 +529,14 @@ const char* attribute(const GumboElement& element, const char* name) {
   return a == nullptr ? nullptr : a->value;
 }
 
-std::string sanitize_children(const GumboNode* node) {
+Result<std::string> sanitize_children(const GumboNode* node, const std::stop_token& stop) {
   std::string out;
-  sanitize(node, out);
+  KIMBET_TRY(sanitize(node, out, stop));
   return out;
+}
+
+error::Error cancelled() {
+  return messages::Message("backend.cancelled");
 }
 
 }  // namespace kimbet::conversion::html::detail

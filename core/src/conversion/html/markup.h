@@ -3,6 +3,8 @@
 // serialising of cleaned trees. Every walk over a tree is iterative.
 
 #include <cstddef>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,16 @@ struct TagRange {
 // so deeper texts are refused or cut down before they reach it.
 std::vector<TagRange> tags_beyond(std::string_view html, std::size_t limit, bool first_only);
 
+// The most attributes a tag may bring to the parser, which compares each one with every
+// attribute before it.
+inline constexpr std::size_t kMostAttributes = 64;
+
+// The text with every tag of more than kMostAttributes attributes cut down to what the
+// import can keep of it: a start tag to the first attribute of each name the sanitiser keeps
+// on some element, an end tag to none. None when no tag has that many. Reads tags as
+// tags_beyond does, in one pass.
+std::optional<std::string> fewer_attributes(std::string_view html);
+
 // True when the elements of the text nest no deeper than `limit` (tags_beyond finds none).
 bool nesting_within(std::string_view html, std::size_t limit);
 
@@ -60,12 +72,17 @@ const char* attribute(const GumboElement& element, const char* name);
 
 // The HTML of the node's children after the import's sanitiser, as the HTML serialisation
 // algorithm writes it: only allowed elements (others give way to their content; script and
-// style go with their content), allowed attributes and URLs, no comments.
-std::string sanitize_children(const GumboNode* node);
+// style go with their content), allowed attributes and URLs, no comments. Fails with
+// "backend.cancelled" once `stop` is asked for.
+Result<std::string> sanitize_children(const GumboNode* node, const std::stop_token& stop);
 
 // conversion::html::parse without its shortcut for lone tags and comments: every text goes through
 // the parser, the sanitiser, the parser again and the walk.
 Result<std::vector<model::Node>> import_text(std::string_view text,
-                                             std::vector<messages::Message>& notices);
+                                             std::vector<messages::Message>& notices,
+                                             const std::stop_token& stop = {});
+
+// "backend.cancelled", which ends an import that was asked to stop.
+error::Error cancelled();
 
 }  // namespace kimbet::conversion::html::detail

@@ -244,6 +244,7 @@ Result<std::vector<P>> blocks(Writer& writer, std::span<const Node> nodes, const
   std::vector<P> out;
   bool first = true;
   for (const Node& node : nodes) {
+    KIMBET_TRY(writer.going());
     switch (node.kind()) {
       case Kind::Html:
         break;  // block HTML is not shown

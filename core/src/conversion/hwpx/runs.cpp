@@ -2,6 +2,7 @@
 
 #include "conversion/hwpx/writer.h"
 #include "conversion/hwpx_package/text.h"
+#include "conversion/word/picture_size.h"
 #include "pictures/pictures.h"
 #include "support/unicode.h"
 
@@ -14,7 +15,6 @@ using hwpx_package::open;
 using model::Kind;
 using model::Node;
 
-constexpr std::uint64_t kMaxPixels = 40'000'000;
 constexpr std::uint64_t kUnitsPerPixel = 75;  // HWPUNIT of a pixel at 96 dots per inch
 
 void control_run(std::string& out, std::uint64_t char_id, std::string_view control) {
@@ -78,44 +78,13 @@ Status hyperlink(Writer& writer, const Node& link, const FontContext& context,
   return {};
 }
 
-// Records that a picture is shown as its text because no reader could show its bytes.
-void unusable(Writer& writer, const std::string& alt, error::Error why) {
-  writer.warnings.push_back(
-      messages::Message("backend.exportImage").value("alt", alt).details(std::move(why)));
-}
-
-// The size the picture's header states. Fails for a picture without area or of more pixels
-// than the limit; none, with a warning, for bytes of a format the package cannot hold or a
-// header that does not read.
-Result<std::optional<pictures::Size>> size_of(Writer& writer, const std::string& bytes,
-                                              const std::string& alt) {
-  const std::optional<pictures::Format> format = pictures::sniff(bytes);
-  if (!format || *format == pictures::Format::Tiff) {
-    unusable(writer, alt, messages::Message("backend.imageFormats"));
-    return std::optional<pictures::Size>();
-  }
-  auto size = pictures::dimensions(bytes);
-  if (!size.ok()) {
-    unusable(writer, alt, std::move(size).error());
-    return std::optional<pictures::Size>();
-  }
-  if (size->width == 0 || size->height == 0 ||
-      std::uint64_t{size->width} * size->height > kMaxPixels) {
-    return messages::Message("backend.limit")
-        .label("subject", "backend.imagePixels")
-        .value("limit", "40,000,000");
-  }
-  return std::optional(*size);
-}
-
 // The file of the picture: the one written for the same source before, else a new
 // "image{n}.{extension}". A WebP picture is stored as PNG, which readers of the format show;
 // none, with a warning, when it does not decode.
 std::optional<std::string> file_of(Writer& writer, const std::string& source,
                                    const std::string& bytes, const std::string& alt) {
-  for (const hwpx_package::Picture& picture : writer.pictures) {
-    if (picture.source == source) return picture.name;
-  }
+  if (const auto written = writer.picture_files.find(source); written != writer.picture_files.end())
+    return written->second;
   std::string stored;
   std::string_view extension;
   switch (*pictures::sniff(bytes)) {
@@ -129,9 +98,9 @@ std::optional<std::string> file_of(Writer& writer, const std::string& source,
       extension = "jpg";
       break;
     case pictures::Format::Webp: {
-      auto png = pictures::to_png(bytes, kMaxPixels);
+      auto png = pictures::to_png(bytes, word::kMostPicturePixels);
       if (!png.ok()) {
-        unusable(writer, alt, std::move(png).error());
+        word::picture_left_out(writer.warnings, alt, std::move(png).error());
         return std::nullopt;
       }
       stored = std::move(png).value();
@@ -145,6 +114,7 @@ std::optional<std::string> file_of(Writer& writer, const std::string& source,
   std::string name =
       "image" + std::to_string(writer.pictures.size() + 1) + "." + std::string(extension);
   writer.pictures.push_back({name, source, stored.empty() ? bytes : std::move(stored)});
+  writer.picture_files.emplace(source, name);
   return name;
 }
 
@@ -155,7 +125,8 @@ Status picture(Writer& writer, const Node& image, const FontContext& context, co
   const auto found = writer.images.find(image.link().destination);
   std::optional<pictures::Size> size;
   std::optional<std::string> file;
-  if (found != writer.images.end()) size = KIMBET_TRY(size_of(writer, found->second, alt));
+  if (found != writer.images.end())
+    size = KIMBET_TRY(word::picture_size(found->second, alt, writer.warnings));
   if (size) file = file_of(writer, found->first, found->second, alt);
   if (!file) {
     hwpx_package::push_text(out, char_id, "[" + alt + "]");
@@ -298,6 +269,7 @@ Status footnote(Writer& writer, const Node& reference, const FontContext& contex
 Status runs(Writer& writer, std::span<const Node> nodes, const FontContext& context, RunStyle style,
             std::string& out) {
   for (const Node& node : nodes) {
+    KIMBET_TRY(writer.going());
     RunStyle inner = style;
     switch (node.kind()) {
       case Kind::Text:

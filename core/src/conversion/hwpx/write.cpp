@@ -3,6 +3,8 @@
 // paragraph carries.
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "conversion/hwpx/hwpx.h"
 #include "conversion/hwpx/writer.h"
@@ -326,9 +328,10 @@ std::string section_properties(const templates::Look& look, const Geometry& page
 std::vector<model::Note> unreferenced_notes(
     std::map<std::string, std::vector<Node>, std::less<>>& notes,
     std::span<const std::string> labels) {
+  const std::unordered_set<std::string_view> referenced(labels.begin(), labels.end());
   std::vector<model::Note> out;
   for (auto entry = notes.begin(); entry != notes.end();) {
-    if (std::find(labels.begin(), labels.end(), entry->first) != labels.end()) {
+    if (referenced.contains(entry->first)) {
       ++entry;
       continue;
     }
@@ -342,7 +345,8 @@ std::vector<model::Note> unreferenced_notes(
 
 Result<std::string> write(std::vector<Node> nodes, const word::Images& images,
                           const templates::Look& look, std::string_view language,
-                          std::string_view notes_title, std::vector<messages::Message>& warnings) {
+                          std::string_view notes_title, std::vector<messages::Message>& warnings,
+                          const std::stop_token& stop) {
   Geometry page;
   page.width = static_cast<std::int32_t>(look.page_width * 5);
   page.height = static_cast<std::int32_t>(look.page_height * 5);
@@ -351,6 +355,7 @@ Result<std::string> write(std::vector<Node> nodes, const word::Images& images,
   page.bottom = look.margins[2] * 5;
   page.left = look.margins[3] * 5;
   Writer writer(look, images, std::max(page.width - page.left - page.right, kLeastTextWidth));
+  writer.stop = stop;
 
   // Referenced notes become footnotes at their reference; the others are listed at the end.
   for (model::Note& note : model::footnotes(nodes))
@@ -406,7 +411,10 @@ Result<std::string> write(std::vector<Node> nodes, const word::Images& images,
   lead += areas;
   close(lead, "hp:run");
   std::string text = paragraph(writer, section.front(), lead);
-  for (std::size_t i = 1; i < section.size(); ++i) text += paragraph(writer, section[i]);
+  for (std::size_t i = 1; i < section.size(); ++i) {
+    KIMBET_TRY(writer.going());
+    text += paragraph(writer, section[i]);
+  }
 
   const std::vector<model::HeadingEntry> headings = model::headings(nodes);
   std::string plain;

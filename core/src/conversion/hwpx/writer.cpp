@@ -59,6 +59,11 @@ std::string_view alignment(templates::Align align) {
 Writer::Writer(const templates::Look& look, const word::Images& images, std::int32_t text_width)
     : look(look), images(images), text_width(text_width) {}
 
+Status Writer::going() const {
+  if (stop.stop_requested()) return messages::Message("backend.cancelled");
+  return {};
+}
+
 Para Writer::para_record(bool look_spacing) const {
   Para record;
   record.break_non_latin = non_latin;

@@ -9,8 +9,10 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "conversion/hwpx_package/package.h"
@@ -91,6 +93,7 @@ struct Writer {
   FontContext code;
   FontContext note;
   std::vector<hwpx_package::Picture> pictures;
+  std::unordered_map<std::string, std::string> picture_files;  // the file of each source
   // The referenced notes by their number's text; a note leaves when its first reference is
   // written.
   std::map<std::string, std::vector<model::Node>, std::less<>> notes;
@@ -102,8 +105,12 @@ struct Writer {
   std::string_view non_latin = "BREAK_WORD";
   // Pictures that could not be shown, by their text.
   std::vector<messages::Message> warnings;
+  std::stop_token stop;  // asked for when the export is cancelled
 
   std::uint64_t next_id() { return ++counter; }
+
+  // "backend.cancelled" once `stop` is asked for: every loop over the document checks it.
+  Status going() const;
 
   // A paragraph property breaking Latin words whole and other words by the language's rule,
   // spaced by the look (its exact line height as "FIXED", else its multiple as "PERCENT",
@@ -129,7 +136,8 @@ struct Writer {
   BodyPara body_para(const Context& context, bool first);
 };
 
-// The paragraphs of the block nodes. Fails with "backend.limit" (label subject
+// The paragraphs of the block nodes. Fails with "backend.cancelled" once the writer's stop
+// is asked for, with "backend.limit" (label subject
 // "backend.depth", value limit "7 (HWPX)") for a list inside seven others, and with
 // "backend.limit" (label subject "backend.imagePixels", value limit "40,000,000") for a
 // picture without area or of more pixels than that, by its header; nothing of the blocks

@@ -44,14 +44,15 @@ std::optional<Format> format_of(const std::filesystem::path& file) {
 }
 
 Result<std::vector<Node>> read_model(Format format, const std::filesystem::path& file,
-                                     std::vector<messages::Message>& warnings) {
+                                     std::vector<messages::Message>& warnings,
+                                     const std::stop_token& stop) {
   switch (format) {
     case Format::Html: {
       warnings.push_back(messages::Message("backend.htmlNotice"));
       const std::string text = KIMBET_TRY(jobs::read_limited(file, kHtmlLimit));
       if (!support::utf8::valid(text))
         return messages::Message("backend.invalid").label("subject", "backend.utf8");
-      return html::shown_spaces(KIMBET_TRY(html::parse(text, warnings)));
+      return html::shown_spaces(KIMBET_TRY(html::parse(text, warnings, stop)));
     }
     case Format::Docx: {
       const std::string bytes = KIMBET_TRY(jobs::read_limited(file, kFileLimit));
@@ -127,7 +128,7 @@ Status run(jobs::Job& job, const jobs::Input::Import& input,
   const std::optional<Format> format = format_of(input.path);
   if (!format)
     return messages::Message("backend.formatUnsupported").value("formats", "HTML, DOCX, PDF");
-  std::vector<Node> nodes = KIMBET_TRY(read_model(*format, input.path, warnings));
+  std::vector<Node> nodes = KIMBET_TRY(read_model(*format, input.path, warnings, job.stopping()));
 
   KIMBET_TRY(job.stage("backend.preparingImages"));
   std::map<std::string, std::string> images;

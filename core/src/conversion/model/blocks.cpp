@@ -1,5 +1,6 @@
 #include "conversion/model/blocks.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "support/unicode.h"
@@ -32,13 +33,38 @@ bool blank(std::string_view raw) {
   return true;
 }
 
+// Whether the node shows nothing: text, code or a formula of white space alone, a line
+// break, markup, or any container but a picture around only such nodes. A picture, a note
+// reference or a task box shows something.
+bool shows_nothing(const Node& n) {
+  switch (n.kind()) {
+    case Kind::Image:
+    case Kind::FootnoteReference:
+    case Kind::TaskListMarker:
+      return false;
+    case Kind::Text:
+    case Kind::Code:
+    case Kind::InlineMath:
+    case Kind::DisplayMath:
+      return blank(n.text());
+    case Kind::SoftBreak:
+    case Kind::HardBreak:
+    case Kind::InlineHtml:
+    case Kind::Html:
+      return true;
+    default:
+      return n.is_container() &&
+             std::all_of(n.children().begin(), n.children().end(), shows_nothing);
+  }
+}
+
 }  // namespace
 
 std::vector<Node> normalize_blocks(std::vector<Node> nodes) {
   std::vector<Node> out;
   std::vector<Node> run;
   auto close_run = [&] {
-    if (!run.empty() && !blank(plain(run))) {
+    if (!std::all_of(run.begin(), run.end(), shows_nothing)) {
       out.push_back(Node::container(Kind::Paragraph, std::move(run)));
     }
     run.clear();

@@ -157,10 +157,12 @@ Result<Paragraph> loose_leaf(Context& context, const Node& node) {
 
 }  // namespace
 
-Context::Context(const templates::Look& look, const Images& images, Parts& parts, bool title_mode)
+Context::Context(const templates::Look& look, const Images& images, Parts& parts, bool title_mode,
+                 std::vector<messages::Message>& warnings)
     : look(look),
       images(images),
       parts(parts),
+      warnings(warnings),
       heading_numbering(!look.numbering.empty()),
       next_list(heading_numbering ? 3 : 2),
       code_fonts(run_fonts(look.fonts.code)),

@@ -33,16 +33,18 @@ struct Parts {
 };
 
 struct Context {
-  Context(const templates::Look& look, const Images& images, Parts& parts, bool title_mode);
+  Context(const templates::Look& look, const Images& images, Parts& parts, bool title_mode,
+          std::vector<messages::Message>& warnings);
 
   const templates::Look& look;
   const Images& images;
   Parts& parts;
-  bool heading_numbering;   // the look numbers headings, as numbering 2
-  std::uint32_t next_list;  // the numbering id of the next list
-  std::string code_fonts;   // run fonts of the code font set
-  std::int64_t text_width;  // twips between the margins, at least 1440
-  bool title_mode;          // the one top-level level-1 heading is the title
+  std::vector<messages::Message>& warnings;  // of pictures left out
+  bool heading_numbering;                    // the look numbers headings, as numbering 2
+  std::uint32_t next_list;                   // the numbering id of the next list
+  std::string code_fonts;                    // run fonts of the code font set
+  std::int64_t text_width;                   // twips between the margins, at least 1440
+  bool title_mode;                           // the one top-level level-1 heading is the title
 };
 
 // Where blocks are written.

@@ -188,10 +188,10 @@ error::Error failed(std::string detail) {
 }
 
 Result<std::string> write(std::span<const model::Node> nodes, const Images& images,
-                          const templates::Look& look) {
+                          const templates::Look& look, std::vector<messages::Message>& warnings) {
   Parts parts;
   const bool title = title_mode(nodes, look);
-  Context context(look, images, parts, title);
+  Context context(look, images, parts, title, warnings);
   std::vector<Block> body;
   KIMBET_TRY(blocks(context, nodes, Place{}, body));
   if (look.date) insert_date_line(look, body);

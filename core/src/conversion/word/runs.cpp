@@ -4,6 +4,7 @@
 
 #include "conversion/word/body.h"
 #include "conversion/word/namespaces.h"
+#include "conversion/word/picture_size.h"
 #include "conversion/word/xml.h"
 #include "pictures/pictures.h"
 #include "support/percent.h"
@@ -20,7 +21,6 @@ using model::Node;
 std::atomic<std::uint64_t> next_image{0};
 std::atomic<std::uint64_t> next_hyperlink{0};
 
-constexpr std::uint64_t kMaxPixels = 40'000'000;
 constexpr std::uint64_t kEmuPerPixel = 9525;  // one pixel at 96 dots per inch
 
 Result<std::string> hyperlink(Context& context, const Node& link, const RunFormat& format) {
@@ -76,17 +76,12 @@ std::string drawing(std::uint32_t frame, std::string_view id, std::string_view a
 Result<std::string> picture(Context& context, const Node& image, const RunFormat& format) {
   const std::string alt = model::plain(image.children());
   const auto found = context.images.find(image.link().destination);
-  if (found == context.images.end())
-    return run(format, {}, {}, text_content("[图片：" + alt + "]"));
-  const auto size = pictures::dimensions(found->second);
-  if (!size.ok()) return failed(size.error().display());
+  std::optional<pictures::Size> size;
+  if (found != context.images.end())
+    size = KIMBET_TRY(picture_size(found->second, alt, context.warnings));
+  if (!size) return run(format, {}, {}, text_content("[图片：" + alt + "]"));
   const std::uint64_t width = size->width;
   const std::uint64_t height = size->height;
-  if (width == 0 || height == 0 || width * height > kMaxPixels) {
-    return messages::Message("backend.limit")
-        .label("subject", "backend.imagePixels")
-        .value("limit", "40,000,000");
-  }
   // The least of 520 / width, 600 / height and 1, as a fraction, so that the extents are
   // truncated exactly.
   std::uint64_t numerator = 1;

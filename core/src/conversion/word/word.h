@@ -16,6 +16,7 @@
 #include "conversion/model/footnotes.h"
 #include "conversion/model/node.h"
 #include "conversion/templates/look.h"
+#include "error/messages.h"
 #include "error/result.h"
 
 namespace kimbet::conversion::word {
@@ -23,15 +24,16 @@ namespace kimbet::conversion::word {
 // A picture's destination, exactly as its image node carries it, to the picture's bytes.
 using Images = std::map<std::string, std::string, std::less<>>;
 
-// The package of the document. Fails with:
+// The package of the document. Pictures that cannot be shown (word/picture_size.h) are
+// written as their text in brackets, each with a "backend.exportImage" warning appended to
+// `warnings`. Fails with:
 // - "backend.limit" (label subject "backend.depth", value limit "9 (DOCX)") for lists
 //   nested more than nine deep;
 // - "backend.limit" (label subject "backend.imagePixels", value limit "40,000,000") for a
 //   picture without area or of more pixels than that;
-// - `failed` with the reader's text for a picture whose header does not read;
 // - Io when the archive cannot be built.
 Result<std::string> write(std::span<const model::Node> nodes, const Images& images,
-                          const templates::Look& look);
+                          const templates::Look& look, std::vector<messages::Message>& warnings);
 
 // "backend.failed" with value subject "DOCX" and value detail `detail`.
 error::Error failed(std::string detail);
