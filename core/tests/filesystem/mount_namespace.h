@@ -1,10 +1,11 @@
 #pragma once
 // Whether a suite runs in a mount namespace of its own (its CTest entry runs it under
-// `unshare --mount`), where it may mount file systems that refuse writes without touching
-// the host's.
+// core/tests/filesystem/own_mounts), where it may mount file systems that refuse writes
+// without touching the host's.
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,6 +20,12 @@ inline bool own_mount_namespace() {
   const auto parents = std::filesystem::read_symlink(
       std::filesystem::path("/proc") / std::to_string(::getppid()) / "ns" / "mnt", failed);
   return !failed && ours != parents;
+}
+
+// Why the suite has no mount namespace of its own, for its skipped cases to say.
+inline std::string no_mount_namespace() {
+  const char* refused = std::getenv("KIMBET_NO_MOUNT_NAMESPACE");
+  return refused ? refused : "not run under core/tests/filesystem/own_mounts";
 }
 
 }  // namespace kimbet::testing
