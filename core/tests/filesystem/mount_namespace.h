@@ -7,13 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
 namespace kimbet::testing {
 
-// True when this process's mount namespace is not its parent's (the test runner's).
+// True when this process's mount namespace is not its parent's (the test runner's), or
+// when it runs in a user namespace of its own: there a mount is either its own namespace's
+// or refused, and the parent's namespace cannot be looked at.
 inline bool own_mount_namespace() {
+  std::ifstream map("/proc/self/uid_map");
+  std::string inside, outside, count;
+  map >> inside >> outside >> count;
+  if (!(inside == "0" && outside == "0" && count == "4294967295")) return true;
   std::error_code failed;
   const auto ours = std::filesystem::read_symlink("/proc/self/ns/mnt", failed);
   if (failed) return false;
