@@ -1,7 +1,8 @@
 # The commands of the README:
 #   make       builds the release build of the program and its icons (what make install copies)
 #   make run   builds a release build and starts the application
-#   make test  builds a debug build with AddressSanitizer and UBSan and runs every test
+#   make test  builds a debug build with AddressSanitizer and UBSan and runs every test but
+#              the slow ones; make test-slow runs those (label slow: cases of size and time)
 #   make install  builds a release build and installs Kimbet (PREFIX, default /usr/local,
 #                 and DESTDIR); make uninstall removes what it installed
 #   make package  builds a release build and its Debian package (build/release/package/)
@@ -18,8 +19,8 @@ ifneq ($(filter-out $(shell id -un),$(SUDO_USER)),)
 AS_BUILDER := sudo -u $(SUDO_USER)
 endif
 
-.PHONY: build run install uninstall package test tsan bootstrap-run bootstrap-test bench \
-	bench-report format format-check clean
+.PHONY: build run install uninstall package test test-slow build-debug tsan bootstrap-run \
+	bootstrap-test bench bench-report format format-check clean
 
 build: bootstrap-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target kimbet kimbet_icons
@@ -59,10 +60,15 @@ package: bootstrap-run $(RELEASE)/build.ninja
 
 # The test builds are configured on every run, so that a build folder made before warnings
 # became errors there is brought to the same options.
-test: bootstrap-test
+build-debug: bootstrap-test
 	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_SANITIZE=ON -DKIMBET_WERROR=ON
 	cmake --build build/debug -j $(JOBS)
-	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+# The cases that exist to show size or time (label slow) run apart, in make test-slow.
+test: build-debug
+	cd build/debug && ctest --output-on-failure -j $(JOBS) -LE slow
+test-slow: build-debug
+	cd build/debug && ctest --output-on-failure -j $(JOBS) -L slow
 
 tsan: bootstrap-test
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIMBET_TSAN=ON -DKIMBET_WERROR=ON

@@ -58,16 +58,18 @@ function(kimbet_test_headers)
 endfunction()
 
 # kimbet_test(MODULE [CONCURRENCY] [DISPLAY] [RUNNER program] [TIMEOUT seconds]
-#             [DEPS extra targets]): the
+#             [SLOW cases...] [DEPS extra targets]): the
 # GoogleTest suite in core/tests/<MODULE>, registered with CTest as one test per executable.
 # With CONCURRENCY, its test suites named *Concurrency are a second CTest test,
 # <MODULE>_concurrency, with the label "concurrency" (`make tsan` runs those), and the first
 # test runs the others. With DISPLAY, the test runs under a virtual display (xvfb-run); with
-# RUNNER, the program given runs the suite's executable (its one argument). Each
+# RUNNER, the program given runs the suite's executable (its one argument). SLOW names
+# cases (Suite.Case patterns) that exist to show size or time: they run as a test of their
+# own, <MODULE>_slow, with the label "slow" (`make test-slow`), and not in the others. Each
 # test fails once it has run TIMEOUT seconds (120 unless given), so that a hang fails the run
 # instead of stalling it.
 function(kimbet_test module)
-  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "TIMEOUT;RUNNER" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;DISPLAY" "TIMEOUT;RUNNER" "DEPS;SLOW" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -87,21 +89,38 @@ function(kimbet_test module)
   target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM kimbet_test_headers)
   kimbet_batched(${target})
+  # The cases the first test leaves to others, as a filter's negative part.
+  set(others "")
   if(T_CONCURRENCY)
-    add_test(NAME ${module} COMMAND ${target} --gtest_filter=-*Concurrency.*)
+    list(APPEND others "*Concurrency.*")
+  endif()
+  list(APPEND others ${T_SLOW})
+  set(filter "")
+  if(others)
+    list(JOIN others ":" others)
+    set(filter "--gtest_filter=-${others}")
+  endif()
+  if(T_DISPLAY)
+    find_program(KIMBET_XVFB_RUN xvfb-run REQUIRED)
+    set(runner ${KIMBET_XVFB_RUN} -a)
+  elseif(T_RUNNER)
+    set(runner ${T_RUNNER})
+  else()
+    set(runner "")
+  endif()
+  add_test(NAME ${module} COMMAND ${runner} $<TARGET_FILE:${target}> ${filter})
+  set_tests_properties(${module} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_CONCURRENCY)
     add_test(NAME ${module}_concurrency COMMAND ${target} --gtest_filter=*Concurrency.*)
     set_tests_properties(${module}_concurrency PROPERTIES LABELS concurrency TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/core/tests/tsan.supp")
     add_dependencies(concurrency_tests ${target})
-  elseif(T_DISPLAY)
-    find_program(KIMBET_XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${module} COMMAND ${KIMBET_XVFB_RUN} -a $<TARGET_FILE:${target}>)
-  elseif(T_RUNNER)
-    add_test(NAME ${module} COMMAND ${T_RUNNER} $<TARGET_FILE:${target}>)
-  else()
-    add_test(NAME ${module} COMMAND ${target})
   endif()
-  set_tests_properties(${module} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_SLOW)
+    list(JOIN T_SLOW ":" slow)
+    add_test(NAME ${module}_slow COMMAND ${runner} $<TARGET_FILE:${target}> --gtest_filter=${slow})
+    set_tests_properties(${module}_slow PROPERTIES LABELS slow TIMEOUT 900)
+  endif()
 endfunction()
 
 # kimbet_embed(TARGET SYMBOL FILE): links the bytes of FILE into TARGET, visible to C++ as

@@ -188,7 +188,8 @@ class LongImageMounts : public PublishLongImage {
  protected:
   void SetUp() override {
     if (!kimbet::testing::own_mount_namespace())
-      GTEST_SKIP() << "needs a mount namespace of its own";
+      GTEST_SKIP() << "needs a mount namespace of its own: "
+                   << kimbet::testing::no_mount_namespace();
     PublishLongImage::SetUp();
     if (::mount("kimbet-test", (scratch / "out").c_str(), "tmpfs", 0, "size=24k,mode=0755") != 0)
       GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);

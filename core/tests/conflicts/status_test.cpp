@@ -48,7 +48,7 @@ TEST_F(Status, SaysWhatAnotherProgramDidToTheFile) {
       {"touch -d '2001-02-03 04:05:06' a.md", "ready", false},
       {"chmod 0444 a.md", "readonly", false},
       {"printf 'other\\n' > a.md && chmod 0444 a.md", "readonly", true},
-      {"chmod 0200 a.md", "ready", false},  // the owner alone may write
+      {"chmod 0600 a.md", "ready", false},  // the owner alone may write
       {"rm a.md", "missing", true},
   };
   for (const Case& c : cases) {

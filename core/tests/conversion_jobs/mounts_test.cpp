@@ -1,8 +1,8 @@
 // Exports into folders the system itself refuses: one on a file system that is full and one
 // mounted read-only. Each fails the job and leaves the old page whole and nothing beside it.
 // Mounting needs a mount namespace of the suite's own (its CTest entry runs it under
-// `unshare --mount`); anywhere else the cases are skipped, as a mount there would be the
-// host's.
+// core/tests/filesystem/own_mounts); anywhere else the cases are skipped, as a mount there
+// would be the host's.
 
 #include <sys/mount.h>
 
@@ -23,7 +23,8 @@ class ExportMounts : public ConversionTest {
  protected:
   void SetUp() override {
     if (!kimbet::testing::own_mount_namespace())
-      GTEST_SKIP() << "needs a mount namespace of its own";
+      GTEST_SKIP() << "needs a mount namespace of its own: "
+                   << kimbet::testing::no_mount_namespace();
     ConversionTest::SetUp();
     std::filesystem::create_directories(folder);
     // 64 KiB: room for the old page, not for a picture of 200 KiB.

@@ -16,8 +16,8 @@ struct Case {
   std::string outcome;
 };
 
-inline std::string outcome(std::string_view text) {
-  auto decoded = decode_request_text(text);
+inline std::string outcome(std::string_view text, const RequestBounds& bounds = {}) {
+  auto decoded = decode_request_text(text, bounds);
   if (!decoded.ok()) return "refused: " + decoded.error().text();
   return decoded->to_json();
 }

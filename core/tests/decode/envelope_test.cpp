@@ -144,8 +144,56 @@ TEST(RequestEnvelope, NestingDeeperThan128LevelsIsRefused) {
   EXPECT_EQ(outcome(nested(129)).rfind("refused: recursion limit exceeded at line 1", 0), 0u);
 }
 
-// A request text is taken up to 64 MiB and 64 KiB; one byte more is refused before it is read, so a
+// A request text is taken up to its bound; one byte more is refused before it is read, so a
 // text of nothing but opening brackets fails on its length, not on its depth.
+TEST(RequestEnvelope, TextsPastTheirBoundAreRefusedUnread) {
+  const RequestBounds bounds{.bytes = 64};
+  std::string longest = R"({"type":"ready","pad":")";
+  longest.append(64 - longest.size() - 2, 'p');
+  longest += R"("})";
+  ASSERT_EQ(longest.size(), 64u);
+  EXPECT_EQ(outcome(longest, bounds), R"({"type":"ready"})");
+  EXPECT_EQ(outcome(std::string(65, '['), bounds),
+            "refused: command request payload exceeds the limit of 64 bytes");
+}
+
+// The request `head`, then `items` times `item` in its list.
+std::string listing(std::string_view head, std::size_t items, std::string_view item) {
+  std::string text(head);
+  for (std::size_t i = 0; i < items; ++i) {
+    if (i > 0) text += ',';
+    text += item;
+  }
+  return text + "]}";
+}
+
+// A text of more values than its bound is refused as the reader meets the one past the
+// bound, whatever decoding would have said of it; up to the bound decoding has its say, and
+// a request of few values is read whole however long.
+TEST(RequestEnvelope, TextsOfMoreValuesThanTheirBoundAreRefused) {
+  const RequestBounds bounds{.bytes = 4096, .values = 16};
+  const std::string_view ready = R"({"type":"ready","pad":[)";  // 3 values before the items
+  EXPECT_EQ(outcome(listing(ready, 13, "0"), bounds), R"({"type":"ready"})");
+  EXPECT_EQ(outcome(listing(ready, 14, "0"), bounds),
+            "refused: command request payload exceeds the limit of 4096 bytes");
+  const std::string_view edit = R"({"type":"edit","id":"d","revision":0,"changes":[)";  // 5
+  EXPECT_EQ(outcome(listing(edit, 11, "{}"), bounds), "refused: missing field `from`");
+
+  const std::string insert(4000, 'x');
+  EXPECT_EQ(
+      outcome(R"({"type":"edit","id":"d","revision":0,"changes":[[0,0,")" + insert + R"("]]})",
+              bounds),
+      R"({"type":"edit","id":"d","revision":0,"changes":[{"from":0,"to":0,"insert":")" + insert +
+          R"("}],"authorship":null})");
+}
+
+TEST(RequestEnvelope, TheBoundsAreSixtyFourMebibytesAndSixtyFourKibibytesAndAMebiValues) {
+  EXPECT_EQ(RequestBounds{}.bytes, 67'174'400u);
+  EXPECT_EQ(RequestBounds{}.values, 1'048'576u);
+  EXPECT_EQ(oversize_message(), "command request payload exceeds the limit of 67174400 bytes");
+}
+
+// The same at the shipped bounds: 64 MiB and 64 KiB of text, a mebi values.
 TEST(RequestEnvelope, TextsPastTheBoundAreRefusedUnread) {
   std::string longest = R"({"type":"ready","pad":")";
   longest.append(67174400 - longest.size() - 2, 'p');
@@ -156,19 +204,7 @@ TEST(RequestEnvelope, TextsPastTheBoundAreRefusedUnread) {
             "refused: command request payload exceeds the limit of 67174400 bytes");
 }
 
-// A text of more than 1,048,576 values is refused as the reader meets the one past the
-// bound, whatever decoding would have said of it; up to the bound decoding has its say, and
-// a request of few values is read whole however long.
 TEST(RequestEnvelope, TextsOfMoreThanAMebiValuesAreRefused) {
-  // The request `head`, then `items` times `item` in its list.
-  const auto listing = [](std::string_view head, std::size_t items, std::string_view item) {
-    std::string text(head);
-    for (std::size_t i = 0; i < items; ++i) {
-      if (i > 0) text += ',';
-      text += item;
-    }
-    return text + "]}";
-  };
   const std::string_view ready = R"({"type":"ready","pad":[)";  // 3 values before the items
   EXPECT_EQ(outcome(listing(ready, 1048573, "0")), R"({"type":"ready"})");
   EXPECT_EQ(outcome(listing(ready, 1048574, "0")),

@@ -152,13 +152,17 @@ TEST_F(Opening, GivesUpOnAFileThatChangesDuringEveryRead) {
   const auto path = scratch_ / "busy.md";
   testing::put(path, std::string(1 << 20, 'x'));
   std::atomic<bool> stop = false;
+  std::atomic<bool> changing = false;
   // Another program keeps setting a new modification time.
   std::thread toucher([&] {
     for (long second = 1; !stop; ++second) {
       const timespec times[2] = {{0, UTIME_OMIT}, {second, 0}};
       ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+      changing = true;
     }
   });
+  // A thread started late on a busy machine would leave the first reads a steady file.
+  while (!changing) std::this_thread::yield();
   const Result<Document> opened = Document::create(path);
   stop = true;
   toucher.join();

@@ -68,7 +68,9 @@ TEST_F(EngineStart, TheDataFolderAndItsFoldersAreTheOwnersAloneWhateverTheUmask)
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
   };
-  for (const mode_t mask : {mode_t{022}, mode_t{0277}}) {
+  // The narrowest umask first: its files are not even their owner's to write, and the
+  // start below needs a data folder made under an ordinary one.
+  for (const mode_t mask : {mode_t{0277}, mode_t{022}}) {
     std::filesystem::remove_all(data);
     const mode_t before = ::umask(mask);
     {

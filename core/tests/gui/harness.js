@@ -1,7 +1,7 @@
 // Starts the application under WebKitWebDriver with folders of its own and hands the
 // tests a driven session, the application's process and its page's calls.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:net";
@@ -85,7 +85,10 @@ export async function picture(driver) {
   }
 }
 
-export async function until(check, what, tries = 200) {
+// Checks every 100 ms until `check` answers something, for at most `tries` checks: a
+// minute unless told, as a loaded machine with the sanitizers may take many seconds over
+// one step; the limit is there to report a state that never comes.
+export async function until(check, what, tries = 600) {
   for (let i = 0; i < tries; i++) {
     const value = await check();
     if (value) return value;
@@ -94,13 +97,17 @@ export async function until(check, what, tries = 200) {
   throw new Error(`gave up waiting for ${what}`);
 }
 
-// Folders of one run: the XDG data, config, cache and runtime homes.
+// Folders of one run: the XDG data, config, cache and state homes, and a runtime folder
+// (the user's alone, as the desktop makes it), so that suites running side by side share
+// no folder.
 export function homes() {
   const root = mkdtempSync(join(tmpdir(), "kimbet-gui-"));
   const env = {};
   for (const name of ["DATA", "CONFIG", "CACHE", "STATE"]) {
     env[`XDG_${name}_HOME`] = join(root, name.toLowerCase());
   }
+  env.XDG_RUNTIME_DIR = join(root, "runtime");
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 

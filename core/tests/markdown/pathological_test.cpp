@@ -1,6 +1,7 @@
 // Inputs that make naive parsers quadratic, at 1 kB, 10 kB and 100 kB, with balanced,
-// linear output; and from 100 kB to 1.6 MB, the parser's steps (its count of work, not a
-// clock) growing in proportion to the input. The benchmark measures the time.
+// linear output; and from 10 kB to 160 kB (100 kB to 1.6 MB among the slow cases), the
+// parser's steps (its count of work, not a clock) growing in proportion to the input. The
+// benchmark measures the time.
 
 #include <gtest/gtest.h>
 
@@ -39,21 +40,30 @@ TEST(Pathological, EveryClassAtEverySize) {
   }
 }
 
-TEST(Pathological, WorkGrowsLinearlyUpTo1600Kilobytes) {
+// The parser's steps per byte of every input at three sizes, each four times the last:
+// sixteen times the input may cost a little more per byte, never sixteen times.
+void expect_linear_work(std::initializer_list<std::size_t> sizes) {
   for (const pathological::Input& input : pathological::inputs()) {
     double first = 0;
-    for (std::size_t bytes : {100000, 400000, 1600000}) {
+    for (std::size_t bytes : sizes) {
       const std::string text = input.make(bytes);
       const std::uint64_t before = steps();
       const Parsed parsed = parse_view(text, Options::all());
       const double per_byte =
           static_cast<double>(steps() - before) / static_cast<double>(text.size());
       if (first == 0) first = per_byte;
-      // Sixteen times the input may cost a little more per byte, never sixteen times.
       EXPECT_LE(per_byte, 1.5 * first + 0.01) << input.name << " at " << bytes;
       EXPECT_LE(per_byte, 40.0) << input.name << " at " << bytes;
     }
   }
+}
+
+TEST(Pathological, WorkGrowsLinearlyUpTo160Kilobytes) {
+  expect_linear_work({10000, 40000, 160000});
+}
+
+TEST(Pathological, WorkGrowsLinearlyUpTo1600Kilobytes) {
+  expect_linear_work({100000, 400000, 1600000});
 }
 
 TEST(Pathological, ShapesComeOutWhole) {

@@ -81,6 +81,25 @@ TEST_F(PdfText, AtMostTwoThousandPagesAreRead) {
   EXPECT_EQ(key_of(read(file(over))), "backend.pdfRead");
 }
 
+TEST_F(PdfText, TheTextMayGrowToItsBoundAndNoFurther) {
+  // Two pages of 30 glyphs that read as 32 units each and one of a unit, and their line
+  // feeds: 2 × (30 × 32 + 1 + 2) = 1,926 units.
+  const PdfPage page{std::string(30, 'A') + "B", ""};
+  const std::vector<PdfPage> pages(2, page);
+  const PdfOptions a_reads_as_32 = with_a_as_32();
+  const std::filesystem::path pdf = file(pages, a_reads_as_32);
+  const auto most = pdf_text(pdf, {.pages = 2, .units = 1926});
+  ASSERT_TRUE(most.has_value());
+  EXPECT_EQ(most->size(), 1926u);
+  EXPECT_EQ(pdf_text(pdf, {.pages = 2, .units = 1925}), std::nullopt);
+  EXPECT_EQ(pdf_text(pdf, {.pages = 1, .units = 1926}), std::nullopt);
+}
+
+TEST_F(PdfText, TheBoundsAreTwoThousandPagesAndTenMebiUnits) {
+  EXPECT_EQ(TextBounds{}.pages, 2000);
+  EXPECT_EQ(TextBounds{}.units, 10'485'760u);
+}
+
 TEST_F(PdfText, TheTextMayGrowToTenMebiUnitsAndNoFurther) {
   // 320 pages of 127 words of eight glyphs that read as 32 units each, each word followed
   // by a space, then 127 glyphs of one unit and the two line feeds: 32,768 units a page,

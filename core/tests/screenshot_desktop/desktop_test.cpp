@@ -96,8 +96,12 @@ class DesktopHost : public ::testing::Test {
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(home_);
   }
+  // A case may leave a folder read-only: its owner is given it back first.
   void TearDown() override {
     std::filesystem::permissions(home_, std::filesystem::perms::owner_all);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
+      if (entry.is_directory())
+        std::filesystem::permissions(entry, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(home_);
   }
 

@@ -82,18 +82,19 @@ Result<Request> decode_request(const Value& value) {
   return request;
 }
 
-std::string oversize_message() {
-  return fmt::format("command request payload exceeds the limit of {} bytes", kMaxRequestBytes);
+std::string oversize_message(std::size_t bytes) {
+  return fmt::format("command request payload exceeds the limit of {} bytes", bytes);
 }
 
-Result<std::optional<Value>> parse_request_text(std::string_view text, std::size_t max_depth) {
-  if (text.size() > kMaxRequestBytes) return std::nullopt;
-  return json::parse_bounded(text, kMostRequestValues, max_depth);
+Result<std::optional<Value>> parse_request_text(std::string_view text, std::size_t max_depth,
+                                                const RequestBounds& bounds) {
+  if (text.size() > bounds.bytes) return std::nullopt;
+  return json::parse_bounded(text, bounds.values, max_depth);
 }
 
-Result<Request> decode_request_text(std::string_view text) {
-  const auto value = KIMBET_TRY(parse_request_text(text, json::kDefaultDepth));
-  if (!value) return error::Error::invalid(oversize_message());
+Result<Request> decode_request_text(std::string_view text, const RequestBounds& bounds) {
+  const auto value = KIMBET_TRY(parse_request_text(text, json::kDefaultDepth, bounds));
+  if (!value) return error::Error::invalid(oversize_message(bounds.bytes));
   return decode_request(*value);
 }
 

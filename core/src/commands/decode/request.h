@@ -761,20 +761,27 @@ inline constexpr std::size_t kMaxRequestBytes = (std::size_t{64} << 20) + (std::
 // text search's 10,000 segments (3 each), a replace-all's 2,000 changes (4 each).
 inline constexpr std::size_t kMostRequestValues = std::size_t{1} << 20;
 
-// The refusal of a text longer than kMaxRequestBytes, given before anything parses it, or
-// of one holding more than kMostRequestValues values, given as the reader meets the value
-// past the bound: "command request payload exceeds the limit of 67108864 bytes".
-std::string oversize_message();
+// The most a request text may be: its bytes and the values it holds.
+struct RequestBounds {
+  std::size_t bytes = kMaxRequestBytes;
+  std::size_t values = kMostRequestValues;
+};
+
+// The refusal of a text longer than `bytes`, given before anything parses it, or of one
+// holding more values than its bounds allow, given as the reader meets the value past the
+// bound: "command request payload exceeds the limit of 67174400 bytes".
+std::string oversize_message(std::size_t bytes = kMaxRequestBytes);
 
 // Parses a request text (an invoke's arguments, a driver's line, a request), at most
 // `max_depth` levels deep: none, to be refused with oversize_message(), for a text longer
-// than kMaxRequestBytes or holding more than kMostRequestValues values; a text that is not
-// JSON fails with the reader's error and its position.
-Result<std::optional<json::Value>> parse_request_text(std::string_view text, std::size_t max_depth);
+// than `bounds.bytes` or holding more than `bounds.values` values; a text that is not JSON
+// fails with the reader's error and its position.
+Result<std::optional<json::Value>> parse_request_text(std::string_view text, std::size_t max_depth,
+                                                      const RequestBounds& bounds = {});
 
 // Parses one request text (at most 128 levels deep) as parse_request_text does and decodes
-// it; an oversize text is Invalid oversize_message().
-Result<Request> decode_request_text(std::string_view text);
+// it; an oversize text is Invalid oversize_message(bounds.bytes).
+Result<Request> decode_request_text(std::string_view text, const RequestBounds& bounds = {});
 
 // The request's kinds with their names and field tables, tagged by "type".
 const json::Tagged& envelope();

@@ -12,9 +12,6 @@
 namespace kimbet::platform::pdf {
 namespace {
 
-constexpr int kMostPages = 2000;
-constexpr std::size_t kMostUnits = 10'485'760;
-
 // The library reports every damaged object it meets on standard error; a file that does
 // not read is answered by the result alone.
 void quiet_library() {
@@ -25,11 +22,11 @@ void quiet_library() {
 
 }  // namespace
 
-std::optional<std::string> pdf_text(const std::filesystem::path& pdf) {
+std::optional<std::string> pdf_text(const std::filesystem::path& pdf, const TextBounds& bounds) {
   quiet_library();
   const std::unique_ptr<poppler::document> document(
       poppler::document::load_from_file(pdf.string()));
-  if (!document || document->is_locked() || document->pages() > kMostPages) return std::nullopt;
+  if (!document || document->is_locked() || document->pages() > bounds.pages) return std::nullopt;
   poppler::ustring text;  // UTF-16, so its size is the limit's measure
   for (int index = 0; index < document->pages(); ++index) {
     const std::unique_ptr<poppler::page> page(document->create_page(index));
@@ -43,7 +40,7 @@ std::optional<std::string> pdf_text(const std::filesystem::path& pdf) {
       text.push_back(u'\n');
       text.push_back(u'\n');
     }
-    if (text.size() > kMostUnits) return std::nullopt;
+    if (text.size() > bounds.units) return std::nullopt;
   }
   const poppler::byte_array utf8 = text.to_utf8();
   return std::string(utf8.begin(), utf8.end());
