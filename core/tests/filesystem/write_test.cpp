@@ -373,6 +373,9 @@ struct Injection {
   static int rename_new(const char* from, const char* to) {
     return hit(false) ? -1 : system_rename_new(from, to);
   }
+  static int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    return hit(false) ? -1 : ::renameat(from_folder, from, to_folder, to);
+  }
 };
 
 class FaultInjection : public Writing {
@@ -380,8 +383,9 @@ class FaultInjection : public Writing {
   void SetUp() override {
     saved_ = write_ops();
     Injection::system_rename_new = saved_.rename_new;
-    write_ops() = {Injection::open,  Injection::write,  Injection::writev,
-                   Injection::fsync, Injection::rename, Injection::rename_new};
+    write_ops() = {Injection::open,   Injection::write,      Injection::writev,
+                   Injection::fsync,  Injection::rename,     Injection::rename_new,
+                   Injection::renameat};
     for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", crlf_ += "new text\r\n";
     // The new text in many pieces, as a rope holds it, so that the gathered writes of a
     // text written as it is take several calls.
