@@ -137,8 +137,7 @@ std::string_view named_after(std::string_view name) {
 bool remove_if_orphan(const std::filesystem::path& path, std::string_view base) {
   if (held(path.parent_path() / base)) return false;
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-      named.st_uid != ::geteuid())
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
     return false;
   return ::unlink(path.c_str()) == 0;
 }
@@ -188,7 +187,8 @@ Result<TemporaryFile> create_temporary(const std::filesystem::path& folder) {
       if (errno != EEXIST || attempt == kNameAttempts) return error::Error::from_errno(errno);
       continue;
     }
-    if (KIMBET_TRY(lock_new(file, path, false))) return TemporaryFile{std::move(file), std::move(path)};
+    if (KIMBET_TRY(lock_new(file, path, false)))
+      return TemporaryFile{std::move(file), std::move(path)};
     if (attempt == kNameAttempts) return error::Error::from_errno(ENOENT);
   }
 }

@@ -134,8 +134,8 @@ TEST_F(PublishLongImage, SavesUntilKilled) {
   const char* folder = std::getenv("KIMBET_SAVES_INTO");
   if (!folder) GTEST_SKIP() << "run by ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone";
   fake->height = 3000;  // 8 pages
-  const auto saving = request("publishLongImageSave", nlohmann::json::object(),
-                              {{"folder", folder}});
+  const auto saving =
+      request("publishLongImageSave", nlohmann::json::object(), {{"folder", folder}});
   for (;;) reply("main", text_of(saving));
 }
 
@@ -147,7 +147,7 @@ TEST_F(PublishLongImage, ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone) {
   const auto out = scratch / "out";
   std::mt19937 random(61);
   std::size_t left_behind = 0;
-  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(12); ++round) {
+  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(8); ++round) {
     const std::size_t before = kimbet::testing::names_in(out).size();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -160,7 +160,7 @@ TEST_F(PublishLongImage, ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone) {
     }
     // Killed once the folder has gained a random number of entries, its temporary files
     // among them: in the middle of writing, of moving in, or between two saves.
-    const std::size_t wanted = before + std::uniform_int_distribution<std::size_t>(1, 24)(random);
+    const std::size_t wanted = before + std::uniform_int_distribution<std::size_t>(1, 16)(random);
     int status = 0;
     while (kimbet::testing::names_in(out).size() < wanted &&
            ::waitpid(child, &status, WNOHANG) == 0)

@@ -161,14 +161,27 @@ TEST_F(PublishSite, OnlyPicturesWithinTheLimitAreCopied) {
   const std::string id = opened("deep/post.md", text);
   const nlohmann::json written = write(id, {{"generator", "jekyll"}});
   EXPECT_EQ(written["images"], 1);
-  EXPECT_EQ(written["missing"],
-            (nlohmann::json{key, "../../etc/passwd", "huge.png", "key.png"}));
+  EXPECT_EQ(written["missing"], (nlohmann::json{key, "../../etc/passwd", "huge.png", "key.png"}));
   EXPECT_EQ(kimbet::testing::names_in(folder / "assets/images/hello"),
             std::vector<std::string>{"fine.png"});
   EXPECT_EQ(take(folder / "_posts/2024-05-01-hello.md"),
             "---\ntitle: \"hello\"\ndate: 2024-05-01\ntags: []\n---\n\n"
-            "![k](<" + key + ">) ![p](../../etc/passwd) ![h](huge.png) ![l](key.png) "
-            "![f](</assets/images/hello/fine.png>)\n");
+            "![k](<" +
+                key +
+                ">) ![p](../../etc/passwd) ![h](huge.png) ![l](key.png) "
+                "![f](</assets/images/hello/fine.png>)\n");
+}
+
+TEST_F(PublishSite, APostSweepsWhatKilledPostsLeftInItsFolders) {
+  put_with_folders(folder / "_posts" / ".kimbet-Killed00.tmp", "half a post");
+  put_with_folders(folder / "assets/images/hello/.kimbet-Killed01.tmp", "half a picture");
+  put_with_folders(scratch / "docs/pic.png", picture("pic"));
+  const std::string id = opened("post.md", "![p](pic.png)\n");
+  EXPECT_EQ(write(id, {{"generator", "jekyll"}})["images"], 1);
+  EXPECT_EQ(kimbet::testing::names_in(folder / "_posts"),
+            std::vector<std::string>{"2024-05-01-hello.md"});
+  EXPECT_EQ(kimbet::testing::names_in(folder / "assets/images/hello"),
+            std::vector<std::string>{"pic.png"});
 }
 
 TEST_F(PublishSite, HugoBundlesLinkByBareName) {

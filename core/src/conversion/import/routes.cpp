@@ -114,8 +114,9 @@ class Collector {
   // The picture `reference` names, when it lies in the imported file's folder or below it
   // with every link resolved: a page someone sent may name any file on the disk.
   Result<std::string> local_picture(const std::string& reference) const {
-    const std::filesystem::path named =
-        reference.starts_with('/') ? std::filesystem::path(reference) : file_.parent_path() / reference;
+    const std::filesystem::path named = reference.starts_with('/')
+                                            ? std::filesystem::path(reference)
+                                            : file_.parent_path() / reference;
     const auto real = filesystem::canonical(named);
     if (!real) return filesystem::image(file_, reference);  // its failure says why
     if (!root_ || !filesystem::within(*real, *root_))

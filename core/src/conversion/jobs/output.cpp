@@ -234,7 +234,14 @@ Status Output::replace(Target& target, std::optional<Folder> resources,
   // A page never stands without its pictures, nor pictures without their page.
   const std::string pictures(resources_name);
   SetAside earlier;
-  if (!pictures.empty()) earlier = KIMBET_TRY(set_aside(folder, pictures));
+  if (!pictures.empty()) {
+    // Without pictures of its own, the page leaves alone what it cannot take for its last.
+    Result<SetAside> found = set_aside(folder, pictures);
+    if (found.ok())
+      earlier = std::move(found).value();
+    else if (resources)
+      return std::move(found).error();
+  }
   const std::string made = resources ? resources->path().filename().native() : std::string();
   if (resources) {
     if (const std::error_code failure = support::rename_apart(folder, made, folder, pictures)) {

@@ -73,8 +73,9 @@ class Output {
   // the permission bits of the regular file it replaces, or those of a new file
   // (filesystem::written_mode), and flushed; then the pictures: the page's earlier folder
   // `resources_name` beside it set aside when it holds nothing but pictures an export
-  // wrote ("image-{n}.{extension}"; anything else there fails with Io "File exists"), and
-  // `resources` (when given) renamed to that name; then the file renamed over the target's
+  // wrote ("image-{n}.{extension}"; anything else there fails with Io "File exists" when
+  // `resources` is given, and is left alone otherwise), and `resources` (when given)
+  // renamed to that name; then the file renamed over the target's
   // name (the pictures put back as they were when that fails), Io on failure, and the
   // earlier folder removed; a preview opened by `preview` and its folder kept by the job;
   // the job's path set to the target.

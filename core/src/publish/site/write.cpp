@@ -1,11 +1,13 @@
 #include "publish/site/write.h"
 
+#include <set>
 #include <system_error>
 
 #include "conversion/model/headings.h"
 #include "conversion/parse/parse.h"
 #include "filesystem/paths.h"
 #include "filesystem/read.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write.h"
 #include "publish/pipeline/snapshot.h"
 #include "publish/recent/recent.h"
@@ -25,10 +27,12 @@ std::optional<std::string> picture_in_site(const std::filesystem::path& path) {
   return std::move(read).value();
 }
 
+// Makes the folder with its missing ancestors, and sweeps what killed writes left in it.
 Status make_folders(const std::filesystem::path& folder) {
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
   if (failure) return error::Error::from_io_error(failure);
+  filesystem::sweep_temporaries(folder);
   return {};
 }
 
@@ -68,9 +72,10 @@ std::string title_of(const document::Document& document, std::string_view slug) 
 Result<Placed> place_pictures(const std::filesystem::path& folder,
                               const std::vector<Picture>& pictures) {
   Placed placed;
+  std::set<std::filesystem::path> made;
   for (const Picture& picture : pictures) {
     const std::filesystem::path target = folder / picture.target;
-    KIMBET_TRY(make_folders(target.parent_path()));
+    if (made.insert(target.parent_path()).second) KIMBET_TRY(make_folders(target.parent_path()));
     const auto bytes = filesystem::picture_bytes(picture.source);
     if (!bytes) {
       placed.missing.push_back(picture.destination);
