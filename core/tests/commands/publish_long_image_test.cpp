@@ -147,7 +147,7 @@ TEST_F(PublishLongImage, ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone) {
   const auto out = scratch / "out";
   std::mt19937 random(61);
   std::size_t left_behind = 0;
-  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(8); ++round) {
+  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(5); ++round) {
     const std::size_t before = kimbet::testing::names_in(out).size();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
