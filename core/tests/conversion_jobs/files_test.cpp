@@ -38,8 +38,26 @@ class ExportFiles : public ConversionTest {
     kimbet::testing::put(scratch / "dot.png", kPng);
     fs::create_directories(out);
     fs::create_directories(elsewhere);
-    kimbet::testing::put(victim, "the writer's own file");
-    ::chmod(victim.c_str(), 0640);
+    for (const char* format : kFormats) {
+      kimbet::testing::put(victim(format), "the writer's own file");
+      ::chmod(victim(format).c_str(), 0640);
+    }
+  }
+
+  // The writer's own file of a format's extension, which no export may write.
+  fs::path victim(std::string_view format) const {
+    return elsewhere / ("victim." + std::string(format));
+  }
+
+  // The writer's own files, as they must stay.
+  void expect_victims_untouched() const {
+    for (const char* format : kFormats) {
+      EXPECT_EQ(kimbet::testing::take(victim(format)), "the writer's own file") << format;
+      EXPECT_EQ(mode_of(victim(format)), 0640u) << format;
+    }
+    EXPECT_EQ(
+        kimbet::testing::names_in(elsewhere),
+        (std::vector<std::string>{"victim.docx", "victim.html", "victim.hwpx", "victim.pdf"}));
   }
 
   // Exports the document to `target` and answers the ended progress.
@@ -47,26 +65,24 @@ class ExportFiles : public ConversionTest {
     return exported("main", exporting(id, target, format));
   }
 
+  static constexpr const char* kFormats[] = {"html", "docx", "hwpx", "pdf"};
   const fs::path out = scratch / "out";
   const fs::path elsewhere = scratch / "elsewhere";
-  const fs::path victim = elsewhere / "victim";
 };
 
 TEST_F(ExportFiles, ALinkAtTheChosenNameIsReplacedItself) {
   const std::string id = open("main", scratch / "notes.md", "# Notes\n\n![d](dot.png)\n");
-  for (const char* format : {"html", "docx", "hwpx", "pdf"}) {
+  for (const char* format : kFormats) {
     SCOPED_TRACE(format);
     const fs::path target = out / (std::string("page.") + format);
-    fs::create_symlink(victim, target);
+    fs::create_symlink(victim(format), target);
     const json progress = export_to(id, target, format);
     ASSERT_EQ(progress["state"], "done") << progress;
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_TRUE(fs::is_regular_file(target));
     EXPECT_NE(kimbet::testing::take(target), "the writer's own file");
   }
-  EXPECT_EQ(kimbet::testing::take(victim), "the writer's own file");
-  EXPECT_EQ(mode_of(victim), 0640u);
-  EXPECT_EQ(kimbet::testing::names_in(elsewhere), std::vector<std::string>{"victim"});
+  expect_victims_untouched();
   // The pictures are beside the name as given.
   EXPECT_EQ(kimbet::testing::names_in(out / "page-resources"),
             std::vector<std::string>{"image-1.png"});
@@ -84,7 +100,7 @@ TEST_F(ExportFiles, ANameFlippedBetweenAFileAndALinkNeverLeadsTheWriteAway) {
     for (std::size_t flip = 0; !done; ++flip) {
       std::error_code ignored;
       if (flip % 2 == 0) {
-        fs::create_symlink(victim, link, ignored);
+        fs::create_symlink(victim("html"), link, ignored);
         fs::rename(link, target, ignored);
       } else {
         kimbet::testing::put(file, "decoy");
@@ -104,15 +120,13 @@ TEST_F(ExportFiles, ANameFlippedBetweenAFileAndALinkNeverLeadsTheWriteAway) {
   }
   done = true;
   racer.join();
-  EXPECT_EQ(kimbet::testing::take(victim), "the writer's own file");
-  EXPECT_EQ(mode_of(victim), 0640u);
-  EXPECT_EQ(kimbet::testing::names_in(elsewhere), std::vector<std::string>{"victim"});
+  expect_victims_untouched();
   RecordProperty("done", static_cast<int>(done_rounds));
 }
 
 TEST_F(ExportFiles, ANewFileTakesTheUmasksModeAndAReplacedOneKeepsItsOwn) {
   const std::string id = open("main", scratch / "notes.md", "# Notes\n\n![d](dot.png)\n");
-  for (const char* format : {"html", "docx", "hwpx", "pdf"}) {
+  for (const char* format : kFormats) {
     SCOPED_TRACE(format);
     const fs::path fresh = out / (std::string("fresh.") + format);
     const fs::path kept = out / (std::string("kept.") + format);
