@@ -88,6 +88,14 @@ Result<std::filesystem::path> destination(const std::filesystem::path& path) {
     if (S_ISDIR(status.st_mode)) return invalid("backend.path");
     return filesystem::canonical(path);
   }
+  return destination_entry(path);
+}
+
+Result<std::filesystem::path> destination_entry(const std::filesystem::path& path) {
+  KIMBET_TRY(passable(path));
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    return invalid("backend.path");
   if (!path.has_parent_path() || path.parent_path() == path) return invalid("backend.path");
   const std::filesystem::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return invalid("ui.imageName");

@@ -30,4 +30,9 @@ bool within(const std::filesystem::path& path, const std::filesystem::path& root
 // status or real path cannot be read.
 Result<std::filesystem::path> destination(const std::filesystem::path& path);
 
+// The path of the name `path` gives, to be replaced itself: the canonical parent joined with
+// the last name, which is never followed, a link at it included. Fails as destination does,
+// "backend.invalid" (subject "backend.path") for a folder at the name.
+Result<std::filesystem::path> destination_entry(const std::filesystem::path& path);
+
 }  // namespace kimbet::filesystem

@@ -69,6 +69,16 @@ struct PictureFormat {
   std::string_view extension;  // "png", "jpg", "gif" or "webp"
 };
 
+// The format of the picture file at `path` (links followed), from its size and first bytes
+// alone. Fails as picture_bytes does, "ui.imageLimit" as the size says.
+Result<PictureFormat> picture_kind(const std::filesystem::path& path);
+
+// The bytes of the picture file at `path` (links followed), reading at most kImageLimit + 1
+// of them. Fails with Io, "ui.imageLimit" above kImageLimit bytes, and
+// "backend.imageFormats" for anything that is not a PNG, JPEG, GIF or WebP picture in a
+// regular file.
+Result<std::string> picture_bytes(const std::filesystem::path& path);
+
 // The format of PNG (8-byte signature), JPEG (FF D8 FF), GIF ("GIF87a" or "GIF89a") and
 // WebP ("RIFF", then "WEBP" at offset 8) bytes; none for anything else.
 std::optional<PictureFormat> picture_format(std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <set>
 #include <vector>
 
 #include "filesystem/conflict_log.h"
@@ -67,9 +68,10 @@ Status sync(int fd) {
   return {};
 }
 
-// The mode open(2) gives a new file: 0666 less the process's umask. The umask is read from
-// the process's status, since setting it to learn it would change it for every other
-// thread meanwhile; without that line, the owner alone may read and write.
+}  // namespace
+
+// The umask is read from the process's status, since setting it to learn it would change it
+// for every other thread meanwhile; without that line, the owner alone may read and write.
 mode_t new_file_mode() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -79,6 +81,13 @@ mode_t new_file_mode() {
   }
   return 0600;
 }
+
+mode_t written_mode(const struct stat* replaced) {
+  if (replaced && S_ISREG(replaced->st_mode)) return replaced->st_mode & 07777;
+  return new_file_mode();
+}
+
+namespace {
 
 Status change_mode(int fd, mode_t mode) {
   while (::fchmod(fd, mode) != 0)
@@ -318,7 +327,7 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 WriteOps& write_ops() {
-  static WriteOps ops{system_open, ::write, ::writev, ::fsync, ::rename, rename_new};
+  static WriteOps ops{system_open, ::write, ::writev, ::fsync, ::rename, rename_new, ::renameat};
   return ops;
 }
 
@@ -343,12 +352,12 @@ Result<Written> write_checked(const std::filesystem::path& path, Pieces text, bo
       return messages::Message("backend.invalid").label("subject", "backend.path");
     if ((status.st_mode & 0222) == 0)
       return messages::Message("backend.readonlyFile").value("path", path);
-    mode = status.st_mode & 07777;
+    mode = written_mode(&status);
   } else if (errno != ENOENT) {
     return last_error();
   } else {
     // Only a new file asks for the umask: an autosave of an existing one reads nothing more.
-    mode = new_file_mode();
+    mode = written_mode(nullptr);
   }
 
   if (!path.has_relative_path() || !path.has_filename())
@@ -396,13 +405,52 @@ Status atomic_write(const std::filesystem::path& path, std::string_view text, bo
 }
 
 Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path folder = path.parent_path();
-  Temporary temporary = KIMBET_TRY(Temporary::create(folder));
-  KIMBET_TRY(write_fully(temporary.fd(), bytes));
-  KIMBET_TRY(change_mode(temporary.fd(), new_file_mode()));
-  KIMBET_TRY(sync(temporary.fd()));
-  if (!KIMBET_TRY(temporary.place_new(path))) return false;
-  KIMBET_TRY(flush_folder(folder));
+  const NewFile file{path, bytes};
+  return write_new_set(std::span(&file, 1));
+}
+
+namespace {
+
+bool same_folder(std::span<const NewFile> files) {
+  for (const NewFile& file : files)
+    if (file.path.parent_path() != files.front().path.parent_path()) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<bool> write_new_set(std::span<const NewFile> files) {
+  const mode_t mode = new_file_mode();
+  std::vector<Temporary> written;
+  written.reserve(files.size());
+  for (const NewFile& file : files) {
+    Temporary temporary = KIMBET_TRY(Temporary::create(file.path.parent_path()));
+    KIMBET_TRY(write_fully(temporary.fd(), file.bytes));
+    KIMBET_TRY(change_mode(temporary.fd(), mode));
+    KIMBET_TRY(sync(temporary.fd()));
+    written.push_back(std::move(temporary));
+  }
+  // The moves of a set of files in one folder are recorded first, so that a sweep finishes
+  // them when the process is killed between two of them.
+  std::optional<Temporary> record;
+  if (files.size() > 1 && same_folder(files)) {
+    std::vector<Move> moves;
+    for (std::size_t i = 0; i < files.size(); ++i)
+      moves.push_back({written[i].path().filename().native(), files[i].path.filename().native()});
+    record.emplace(KIMBET_TRY(Temporary::create(files.front().path.parent_path())));
+    KIMBET_TRY(write_fully(record->fd(), set_record(moves)));
+    KIMBET_TRY(sync(record->fd()));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Result<bool> placed = written[i].place_new(files[i].path);
+    if (placed.ok() && *placed) continue;
+    for (std::size_t moved = 0; moved < i; ++moved) ::unlink(files[moved].path.c_str());
+    if (!placed.ok()) return placed.error();
+    return false;
+  }
+  std::set<std::filesystem::path> folders;
+  for (const NewFile& file : files) folders.insert(file.path.parent_path());
+  for (const std::filesystem::path& folder : folders) KIMBET_TRY(flush_folder(folder));
   return true;
 }
 

@@ -5,6 +5,8 @@
 // stamp and digest remembered from the last read or write, so a file another program
 // changed meanwhile is never overwritten.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -69,6 +71,14 @@ Status atomic_write(const std::filesystem::path& path, std::string_view text, bo
 // name) and "character", at the first character the encoding cannot represent.
 Status encode(std::string_view text, const support::encoding::Encoding& encoding, std::string& out);
 
+// The mode open(2) gives a new file: 0666 less the process's umask.
+mode_t new_file_mode();
+
+// The permission bits of a file written at a name: those of the regular file `replaced` it
+// replaces, else (none, or a link, which is replaced and never followed) new_file_mode().
+// Every file the core writes for the writer takes its bits by this rule.
+mode_t written_mode(const struct stat* replaced);
+
 // Writes `bytes` as the new file `path`, never replacing anything: a temporary file of ours
 // in the same folder (temporary.h) is written, flushed, given the mode 0666 less the umask
 // and moved to `path` only if nothing is there (renameat2 without replacing, else a link
@@ -76,6 +86,22 @@ Status encode(std::string_view text, const support::encoding::Encoding& encoding
 // `path` exists; fails with Io for any other failure, the temporary file removed. A failed
 // flush of the folder after the move fails too, the new file staying in place.
 Result<bool> write_new(const std::filesystem::path& path, std::string_view bytes);
+
+// One file of a set that write_new_set writes.
+struct NewFile {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+
+// Writes the files as one set of new files, never replacing anything: each is written whole,
+// given the mode 0666 less the umask and flushed under a temporary name of ours in its
+// folder (temporary.h) before any is moved to its name; then they are moved in order as
+// write_new moves one, and their folders flushed. Answers false when one of the paths
+// exists, leaving none of the set (the ones moved before it are removed again); fails with
+// Io for any other failure, likewise. The moves of several files in one folder are held in a
+// set record (temporary.h) while they are made, so a process killed between two of them
+// leaves a part of the set that the next sweep of the folder makes whole.
+Result<bool> write_new_set(std::span<const NewFile> files);
 
 // Renames `from` over `to` (through the write path's call table of write_ops.h), then
 // flushes the folder of `to`, so that the move is on the device when this answers. Fails

@@ -15,6 +15,8 @@ struct WriteOps {
   int (*rename)(const char* from, const char* to);
   // As rename, but failing with EEXIST instead of replacing an existing `to`.
   int (*rename_new)(const char* from, const char* to);
+  // As rename, between names of folders given by descriptors.
+  int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
 };
 
 // The table in use; starts with the system's own calls.

@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "assets/sweep.h"
 #include "commands/decode/request.h"
 #include "commands/request_task.h"
 #include "commands/window_queue.h"
@@ -250,6 +251,7 @@ int serve(int argc, char** argv, std::chrono::steady_clock::time_point started) 
     support::diagnose("kimbet-headless: {}", engine.error().display());
     return 1;
   }
+  assets::sweep_data(**engine);
   support::Pool pool;
   if (!Driver(std::move(engine).value(), pool).run(std::cin, std::cout)) {
     support::diagnose("kimbet-headless: an answer could not be written");

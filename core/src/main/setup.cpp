@@ -1,5 +1,6 @@
 #include "main/setup.h"
 
+#include "assets/sweep.h"
 #include "engine/history.h"
 #include "engine/watching.h"
 #include "main/configuration.h"
@@ -72,6 +73,7 @@ Result<std::shared_ptr<Engine>> setup(AppHandle& app, OpenRequests open_requests
   const std::filesystem::path data = KIMBET_TRY(data_folder(app));
   std::shared_ptr<Engine> engine =
       KIMBET_TRY(Engine::with_open_requests(data, std::move(open_requests), std::move(services)));
+  assets::sweep_data(*engine);
   // The themes folder is watched from the start; the history thins behind it.
   engine::refresh_watches(*engine);
   engine::start_thinning(engine);

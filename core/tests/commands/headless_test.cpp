@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -173,6 +175,20 @@ std::string line(const std::string& window, const nlohmann::json& request) {
 class Headless : public ::testing::Test {
  protected:
   std::vector<std::string> data() { return {"--data", (scratch / "data").string()}; }
+  // Opens an untitled document holding `text`, types `more` at its end and kills the driver,
+  // which leaves the typing in the document's journal only. Answers the document's id.
+  std::string left_unsaved(const std::string& text, const std::string& more) {
+    Driver driver(data());
+    const std::string id =
+        driver.ask(line("main", {{"type", "openUntitled"}, {"text", text}}))["ok"]["id"];
+    driver.ask(line(
+        "main", {{"type", "edit"},
+                 {"id", id},
+                 {"revision", 0},
+                 {"changes", {{{"from", text.size()}, {"to", text.size()}, {"insert", more}}}}}));
+    EXPECT_EQ(driver.kill(), 128 + SIGKILL);
+    return id;
+  }
   kimbet::testing::Scratch scratch;
 };
 
@@ -388,16 +404,7 @@ TEST_F(Headless, ConfigureWritesTheSettingsRowByteForByte) {
 }
 
 TEST_F(Headless, RecoveriesAfterTheDriverWasKilled) {
-  std::string id;
-  {
-    Driver driver(data());
-    id = driver.ask(line("main", {{"type", "openUntitled"}, {"text", "lost?"}}))["ok"]["id"];
-    driver.ask(line("main", {{"type", "edit"},
-                             {"id", id},
-                             {"revision", 0},
-                             {"changes", {{{"from", 5}, {"to", 5}, {"insert", " no"}}}}}));
-    EXPECT_EQ(driver.kill(), 128 + SIGKILL);
-  }
+  const std::string id = left_unsaved("lost?", " no");
   Driver again(data());
   const nlohmann::json listed = again.ask(line("main", {{"type", "recoveries"}}))["ok"];
   ASSERT_EQ(listed.size(), 1u) << listed;
@@ -405,6 +412,42 @@ TEST_F(Headless, RecoveriesAfterTheDriverWasKilled) {
   EXPECT_EQ(listed[0]["path"], nullptr);
   EXPECT_EQ(again.ask(line("main", {{"type", "recover"}, {"id", id}}))["ok"]["revision"], 1);
   EXPECT_EQ(again.finish(), 0);
+}
+
+// Sets the modification time of `path` to `seconds` before now.
+void age(const std::filesystem::path& path, int seconds) {
+  const timespec then{::time(nullptr) - seconds, 0};
+  const timespec times[2] = {then, then};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// At start the driver clears what killed writes left in its data folder: stale temporaries,
+// and the picture folders of untitled documents no journal names once they are a day old.
+// A document with unsaved work keeps its pictures, and a young folder may be another
+// process's write in progress.
+TEST_F(Headless, WhatKilledWritesLeftInTheDataFolderGoesAtStart) {
+  const std::string kept = left_unsaved("unsaved", "!");
+  const auto untitled = scratch / "data" / "assets";
+  const std::string abandoned = "0f5e1c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b";
+  const std::string young = "1a2b3c4d-5e6f-4a1b-9c2d-3e4f5a6b7c8d";
+  for (const std::string& id : {kept, abandoned, young, std::string("not-a-document")}) {
+    kimbet::testing::put_with_folders(untitled / id / "assets" / "import.png", "picture");
+    if (id == young) continue;
+    age(untitled / id / "assets", 2 * 86'400);
+    age(untitled / id, 2 * 86'400);
+  }
+  kimbet::testing::put(scratch / "data" / ".kimbet-Killed00.tmp", "a killed write's");
+  kimbet::testing::put(untitled / young / "assets" / ".kimbet-Killed01.tmp", "a killed write's");
+
+  Driver again(data());
+  EXPECT_TRUE(again.ask(line("main", {{"type", "settings"}})).contains("ok"));
+  EXPECT_EQ(again.finish(), 0);
+  std::vector<std::string> left = {kept, young, "not-a-document"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(kimbet::testing::names_in(untitled), left);
+  EXPECT_EQ(kimbet::testing::names_in(untitled / young / "assets"),
+            std::vector<std::string>{"import.png"});
+  EXPECT_FALSE(std::filesystem::exists(scratch / "data" / ".kimbet-Killed00.tmp"));
 }
 
 // A save killed at a random moment, before its answer, right after it or while its

@@ -4,11 +4,18 @@
 // a full file system runs in a mount namespace of its own (the CTest entry commands_mounts
 // runs it under `unshare --mount`) and is skipped anywhere else.
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +23,8 @@
 
 #include "commands/fixture.h"
 #include "filesystem/mount_namespace.h"
+#include "filesystem/temporary.h"
+#include "fuzz.h"
 #include "platform/capture/stitch.h"
 #include "png/png.h"
 #include "publish/recent/recent.h"
@@ -119,6 +128,65 @@ TEST_F(PublishLongImage, ASaveOfWhatThePreviewShowedDrawsNothingAgain) {
   EXPECT_GT(fake->taken, taken);
 }
 
+// The other half of the next test: saves eight pages again and again into the folder the
+// variable names, until it is killed.
+TEST_F(PublishLongImage, SavesUntilKilled) {
+  const char* folder = std::getenv("KIMBET_SAVES_INTO");
+  if (!folder) GTEST_SKIP() << "run by ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone";
+  fake->height = 3000;  // 8 pages
+  const auto saving =
+      request("publishLongImageSave", nlohmann::json::object(), {{"folder", folder}});
+  for (;;) reply("main", text_of(saving));
+}
+
+// Killed at random moments of its saves, a process never leaves part of a save's eight pages
+// once the folder's next write has swept it: a kill while the pages are written leaves them
+// under temporary names, which go, and one while they are moved in leaves the moves recorded,
+// which the sweep finishes.
+TEST_F(PublishLongImage, ASaveKilledAtAnyMomentLeavesAllItsPagesOrNone) {
+  const auto out = scratch / "out";
+  std::mt19937 random(61);
+  std::size_t left_behind = 0;
+  for (std::size_t round = 0; round < kimbet::testing::fuzz_iterations(5); ++round) {
+    const std::size_t before = kimbet::testing::names_in(out).size();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("KIMBET_SAVES_INTO", out.c_str(), 1);
+      ::setenv("TMPDIR", scratch.root().c_str(), 1);
+      ::execl("/proc/self/exe", "test_commands", "--gtest_filter=PublishLongImage.SavesUntilKilled",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Killed once the folder has gained a random number of entries, its temporary files
+    // among them: in the middle of writing, of moving in, or between two saves.
+    const std::size_t wanted = before + std::uniform_int_distribution<std::size_t>(1, 16)(random);
+    int status = 0;
+    while (kimbet::testing::names_in(out).size() < wanted &&
+           ::waitpid(child, &status, WNOHANG) == 0)
+      std::this_thread::yield();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: " << status;
+
+    left_behind += filesystem::sweep_temporaries(out);
+    std::map<std::string, std::size_t> pages;  // base name to its pages
+    for (const std::string& name : kimbet::testing::names_in(out)) {
+      ASSERT_TRUE(name.ends_with(".png") && !name.starts_with(".kimbet-")) << name;
+      ++pages[name.substr(0, name.size() - std::string_view("-01.png").size())];
+    }
+    for (const auto& [base, count] : pages) EXPECT_EQ(count, 8u) << base << " in round " << round;
+  }
+  EXPECT_GT(left_behind, 0u);  // some kills came while pages were being written
+
+  // A save sweeps what a killed one left.
+  ASSERT_TRUE(filesystem::create_temporary(out));
+  fake->height = 3000;
+  save();
+  for (const std::string& name : kimbet::testing::names_in(out))
+    EXPECT_FALSE(name.starts_with(".kimbet-")) << name;
+}
+
 TEST_F(PublishLongImage, AnUntitledDocumentIsSavedAsKimbet) {
   id = untitled("main", "Just text.");
   fake->height = 100;
@@ -201,20 +269,14 @@ class LongImageMounts : public PublishLongImage {
   bool mounted = false;
 };
 
-TEST_F(LongImageMounts, AFullDiskLeavesOnlyWholePagesUnderTheirNames) {
+TEST_F(LongImageMounts, AFullDiskLeavesNoPageUnderItsName) {
   fake->height = 3000;  // 8 pages
   const nlohmann::json shown = reply("main", text_of(request("publishLongImage")));
   const auto saving = request("publishLongImageSave", nlohmann::json::object(),
                               {{"folder", (scratch / "out").string()}});
   EXPECT_EQ(answer("main", text_of(saving)),
             R"({"code":"Io","message":"No space left on device"})");
-  const auto written = kimbet::testing::names_in(scratch / "out");
-  EXPECT_LT(written.size(), 8u);
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    EXPECT_EQ(written[i], "Notes- June-0" + std::to_string(i + 1) + ".png");
-    EXPECT_EQ(kimbet::testing::take(scratch / "out" / written[i]),
-              *support::base64_decode(shown["pages"][i]["png"].get<std::string>()));
-  }
+  EXPECT_EQ(kimbet::testing::names_in(scratch / "out"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 using kimbet::testing::put_with_folders;
 using kimbet::testing::take;
 
+// The bytes of a PNG file as far as its signature, then `rest`: a picture by its first bytes.
+std::string picture(std::string_view rest) {
+  return "\x89PNG\r\n\x1A\n" + std::string(rest);
+}
+
 class PublishSite : public EngineTest {
  protected:
   // Opens the file `name` in the scratch folder, holding `text`, for "main".
@@ -116,9 +121,9 @@ TEST_F(PublishSite, TomlFrontMatterStaysToml) {
 }
 
 TEST_F(PublishSite, PicturesAreCopiedRenamedAndRelinked) {
-  put_with_folders(scratch / "docs/a/Photo.png", "first");
-  put_with_folders(scratch / "docs/b/photo.png", "second");
-  put_with_folders(scratch / "docs/scan", "third");
+  put_with_folders(scratch / "docs/a/Photo.png", picture("first"));
+  put_with_folders(scratch / "docs/b/photo.png", picture("second"));
+  put_with_folders(scratch / "docs/scan", picture("third"));
   const std::string id =
       opened("post.md",
              "![one](a/Photo.png) ![two](b/photo.png) ![again](a/Photo.png)\n"
@@ -134,26 +139,64 @@ TEST_F(PublishSite, PicturesAreCopiedRenamedAndRelinked) {
             "![three](</images/hello/scan>) ![gone](nothing.png) "
             "![web](https://example.invalid/x.png) ![data](data:image/png;base64,AAAA) "
             "![gone again](nothing.png)\n");
-  EXPECT_EQ(take(folder / "public/images/hello/Photo.png"), "first");
-  EXPECT_EQ(take(folder / "public/images/hello/photo-2.png"), "second");
-  EXPECT_EQ(take(folder / "public/images/hello/scan"), "third");
+  EXPECT_EQ(take(folder / "public/images/hello/Photo.png"), picture("first"));
+  EXPECT_EQ(take(folder / "public/images/hello/photo-2.png"), picture("second"));
+  EXPECT_EQ(take(folder / "public/images/hello/scan"), picture("third"));
   EXPECT_EQ(kimbet::testing::names_in(folder / "public/images/hello"),
             (std::vector<std::string>{"Photo.png", "photo-2.png", "scan"}));
 }
 
+// A document someone sent may name any file: only pictures of at most 8 MiB reach the site,
+// whatever their names say, and the rest keep their links and are listed as missing.
+TEST_F(PublishSite, OnlyPicturesWithinTheLimitAreCopied) {
+  put_with_folders(scratch / "home/.ssh/id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  put_with_folders(scratch / "etc/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  // One byte over the limit, named and begun as a picture.
+  put_with_folders(scratch / "docs/deep/huge.png", picture(std::string(8'388'601, '\0')));
+  put_with_folders(scratch / "docs/deep/fine.png", picture("fine"));
+  fs::create_symlink(scratch / "home/.ssh/id_rsa", scratch / "docs/deep/key.png");
+  const std::string key = (scratch / "home/.ssh/id_rsa").string();
+  const std::string text = "![k](<" + key + ">) ![p](../../etc/passwd) ![h](huge.png) " +
+                           "![l](key.png) ![f](fine.png)\n";
+  const std::string id = opened("deep/post.md", text);
+  const nlohmann::json written = write(id, {{"generator", "jekyll"}});
+  EXPECT_EQ(written["images"], 1);
+  EXPECT_EQ(written["missing"], (nlohmann::json{key, "../../etc/passwd", "huge.png", "key.png"}));
+  EXPECT_EQ(kimbet::testing::names_in(folder / "assets/images/hello"),
+            std::vector<std::string>{"fine.png"});
+  EXPECT_EQ(take(folder / "_posts/2024-05-01-hello.md"),
+            "---\ntitle: \"hello\"\ndate: 2024-05-01\ntags: []\n---\n\n"
+            "![k](<" +
+                key +
+                ">) ![p](../../etc/passwd) ![h](huge.png) ![l](key.png) "
+                "![f](</assets/images/hello/fine.png>)\n");
+}
+
+TEST_F(PublishSite, APostSweepsWhatKilledPostsLeftInItsFolders) {
+  put_with_folders(folder / "_posts" / ".kimbet-Killed00.tmp", "half a post");
+  put_with_folders(folder / "assets/images/hello/.kimbet-Killed01.tmp", "half a picture");
+  put_with_folders(scratch / "docs/pic.png", picture("pic"));
+  const std::string id = opened("post.md", "![p](pic.png)\n");
+  EXPECT_EQ(write(id, {{"generator", "jekyll"}})["images"], 1);
+  EXPECT_EQ(kimbet::testing::names_in(folder / "_posts"),
+            std::vector<std::string>{"2024-05-01-hello.md"});
+  EXPECT_EQ(kimbet::testing::names_in(folder / "assets/images/hello"),
+            std::vector<std::string>{"pic.png"});
+}
+
 TEST_F(PublishSite, HugoBundlesLinkByBareName) {
-  put_with_folders(scratch / "docs/pic.png", "pic");
+  put_with_folders(scratch / "docs/pic.png", picture("pic"));
   const std::string id = opened("post.md", "![p](pic.png)\n");
   EXPECT_EQ(write(id, {{"generator", "hugo"}})["shown"], "content/posts/hello/");
   EXPECT_EQ(
       take(folder / "content/posts/hello/index.md"),
       "---\ntitle: \"hello\"\ndate: 2024-05-01\ndraft: false\ntags: []\n---\n\n![p](<pic.png>)\n");
-  EXPECT_EQ(take(folder / "content/posts/hello/pic.png"), "pic");
+  EXPECT_EQ(take(folder / "content/posts/hello/pic.png"), picture("pic"));
 }
 
 TEST_F(PublishSite, ATakenPostAnswersExistsUntilReplaceIsSet) {
-  put_with_folders(scratch / "docs/pic.png", "pic");
-  put_with_folders(scratch / "docs/other.png", "other");
+  put_with_folders(scratch / "docs/pic.png", picture("pic"));
+  put_with_folders(scratch / "docs/other.png", picture("other"));
   const std::string id = opened("post.md", "![p](pic.png) ![o](other.png)\n");
   const nlohmann::json site = {{"generator", "jekyll"}};
   ASSERT_EQ(write(id, site)["images"], 2);
@@ -172,7 +215,7 @@ TEST_F(PublishSite, ATakenPostAnswersExistsUntilReplaceIsSet) {
   replacing["replace"] = true;
   EXPECT_EQ(write(id, replacing)["images"], 2);
   EXPECT_NE(take(folder / "_posts/2024-05-01-hello.md"), "changed by hand");
-  EXPECT_EQ(take(folder / "assets/images/hello/other.png"), "other");
+  EXPECT_EQ(take(folder / "assets/images/hello/other.png"), picture("other"));
   struct stat after {};
   ASSERT_EQ(::stat((folder / "assets/images/hello/pic.png").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);  // the same bytes are not written again

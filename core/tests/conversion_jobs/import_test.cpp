@@ -2,6 +2,7 @@
 // the formats and limits of the files read, and accepting the Markdown as a new document
 // whose pictures are stored as its assets.
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -137,6 +138,45 @@ TEST_F(ImportJobs, APageIsReadAsABrowserShowsItsWhiteSpace) {
   const auto [failed, failure] = imported(scratch / "stray.html");
   ASSERT_EQ(failure["state"], "error") << failure;
   EXPECT_EQ(failure["error"]["message"]["key"], "backend.conversionFailed") << failure;
+}
+
+// A page someone sent may name any picture on the disk: only those in the page's folder or
+// below it, with every link resolved, are taken in; the others keep their links.
+TEST_F(ImportJobs, OnlyPicturesInThePagesFolderAreTakenIn) {
+  const fs::path site = scratch / "site";
+  kimbet::testing::put_with_folders(site / "in" / "here.png", png_bytes());
+  kimbet::testing::put_with_folders(scratch / "Pictures" / "private.png", png_bytes());
+  kimbet::testing::put(scratch / "beside.png", png_bytes());
+  fs::create_symlink(scratch / "Pictures" / "private.png", site / "in" / "linked.png");
+  fs::create_symlink(site / "in", site / "also");  // a link that stays inside
+  const std::string far = (scratch / "Pictures" / "private.png").string();
+  kimbet::testing::put(site / "page.html",
+                       "<p><img src=\"in/here.png\" alt=\"Here\"></p>"
+                       "<p><img src=\"" +
+                           far +
+                           "\" alt=\"Far\"></p>"
+                           "<p><img src=\"../beside.png\" alt=\"Up\"></p>"
+                           "<p><img src=\"in/linked.png\" alt=\"Linked\"></p>"
+                           "<p><img src=\"also/../in/here.png\" alt=\"Around\"></p>");
+  const auto [id, progress] = imported(site / "page.html");
+  ASSERT_EQ(progress["state"], "done") << progress;
+  const std::string markdown = progress["markdown"];
+  std::vector<std::string> taken;
+  for (std::sregex_iterator at(markdown.begin(), markdown.end(), kPlaceholder), end; at != end;
+       ++at)
+    taken.push_back(at->str());
+  EXPECT_EQ(taken.size(), 2u) << markdown;
+  EXPECT_NE(markdown.find("![Far](" + far + ")"), std::string::npos) << markdown;
+  EXPECT_NE(markdown.find("![Up](../beside.png)"), std::string::npos) << markdown;
+  EXPECT_NE(markdown.find("![Linked](in/linked.png)"), std::string::npos) << markdown;
+  std::vector<std::string> refused;
+  for (const json& warning : progress["warnings"]) {
+    if (warning["key"] != "backend.importImage") continue;
+    refused.push_back(warning["values"]["alt"]);
+    EXPECT_EQ(warning["details"]["message"]["key"], "backend.invalid") << warning;
+  }
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(refused, (std::vector<std::string>{"Far", "Linked", "Up"}));
 }
 
 TEST_F(ImportJobs, HtmlIsReadUpTo10MiBOfUtf8) {

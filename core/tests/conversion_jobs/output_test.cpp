@@ -66,33 +66,25 @@ TEST_F(ExportOutput, AnHtmlPageHasItsPicturesInAFolderBesideIt) {
   const json progress = exported("main", exporting(id, scratch / "notes.html", "html"));
   ASSERT_EQ(progress["state"], "done") << progress;
   EXPECT_EQ(progress["warnings"].size(), 1U);
-  std::vector<std::string> names = kimbet::testing::names_in(scratch.root());
-  const auto folder = std::find_if(names.begin(), names.end(), [](const std::string& name) {
-    return name.starts_with("notes-resources-");
-  });
-  ASSERT_NE(folder, names.end()) << ::testing::PrintToString(names);
-  EXPECT_EQ(folder->size(), std::string("notes-resources-").size() + 6);
-  EXPECT_EQ(kimbet::testing::names_in(scratch / *folder),
+  const std::string folder = "notes-resources";
+  EXPECT_EQ(kimbet::testing::names_in(scratch / folder),
             (std::vector<std::string>{"image-1.png", "image-2.png", "image-3.png", "image-4.gif"}));
-  EXPECT_EQ(kimbet::testing::take(scratch / *folder / "image-2.png"), kPng);
+  EXPECT_EQ(kimbet::testing::take(scratch / folder / "image-2.png"), kPng);
   const std::string page = kimbet::testing::take(scratch / "notes.html");
-  EXPECT_NE(page.find("src=\"" + *folder + "/image-1.png\""), std::string::npos) << page;
-  EXPECT_NE(page.find("src=\"" + *folder + "/image-2.png\""), std::string::npos) << page;
+  EXPECT_NE(page.find("src=\"" + folder + "/image-1.png\""), std::string::npos) << page;
+  EXPECT_NE(page.find("src=\"" + folder + "/image-2.png\""), std::string::npos) << page;
   // A picture in a note is carried like the others.
-  EXPECT_NE(page.find("src=\"" + *folder + "/image-3.png\""), std::string::npos) << page;
+  EXPECT_NE(page.find("src=\"" + folder + "/image-3.png\""), std::string::npos) << page;
   EXPECT_EQ(page.find("example.invalid"), std::string::npos);
-  EXPECT_EQ(strays(scratch.root(), {"dot.png", "notes.md", "notes.html", *folder}),
+  EXPECT_EQ(strays(scratch.root(), {"dot.png", "notes.md", "notes.html", folder}),
             std::vector<std::string>{});
 
-  // Without pictures the folder is there all the same, empty.
+  // Without pictures there is no folder.
   const std::string bare = open("main", scratch / "bare.md", "Words only.\n");
   EXPECT_EQ(exported("main", exporting(bare, scratch / "bare.html", "html"))["state"], "done");
-  names = kimbet::testing::names_in(scratch.root());
-  const auto empty = std::find_if(names.begin(), names.end(), [](const std::string& name) {
-    return name.starts_with("bare-resources-");
-  });
-  ASSERT_NE(empty, names.end());
-  EXPECT_TRUE(std::filesystem::is_empty(scratch / *empty));
+  EXPECT_EQ(
+      strays(scratch.root(), {"dot.png", "notes.md", "notes.html", folder, "bare.md", "bare.html"}),
+      std::vector<std::string>{});
 }
 
 // The target as another program leaves it while the printer holds the job.
@@ -134,12 +126,13 @@ TEST_F(ExportOutput, ATargetChangedWhileTheJobRanIsAConflict) {
   }
 }
 
-// Each way a write fails leaves the old page and nothing else.
+// Each way a write fails leaves the old page, its pictures, and nothing else.
 TEST_F(ExportOutput, AFailedHtmlExportLeavesTheOldPageAndNoFolder) {
   const std::string id = open("main", scratch / "notes.md", "![one](dot.png)\n");
   kimbet::testing::put(scratch / "notes.html", "old page");
+  kimbet::testing::put_with_folders(scratch / "notes-resources" / "image-7.png", "old picture");
   const filesystem::WriteOps saved = filesystem::write_ops();
-  filesystem::write_ops().rename = [](const char*, const char*) {
+  filesystem::write_ops().renameat = [](int, const char*, int, const char*) {
     errno = EIO;
     return -1;
   };
@@ -148,7 +141,9 @@ TEST_F(ExportOutput, AFailedHtmlExportLeavesTheOldPageAndNoFolder) {
   EXPECT_EQ(progress["state"], "error");
   EXPECT_EQ(progress["error"]["code"], "Io");
   EXPECT_EQ(kimbet::testing::take(scratch / "notes.html"), "old page");
-  EXPECT_EQ(strays(scratch.root(), {"dot.png", "notes.md", "notes.html"}),
+  EXPECT_EQ(kimbet::testing::names_in(scratch / "notes-resources"),
+            std::vector<std::string>{"image-7.png"});
+  EXPECT_EQ(strays(scratch.root(), {"dot.png", "notes.md", "notes.html", "notes-resources"}),
             std::vector<std::string>{});
 }
 

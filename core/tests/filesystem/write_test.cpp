@@ -19,6 +19,7 @@
 #include "filesystem/temporary.h"
 #include "filesystem/write_ops.h"
 #include "support/sha256.h"
+#include "umask.h"
 
 namespace kimbet::filesystem {
 namespace {
@@ -153,15 +154,7 @@ TEST_F(Writing, LineEndsMarksAndEncodingsAreWrittenByteExact) {
   }
 }
 
-// Sets the process's umask for one test and puts the one before back.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : before_(::umask(mask)) {}
-  ~Umask() { ::umask(before_); }
-
- private:
-  mode_t before_;
-};
+using testing::Umask;
 
 TEST_F(Writing, NewFilesGetTheModeTheUmaskLeaves) {
   const struct {
@@ -373,6 +366,9 @@ struct Injection {
   static int rename_new(const char* from, const char* to) {
     return hit(false) ? -1 : system_rename_new(from, to);
   }
+  static int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    return hit(false) ? -1 : ::renameat(from_folder, from, to_folder, to);
+  }
 };
 
 class FaultInjection : public Writing {
@@ -380,8 +376,8 @@ class FaultInjection : public Writing {
   void SetUp() override {
     saved_ = write_ops();
     Injection::system_rename_new = saved_.rename_new;
-    write_ops() = {Injection::open,  Injection::write,  Injection::writev,
-                   Injection::fsync, Injection::rename, Injection::rename_new};
+    write_ops() = {Injection::open,   Injection::write,      Injection::writev,  Injection::fsync,
+                   Injection::rename, Injection::rename_new, Injection::renameat};
     for (int i = 0; i < 3000; ++i) old_text_ += "old line\n", crlf_ += "new text\r\n";
     // The new text in many pieces, as a rope holds it, so that the gathered writes of a
     // text written as it is take several calls.

@@ -131,10 +131,8 @@ test("an HTML page shows its pictures from the folder beside it", async () => {
   );
   assert.equal(progress.state, "done", JSON.stringify(progress.error));
   assert.deepEqual(progress.warnings, []);
-  const resources = readdirSync(folder).find((name) =>
-    name.startsWith("report-resources-"),
-  );
-  assert.ok(resources, "the pictures' folder");
+  const resources = "report-resources";
+  assert.ok(readdirSync(folder).includes(resources), "the pictures' folder");
   assert.deepEqual(readdirSync(join(folder, resources)), ["image-1.png"]);
   assert.deepEqual(temporaries(), []);
 

@@ -1,7 +1,6 @@
 #include "conversion/export/routes.h"
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -109,16 +108,6 @@ std::string_view picture_extension(std::string_view bytes) {
   if (bytes.starts_with("GIF")) return "gif";
   if (bytes.starts_with("RIFF")) return "webp";
   return "png";
-}
-
-// Six letters or digits, so that an export beside an earlier one never meets its folder.
-std::string random_letters() {
-  constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string letters;
-  for (int i = 0; i < 6; ++i) letters += kAlphabet[pick(random)];
-  return letters;
 }
 
 // Writes each collected picture into `folder` as "image-{n}.{extension}", n counting every
@@ -233,7 +222,7 @@ Status drawn_file(const Route& route, std::vector<Node>& nodes) {
   if (options.format == ExportFormat::Pdf) {
     const platform::pdf::PageOptions choices{
         options.pages.page_numbers, options.pages.break_before_h1, options.pages.bookmarks};
-    KIMBET_TRY(route.engine.services.pdf->print(page, output.path(), options.letter, choices,
+    KIMBET_TRY(route.engine.services.pdf->print(page, output.writer_path(), options.letter, choices,
                                                 points(options.margin_mm), route.job.stopping()));
   } else {
     if (const std::size_t body = page.find("<body>"); body != std::string::npos)
@@ -245,20 +234,22 @@ Status drawn_file(const Route& route, std::vector<Node>& nodes) {
   return output.commit(route.job, target, std::nullopt, {}, previewer(route.engine));
 }
 
+// The page and, when it has pictures, their folder beside it, in place of the folder of the
+// page's last export (none is made for a page without pictures, and the last one goes).
 Status html_file(const Route& route, std::vector<Node>& nodes) {
   word::Images pictures;
   jobs::Target target = KIMBET_TRY(target_and_pictures(route, nodes, pictures));
   jobs::Output output = KIMBET_TRY(jobs::Output::create(target));
-  const std::filesystem::path folder = target.path.parent_path();
-  const std::string name =
-      support::utf8::lossy(target.path.stem().native()) + "-resources-" + random_letters();
+  const std::string name = jobs::resources_name(target);
+  std::optional<jobs::Folder> resources;
   // Readable as a web page's folder is, once it is in place.
-  jobs::Folder resources = KIMBET_TRY(jobs::Folder::create(folder, 0777));
-  KIMBET_TRY(write_resources(pictures, resources.path(), name, nodes));
+  if (!pictures.empty())
+    resources = KIMBET_TRY(jobs::Folder::create(target.path.parent_path(), 0777));
+  KIMBET_TRY(write_resources(pictures, resources ? resources->path() : std::filesystem::path(),
+                             name, nodes));
   finish_page(route.options, nodes);
   KIMBET_TRY(output.write(page_of(route.options, nodes)));
-  return output.commit(route.job, target, std::move(resources), folder / name,
-                       previewer(route.engine));
+  return output.commit(route.job, target, std::move(resources), name, previewer(route.engine));
 }
 
 }  // namespace

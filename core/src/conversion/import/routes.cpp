@@ -8,6 +8,7 @@
 #include "conversion/jobs/output.h"
 #include "conversion/model/markdown.h"
 #include "conversion/word/read.h"
+#include "filesystem/paths.h"
 #include "filesystem/read.h"
 #include "platform/pdf/text.h"
 #include "support/percent.h"
@@ -75,7 +76,10 @@ class Collector {
  public:
   Collector(const std::filesystem::path& file, std::vector<messages::Message>& warnings,
             std::map<std::string, std::string>& images)
-      : file_(file), warnings_(warnings), images_(images) {}
+      : file_(file), warnings_(warnings), images_(images) {
+    if (auto real = filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path()))
+      root_ = std::move(*real);
+  }
 
   void walk(std::vector<Node>& nodes) {
     for (Node& node : nodes) {
@@ -96,7 +100,7 @@ class Collector {
       return;
     } else {
       const std::string reference = support::utf8::lossy(support::percent_decode(link));
-      Result<std::string> read = filesystem::image(file_, reference);
+      Result<std::string> read = local_picture(reference);
       if (!read.ok()) {
         warnings_.push_back(messages::Message("backend.importImage")
                                 .value("alt", alt)
@@ -109,7 +113,21 @@ class Collector {
     images_.insert_or_assign(link, std::move(data_url));
   }
 
+  // The picture `reference` names, when it lies in the imported file's folder or below it
+  // with every link resolved: a page someone sent may name any file on the disk.
+  Result<std::string> local_picture(const std::string& reference) const {
+    const std::filesystem::path named = reference.starts_with('/')
+                                            ? std::filesystem::path(reference)
+                                            : file_.parent_path() / reference;
+    const auto real = filesystem::canonical(named);
+    if (!real) return filesystem::image(file_, reference);  // its failure says why
+    if (!root_ || !filesystem::within(*real, *root_))
+      return messages::Message("backend.invalid").label("subject", "backend.path");
+    return filesystem::image(std::nullopt, real->native());
+  }
+
   const std::filesystem::path& file_;
+  std::optional<std::filesystem::path> root_;  // the imported file's folder, real
   std::vector<messages::Message>& warnings_;
   std::map<std::string, std::string>& images_;
 };

@@ -34,12 +34,13 @@ Status run(jobs::Job& job, const jobs::Input::Import& input,
            std::vector<messages::Message>& warnings);
 
 // Sets aside each picture of the model, depth first: a data URL of a picture as it is, a
-// local file (percent-decoded, relative to the imported file's folder) as the data URL of
-// its bytes. Each gets a new placeholder link, "kimbet-import-image-" and a lowercase UUID,
-// under which `images` keeps its data URL. A picture with "://" in its link stays as it is
-// with the warning "backend.remoteImage", one that cannot be read with
-// "backend.importImage" and the failure as details; both carry the value alt, the
-// picture's text.
+// local file (percent-decoded, relative to the imported file's folder) in that folder or
+// below it, links resolved, as the data URL of its bytes; a file anywhere else is not read. Each
+// gets a new placeholder link, "kimbet-import-image-" and a lowercase UUID, under which `images`
+// keeps its data URL. A picture with "://" in its link stays as it is with the warning
+// "backend.remoteImage", one that cannot be read with "backend.importImage" and the failure as
+// details ("backend.invalid", subject "backend.path", for one outside the folder); both carry the
+// value alt, the picture's text.
 void collect_images(const std::filesystem::path& file, std::vector<model::Node>& nodes,
                     std::vector<messages::Message>& warnings,
                     std::map<std::string, std::string>& images);

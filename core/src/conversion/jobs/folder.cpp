@@ -1,18 +1,9 @@
 #include "conversion/jobs/folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <system_error>
-
-#include "filesystem/temporary.h"
-#include "support/rename.h"
 
 namespace kimbet::conversion::jobs {
 namespace {
-
-constexpr int kNameAttempts = 100;
 
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -22,11 +13,7 @@ void remove_quietly(const std::filesystem::path& path) {
 }  // namespace
 
 Result<Folder> Folder::create(const std::filesystem::path& parent, mode_t mode) {
-  for (int attempt = 1;; ++attempt) {
-    std::filesystem::path path = parent / filesystem::temporary_name();
-    if (::mkdir(path.c_str(), mode) == 0) return Folder(std::move(path));
-    if (errno != EEXIST || attempt == kNameAttempts) return error::Error::from_errno(errno);
-  }
+  return Folder(KIMBET_TRY(filesystem::create_temporary_folder(parent, mode)));
 }
 
 Result<Folder> Folder::create_in_temporary() {
@@ -38,22 +25,18 @@ Result<Folder> Folder::create_in_temporary() {
 
 Folder& Folder::operator=(Folder&& other) noexcept {
   if (this != &other) {
-    if (!path_.empty()) remove_quietly(path_);
-    path_ = std::exchange(other.path_, {});
+    if (!made_.path.empty()) remove_quietly(made_.path);
+    made_ = std::exchange(other.made_, {});
   }
   return *this;
 }
 
 Folder::~Folder() {
-  if (!path_.empty()) remove_quietly(path_);
+  if (!made_.path.empty()) remove_quietly(made_.path);
 }
 
-Status Folder::keep_as(const std::filesystem::path& target) {
-  const std::error_code failure =
-      support::rename_apart(AT_FDCWD, path_.native(), AT_FDCWD, target.native());
-  if (failure) return error::Error::from_io_error(failure);
-  path_.clear();
-  return {};
+void Folder::kept() {
+  made_ = {};
 }
 
 }  // namespace kimbet::conversion::jobs

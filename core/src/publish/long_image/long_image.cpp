@@ -12,6 +12,7 @@
 #include "conversion/text/escape.h"
 #include "filesystem/paths.h"
 #include "filesystem/read.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write.h"
 #include "publish/long_image/names.h"
 #include "publish/pipeline/build.h"
@@ -200,11 +201,14 @@ Result<LongImageSaved> save(Engine& engine, std::string_view window, const Optio
   const std::filesystem::path real = KIMBET_TRY(existing_folder(folder));
   const LongImage image = KIMBET_TRY(pages(engine, document, options, long_options));
   LongImageSaved out;
+  filesystem::sweep_temporaries(real);
   out.paths = file_names(real, base_name(document), image.pages->size());
-  for (std::size_t i = 0; i < out.paths.size(); ++i) {
-    const bool written = KIMBET_TRY(filesystem::write_new(out.paths[i], (*image.pages)[i].png));
-    if (!written) return error::Error::from_errno(EEXIST);
-  }
+  std::vector<filesystem::NewFile> files;
+  files.reserve(out.paths.size());
+  for (std::size_t i = 0; i < out.paths.size(); ++i)
+    files.push_back({out.paths[i], (*image.pages)[i].png});
+  // All the pages or none: a save cut short leaves no part of the set under its names.
+  if (!KIMBET_TRY(filesystem::write_new_set(files))) return error::Error::from_errno(EEXIST);
   if (document.path) {
     (void)recent::remember(engine.database, support::utf8::path_text(*document.path),
                            options.preset, options.theme, "embed",

@@ -54,12 +54,14 @@ Result<LongImage> pages(Engine& engine, const document::Document& document, cons
 Result<LongImage> preview(Engine& engine, std::string_view window, const Options& options,
                           const LongOptions& long_options);
 
-// pages() written into `folder` as new files named by file_names(), each through a
-// temporary file renamed into place, so a failed write leaves no partial page under its
-// name. Fails as the snapshot fails, then with "backend.pathMissing" (value "path": the
-// folder as given) when the folder is not an existing directory, before anything is drawn,
-// as pages() fails, and with Io at the first page that cannot be written (those before it
-// stay). A document with a path has the choice remembered; a failure to remember is ignored.
+// pages() written into `folder` as new files named by file_names(), as one set
+// (filesystem::write_new_set: every page written under a temporary name before any is moved
+// to its own), after the stale temporaries of killed writes are swept from the folder.
+// Fails as the snapshot fails, then with "backend.pathMissing" (value "path": the folder as
+// given) when the folder is not an existing directory, before anything is drawn, as pages()
+// fails, and with Io when a page cannot be written, leaving none of them (EEXIST for a name
+// taken meanwhile). A document with a path has the choice remembered; a failure to remember
+// is ignored.
 Result<LongImageSaved> save(Engine& engine, std::string_view window, const Options& options,
                             const LongOptions& long_options, const std::filesystem::path& folder);
 

@@ -9,6 +9,7 @@
 #include "assets/destinations.h"
 #include "assets/resolve.h"
 #include "filesystem/names.h"
+#include "filesystem/read.h"
 #include "publish/site/front_matter.h"
 #include "support/unicode.h"
 #include "support/utf8.h"
@@ -95,7 +96,8 @@ Result<Plan> plan(Engine& engine, const document::Document& document, const Site
     auto known = named.find(value);
     if (known == named.end()) {
       const auto resolved = assets::resolve(engine, document, value);
-      if (!resolved) {
+      // Only a picture goes into the site: a document may name any file it likes.
+      if (!resolved || !filesystem::picture_kind(*resolved)) {
         out.missing.push_back(value);
         continue;
       }

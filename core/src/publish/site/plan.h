@@ -51,7 +51,8 @@ std::string link_destination(std::string_view prefix, std::string_view name);
 // is no strict file name or begins with "."; then "ui.publishDate" for a date not of the
 // form DDDD-DD-DD (its digits are not checked as a calendar date); and as
 // assets::destinations fails. Web and data pictures are left alone; a local picture that
-// resolves to no file keeps its link and is listed as missing.
+// resolves to no file, or to one that is no PNG, JPEG, GIF or WebP picture of at most
+// 8 MiB (filesystem::picture_kind), keeps its link and is listed as missing.
 Result<Plan> plan(Engine& engine, const document::Document& document, const SiteOptions& site,
                   std::string_view title);
 

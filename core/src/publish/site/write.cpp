@@ -1,12 +1,13 @@
 #include "publish/site/write.h"
 
-#include <limits>
+#include <set>
 #include <system_error>
 
 #include "conversion/model/headings.h"
 #include "conversion/parse/parse.h"
 #include "filesystem/paths.h"
-#include "filesystem/read_bytes.h"
+#include "filesystem/read.h"
+#include "filesystem/temporary.h"
 #include "filesystem/write.h"
 #include "publish/pipeline/snapshot.h"
 #include "publish/recent/recent.h"
@@ -18,21 +19,20 @@
 namespace kimbet::publish::site {
 namespace {
 
-// The bytes of a whole file; none when it cannot be read.
-std::optional<std::string> bytes_of(const std::filesystem::path& path) {
-  auto opened = filesystem::reading::open_regular(path, error::Error::from_errno(EINVAL));
-  if (!opened) return std::nullopt;
-  auto read =
-      filesystem::reading::read_up_to(opened->file.get(), std::numeric_limits<std::size_t>::max(),
-                                      static_cast<std::size_t>(opened->size));
+// The bytes of the site's file at `path` when it holds a picture the post could copy there;
+// none otherwise, so a larger file is never read whole to be compared.
+std::optional<std::string> picture_in_site(const std::filesystem::path& path) {
+  auto read = filesystem::picture_bytes(path);
   if (!read) return std::nullopt;
   return std::move(read).value();
 }
 
+// Makes the folder with its missing ancestors, and sweeps what killed writes left in it.
 Status make_folders(const std::filesystem::path& folder) {
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
   if (failure) return error::Error::from_io_error(failure);
+  filesystem::sweep_temporaries(folder);
   return {};
 }
 
@@ -72,16 +72,17 @@ std::string title_of(const document::Document& document, std::string_view slug) 
 Result<Placed> place_pictures(const std::filesystem::path& folder,
                               const std::vector<Picture>& pictures) {
   Placed placed;
+  std::set<std::filesystem::path> made;
   for (const Picture& picture : pictures) {
     const std::filesystem::path target = folder / picture.target;
-    KIMBET_TRY(make_folders(target.parent_path()));
-    const std::optional<std::string> bytes = bytes_of(picture.source);
+    if (made.insert(target.parent_path()).second) KIMBET_TRY(make_folders(target.parent_path()));
+    const auto bytes = filesystem::picture_bytes(picture.source);
     if (!bytes) {
       placed.missing.push_back(picture.destination);
       continue;
     }
     std::error_code failure;
-    if (!std::filesystem::exists(target, failure) || bytes_of(target) != bytes)
+    if (!std::filesystem::exists(target, failure) || picture_in_site(target) != *bytes)
       KIMBET_TRY(filesystem::atomic_write(target, *bytes, false));
     ++placed.images;
   }

@@ -40,12 +40,14 @@ struct Placed {
   std::vector<std::string> missing;  // the destinations of the sources that could not be read
 };
 
-// Copies each picture of `pictures` to `folder` joined with its target, making its folders.
+// Copies each picture of `pictures` to `folder` joined with its target, making its folders
+// and sweeping the stale temporaries of killed writes from them.
 // A target that holds the source's bytes already is left alone; any other is replaced
 // through a temporary file beside it, flushed and renamed over it, so that the site's
-// picture is never lost to a copy that fails. A source that cannot be read is counted as
-// missing, and its target left as it is. Fails with the I/O error of a folder or a copy,
-// the pictures placed before it staying.
+// picture is never lost to a copy that fails. A source that cannot be read, or that is no
+// longer a picture of at most 8 MiB (filesystem::picture_bytes: no more than that is
+// read), is counted as missing, and its target left as it is. Fails with the I/O error of a folder
+// or a copy, the pictures placed before it staying.
 Result<Placed> place_pictures(const std::filesystem::path& folder,
                               const std::vector<Picture>& pictures);
 
