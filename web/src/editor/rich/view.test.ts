@@ -589,3 +589,43 @@ describe("a code block in the writing view", () => {
     await vi.waitFor(() => expect(parent.querySelector(".kb-code-language")!.getAttribute("aria-label")).toBe("Code language"));
   });
 });
+
+describe("formulas typed in the writing view", () => {
+  // Types `text` key by key at the caret, as the input rules see typing.
+  function type(view: WritingView, text: string) {
+    for (const char of text) {
+      const { from, to } = view.view.state.selection;
+      const handled = view.view.someProp("handleTextInput", (f) => f(view.view, from, to, char, () => view.view.state.tr.insertText(char, from, to)));
+      if (!handled) view.view.dispatch(view.view.state.tr.insertText(char, from, to));
+    }
+  }
+
+  it.each([
+    ["a closing dollar after a non-space makes an inline formula", "angle $30^\\circ$", "angle $30^\\circ$", true],
+    ["a dollar after a space closes nothing", "costs $5 and $6", "costs $5 and $6", false],
+  ])("%s", (_case, keys, saved, formula) => {
+    const { view, parent, after } = mount("");
+    view.view.dispatch(view.view.state.tr.setSelection(Selection.atStart(view.view.state.doc)));
+    type(view, keys);
+    expect(parent.querySelector(".kb-math") !== null).toBe(formula);
+    expect(after()).toBe(saved);
+  });
+
+  it("shows a display formula once the caret leaves its fenced block, its Markdown unchanged", () => {
+    const { view, parent, after } = mount("Before.\n\n$$\nx^2\n$$\n\nAfter.");
+    const state = view.view.state;
+    // The fenced block as "$$" and Enter make it, the caret in it.
+    let fence = -1;
+    state.doc.descendants((node, pos) => {
+      if (fence < 0 && node.type.name === "paragraph" && node.firstChild?.type.name === "math") fence = pos;
+      return fence < 0;
+    });
+    const block = schema.nodes["code_block"]!.create({ open: "$$", close: "$$" }, schema.text("x^2"));
+    const tr = state.tr.replaceWith(fence, fence + state.doc.nodeAt(fence)!.nodeSize, block);
+    view.view.dispatch(tr.setSelection(TextSelection.create(tr.doc, fence + 2)));
+    expect(parent.querySelector(".kb-math-display")).toBeNull();
+    view.view.dispatch(view.view.state.tr.setSelection(Selection.atEnd(view.view.state.doc)));
+    expect(parent.querySelector(".kb-math-display")).not.toBeNull();
+    expect(after()).toBe("Before.\n\n$$\nx^2\n$$\n\nAfter.");
+  });
+});

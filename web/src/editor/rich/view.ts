@@ -23,7 +23,7 @@ import { TaskView } from "./tasks";
 import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
-import { documentDefinitions, SourceView, sourceAtoms } from "./sources";
+import { documentDefinitions, shownFormulas, SourceView, sourceAtoms } from "./sources";
 import { tableKeys } from "./tables";
 import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -130,6 +130,7 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           sourceAtoms(),
+          shownFormulas,
           codeColours(),
           ...(options.plugins ?? []),
           this.typeset.plugin,
