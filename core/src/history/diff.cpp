@@ -110,8 +110,9 @@ std::vector<Range> removed_characters(std::string_view old_block, std::string_vi
   return removed;
 }
 
-// Whether two blocks share at least half of their characters (twice the common characters
-// are at least both lengths together), as far as the difference finishes by `deadline`.
+// Whether two blocks share at least half of their characters (four times the common
+// characters are at least both lengths together), as far as the difference finishes by
+// `deadline`.
 bool resembles(std::string_view old_block, std::string_view new_block, Clock::time_point deadline) {
   const auto old_characters = support::diff::characters(old_block);
   const auto new_characters = support::diff::characters(new_block);
@@ -119,7 +120,7 @@ bool resembles(std::string_view old_block, std::string_view new_block, Clock::ti
   for (const auto& run : support::diff::runs(old_characters, new_characters, deadline)) {
     if (run.kind == Kind::Equal) common += run.old_to - run.old_from;
   }
-  return 2 * common >= old_characters.size() + new_characters.size();
+  return 4 * common >= old_characters.size() + new_characters.size();
 }
 
 Range range_of(const Piece& piece) {
