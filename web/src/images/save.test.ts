@@ -34,8 +34,8 @@ beforeEach(() => {
 
 async function untitled(text: string) {
   const doc = await docs.openUntitled(text);
-  const applied: Array<{ change: ChangeSet; undoable: boolean | undefined }> = [];
-  doc.views.add({ apply: (change, undoable) => void applied.push({ change, undoable }) });
+  const applied: ChangeSet[] = [];
+  doc.views.add({ apply: (change) => void applied.push(change) });
   return { doc, applied };
 }
 
@@ -55,7 +55,9 @@ describe("carrying pictures on the first save", () => {
     expect(core.requests("prepareAssets")).toEqual([{ type: "prepareAssets", id: doc.id, path: "/new/notes.md", revision: 0 }]);
     expect(core.requests("edit")).toHaveLength(1);
     expect(core.disk.get("/new/notes.md")).toBe("![cat](<assets/cat.png>) and ![dog](<assets/dog.png>)\n");
-    expect(applied.map((a) => a.undoable)).toEqual([true]);
+    expect(applied).toHaveLength(1);
+    expect(docs.undo(doc)).toBe(true);
+    expect(doc.queue?.text.toString()).toBe("![cat](pics/cat.png) and ![dog](dog.png)\n");
     expect(notices.value).toEqual([]);
   });
 

@@ -4,9 +4,9 @@
 // markup it is written with, as typing it would.
 import { setBlockType, toggleMark, wrapIn } from "prosemirror-commands";
 import { Fragment, type Node, type NodeType } from "prosemirror-model";
-import { closeHistory } from "prosemirror-history";
 import { type Command, type EditorState, NodeSelection, TextSelection, type Transaction } from "prosemirror-state";
 import { findWrapping, liftTarget } from "prosemirror-transform";
+import { alone } from "../rich/alone";
 import { oneLine } from "../rich/heading-line";
 import { schema } from "../rich/schema";
 import { headingLevel, type BlockFormat, type Format, type InlineFormat, type InsertFormat } from "./list";
@@ -101,12 +101,12 @@ const formula: Command = (state, dispatch) => {
   const text = block.textContent.trim();
   const selected = state.doc.textBetween(from, to, "\n", "\uFFFC").trim();
   const inline = block.inlineContent && !block.type.spec.code && $from.sameParent($to) && text !== "" && (empty || (selected !== "" && selected !== text));
-  if (!inline) return codeBlock("$$")(state, dispatch && ((tr) => dispatch(closeHistory(tr))));
+  if (!inline) return codeBlock("$$")(state, dispatch && ((tr) => dispatch(alone(tr))));
   if (!dispatch) return true;
   const tex = state.doc.textBetween(from, to);
   const tr = state.tr.replaceWith(from, to, nodes["math"]!.create({ source: `$${tex}$`, tex, display: false }, undefined, $from.marks()));
   tr.setSelection(empty ? NodeSelection.create(tr.doc, from) : TextSelection.create(tr.doc, from + 1));
-  dispatch(closeHistory(tr).scrollIntoView());
+  dispatch(alone(tr).scrollIntoView());
   return true;
 };
 

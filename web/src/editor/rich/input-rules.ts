@@ -3,11 +3,11 @@
 // a fence, a rule or a formula's "$$" when Enter ends their line. Each element records the
 // markup as typed ("* " or "- ", "_" or "*", the fence's info string), so that the file
 // says what was typed. Backspace right after a rule takes it back, leaving the text typed.
-import { closeHistory } from "prosemirror-history";
 import { InputRule, inputRules, undoInputRule } from "prosemirror-inputrules";
 import type { Mark, MarkType, Node, NodeType } from "prosemirror-model";
 import { type Command, type EditorState, Plugin, TextSelection, type Transaction } from "prosemirror-state";
 import { canJoin, findWrapping } from "prosemirror-transform";
+import { alone } from "./alone";
 import { oneLine } from "./heading-line";
 import { schema } from "./schema";
 
@@ -118,7 +118,7 @@ const link = rule(/(?<![\\!\]])\[([^\]\\]+)\]\(([^()\s]*)(?:\s+"([^"\\]*)")?\)$/
 // formula, its source as typed, in an undo step of its own.
 const inlineMath = rule(/(?<![\\$])\$([^\s$](?:[^$]*[^\s$\\])?)\$$/, (state, match, start, end) => {
   const formula = nodes["math"]!.create({ source: match[0], tex: match[1], display: false }, undefined, state.doc.resolve(start).marks());
-  return closeHistory(state.tr.replaceWith(start, end, formula));
+  return alone(state.tr.replaceWith(start, end, formula));
 });
 
 /** An address as a writer types or pastes one bare: http or https, up to white space. */
