@@ -93,7 +93,7 @@ describe("a pasted picture", () => {
       readOnly: false,
       wrap: true,
       onChange: changes.onChange,
-    onUndo: () => false,
+      onUndo: () => false,
       extensions: sourcePictures(input([CAT]), noDialog),
     });
     destroy.push(() => view.destroy());
