@@ -704,3 +704,85 @@ describe("a document typed from nothing with every element", () => {
     await run.configure({ language: "en" });
   });
 });
+
+describe("one undo history for the document in every view", () => {
+  let path;
+  before(async () => {
+    path = await run.openNew("undo.md", "First line.", "writing");
+  });
+
+  // Switches the view with its key and waits for it.
+  async function switched(key, view) {
+    await press(ctrl(key));
+    await run.editable(view);
+  }
+
+  // Replaces every "line" with "row" through the find bar's Replace all.
+  async function replacedAll() {
+    await press(ctrl("h"));
+    const [pattern, replacement] = await until(async () => {
+      const fields = await run.driver.findElements(By.css(".kb-find-row input"));
+      return fields.length === 2 ? fields : null;
+    }, "the replace bar");
+    await pattern.sendKeys("line");
+    await run.script("arguments[0].select()", replacement);
+    await replacement.sendKeys("row");
+    const buttons = await run.driver.findElements(
+      By.css(".kb-find-row:last-child button"),
+    );
+    await buttons[1].click();
+    await press(Key.ESCAPE);
+  }
+
+  test("typing in the writing view is undone after the source view was shown", async () => {
+    await run.typeAtEnd("writing", " More words");
+    await savedAs(path, "First line. More words");
+    await switched("3", "source");
+    await switched("1", "writing");
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+    // And made again.
+    await press(ctrlShift("z"));
+    await savedAs(path, "First line. More words");
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+  });
+
+  test("a replace of every match is undone in one step after the views switched", async () => {
+    await (await run.editable("writing")).click();
+    await replacedAll();
+    await savedAs(path, "First row.");
+    await switched("3", "source");
+    await switched("1", "writing");
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+  });
+
+  test("typing on one side of split view is undone from the other", async () => {
+    await switched("2", "source");
+    await run.editable("writing");
+    await run.typeAtEnd("writing", " Split words");
+    await run.untilSource("First line. Split words");
+    await (await run.editable("source")).click();
+    await press(ctrl("z"));
+    await run.untilSource("First line.");
+    await until(
+      async () => (await run.shown("writing")) === "First line.",
+      "the writing side undone",
+    );
+    await savedAs(path, "First line.");
+    // Typed in the source side, undone in the writing side.
+    await run.typeAtEnd("source", " Source words");
+    await until(
+      async () => (await run.shown("writing")) === "First line. Source words",
+      "the writing side following",
+    );
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await run.untilSource("First line.");
+    await savedAs(path, "First line.");
+    await switched("1", "writing");
+  });
+});
