@@ -721,7 +721,9 @@ describe("one undo history for the document in every view", () => {
   async function replacedAll() {
     await press(ctrl("h"));
     const [pattern, replacement] = await until(async () => {
-      const fields = await run.driver.findElements(By.css(".kb-find-row input"));
+      const fields = await run.driver.findElements(
+        By.css(".kb-find-row input"),
+      );
       return fields.length === 2 ? fields : null;
     }, "the replace bar");
     await pattern.sendKeys("line");
