@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge, type Payload } from "../services/bridge";
 import { saveDocument } from "../shell/actions";
 import { setUp } from "../shell/feature";
+import { UndoHistory } from "../editor/undo";
 import * as docs from "../stores/documents";
 import { notices } from "../stores/notices";
 import * as tabs from "../stores/tabs";
@@ -36,6 +37,8 @@ async function untitled(text: string) {
   const doc = await docs.openUntitled(text);
   const applied: ChangeSet[] = [];
   doc.views.add({ apply: (change) => void applied.push(change) });
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
   return { doc, applied };
 }
 

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useBridge } from "../services/bridge";
+import { UndoHistory } from "../editor/undo";
 import * as docs from "../stores/documents";
 import { FakeCore } from "../testing/fake-core";
 
@@ -33,7 +34,10 @@ afterEach(() => {
 
 async function opened(text: string): Promise<docs.OpenDocument> {
   core.disk.set("/d.md", text);
-  return (await docs.open("/d.md")) as docs.OpenDocument;
+  const doc = (await docs.open("/d.md")) as docs.OpenDocument;
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
+  return doc;
 }
 
 // A view of `doc` on the document road with find's marks, as the editor area mounts it.

@@ -6,6 +6,7 @@ import { effect, signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import type { EditorPlugins, MountedEditor } from "../editor/plugins";
+import type { EditQueue } from "../editor/queue";
 import type { WritingOptions } from "../editor/rich/view";
 import * as docs from "../stores/documents";
 import { openLink } from "../stores/links";
@@ -89,6 +90,13 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, edits, signal, f
   return Object.assign(view, { editor: { kind: "writing", view } as const, destroy: () => (unfollow(), destroy()) });
 };
 
+// Gives `doc` its undo history, unless a view of it made one already.
+async function withHistory(doc: docs.OpenDocument, queue: EditQueue): Promise<void> {
+  const { UndoHistory } = await import("../editor/undo");
+  // The text now: the store takes every change from here on into the history.
+  doc.history ??= new UndoHistory(queue.text);
+}
+
 // Whether the export of a document in `language` was last set in vertical lines.
 const verticalChosen = (language: string) => settings.value?.exportVertical[language] ?? false;
 
@@ -122,8 +130,8 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
       onChange: (change, made) => docs.edit(doc, change, link, made),
       onUndo: (again) => (again ? docs.redo(doc) : docs.undo(doc)),
     };
-    void editorPlugins()
-      .then(async (features) => {
+    void Promise.all([editorPlugins(), withHistory(doc, queue)])
+      .then(async ([features]) => {
         building.signal.throwIfAborted();
         return { features, made: await mount(parent, doc, text, readOnly, edits, building.signal, features) };
       })

@@ -1,6 +1,7 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
+import { UndoHistory } from "../editor/undo";
 import { CoreError } from "../services/errors";
 import type { Settings } from "../services/requests.gen";
 import { FakeCore, settle } from "../testing/fake-core";
@@ -35,6 +36,8 @@ async function opened(path: string, text: string): Promise<docs.OpenDocument> {
   const doc = await docs.open(path);
   if (!doc) throw new Error("not opened");
   doc.views.add(view);
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
   return doc;
 }
 

@@ -5,7 +5,7 @@ import type { ChangeSet } from "@codemirror/state";
 import { computed, type ReadonlySignal, signal, type Signal } from "@preact/signals";
 import { Authorship } from "../authorship/track";
 import { EditQueue } from "../editor/queue";
-import { type Made, UndoHistory } from "../editor/undo";
+import type { Made, UndoHistory } from "../editor/undo";
 import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
 import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
@@ -41,7 +41,10 @@ export interface OpenDocument {
   /** Where the text the views show starts: 0, or a paged document's window. */
   offset: number;
   queue: EditQueue | null;
-  /** The one undo history of the document's views, once its text is loaded. */
+  /**
+   * The one undo history of the document's views, made when the first of them is (it loads
+   * with the editors' library, not with the window).
+   */
   history: UndoHistory | null;
   readonly views: Set<DocumentView>;
   /** The assistant's spans of the text the views show. */
@@ -147,7 +150,6 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     },
     failed: notifyError,
   });
-  doc.history = new UndoHistory(doc.queue.text);
   // A paged document keeps no spans: the assistant is off for it.
   if (!doc.info.value.paged) {
     const stored = await request("authorship", { id: doc.id }).catch(() => ({ cleared: false, ranges: [] }));
