@@ -110,6 +110,19 @@ std::vector<Range> removed_characters(std::string_view old_block, std::string_vi
   return removed;
 }
 
+// Whether two blocks share at least half of their characters (four times the common
+// characters are at least both lengths together), as far as the difference finishes by
+// `deadline`.
+bool resembles(std::string_view old_block, std::string_view new_block, Clock::time_point deadline) {
+  const auto old_characters = support::diff::characters(old_block);
+  const auto new_characters = support::diff::characters(new_block);
+  std::size_t common = 0;
+  for (const auto& run : support::diff::runs(old_characters, new_characters, deadline)) {
+    if (run.kind == Kind::Equal) common += run.old_to - run.old_from;
+  }
+  return 4 * common >= old_characters.size() + new_characters.size();
+}
+
 Range range_of(const Piece& piece) {
   return {piece.start, piece.end};
 }
@@ -246,8 +259,16 @@ Comparison compare(std::string_view old_text, std::string_view new_text, const B
                    {}});
     ++summary.added;
   };
-  const auto runs = support::diff::runs(old_tokens, new_tokens, deadline);
   const auto characters_end = Clock::now() + budget.all_characters;
+  const auto pair_end = [&] { return std::min(Clock::now() + budget.characters, characters_end); };
+  const auto changed = [&](std::size_t i, std::size_t j) {
+    const Piece& before = old_blocks[i];
+    const Piece& after = new_blocks[j];
+    out.push_back({Status::Changed, range_of(before), range_of(after), std::string(before.text),
+                   removed_characters(before.text, after.text, pair_end())});
+    ++summary.changed;
+  };
+  const auto runs = support::diff::runs(old_tokens, new_tokens, deadline);
   for (const auto& run : runs) {
     const std::size_t old_count = run.old_to - run.old_from;
     const std::size_t new_count = run.new_to - run.new_from;
@@ -261,17 +282,30 @@ Comparison compare(std::string_view old_text, std::string_view new_text, const B
         ++summary.same;
       }
     } else if (run.kind == Kind::Replace && old_count == new_count) {
-      for (std::size_t k = 0; k < old_count; ++k) {
-        const Piece& before = old_blocks[run.old_from + k];
-        const Piece& after = new_blocks[run.new_from + k];
-        const auto pair_end = std::min(Clock::now() + budget.characters, characters_end);
-        out.push_back({Status::Changed, range_of(before), range_of(after), std::string(before.text),
-                       removed_characters(before.text, after.text, pair_end)});
-        ++summary.changed;
-      }
+      for (std::size_t k = 0; k < old_count; ++k) changed(run.old_from + k, run.new_from + k);
     } else {
-      for (std::size_t i = run.old_from; i < run.old_to; ++i) removed(i);
-      for (std::size_t j = run.new_from; j < run.new_to; ++j) added(j);
+      // Each old block pairs with the next new block that resembles it, in order, so that a
+      // block edited beside a removed one stays changed in its place and the removed one goes
+      // back after it; the new blocks passed over are added before the pair.
+      // Once the characters' budget is spent, the rest is removed and added.
+      const auto partner = [&](std::size_t i, std::size_t from) {
+        for (std::size_t j = from; j < run.new_to && Clock::now() < characters_end; ++j) {
+          if (resembles(old_blocks[i].text, new_blocks[j].text, pair_end())) return j;
+        }
+        return run.new_to;
+      };
+      std::size_t next = run.new_from;
+      for (std::size_t i = run.old_from; i < run.old_to; ++i) {
+        const std::size_t j = partner(i, next);
+        if (j == run.new_to) {
+          removed(i);
+          continue;
+        }
+        for (; next < j; ++next) added(next);
+        changed(i, j);
+        next = j + 1;
+      }
+      for (; next < run.new_to; ++next) added(next);
     }
   }
   return comparison;

@@ -314,6 +314,28 @@ describe("Japanese in the writing view", () => {
     );
   });
 
+  test("a Chinese book title after a kanji stays a title, a kana reading ruby", async () => {
+    await run.openNew(
+      "title-ja.md",
+      "和《书名号》を読む。漢字《かんじ》\n",
+      "writing",
+    );
+    await until(
+      () => query(".kb-ruby", "found.dataset.reading === 'かんじ'"),
+      "the kana reading drawn",
+    );
+    assert.equal(
+      await run.script(
+        `return document.querySelectorAll("${WRITING} .kb-ruby").length`,
+      ),
+      1,
+    );
+    assert.equal(
+      await query("p", "found.innerText"),
+      "和《书名号》を読む。漢字",
+    );
+  });
+
   test("vertical lines as the export was last set, figures upright", async () => {
     await run.configure({ exportVertical: { ja: true } });
     await run.openNew(

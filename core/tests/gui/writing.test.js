@@ -44,7 +44,11 @@ async function savedAs(path, expected) {
   await press(ctrl("s"));
   let text;
   try {
-    await until(() => (text = readFileSync(path, "utf8").replace(/\s+$/, "")) === expected, `the file to hold ${JSON.stringify(expected)}`);
+    await until(
+      () =>
+        (text = readFileSync(path, "utf8").replace(/\s+$/, "")) === expected,
+      `the file to hold ${JSON.stringify(expected)}`,
+    );
   } catch (error) {
     error.message += `; it holds ${JSON.stringify(text)}`;
     throw error;
@@ -57,7 +61,10 @@ async function emptied(view) {
   await press(ctrl("a"), Key.BACK_SPACE);
 }
 
-const shows = (css) => run.script(`return document.querySelector(${JSON.stringify(`.kb-writing .ProseMirror ${css}`)}) !== null`);
+const shows = (css) =>
+  run.script(
+    `return document.querySelector(${JSON.stringify(`.kb-writing .ProseMirror ${css}`)}) !== null`,
+  );
 
 describe("typing Markdown in the writing view", () => {
   let path;
@@ -86,8 +93,17 @@ describe("typing Markdown in the writing view", () => {
     ["a `code` b", "p > code", "a `code` b"],
     ["a ~~gone~~ b", "p > s", "a ~~gone~~ b"],
     ["a ==seen== b", "p > mark", "a ==seen== b"],
-    ["see [docs](https://example.org) now", "p > a.kb-link", "see [docs](https://example.org) now"],
-    ["go https://example.org now", "p > a.kb-link", "go [https://example.org](https://example.org) now"],
+    [
+      "see [docs](https://example.org) now",
+      "p > a.kb-link",
+      "see [docs](https://example.org) now",
+    ],
+    [
+      "go https://example.org now",
+      "p > a.kb-link",
+      "go https://example.org now",
+    ],
+    ["angle $30^\\circ$ now", "p > .kb-math", "angle $30^\\circ$ now"],
     // Literal characters stay text, escaped only where they would read as markup.
     ["2 * 3 and a*b", "p", "2 * 3 and a*b"],
     ["#hashtag and C#", "p", "#hashtag and C#"],
@@ -105,18 +121,20 @@ describe("typing Markdown in the writing view", () => {
     });
   }
 
-  // Puts `text` on the system clipboard as another program's copy would: a copy in a field
-  // of the page, which writes it in place of the field's text.
-  async function copied(text) {
+  // Puts `text` (and `html`, when given) on the system clipboard as another program's copy
+  // would: a copy in a field of the page, which writes it in place of the field's text.
+  async function copied(text, html) {
     await run.script(
       `const field = Object.assign(document.createElement("textarea"), { value: "stand-in", id: "kb-test-copy" });
        document.body.append(field);
        field.select();
        field.addEventListener("copy", (event) => {
          event.clipboardData.setData("text/plain", arguments[0]);
+         if (arguments[1]) event.clipboardData.setData("text/html", arguments[1]);
          event.preventDefault();
        }, { once: true });`,
       text,
+      html ?? null,
     );
     await press(ctrl("c"));
     await run.script("document.getElementById('kb-test-copy').remove()");
@@ -127,9 +145,22 @@ describe("typing Markdown in the writing view", () => {
     await copied("https://example.org/a");
     await emptied("writing");
     await press("see ", ctrl("v"), " and the word");
-    await savedAs(path, "see [https://example.org/a](https://example.org/a) and the word");
+    await savedAs(path, "see https://example.org/a and the word");
     await press([Key.CONTROL, Key.SHIFT, Key.ARROW_LEFT], ctrl("v"));
-    await savedAs(path, "see [https://example.org/a](https://example.org/a) and the [word](https://example.org/a)");
+    await savedAs(
+      path,
+      "see https://example.org/a and the [word](https://example.org/a)",
+    );
+  });
+
+  test("pasted HTML keeps the spaces its lines break at, its relative links and its brackets", async () => {
+    // As an office program's HTML export writes it: lines broken before inline elements.
+    const html =
+      '<p>See\n<a href="types.html">Types</a> and the\n<code>ffi_cif</code> (1) entry.</p>';
+    await copied("See Types and the ffi_cif (1) entry.", html);
+    await emptied("writing");
+    await press(ctrl("v"));
+    await savedAs(path, "See [Types](types.html) and the `ffi_cif` (1) entry.");
   });
 
   // What is typed before Backspace, what after it, and the file: the markup as text.
@@ -183,7 +214,7 @@ describe("format commands", () => {
     ["task list", ctrlShift("9"), "- [ ] Plain words here"],
     ["quote", ctrlShift("q"), "> Plain words here"],
     ["code block", ctrlAlt("c"), "```\nPlain words here\n```"],
-    ["formula", ctrlAlt("m"), "$$\nPlain words here\n$$"],
+    ["formula", ctrlAlt("m"), "Plain words $here$"],
     ["rule", ctrlAlt("r"), "Plain words here\n\n---"],
     ["footnote", ctrlAlt("f"), "Plain words here[^1]\n\n[^1]:"],
     ["table", ctrl("t"), "Plain words here\n\n|  |  |\n| --- | --- |\n|  |  |"],
@@ -199,7 +230,11 @@ describe("format commands", () => {
       // Empties the document, types the line and selects its last word.
       async function placed() {
         await emptied(view);
-        await press("Plain words here", [Key.CONTROL, Key.SHIFT, Key.ARROW_LEFT]);
+        await press("Plain words here", [
+          Key.CONTROL,
+          Key.SHIFT,
+          Key.ARROW_LEFT,
+        ]);
       }
 
       for (const [name, binding, saved] of COMMANDS) {
@@ -227,26 +262,80 @@ describe("format commands", () => {
       test("the link editor links the selection, and an emptied address takes the link away", async () => {
         await placed();
         await press(ctrl("k"));
-        const address = await until(async () => (await run.driver.findElements(By.css(".kb-link-editor input[type=url]")))[0], "the link editor");
-        assert.equal(await run.script("return document.activeElement?.type"), "url");
+        const address = await until(
+          async () =>
+            (
+              await run.driver.findElements(
+                By.css(".kb-link-editor input[type=url]"),
+              )
+            )[0],
+          "the link editor",
+        );
+        assert.equal(
+          await run.script("return document.activeElement?.type"),
+          "url",
+        );
         await address.sendKeys("https://example.org", Key.ENTER);
         await savedAs(path, "Plain words [here](https://example.org)");
         await press(ctrl("k"));
-        const again = await until(async () => (await run.driver.findElements(By.css(".kb-link-editor input[type=url]")))[0], "the link editor again");
+        const again = await until(
+          async () =>
+            (
+              await run.driver.findElements(
+                By.css(".kb-link-editor input[type=url]"),
+              )
+            )[0],
+          "the link editor again",
+        );
         assert.equal(await again.getAttribute("value"), "https://example.org");
         assert.deepEqual(await run.violations(), []);
         await run.screenshot(`writing-link-editor-${view}`);
         // Emptied with keys: clearing the field from the driver takes the focus out of it.
-        await again.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, Key.ENTER);
+        await again.sendKeys(
+          Key.chord(Key.CONTROL, "a"),
+          Key.BACK_SPACE,
+          Key.ENTER,
+        );
         await savedAs(path, "Plain words here");
+      });
+
+      test("a selection ending in a space is linked without the space", async () => {
+        await emptied(view);
+        await press(
+          "harbour office has",
+          Key.HOME,
+          ...Array(15).fill([Key.SHIFT, Key.ARROW_RIGHT]),
+          ctrl("k"),
+        );
+        const address = await until(
+          async () =>
+            (
+              await run.driver.findElements(
+                By.css(".kb-link-editor input[type=url]"),
+              )
+            )[0],
+          "the link editor",
+        );
+        await address.sendKeys("https://example.org", Key.ENTER);
+        await savedAs(path, "[harbour office](https://example.org) has");
       });
 
       test("Escape closes the link editor and changes nothing", async () => {
         await placed();
         await press(ctrl("k"));
-        await until(async () => (await run.driver.findElements(By.css(".kb-link-editor"))).length > 0, "the link editor");
+        await until(
+          async () =>
+            (await run.driver.findElements(By.css(".kb-link-editor"))).length >
+            0,
+          "the link editor",
+        );
         await press("https://nowhere.example", Key.ESCAPE);
-        await until(async () => (await run.driver.findElements(By.css(".kb-link-editor"))).length === 0, "the editor closed");
+        await until(
+          async () =>
+            (await run.driver.findElements(By.css(".kb-link-editor")))
+              .length === 0,
+          "the editor closed",
+        );
         // The selection is back as it was.
         await press(Key.END, "!");
         await savedAs(path, "Plain words here!");
@@ -263,7 +352,10 @@ describe("format commands", () => {
         await command("format.tableRowBelow");
         await command("format.tableColumnRight");
         await command("format.tableAlignCenter");
-        await savedAs(path, "|  |  |  |\n| --- | :---: | --- |\n|  |  |  |\n|  |  |  |");
+        await savedAs(
+          path,
+          "|  |  |  |\n| --- | :---: | --- |\n|  |  |  |\n|  |  |  |",
+        );
         await command("format.tableColumnRemove");
         await command("format.tableRowRemove");
         await savedAs(path, "|  |  |\n| --- | --- |\n|  |  |");
@@ -275,13 +367,21 @@ describe("format commands", () => {
   test("Ctrl+I in the source view italicises, and pressed again and again never selects the whole text", async () => {
     const path = await run.openNew("ctrl-i.md", "one two three", "source");
     await (await run.editable("source")).click();
-    await press(ctrl(Key.END), [Key.CONTROL, Key.SHIFT, Key.ARROW_LEFT], ctrl("i"));
+    await press(
+      ctrl(Key.END),
+      [Key.CONTROL, Key.SHIFT, Key.ARROW_LEFT],
+      ctrl("i"),
+    );
     await savedAs(path, "one two *three*");
     for (let i = 0; i < 3; i++) {
       await press(ctrl("i"));
-      const { selected, length } = await run.script(`const view = document.querySelector(".kb-source .cm-content");
+      const { selected, length } =
+        await run.script(`const view = document.querySelector(".kb-source .cm-content");
         return { selected: String(getSelection()), length: view.textContent.length };`);
-      assert.ok(selected.length < length, `press ${i + 2} selected ${JSON.stringify(selected)}`);
+      assert.ok(
+        selected.length < length,
+        `press ${i + 2} selected ${JSON.stringify(selected)}`,
+      );
     }
     await press(Key.END, "x");
     await savedAs(path, "one two threex");
@@ -289,11 +389,18 @@ describe("format commands", () => {
 });
 
 describe("the selection toolbar", () => {
-  const filler = Array.from({ length: 12 }, (_, n) => `Filler paragraph ${n + 1} of the document.`).join("\n\n");
+  const filler = Array.from(
+    { length: 12 },
+    (_, n) => `Filler paragraph ${n + 1} of the document.`,
+  ).join("\n\n");
   let path;
   before(async () => {
     await run.configure({ selectionToolbar: "auto" });
-    path = await run.openNew("toolbar.md", `First line with **bold** words.\n\n${filler}\n\nA line below with *picked* words.\n`, "writing");
+    path = await run.openNew(
+      "toolbar.md",
+      `First line with **bold** words.\n\n${filler}\n\nA line below with *picked* words.\n`,
+      "writing",
+    );
   });
 
   after(async () => {
@@ -309,8 +416,21 @@ describe("the selection toolbar", () => {
       return { top, bottom, left, right, width: innerWidth, height: innerHeight,
         names: buttons.map((b) => b.getAttribute("aria-label")),
         pressed: buttons.filter((b) => b.getAttribute("aria-pressed") === "true").map((b) => b.getAttribute("aria-label")) };`);
-  const element = (css) => until(async () => (await run.driver.findElements(By.css(`.kb-writing .ProseMirror ${css}`)))[0], css);
-  const box = (found) => run.script("const r = arguments[0].getBoundingClientRect(); return { top: r.top, bottom: r.bottom }", found);
+  const element = (css) =>
+    until(
+      async () =>
+        (
+          await run.driver.findElements(
+            By.css(`.kb-writing .ProseMirror ${css}`),
+          )
+        )[0],
+      css,
+    );
+  const box = (found) =>
+    run.script(
+      "const r = arguments[0].getBoundingClientRect(); return { top: r.top, bottom: r.bottom }",
+      found,
+    );
   // Selects the word `css` names with a double click, as a writer's mouse would.
   async function picked(css) {
     const found = await element(css);
@@ -321,18 +441,44 @@ describe("the selection toolbar", () => {
   // Selects the last three characters of the last paragraph with keys.
   async function keyed() {
     await (await run.editable("writing")).click();
-    await press(ctrl(Key.END), [Key.SHIFT, Key.ARROW_LEFT], [Key.SHIFT, Key.ARROW_LEFT], [Key.SHIFT, Key.ARROW_LEFT]);
+    await press(
+      ctrl(Key.END),
+      [Key.SHIFT, Key.ARROW_LEFT],
+      [Key.SHIFT, Key.ARROW_LEFT],
+      [Key.SHIFT, Key.ARROW_LEFT],
+    );
   }
 
   test("[auto] a word picked with the mouse shows it, with its buttons named and bold pressed, below the first line", async () => {
     await run.script("document.querySelector('.kb-writing').scrollTop = 0");
     const word = await picked("strong");
     const shown = await until(toolbar, "the toolbar");
-    assert.deepEqual(shown.names, ["Bold", "Italic", "Inline code", "Strikethrough", "Highlight", "Link", "Heading 1", "Heading 2", "Heading 3", "Heading 4", "Heading 5", "Heading 6"]);
+    assert.deepEqual(shown.names, [
+      "Bold",
+      "Italic",
+      "Inline code",
+      "Strikethrough",
+      "Highlight",
+      "Link",
+      "Heading 1",
+      "Heading 2",
+      "Heading 3",
+      "Heading 4",
+      "Heading 5",
+      "Heading 6",
+    ]);
     assert.deepEqual(shown.pressed, ["Bold"]);
     // No room above the first line in the view: it stands below the word, inside the window.
-    assert.ok(shown.top >= (await box(word)).bottom, `toolbar at ${shown.top}, word ending at ${(await box(word)).bottom}`);
-    assert.ok(shown.left >= 0 && shown.right <= shown.width && shown.bottom <= shown.height, JSON.stringify(shown));
+    assert.ok(
+      shown.top >= (await box(word)).bottom,
+      `toolbar at ${shown.top}, word ending at ${(await box(word)).bottom}`,
+    );
+    assert.ok(
+      shown.left >= 0 &&
+        shown.right <= shown.width &&
+        shown.bottom <= shown.height,
+      JSON.stringify(shown),
+    );
     assert.deepEqual(await run.violations(), []);
     await run.screenshot("writing-toolbar-below");
   });
@@ -340,12 +486,25 @@ describe("the selection toolbar", () => {
   test("[auto] a word lower down shows it above the word, and its buttons act on the selection", async () => {
     const word = await picked("em");
     const shown = await until(toolbar, "the toolbar");
-    assert.ok(shown.bottom <= (await box(word)).top, `toolbar ending at ${shown.bottom}, word at ${(await box(word)).top}`);
+    assert.ok(
+      shown.bottom <= (await box(word)).top,
+      `toolbar ending at ${shown.bottom}, word at ${(await box(word)).top}`,
+    );
     assert.deepEqual(shown.pressed, ["Italic"]);
     await run.screenshot("writing-toolbar-above");
-    await (await run.driver.findElement(By.css(".kb-selection-toolbar .kb-toolbar-strike"))).click();
-    await until(async () => (await toolbar())?.pressed.includes("Strikethrough"), "strikethrough pressed");
-    await savedAs(path, `First line with **bold** words.\n\n${filler}\n\nA line below with *~~picked~~* words.`);
+    await (
+      await run.driver.findElement(
+        By.css(".kb-selection-toolbar .kb-toolbar-strike"),
+      )
+    ).click();
+    await until(
+      async () => (await toolbar())?.pressed.includes("Strikethrough"),
+      "strikethrough pressed",
+    );
+    await savedAs(
+      path,
+      `First line with **bold** words.\n\n${filler}\n\nA line below with *~~picked~~* words.`,
+    );
   });
 
   test("[auto] a selection made with keys shows no toolbar", async () => {
@@ -368,12 +527,74 @@ describe("the selection toolbar", () => {
   });
 });
 
+describe("formulas in the writing view", () => {
+  let path;
+  before(async () => {
+    path = await run.openNew("formulas.md", "", "writing");
+  });
+
+  test("the formula command makes the selection an inline formula, in one undo step of its own", async () => {
+    await emptied("writing");
+    await press("Plain words here", ctrlShift(Key.ARROW_LEFT), ctrlAlt("m"));
+    await until(() => shows("p > .kb-math"), "the formula drawn");
+    await savedAs(path, "Plain words $here$");
+    await press(ctrl("z"));
+    await savedAs(path, "Plain words here");
+  });
+
+  test("a display formula made with $$ and Enter is drawn once the caret leaves it", async () => {
+    await emptied("writing");
+    await press("Above", Key.ENTER, "$$", Key.ENTER, "x^2", ctrl(Key.HOME));
+    await until(() => shows(".kb-math-display"), "the display formula drawn");
+    await savedAs(path, "Above\n\n$$\nx^2\n$$");
+  });
+
+  // A formula between words of each script, as the writer sees it.
+  const AROUND = {
+    en: ["The angle", "is small."],
+    ar: ["الزاوية", "صغيرة."],
+    ja: ["角度は", "です。"],
+  };
+  for (const [language, [before, after]] of Object.entries(AROUND)) {
+    test(`[${language}] an inline formula typed between words is drawn as one`, async () => {
+      await run.configure({ language });
+      await emptied("writing");
+      await press(`${before} $\\theta = 30^\\circ$ ${after}`);
+      await until(() => shows("p > .kb-math .katex"), "the formula drawn");
+      await savedAs(path, `${before} $\\theta = 30^\\circ$ ${after}`);
+      await run.screenshot(`writing-formula-${language}`);
+    });
+  }
+
+  after(async () => {
+    await run.configure({ language: "en" });
+  });
+});
+
 describe("a document typed from nothing with every element", () => {
   // Each language's words; the markup is the same.
   const WORDS = {
-    en: { title: "A title", text: ["Some", "bold", "italic", "code", "struck", "marked", "a link"], list: ["one", "two"], quote: "A quote", note: "A note." },
-    ar: { title: "عنوان", text: ["نص", "غامق", "مائل", "code", "محذوف", "مظلل", "رابط"], list: ["واحد", "اثنان"], quote: "اقتباس", note: "حاشية." },
-    ja: { title: "見出し", text: ["本文の", "太字", "斜体", "コード", "取り消し", "強調", "リンク"], list: ["一つ目", "二つ目"], quote: "引用です", note: "脚注です。" },
+    en: {
+      title: "A title",
+      text: ["Some", "bold", "italic", "code", "struck", "marked", "a link"],
+      list: ["one", "two"],
+      quote: "A quote",
+      note: "A note.",
+    },
+    ar: {
+      title: "عنوان",
+      text: ["نص", "غامق", "مائل", "code", "محذوف", "مظلل", "رابط"],
+      list: ["واحد", "اثنان"],
+      quote: "اقتباس",
+      note: "حاشية.",
+    },
+    ja: {
+      title: "見出し",
+      text: ["本文の", "太字", "斜体", "コード", "取り消し", "強調", "リンク"],
+      list: ["一つ目", "二つ目"],
+      quote: "引用です",
+      note: "脚注です。",
+    },
   };
 
   for (const [language, w] of Object.entries(WORDS)) {
@@ -383,17 +604,44 @@ describe("a document typed from nothing with every element", () => {
       await (await run.editable("writing")).click();
       const [some, bold, italic, code, struck, marked, link] = w.text;
       await press(
-        `# ${w.title}`, Key.ENTER,
-        `${some} **${bold}**, *${italic}*, \`${code}\`, ~~${struck}~~, ==${marked}== [${link}](https://example.org)`, Key.ENTER,
-        `- ${w.list[0]}`, Key.ENTER, w.list[1], Key.ENTER, Key.ENTER,
-        `1. ${w.list[0]}`, Key.ENTER, w.list[1], Key.ENTER, Key.ENTER,
-        `- [ ] ${w.list[0]}`, Key.ENTER, Key.ENTER,
-        `> ${w.quote}`, Key.ENTER, Key.ENTER,
-        "```js", Key.ENTER, "let x = 1;", ctrl(Key.ENTER),
-        "---", Key.ENTER,
-        "$$", Key.ENTER, "E = mc^2", ctrl(Key.ENTER),
-        ctrl("t"), "A", Key.TAB, "B", ctrl(Key.END),
-        `${w.note.slice(0, -1)}`, ctrlAlt("f"), w.note,
+        `# ${w.title}`,
+        Key.ENTER,
+        `${some} **${bold}**, *${italic}*, \`${code}\`, ~~${struck}~~, ==${marked}== [${link}](https://example.org)`,
+        Key.ENTER,
+        `- ${w.list[0]}`,
+        Key.ENTER,
+        w.list[1],
+        Key.ENTER,
+        Key.ENTER,
+        `1. ${w.list[0]}`,
+        Key.ENTER,
+        w.list[1],
+        Key.ENTER,
+        Key.ENTER,
+        `- [ ] ${w.list[0]}`,
+        Key.ENTER,
+        Key.ENTER,
+        `> ${w.quote}`,
+        Key.ENTER,
+        Key.ENTER,
+        "```js",
+        Key.ENTER,
+        "let x = 1;",
+        ctrl(Key.ENTER),
+        "---",
+        Key.ENTER,
+        "$$",
+        Key.ENTER,
+        "E = mc^2",
+        ctrl(Key.ENTER),
+        ctrl("t"),
+        "A",
+        Key.TAB,
+        "B",
+        ctrl(Key.END),
+        `${w.note.slice(0, -1)}`,
+        ctrlAlt("f"),
+        w.note,
       );
       await savedAs(
         path,
@@ -412,12 +660,41 @@ describe("a document typed from nothing with every element", () => {
           `[^1]: ${w.note}`,
         ].join("\n\n"),
       );
-      for (const css of ["h1", "strong", "em", "p > code", "s", "mark", "a.kb-link", "ul > li", "ol > li", "input.kb-task", "blockquote", "pre", "hr", "table th", "sup.kb-footnote-ref", ".kb-footnote"]) {
+      for (const css of [
+        "h1",
+        "strong",
+        "em",
+        "p > code",
+        "s",
+        "mark",
+        "a.kb-link",
+        "ul > li",
+        "ol > li",
+        "input.kb-task",
+        "blockquote",
+        "pre",
+        "hr",
+        "table th",
+        "sup.kb-footnote-ref",
+        ".kb-footnote",
+      ]) {
         assert.ok(await shows(css), `the view shows ${css}`);
       }
       await run.script("document.querySelector('.kb-writing').scrollTop = 0");
-      await actions().doubleClick(await run.driver.findElement(By.css(".kb-writing .ProseMirror strong"))).perform();
-      const names = await until(() => run.script("const bar = document.querySelector('.kb-selection-toolbar'); return bar && !bar.hidden && bar.querySelector('button').getAttribute('aria-label')"), "the toolbar");
+      await actions()
+        .doubleClick(
+          await run.driver.findElement(
+            By.css(".kb-writing .ProseMirror strong"),
+          ),
+        )
+        .perform();
+      const names = await until(
+        () =>
+          run.script(
+            "const bar = document.querySelector('.kb-selection-toolbar'); return bar && !bar.hidden && bar.querySelector('button').getAttribute('aria-label')",
+          ),
+        "the toolbar",
+      );
       assert.equal(names, { en: "Bold", ar: "غامق", ja: "太字" }[language]);
       await run.screenshot(`writing-typed-${language}`);
     });
@@ -425,5 +702,89 @@ describe("a document typed from nothing with every element", () => {
 
   after(async () => {
     await run.configure({ language: "en" });
+  });
+});
+
+describe("one undo history for the document in every view", () => {
+  let path;
+  before(async () => {
+    path = await run.openNew("undo.md", "First line.", "writing");
+  });
+
+  // Switches the view with its key and waits for it.
+  async function switched(key, view) {
+    await press(ctrl(key));
+    await run.editable(view);
+  }
+
+  // Replaces every "line" with "row" through the find bar's Replace all.
+  async function replacedAll() {
+    await press(ctrl("h"));
+    const [pattern, replacement] = await until(async () => {
+      const fields = await run.driver.findElements(
+        By.css(".kb-find-row input"),
+      );
+      return fields.length === 2 ? fields : null;
+    }, "the replace bar");
+    await pattern.sendKeys("line");
+    await run.script("arguments[0].select()", replacement);
+    await replacement.sendKeys("row");
+    const buttons = await run.driver.findElements(
+      By.css(".kb-find-row:last-child button"),
+    );
+    await buttons[1].click();
+    await press(Key.ESCAPE);
+  }
+
+  test("typing in the writing view is undone after the source view was shown", async () => {
+    await run.typeAtEnd("writing", " More words");
+    await savedAs(path, "First line. More words");
+    await switched("3", "source");
+    await switched("1", "writing");
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+    // And made again.
+    await press(ctrlShift("z"));
+    await savedAs(path, "First line. More words");
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+  });
+
+  test("a replace of every match is undone in one step after the views switched", async () => {
+    await (await run.editable("writing")).click();
+    await replacedAll();
+    await savedAs(path, "First row.");
+    await switched("3", "source");
+    await switched("1", "writing");
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await savedAs(path, "First line.");
+  });
+
+  test("typing on one side of split view is undone from the other", async () => {
+    await switched("2", "source");
+    await run.editable("writing");
+    await run.typeAtEnd("writing", " Split words");
+    await run.untilSource("First line. Split words");
+    await (await run.editable("source")).click();
+    await press(ctrl("z"));
+    await run.untilSource("First line.");
+    await until(
+      async () => (await run.shown("writing")) === "First line.",
+      "the writing side undone",
+    );
+    await savedAs(path, "First line.");
+    // Typed in the source side, undone in the writing side.
+    await run.typeAtEnd("source", " Source words");
+    await until(
+      async () => (await run.shown("writing")) === "First line. Source words",
+      "the writing side following",
+    );
+    await (await run.editable("writing")).click();
+    await press(ctrl("z"));
+    await run.untilSource("First line.");
+    await savedAs(path, "First line.");
+    await switched("1", "writing");
   });
 });

@@ -11,6 +11,12 @@ namespace {
 
 using Type = LineKind::Type;
 
+std::vector<Status> statuses(const Comparison& comparison) {
+  std::vector<Status> out;
+  for (const auto& block : comparison.blocks) out.push_back(block.status);
+  return out;
+}
+
 TEST(HistoryDiff, LineKinds) {
   struct Case {
     const char* line;
@@ -96,12 +102,10 @@ TEST(HistoryDiff, ChangedBlocksAndUnequalReplacements) {
   EXPECT_EQ(block.new_range, (Range{5, 19}));
   EXPECT_EQ(changed.summary, (Summary{0, 1, 0, 1}));
 
-  // Two paragraphs replaced by three: removed then added, never changed.
+  // Two paragraphs replaced by three unlike them: removed then added, never changed.
   const auto replaced = compare("keep\n\nold one\n\nold two", "keep\n\nnew 1\n\nnew 2\n\nnew 3");
-  std::vector<Status> statuses;
-  for (const auto& b : replaced.blocks) statuses.push_back(b.status);
-  EXPECT_EQ(statuses, (std::vector<Status>{Status::Same, Status::Removed, Status::Removed,
-                                           Status::Added, Status::Added, Status::Added}));
+  EXPECT_EQ(statuses(replaced), (std::vector<Status>{Status::Same, Status::Removed, Status::Removed,
+                                                     Status::Added, Status::Added, Status::Added}));
   EXPECT_EQ(replaced.summary, (Summary{2, 0, 3, 1}));
   EXPECT_EQ(replaced.blocks[3].text, "new 1");
   EXPECT_FALSE(replaced.blocks[3].old_range);
@@ -146,6 +150,19 @@ TEST(HistoryDiff, PlacementPutsBlocksBack) {
   {  // into an empty document the block goes alone
     const auto comparison = compare("Only", "");
     EXPECT_EQ(placement(comparison, "Only", 0), (Edit{0, 0, "Only"}));
+  }
+  {  // a paragraph removed after one that was edited goes back after the edited one
+    const std::string old_text = "# T\n\nFirst paragraph here.\n\nSecond one.\n\nThird.";
+    const auto comparison = compare(old_text, "# T\n\nFirst paragraph here!\n\nThird.");
+    EXPECT_EQ(statuses(comparison),
+              (std::vector<Status>{Status::Same, Status::Changed, Status::Removed, Status::Same}));
+    EXPECT_EQ(placement(comparison, old_text, 2), (Edit{26, 26, "\n\nSecond one."}));
+  }
+  {  // new blocks before an edited one are added ahead of it, in order
+    const auto comparison =
+        compare("A\n\nthe quick brown fox\n\nZ", "A\n\nnew\n\nthe quick brown cat\n\nZ");
+    EXPECT_EQ(statuses(comparison),
+              (std::vector<Status>{Status::Same, Status::Added, Status::Changed, Status::Same}));
   }
   {  // a changed block replaces its new range; added blocks have nothing to restore
     const std::string old_text = "A\n\nthe quick fox\n\nZ";

@@ -108,7 +108,8 @@ describe("the bar's answer", () => {
     await runOnSelection("rewrite", "dog slept");
     expect(core.docs.get(doc.id)?.text).toBe("# Notes\n\nThe dog slept on the mat.");
     expect(view.text.toString()).toBe("# Notes\n\nThe dog slept on the mat.");
-    expect(view.undoable).toEqual([true]);
+    expect(docs.undo(doc)).toBe(true);
+    expect(view.text.toString()).toBe("# Notes\n\nThe cat sat on the mat.");
     const after = core.calls.flatMap((c) => (c.request && ["historySeal", "edit"].includes(c.request.type) ? [c.request] : []));
     expect(after).toEqual([
       { type: "historySeal", id: doc.id },

@@ -104,6 +104,7 @@ describe("a mark key in each view", () => {
       readOnly: false,
       label: "Writing",
       onChange: () => {},
+      onUndo: () => false,
       texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents", code: { language: "Code language", plain: "Plain text" } },
       openLink: () => {},
       plugins: [writingMarkKeys(russian())],

@@ -97,6 +97,13 @@ function walkBack(trace: Int32Array[], offset: number, aLength: number, b: reado
   return out.reverse();
 }
 
+/** Where the last replacement of `change` ends in the text after it (0 for no change). */
+export function endOfChange(change: ChangeSet): number {
+  let end = 0;
+  change.iterChangedRanges((_fromA, _toA, _fromB, toB) => void (end = toB));
+  return end;
+}
+
 /** Text pasted or dropped, with CR LF and lone CR made LF before it becomes an edit. */
 export function pastedText(text: string): string {
   return text.replace(/\r\n?/g, "\n");

@@ -66,6 +66,7 @@ function writing(text: string, sent: ChangeSet[]): Harness {
     readOnly: false,
     label: "Writing",
     onChange: (set) => sent.push(set),
+    onUndo: () => false,
     texts: { address: "", open: "", alerts: {}, toc: "", code: { language: "", plain: "" } },
     openLink: () => {},
   });

@@ -4,6 +4,7 @@ import type { Node } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { EditorView as WritingEditor } from "prosemirror-view";
 import type { TextSegment } from "../services/requests.gen";
+import { alone } from "./rich/alone";
 import { scroller, TOP_BAND, visibleTop, type FindTarget } from "./targets";
 
 /** The text a writing view's block stands for in a search: inline objects as U+FFFC. */
@@ -45,7 +46,7 @@ export function writingTarget(
         if (c.insert === "") tr.delete(c.from, c.to);
         else tr.insertText(c.insert, c.from, c.to);
       }
-      view.dispatch(tr.scrollIntoView());
+      view.dispatch(alone(tr).scrollIntoView());
     },
     reveal(at, how = "caret") {
       const doc = view.state.doc;

@@ -64,8 +64,9 @@ describe("restoring a version", () => {
     ]);
     expect(core.docs.get(doc.id)?.text).toBe("first text");
     expect(view.text.toString()).toBe("first text");
-    expect(view.undoable).toEqual([true]);
     expect(core.versions.map((v) => v.cause)).toEqual(["edit", "edit", "restore:1"]);
+    expect(docs.undo(doc)).toBe(true);
+    expect(view.text.toString()).toBe("second text");
   });
 
   it("asks again when the writer typed while the restore was prepared", async () => {
@@ -83,14 +84,18 @@ describe("restoring a version", () => {
     await doc.queue?.flush();
     expect(core.docs.get(doc.id)?.text).toBe("old!");
     expect(view.text.toString()).toBe("old!");
-    expect(view.undoable).toEqual([false, true]);
+    // The restore is a step of its own, the typing another.
+    docs.undo(doc);
+    expect(view.text.toString()).toBe("new!");
+    docs.undo(doc);
+    expect(view.text.toString()).toBe("new");
   });
 
   it("sends nothing when the text already is the version's", async () => {
     const doc = await withVersions("/c.md", "same");
     await restore(doc, version(0));
     expect(core.requests("edit")).toEqual([]);
-    expect(view.undoable).toEqual([]);
+    expect(docs.undo(doc)).toBe(false);
   });
 
   it("puts one block back, found again in a fresh comparison", async () => {
@@ -99,7 +104,8 @@ describe("restoring a version", () => {
     await restoreBlock(doc, version(1), changed);
     expect(core.requests("historyRestoreBlock")).toEqual([{ type: "historyRestoreBlock", id: doc.id, version: 1, block: 1 }]);
     expect(view.text.toString()).toBe("one\n\ntwo\n\nthree");
-    expect(view.undoable).toEqual([true]);
+    docs.undo(doc);
+    expect(view.text.toString()).toBe("one\n\nTWO\n\nthree");
     expect(overlay.value).toMatchObject({ kind: "compare", comparison: { summary: { changed: 0, same: 3 } } });
   });
 });

@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge, type Payload } from "../services/bridge";
 import { saveDocument } from "../shell/actions";
 import { setUp } from "../shell/feature";
+import { UndoHistory } from "../editor/undo";
 import * as docs from "../stores/documents";
 import { notices } from "../stores/notices";
 import * as tabs from "../stores/tabs";
@@ -34,8 +35,10 @@ beforeEach(() => {
 
 async function untitled(text: string) {
   const doc = await docs.openUntitled(text);
-  const applied: Array<{ change: ChangeSet; undoable: boolean | undefined }> = [];
-  doc.views.add({ apply: (change, undoable) => void applied.push({ change, undoable }) });
+  const applied: ChangeSet[] = [];
+  doc.views.add({ apply: (change) => void applied.push(change) });
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
   return { doc, applied };
 }
 
@@ -55,7 +58,9 @@ describe("carrying pictures on the first save", () => {
     expect(core.requests("prepareAssets")).toEqual([{ type: "prepareAssets", id: doc.id, path: "/new/notes.md", revision: 0 }]);
     expect(core.requests("edit")).toHaveLength(1);
     expect(core.disk.get("/new/notes.md")).toBe("![cat](<assets/cat.png>) and ![dog](<assets/dog.png>)\n");
-    expect(applied.map((a) => a.undoable)).toEqual([true]);
+    expect(applied).toHaveLength(1);
+    expect(docs.undo(doc)).toBe(true);
+    expect(doc.queue?.text.toString()).toBe("![cat](pics/cat.png) and ![dog](dog.png)\n");
     expect(notices.value).toEqual([]);
   });
 

@@ -66,6 +66,7 @@ function writing(text: string, assets: ImageAsset[], opened: Array<(src: string)
     readOnly: false,
     label: "Writing",
     onChange: changes.onChange,
+    onUndo: () => false,
     plugins: [writingImages({ watch: () => () => {}, errorText: String, open: (_src, relink) => void opened.push(relink) }), writingPictures(input(assets))],
     texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents", code: { language: "Code language", plain: "Plain text" } },
     openLink: () => {},
@@ -92,6 +93,7 @@ describe("a pasted picture", () => {
       readOnly: false,
       wrap: true,
       onChange: changes.onChange,
+      onUndo: () => false,
       extensions: sourcePictures(input([CAT]), noDialog),
     });
     destroy.push(() => view.destroy());

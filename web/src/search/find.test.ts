@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { undo as undoSource } from "@codemirror/commands";
-import { undo as undoWriting } from "prosemirror-history";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useBridge } from "../services/bridge";
+import { UndoHistory } from "../editor/undo";
 import * as docs from "../stores/documents";
 import { FakeCore } from "../testing/fake-core";
 
@@ -35,34 +34,39 @@ afterEach(() => {
 
 async function opened(text: string): Promise<docs.OpenDocument> {
   core.disk.set("/d.md", text);
-  return (await docs.open("/d.md")) as docs.OpenDocument;
+  const doc = (await docs.open("/d.md")) as docs.OpenDocument;
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
+  return doc;
 }
 
 // A view of `doc` on the document road with find's marks, as the editor area mounts it.
 async function inSource(text: string, shared?: docs.OpenDocument) {
   const doc = shared ?? (await opened(text));
   const parent = document.body.appendChild(document.createElement("div"));
-  const link: docs.DocumentView = { apply: (change) => view.apply(change) };
+  const link: docs.DocumentView = { apply: (change, fromHistory) => view.apply(change, fromHistory) };
   const view = new SourceView(parent, {
     text,
     readOnly: false,
     wrap: true,
-    onChange: (change) => docs.edit(doc, change, link),
+    onChange: (change, made) => docs.edit(doc, change, link, made),
+    onUndo: () => docs.undo(doc),
     extensions: editor.source?.(doc),
   });
   destroy.push(() => view.destroy());
-  return { doc, target: sourceTarget(view.view, 0), undo: () => undoSource(view.view), shown: () => view.view.state.doc.toString() };
+  return { doc, target: sourceTarget(view.view, 0), undo: () => docs.undo(doc), shown: () => view.view.state.doc.toString() };
 }
 
 async function inWriting(text: string, shared?: docs.OpenDocument) {
   const doc = shared ?? (await opened(text));
   const parent = document.body.appendChild(document.createElement("div"));
-  const link: docs.DocumentView = { apply: (change) => view.apply(change) };
+  const link: docs.DocumentView = { apply: (change, fromHistory) => view.apply(change, fromHistory) };
   const view = new WritingView(parent, {
     text,
     readOnly: false,
     label: "Writing",
-    onChange: (change) => docs.edit(doc, change, link),
+    onChange: (change, made) => docs.edit(doc, change, link, made),
+    onUndo: () => docs.undo(doc),
     texts: { address: "Link address", open: "Open link", alerts: {}, toc: "Contents", code: { language: "Code language", plain: "Plain text" } },
     openLink: () => {},
     plugins: editor.writing?.(doc).plugins,
@@ -73,7 +77,7 @@ async function inWriting(text: string, shared?: docs.OpenDocument) {
     (offset) => view.positionOf(offset),
     (from, to) => view.sourceRange(from, to),
   );
-  return { doc, target, undo: () => undoWriting(view.view.state, view.view.dispatch), shown: () => view.view.state.doc.textContent };
+  return { doc, target, undo: () => docs.undo(doc), shown: () => view.view.state.doc.textContent };
 }
 
 const coreText = (doc: docs.OpenDocument) => core.docs.get(doc.id)?.text;

@@ -6,6 +6,8 @@ import { effect, signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { catalogue, t } from "../i18n";
 import type { EditorPlugins, MountedEditor } from "../editor/plugins";
+import type { EditQueue } from "../editor/queue";
+import type { WritingOptions } from "../editor/rich/view";
 import * as docs from "../stores/documents";
 import { openLink } from "../stores/links";
 import { settings } from "../stores/settings";
@@ -15,7 +17,7 @@ import { bars, besides, editorPlugins } from "./feature";
 import { useHeadings } from "./headings";
 
 interface MountedView {
-  apply(change: ChangeSet, undoable?: boolean): void;
+  apply(change: ChangeSet, fromHistory?: boolean): void;
   /** Resolves once the view holds the whole text (a long one may show its beginning first). */
   readonly whole?: Promise<void>;
   destroy(): void;
@@ -28,23 +30,27 @@ type Mount = (
   doc: docs.OpenDocument,
   text: string,
   readOnly: boolean,
-  onChange: (change: ChangeSet) => void,
+  /** The view's own changes and undo keys, for the document. */
+  edits: Edits,
   /** Aborted once the view is no longer wanted. */
   signal: AbortSignal,
   /** What the features add to the view. */
   features: readonly EditorPlugins[],
 ) => Promise<MountedView>;
 
-const mountSource: Mount = async (parent, doc, text, readOnly, onChange, _signal, features) => {
+/** What a view hands the document: its own changes, and the writer's undo and redo. */
+type Edits = Pick<WritingOptions, "onChange" | "onUndo">;
+
+const mountSource: Mount = async (parent, doc, text, readOnly, edits, _signal, features) => {
   const { SourceView } = await import("../editor/source");
   const extensions = features.map((feature) => feature.source?.(doc) ?? []);
-  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, onChange, extensions });
+  const view = new SourceView(parent, { text, readOnly, wrap: settings.value?.sourceWrap ?? true, ...edits, extensions });
   // A paged document's view holds the window of text at its tab's offset.
   const offset = doc.info.value.paged ? (tabs.activeTab()?.location.offset ?? 0) : 0;
   return Object.assign(view, { editor: { kind: "source", view, offset } as const });
 };
 
-const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal, features) => {
+const mountWriting: Mount = async (parent, doc, text, readOnly, edits, signal, features) => {
   const { WritingView } = await import("../editor/rich/view");
   const parts = features.map((feature) => feature.writing?.(doc) ?? {});
   const language = doc.info.value.language ?? catalogue.value.language;
@@ -52,7 +58,7 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
     text,
     readOnly,
     label: t("ui.modeWriting"),
-    onChange,
+    ...edits,
     keys: parts.flatMap((part) => part.keys ?? []),
     plugins: parts.flatMap((part) => part.plugins ?? []),
     texts: {
@@ -84,6 +90,13 @@ const mountWriting: Mount = async (parent, doc, text, readOnly, onChange, signal
   return Object.assign(view, { editor: { kind: "writing", view } as const, destroy: () => (unfollow(), destroy()) });
 };
 
+// Gives `doc` its undo history, unless a view of it made one already.
+async function withHistory(doc: docs.OpenDocument, queue: EditQueue): Promise<void> {
+  const { UndoHistory } = await import("../editor/undo");
+  // The text now: the store takes every change from here on into the history.
+  doc.history ??= new UndoHistory(queue.text);
+}
+
 // Whether the export of a document in `language` was last set in vertical lines.
 const verticalChosen = (language: string) => settings.value?.exportVertical[language] ?? false;
 
@@ -102,9 +115,9 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     // The changes made elsewhere while the view is built, for it to take once it is.
     const waiting: Array<[ChangeSet, boolean | undefined]> = [];
     const link: docs.DocumentView = {
-      apply: (change, undoable) => {
-        if (view) view.apply(change, undoable);
-        else waiting.push([change, undoable]);
+      apply: (change, fromHistory) => {
+        if (view) view.apply(change, fromHistory);
+        else waiting.push([change, fromHistory]);
       },
     };
     doc.views.add(link);
@@ -113,11 +126,14 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     parent.dataset["loading"] = t("ui.loading");
     // The text now: the changes from here on reach the view through `waiting`.
     const text = queue.text.toString();
-    const onChange = (change: ChangeSet) => docs.edit(doc, change, link);
-    void editorPlugins()
-      .then(async (features) => {
+    const edits: Edits = {
+      onChange: (change, made) => docs.edit(doc, change, link, made),
+      onUndo: (again) => (again ? docs.redo(doc) : docs.undo(doc)),
+    };
+    void Promise.all([editorPlugins(), withHistory(doc, queue)])
+      .then(async ([features]) => {
         building.signal.throwIfAborted();
-        return { features, made: await mount(parent, doc, text, readOnly, onChange, building.signal, features) };
+        return { features, made: await mount(parent, doc, text, readOnly, edits, building.signal, features) };
       })
       .then(
         ({ made, features }) => {
@@ -130,7 +146,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
               if (!gone) throw error;
             },
           );
-          for (const [change, undoable] of waiting.splice(0)) made.apply(change, undoable);
+          for (const [change, fromHistory] of waiting.splice(0)) made.apply(change, fromHistory);
           unhooks = features.flatMap((feature) => feature.mounted?.(made.editor, doc) ?? []);
         },
         (error: unknown) => {

@@ -1,6 +1,7 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge } from "../services/bridge";
+import { UndoHistory } from "../editor/undo";
 import { CoreError } from "../services/errors";
 import type { Settings } from "../services/requests.gen";
 import { FakeCore, settle } from "../testing/fake-core";
@@ -35,6 +36,8 @@ async function opened(path: string, text: string): Promise<docs.OpenDocument> {
   const doc = await docs.open(path);
   if (!doc) throw new Error("not opened");
   doc.views.add(view);
+  // As the first view mounted makes it.
+  doc.history = new UndoHistory(doc.queue!.text);
   return doc;
 }
 
@@ -143,6 +146,56 @@ describe("the edit queue", () => {
     insert(doc, 4, "?");
     await doc.queue?.flush();
     expect(core.docs.get(doc.id)?.text).toBe("abc!?");
+  });
+});
+
+describe("the undo history of a document's views", () => {
+  // A view that shows the text and says which changes came as an undo or redo.
+  const shows = (doc: docs.OpenDocument) => {
+    const shown = { text: doc.queue!.text, stepped: [] as boolean[] };
+    doc.views.add({
+      apply(change, fromHistory = false) {
+        shown.text = change.apply(shown.text);
+        shown.stepped.push(fromHistory);
+      },
+    });
+    return shown;
+  };
+
+  it("takes a change made in one view back in every view and in the core, and makes it again", async () => {
+    const doc = await opened("/u.md", "one");
+    const other = shows(doc);
+    insert(doc, 3, " two");
+    expect(docs.undo(doc)).toBe(true);
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("one");
+    expect(other.text.toString()).toBe("one");
+    // The view that typed shows the undo too, as one, its caret moved to it.
+    expect(view.changes).toHaveLength(1);
+    expect(other.stepped).toEqual([false, true]);
+    expect(docs.redo(doc)).toBe(true);
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("one two");
+    expect(docs.redo(doc)).toBe(false);
+  });
+
+  it("keeps the assistant's spans as they stood before and after, and the text the core reloaded", async () => {
+    const doc = await opened("/v.md", "one two");
+    doc.authorship.reset([{ from: 0, to: 3, at: 5 }]);
+    insert(doc, 0, "A ");
+    docs.undo(doc);
+    expect(doc.authorship.spans.value).toEqual([{ from: 0, to: 3, at: 5 }]);
+    docs.redo(doc);
+    expect(doc.authorship.spans.value).toEqual([{ from: 2, to: 5, at: 5 }]);
+    core.replaceText(doc.id, "one two three");
+    insert(doc, 9, "!");
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("A one two three!");
+    docs.undo(doc);
+    docs.undo(doc);
+    await doc.queue?.flush();
+    expect(core.docs.get(doc.id)?.text).toBe("one two three");
+    expect(docs.undo(doc)).toBe(false);
   });
 });
 

@@ -5,6 +5,7 @@ import type { ChangeSet } from "@codemirror/state";
 import { computed, type ReadonlySignal, signal, type Signal } from "@preact/signals";
 import { Authorship } from "../authorship/track";
 import { EditQueue } from "../editor/queue";
+import type { Made, UndoHistory } from "../editor/undo";
 import { CHUNK_UNITS, loadText, type Loaded } from "../editor/load";
 import { CoreError } from "../services/errors";
 import type { Chunk, DocumentInfo, FileStatus, Outline } from "../services/replies";
@@ -19,10 +20,10 @@ export type LoadState = "loading" | "ready" | "failed";
 /** A view showing a document's text, told when the text changes under it. */
 export interface DocumentView {
   /**
-   * The text changed outside this view (a reload, another view): apply it, outside history,
-   * or as a step of its undo history when `undoable` (a restore the writer asked for).
+   * The text changed outside this view (a reload, another view, an undo): apply it. When
+   * `fromHistory` (the writer's undo or redo), the caret goes to the end of what changed, in sight.
    */
-  apply(change: ChangeSet, undoable?: boolean): void;
+  apply(change: ChangeSet, fromHistory?: boolean): void;
 }
 
 export interface OpenDocument {
@@ -40,6 +41,11 @@ export interface OpenDocument {
   /** Where the text the views show starts: 0, or a paged document's window. */
   offset: number;
   queue: EditQueue | null;
+  /**
+   * The one undo history of the document's views, made when the first of them is (it loads
+   * with the editors' library, not with the window).
+   */
+  history: UndoHistory | null;
   readonly views: Set<DocumentView>;
   /** The assistant's spans of the text the views show. */
   readonly authorship: Authorship;
@@ -116,6 +122,7 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
     preview: signal(""),
     offset,
     queue: null,
+    history: null,
     views: new Set(),
     authorship: new Authorship(),
   };
@@ -137,6 +144,7 @@ async function take(info: DocumentInfo, offset = 0): Promise<OpenDocument> {
       scheduleAutosave(doc);
     },
     remapped: (change) => {
+      doc.history?.moved(change);
       doc.authorship.moved(change);
       for (const view of doc.views) view.apply(change);
     },
@@ -212,13 +220,39 @@ export async function reopen(path: string | null, recoveryId: string | null, off
   return path === null ? null : open(path, offset);
 }
 
-/** A view's change: it becomes an edit batch and the other views follow. */
-export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView): void {
-  const queue = doc.queue;
-  if (!queue) return;
+/**
+ * The writer's change in a view, made as `made` says: a step of the undo history, an edit
+ * batch, and the other views follow.
+ */
+export function edit(doc: OpenDocument, change: ChangeSet, from: DocumentView, made?: Made): void {
+  if (!doc.queue) return;
+  doc.history?.record(change, made);
+  spread(doc, change, from);
+}
+
+/** Takes the document's last undo step back, in every view; false when there is none. */
+export function undo(doc: OpenDocument): boolean {
+  return travel(doc, doc.history?.undo() ?? null);
+}
+
+/** Makes the last step undone again, in every view; false when there is none. */
+export function redo(doc: OpenDocument): boolean {
+  return travel(doc, doc.history?.redo() ?? null);
+}
+
+function travel(doc: OpenDocument, change: ChangeSet | null): boolean {
+  if (!change || !doc.queue) return false;
+  spread(doc, change, null, true);
+  return true;
+}
+
+// A change of the views' text the history holds already: the spans follow, it is sent, and
+// the views other than `from` show it.
+function spread(doc: OpenDocument, change: ChangeSet, from: DocumentView | null, fromHistory = false): void {
+  const queue = doc.queue as EditQueue;
   doc.authorship.change(change, () => queue.text);
   queue.push(change);
-  for (const view of doc.views) if (view !== from) view.apply(change);
+  for (const view of doc.views) if (view !== from) view.apply(change, fromHistory);
 }
 
 function scheduleAutosave(doc: OpenDocument): void {
@@ -255,7 +289,7 @@ export async function save(doc: OpenDocument, path: string | null): Promise<Docu
 /**
  * The core took a text the views do not show (a disk version it adopted): `take` runs after
  * the edits before it and answers the document's new info and the text the views show. The
- * views follow outside their undo history, with what the writer typed meanwhile on top.
+ * views follow outside the undo history, with what the writer typed meanwhile on top.
  */
 export async function replaceText(doc: OpenDocument, take: (revision: number) => Promise<{ info: DocumentInfo; text: string }>): Promise<DocumentInfo> {
   return after(doc, async (revision) => {
@@ -281,7 +315,8 @@ export async function applyChange(doc: OpenDocument, revision: number, change: C
   // Spans for the core's text are the views' too unless the writer typed meanwhile.
   if (authorship && shown.length === before.length && shown.apply(before).eq(doc.queue.text)) doc.authorship.applied(shown, before, authorship);
   else doc.authorship.moved(shown);
-  for (const view of doc.views) view.apply(shown, true);
+  doc.history?.record(shown, { alone: true });
+  for (const view of doc.views) view.apply(shown);
 }
 
 /**

@@ -1,22 +1,20 @@
-// A document view for tests: it keeps the text it shows and which of the changes it was
-// sent went into its undo history, and types as the writer would.
+// A document view for tests: it keeps the text it shows, and types as the writer would.
 import { ChangeSet, Text } from "@codemirror/state";
 import * as docs from "../stores/documents";
+import { UndoHistory } from "../editor/undo";
 
 export class FakeView implements docs.DocumentView {
   text = Text.empty;
-  undoable: boolean[] = [];
 
-  /** Shows `text` afresh, with an empty history, in the views of `doc`. */
+  /** Shows `text` afresh in the views of `doc`, which has an undo history as a mounted view gives it. */
   show(doc: docs.OpenDocument, text: string): void {
     this.text = Text.of(text.split("\n"));
-    this.undoable = [];
     doc.views.add(this);
+    doc.history ??= new UndoHistory(doc.queue!.text);
   }
 
-  apply(change: ChangeSet, undoable = false): void {
+  apply(change: ChangeSet): void {
     this.text = change.apply(this.text);
-    this.undoable.push(undoable);
   }
 
   /** Types `text` at `at`: this view shows it first, then the document and its other views. */

@@ -1,6 +1,7 @@
 // Ruby: the reading of a word set small over it, as Japanese writers mark it in plain text:
 // "｜親文字《ルビ》" (the bar full width or ASCII; without a bar the base is the run of kanji
-// right before "《", and a bar right before "《" only escapes it), and "{親文字|ルビ}" with
+// right before "《" and the reading all kana, and a bar right before "《" only escapes it),
+// and "{親文字|ルビ}" with
 // mono ruby "{親文字|おや|も|じ}". The same annotations as the core finds.
 import { address } from "./address";
 import { OBJECT, wordy } from "./characters";
@@ -39,6 +40,14 @@ function kanji(c: string | undefined): boolean {
     (x >= 0xf900 && x <= 0xfad9) ||
     (x >= 0x20000 && x <= 0x323af)
   );
+}
+
+// Kana and the marks a kana reading takes (the long vowel mark, the middle dot), full and
+// half width: a reading without a bar is read only when it is all kana, so that a title in
+// "《》" after a kanji ("和《书名号》") stays a title.
+function kana(c: string): boolean {
+  const x = c.codePointAt(0)!;
+  return (x >= 0x3041 && x <= 0x309f) || (x >= 0x30a0 && x <= 0x30ff) || (x >= 0x31f0 && x <= 0x31ff) || (x >= 0xff66 && x <= 0xff9f);
 }
 
 // The run with each web address that starts a word made objects, so no markup inside one is read.
@@ -105,7 +114,7 @@ export function rubies(original: readonly string[]): Ruby[] {
     else if (t[i] === "{") found = braced(t, i);
     else if (t[i] === OPEN && i > taken && kanji(t[i - 1])) {
       const k = readingEnd(t, i + 1);
-      if (k !== undefined) {
+      if (k !== undefined && t.slice(i + 1, k).every(kana)) {
         let s = i - 1;
         while (s > taken && kanji(t[s - 1])) s--;
         found = { from: s, to: k + 1, baseFrom: s, baseTo: i, readings: [t.slice(i + 1, k).join("")] };

@@ -1,5 +1,6 @@
 #include "conversion/ruby/ruby.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -37,6 +38,14 @@ bool kanji(char32_t c) {
          (c >= 0x3021 && c <= 0x3029) || (c >= 0x3038 && c <= 0x303B) || c == 0x30F6 ||
          (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xF900 && c <= 0xFAD9) || (c >= 0x20000 && c <= 0x323AF);
+}
+
+// Kana and the marks a kana reading takes (the long vowel mark, the middle dot), full and
+// half width: a reading without a bar is read only when it is all kana, so that a title in
+// "《》" after a kanji ("和《书名号》") stays a title.
+bool kana(char32_t c) {
+  return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
+         (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F);
 }
 
 std::string utf8(std::u32string_view text) {
@@ -137,7 +146,9 @@ std::vector<Ruby> rubies(std::u32string_view original) {
     } else if (text[i] == U'{') {
       found = braced(text, i);
     } else if (text[i] == kOpen && i > taken && kanji(text[i - 1])) {
-      if (const auto k = reading_end(text, i + 1)) {
+      const auto k = reading_end(text, i + 1);
+      if (k && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           text.begin() + static_cast<std::ptrdiff_t>(*k), kana)) {
         std::size_t s = i - 1;
         while (s > taken && kanji(text[s - 1])) --s;
         found = Ruby{s, *k + 1, s, i, {utf8(text.substr(i + 1, *k - i - 1))}};

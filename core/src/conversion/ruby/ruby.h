@@ -1,7 +1,8 @@
 #pragma once
 // Ruby: the reading of a word set small over it, as Japanese writers mark it in plain text.
 // Two notations are read: "｜親文字《ルビ》" (the bar full width or ASCII; without a bar the
-// base is the run of kanji right before "《", and a bar right before "《" only escapes it),
+// base is the run of kanji right before "《" and the reading all kana, and a bar right before
+// "《" only escapes it),
 // and "{親文字|ルビ}" with mono ruby "{親文字|おや|も|じ}", one reading per base character.
 // The document keeps what was typed; these find the annotations and rewrite a text leaf.
 // Indices count characters (Unicode scalar values).

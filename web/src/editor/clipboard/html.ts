@@ -6,6 +6,7 @@
 // the tables, task lists and strikethrough of the dialect.
 import { gfm } from "@joplin/turndown-plugin-gfm";
 import TurndownService from "turndown";
+import { linkClose } from "../rich/links";
 
 // Elements with no text of the document in them: they go with all they hold. (A table's
 // column widths, too, stand between it and its first row.)
@@ -122,6 +123,21 @@ function converter(): TurndownService {
     br: "\\",
   });
   service.use(gfm);
+  // Text escaped as the converter escapes it, but for its brackets: a "[" only where a "]"
+  // follows it (a link's text or a task's box could start there), a "]" only in a link's
+  // text, where it would end it.
+  const escape = service.escape.bind(service);
+  service.escape = (text) =>
+    escape(text)
+      .replace(/\\([[\]])/g, "$1")
+      .replace(/\[(?=[^\]]*\])/g, "\\[");
+  service.addRule("link", {
+    filter: (node) => node.nodeName === "A" && !!node.getAttribute("href"),
+    replacement: (content, node) => {
+      const link = node as HTMLElement;
+      return `[${content.replace(/(?<!\\)\]/g, "\\]")}${linkClose(link.getAttribute("href")!, link.getAttribute("title") ?? "")}`;
+    },
+  });
   // List items with one space after the marker, their lines under their text.
   service.addRule("listItem", {
     filter: "li",

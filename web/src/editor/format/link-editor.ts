@@ -21,6 +21,18 @@ export interface LinkEditorOptions {
   closed(): void;
 }
 
+/**
+ * The selected stretch [from, to) holding `text`, less the spaces at its ends: a link made
+ * of it leaves them outside ("harbour office " links "harbour office"). A stretch of spaces
+ * alone, or none, stays as it is; line breaks are never taken off.
+ */
+export function linkedStretch(text: string, from: number, to: number): { from: number; to: number; text: string } {
+  const lead = /^[^\S\n]*/.exec(text)![0].length;
+  const trail = /[^\S\n]*$/.exec(text)![0].length;
+  if (lead === text.length) return { from, to, text };
+  return { from: from + lead, to: to - trail, text: text.slice(lead, text.length - trail) };
+}
+
 let open: { close(): void } | null = null;
 
 const MARGIN = 6;

@@ -204,6 +204,25 @@ function ownLines(state: EditorState, line: Line, block: string): { change: Chan
 
 // Fenced lines around the selected lines, or, when the lines just outside them (or the
 // first and last selected ones) are `fence`'s, those fences taken away.
+// A formula: a part of a line selected, or the caret in a line's text, inline ("$x$",
+// "$‸$"); else (an empty line, whole lines) a display formula's fences around the lines,
+// or taken off them.
+function formula(state: EditorState): TransactionSpec {
+  const { from, to, empty } = state.selection.main;
+  const line = state.doc.lineAt(from);
+  const text = line.text.trim();
+  const selected = state.sliceDoc(from, to).trim();
+  const inLine = to <= line.to && text !== "" && text !== "$$" && (empty || (selected !== "" && selected !== text));
+  if (!inLine) return fenced(state, "$$");
+  return {
+    changes: [
+      { from, insert: "$" },
+      { from: to, insert: "$" },
+    ],
+    selection: EditorSelection.range(from + 1, to + 1),
+  };
+}
+
 function fenced(state: EditorState, fence: string): TransactionSpec {
   const doc = state.doc;
   const lines = selectedLines(state);
@@ -285,7 +304,7 @@ export function sourceEdit(state: EditorState, format: BlockFormat | Exclude<Ins
     case "codeBlock":
       return fenced(state, "```");
     case "math":
-      return fenced(state, "$$");
+      return formula(state);
     case "rule":
       return putBlock(state, "---", null);
     case "footnote":

@@ -4,7 +4,7 @@
 import { type EditorState, Transaction, type TransactionSpec } from "@codemirror/state";
 import { type EditorView, ViewPlugin } from "@codemirror/view";
 import { linkClose } from "../rich/links";
-import { editLink } from "./link-editor";
+import { editLink, linkedStretch } from "./link-editor";
 import type { Format, InlineFormat, TableFormat } from "./list";
 import { inPipeTable, tableEdit } from "./pipe-table";
 import { insertTable, sourceEdit, toggleInline } from "./source-edits";
@@ -47,8 +47,8 @@ function linkAround(state: EditorState): { from: number; to: number; text: strin
 function editSourceLink(view: EditorView): void {
   const { state } = view;
   const found = linkAround(state);
-  const { from, to } = found ?? state.selection.main;
-  const text = found ? found.text : state.sliceDoc(from, to);
+  const selection = state.selection.main;
+  const { from, to, text } = found ?? linkedStretch(state.sliceDoc(selection.from, selection.to), selection.from, selection.to);
   const start = view.coordsAtPos(from) ?? { left: 0, top: 0, bottom: 0 };
   const end = view.coordsAtPos(to) ?? start;
   editLink({

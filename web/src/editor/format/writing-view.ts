@@ -5,7 +5,7 @@ import type { EditorView } from "prosemirror-view";
 import { linkAt, linkClose } from "../rich/links";
 import { schema } from "../rich/schema";
 import { cellPlace } from "../rich/tables";
-import { editLink } from "./link-editor";
+import { editLink, linkedStretch } from "./link-editor";
 import type { Format } from "./list";
 import { attachFormat, detachFormat, focusFormat, type FormatState, type FormatTarget, updateFormat } from "./targets";
 import { formatCommand } from "./writing";
@@ -28,8 +28,12 @@ function editWritingLink(view: EditorView): void {
   if (!state.selection.$from.parent.inlineContent || state.selection.$from.parent.type.spec.code) return;
   const found = linkAt(state, from);
   const range = found && to <= found.to ? found : null;
-  const [start, end] = range ? [range.from, range.to] : [from, to];
-  const text = state.doc.textBetween(start, end, "\n", "\uFFFC");
+  const textOf = (a: number, b: number) => state.doc.textBetween(a, b, "\n", "\uFFFC");
+  const {
+    from: start,
+    to: end,
+    text,
+  } = range ? { from: range.from, to: range.to, text: textOf(range.from, range.to) } : linkedStretch(textOf(from, to), from, to);
   const title = (range?.mark.attrs["title"] as string | undefined) ?? "";
   const startBox = view.coordsAtPos(start);
   const fixedText = text.includes("\uFFFC") || text.includes("\n");

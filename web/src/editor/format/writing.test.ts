@@ -58,6 +58,8 @@ describe("the format commands of the writing view", () => {
     ["a code block of two paragraphs", "a = 1\n\nb = 2", "codeBlock", "a = 1", "b = 2", "```\na = 1\nb = 2\n```"],
     ["a code block back to paragraphs", "```\na = 1\nb = 2\n```", "codeBlock", "a = 1", undefined, "a = 1\n\nb = 2"],
     ["a code block made a formula", "```\nx^2\n```", "math", "x^2", undefined, "$$\nx^2\n$$"],
+    ["a selected word made an inline formula", "angle x^2 here", "math", "x^2", "x^2", "angle $x^2$ here"],
+    ["a whole paragraph selected made a display formula", "x^2", "math", "x^2", "x^2", "$$\nx^2\n$$"],
     ["a rule after the paragraph", "one\n\ntwo", "rule", "one", undefined, "one\n\n---\n\ntwo"],
     ["a footnote numbered after the others", "one[^1]\n\ntwo\n\n[^1]: A.", "footnote", "two", undefined, "one[^1]\n\ntwo[^2]\n\n[^1]: A.\n\n[^2]: "],
     ["a table after the paragraph", "one", "table", "one", undefined, "one\n\n|  |  |\n| --- | --- |\n|  |  |\n\n"],

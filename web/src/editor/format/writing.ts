@@ -4,8 +4,9 @@
 // markup it is written with, as typing it would.
 import { setBlockType, toggleMark, wrapIn } from "prosemirror-commands";
 import { Fragment, type Node, type NodeType } from "prosemirror-model";
-import { type Command, type EditorState, TextSelection, type Transaction } from "prosemirror-state";
+import { type Command, type EditorState, NodeSelection, TextSelection, type Transaction } from "prosemirror-state";
 import { findWrapping, liftTarget } from "prosemirror-transform";
+import { alone } from "../rich/alone";
 import { oneLine } from "../rich/heading-line";
 import { schema } from "../rich/schema";
 import { headingLevel, type BlockFormat, type Format, type InlineFormat, type InsertFormat } from "./list";
@@ -90,6 +91,24 @@ function codeBlock(fence: "```" | "$$"): Command {
     return true;
   };
 }
+
+// A formula: a part of a textblock's text selected, or the caret in its text, inline (the
+// selection its TeX, an empty one opened for typing); else (an empty line, whole blocks) a
+// display formula. One undo step of its own, apart from the typing before it.
+const formula: Command = (state, dispatch) => {
+  const { $from, $to, from, to, empty } = state.selection;
+  const block = $from.parent;
+  const text = block.textContent.trim();
+  const selected = state.doc.textBetween(from, to, "\n", "\uFFFC").trim();
+  const inline = block.inlineContent && !block.type.spec.code && $from.sameParent($to) && text !== "" && (empty || (selected !== "" && selected !== text));
+  if (!inline) return codeBlock("$$")(state, dispatch && ((tr) => dispatch(alone(tr))));
+  if (!dispatch) return true;
+  const tex = state.doc.textBetween(from, to);
+  const tr = state.tr.replaceWith(from, to, nodes["math"]!.create({ source: `$${tex}$`, tex, display: false }, undefined, $from.marks()));
+  tr.setSelection(empty ? NodeSelection.create(tr.doc, from) : TextSelection.create(tr.doc, from + 1));
+  dispatch(alone(tr).scrollIntoView());
+  return true;
+};
 
 // A quote around the selected blocks, or the blocks out of the quote they stand in.
 const quote: Command = (state, dispatch) => {
@@ -234,7 +253,7 @@ const BLOCKS: Readonly<Record<Exclude<BlockFormat, `heading${number}`>, Command>
 const INSERTS: Readonly<Record<InsertFormat, Command>> = {
   table: tableCommands.table,
   rule,
-  math: codeBlock("$$"),
+  math: formula,
   footnote,
 };
 

@@ -3,7 +3,6 @@
 // side of a chunk's edge as within one chunk.
 import { Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
-import { history, undo } from "prosemirror-history";
 import { AllSelection, EditorState, type Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { writingRanges } from "../../authorship/writing";
@@ -169,24 +168,22 @@ describe("the writer's keys at a chunk's edge", () => {
   it.each([
     ["Backspace across it", [64, 64], "Backspace", caret("b64", true), [127], ["b63\n\nb64", "b63b64"]],
     ["Enter that grows a chunk past 128 blocks", [128], "Enter", caret("b10"), [43, 43, 43], ["b10\n\nb11", "b10\n\n\n\nb11"]],
-  ])("%s undoes as one step, its chunks with it", (_name, built, key, select, grown, [typed, written]) => {
+  ])("%s is one change, whose undo gives the blocks back in chunks", (_name, built, key, select, grown, [typed, written]) => {
     const text = paragraphs(128);
     const map = BlockMap.of(text);
-    let state = EditorState.create({ doc: map.doc, plugins: [history(), chunkSizes] });
+    let state = EditorState.create({ doc: map.doc, plugins: [chunkSizes] });
     const dispatch = (tr: Transaction) => void (state = state.apply(tr));
     if (built.length === 1) dispatch(state.tr.join(blockStart(state.doc, 64) - 1).setMeta("addToHistory", false));
     dispatch(state.tr.setSelection(select(state.doc)));
     const original = state.doc;
     expect(chunkKeys[key]!(state, dispatch)).toBe(true);
     expect(sizes(state.doc)).toEqual(grown);
-    expect(
-      map
-        .update(state.doc)
-        .apply(Text.of(text.split("\n")))
-        .toString(),
-    ).toBe(text.replace(typed!, written!));
-    expect(undo(state, dispatch)).toBe(true);
-    expect(state.doc.eq(original)).toBe(true);
-    expect(sizes(state.doc)).toEqual(built);
+    const before = Text.of(text.split("\n"));
+    const change = map.update(state.doc);
+    expect(change.apply(before).toString()).toBe(text.replace(typed!, written!));
+    // The undo comes back as a change of the text, as the writing view takes it.
+    const undone = map.retext(change.invert(before).apply(change.apply(before)).toString());
+    expect(undone.textContent).toBe(original.textContent);
+    expect(sizes(undone).every((size) => size <= 128)).toBe(true);
   });
 });

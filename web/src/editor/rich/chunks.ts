@@ -105,7 +105,7 @@ export function rechunk(before: Node, blocks: readonly Node[]): Node {
 
 /**
  * Cuts each chunk an edit grew past twice CHUNK blocks (Enter after Enter, a long paste) as
- * the build would, in the same step of the history.
+ * the build would, in the same transaction: one change of the text, and one undo step.
  */
 export const chunkSizes = new Plugin({
   appendTransaction(transactions, before, state) {

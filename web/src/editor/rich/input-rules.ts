@@ -7,8 +7,8 @@ import { InputRule, inputRules, undoInputRule } from "prosemirror-inputrules";
 import type { Mark, MarkType, Node, NodeType } from "prosemirror-model";
 import { type Command, type EditorState, Plugin, TextSelection, type Transaction } from "prosemirror-state";
 import { canJoin, findWrapping } from "prosemirror-transform";
+import { alone } from "./alone";
 import { oneLine } from "./heading-line";
-import { linkClose } from "./links";
 import { schema } from "./schema";
 
 const nodes = schema.nodes;
@@ -114,6 +114,13 @@ const link = rule(/(?<![\\!\]])\[([^\]\\]+)\]\(([^()\s]*)(?:\s+"([^"\\]*)")?\)$/
   return state.tr.replaceWith(start, end, schema.text(text, [...state.doc.resolve(start).marks(), mark])).removeStoredMark(marks["link"]!);
 });
 
+// "$tex$", no space just inside either dollar and no dollar against them: an inline
+// formula, its source as typed, in an undo step of its own.
+const inlineMath = rule(/(?<![\\$])\$([^\s$](?:[^$]*[^\s$\\])?)\$$/, (state, match, start, end) => {
+  const formula = nodes["math"]!.create({ source: match[0], tex: match[1], display: false }, undefined, state.doc.resolve(start).marks());
+  return alone(state.tr.replaceWith(start, end, formula));
+});
+
 /** An address as a writer types or pastes one bare: http or https, up to white space. */
 export const BARE_URL = /^https?:\/\/[^\s<>]*[^\s<>.,;:!?'")\]]$/;
 
@@ -125,11 +132,14 @@ const bareUrl = rule(/(?<![\w/([<@])(https?:\/\/[^\s<>]*[^\s<>.,;:!?'")\]])\s$/,
   return state.tr.addMark(start, end, linkTo(url)).insertText(match[0].slice(url.length), end);
 });
 
-/** The link mark of a bare address: written "[address](address)", which reads back as a link. */
-export const linkTo = (url: string): Mark => marks["link"]!.create({ href: url, title: "", close: linkClose(url, "") });
+/**
+ * The link mark of a bare address: it has no closing markup, so the address is written bare
+ * as it was typed while the link's text is the address, "[text](address)" once it is not.
+ */
+export const linkTo = (url: string): Mark => marks["link"]!.create({ href: url, title: "", close: "" });
 
 /** The input rules, with Backspace undoing the one applied last. */
-export const writingRules = inputRules({ rules: [heading, bulletList, orderedList, task, quote, ...emphasis, link, bareUrl] });
+export const writingRules = inputRules({ rules: [heading, bulletList, orderedList, task, quote, ...emphasis, link, inlineMath, bareUrl] });
 
 // The blocks a paragraph's one line makes when Enter ends it: a fence with its info
 // string, a rule, and "$$" opening a formula.

@@ -4,6 +4,7 @@ import type { Mark, Node } from "prosemirror-model";
 import { describe, expect, it } from "vitest";
 import { build } from "./build";
 import { blocksOf } from "./chunks";
+import { linkTo } from "./input-rules";
 import { schema } from "./schema";
 import { serializeBlock } from "./serialize";
 
@@ -101,6 +102,15 @@ describe("typed text", () => {
     ["a dollar before a formula", [["a $b"], ["c", ["em"]], [" $d"]], "a $b*c* $d"],
   ] as Array<[string, Run[], string]>)("%s", (_case, runs, markdown) => {
     expect(serializeBlock(paragraph(...runs))).toBe(markdown);
+  });
+
+  it.each([
+    ["as typed while its text is the address", "https://example.org/a_b*c", "see https://example.org/a_b*c now"],
+    ["as a link once its text is another", "the site", "see [the site](https://example.org/a_b*c) now"],
+  ])("a bare address is written %s", (_case, text, markdown) => {
+    const link = linkTo("https://example.org/a_b*c");
+    const block = schema.node("paragraph", null, [schema.text("see "), schema.text(text, [link]), schema.text(" now")]);
+    expect(serializeBlock(block)).toBe(markdown);
   });
 
   it("in a table cell escapes its pipes", () => {

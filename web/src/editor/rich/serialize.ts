@@ -5,6 +5,7 @@
 import { parser } from "@lezer/markdown";
 import type { Mark, Node } from "prosemirror-model";
 import { markdownExtensions } from "../markdown";
+import { linkClose } from "./links";
 
 /** A top-level block's text. */
 export function serializeBlock(node: Node): string {
@@ -206,9 +207,10 @@ function write(list: readonly Piece[]): Written {
       open.push(mark);
       closers.push(closing);
     }
-    const code = piece.marks.some((m) => m.type.name === "code");
+    // A code span's text and a bare address are written as they are.
+    const asTyped = piece.marks.some((m) => m.type.name === "code" || bareLink(m, list, index));
     const inLink = piece.marks.some((m) => m.type.name === "link");
-    if (piece.text !== null) put(piece.text, code ? MARKUP : inLink ? LINK_TEXT : TEXT);
+    if (piece.text !== null) put(piece.text, asTyped ? MARKUP : inLink ? LINK_TEXT : TEXT);
     else put(atom(piece.atom!), MARKUP);
   });
   close(0);
@@ -220,14 +222,32 @@ function write(list: readonly Piece[]): Written {
   return { raw, kinds, emphasis };
 }
 
-// A mark's opening and closing delimiters. A code span's ticks are as written unless its
-// text holds a run of as many, and a space pads them from a tick at its text's ends.
+// The text of the run of pieces from `index` that carries `mark`.
+function markedText(mark: Mark, list: readonly Piece[], index: number): string {
+  let start = index;
+  while (start > 0 && mark.isInSet(list[start - 1]!.marks)) start--;
+  let text = "";
+  for (let i = start; i < list.length && mark.isInSet(list[i]!.marks); i++) text += list[i]!.text ?? "";
+  return text;
+}
+
+// Whether `mark` is a link written as its bare address (one with no closing markup, made of
+// an address typed or pasted bare) whose text is still that address.
+function bareLink(mark: Mark, list: readonly Piece[], index: number): boolean {
+  return mark.type.name === "link" && mark.attrs["close"] === "" && markedText(mark, list, index) === mark.attrs["href"];
+}
+
+// A mark's opening and closing delimiters. A bare address has none, unless its text changed;
+// a code span's ticks are as written unless its text holds a run of as many, and a space
+// pads them from a tick at its text's ends.
 function delimiters(mark: Mark, list: readonly Piece[], index: number): [string, string] {
-  if (mark.type.name === "link") return ["[", mark.attrs["close"]];
+  if (mark.type.name === "link") {
+    if (mark.attrs["close"] !== "") return ["[", mark.attrs["close"]];
+    return bareLink(mark, list, index) ? ["", ""] : ["[", linkClose(mark.attrs["href"], mark.attrs["title"])];
+  }
   const marker = mark.attrs["marker"] as string;
   if (mark.type.name !== "code") return [marker, marker];
-  let text = "";
-  for (let i = index; i < list.length && mark.isInSet(list[i]!.marks); i++) text += list[i]!.text ?? "";
+  const text = markedText(mark, list, index);
   const runs = new Set(Array.from(text.matchAll(/`+/g), (run) => run[0].length));
   let ticks = marker.length;
   while (runs.has(ticks)) ticks++;

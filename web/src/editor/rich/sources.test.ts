@@ -31,6 +31,7 @@ function mount(text: string, language?: string, vertical = false, openLink: (url
     readOnly: false,
     label: "Writing",
     onChange: (change) => changes.push(change),
+    onUndo: () => false,
     texts: {
       address: "Link address",
       open: "Open link",

@@ -6,7 +6,7 @@
 // Nothing outside the atom's own bytes changes.
 import katex from "katex";
 import "katex/dist/katex.min.css";
-import type { Node } from "prosemirror-model";
+import type { Node, ResolvedPos } from "prosemirror-model";
 import { NodeSelection, Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { changedRun } from "./blockmap";
@@ -269,6 +269,35 @@ export function replaceSource(state: EditorState, pos: number, source: string, l
   return leave ? tr.scrollIntoView() : tr;
 }
 
+// The start of the display formula's fenced block ("$$" and Enter made one) that holds
+// `$pos`, or null.
+function formulaBlockAt($pos: ResolvedPos): number | null {
+  for (let depth = $pos.depth; depth > 0; depth--) {
+    const node = $pos.node(depth);
+    if (node.type === schema.nodes["code_block"] && (node.attrs["open"] as string).trim() === "$$") return $pos.before(depth);
+  }
+  return null;
+}
+
+/**
+ * A display formula typed as "$$" and Enter is written in a fenced block while the caret is
+ * in it; once the caret leaves it, it is read again as the formula it is and drawn as one.
+ * Its Markdown stays the same.
+ */
+export const shownFormulas = new Plugin({
+  appendTransaction(transactions, before, state) {
+    const was = formulaBlockAt(before.selection.$head);
+    if (was === null) return null;
+    const at = transactions.reduce((pos, tr) => tr.mapping.map(pos, 1), was);
+    const block = state.doc.nodeAt(at);
+    if (!block || formulaBlockAt(state.doc.resolve(at + 1)) !== at || block.textContent.trim() === "") return null;
+    const { head } = state.selection;
+    if (head > at && head < at + block.nodeSize) return null;
+    const built = buildBlocks(serializeBlock(block), definitionsKey.getState(state)).blocks;
+    return state.tr.replaceWith(at, at + block.nodeSize, built);
+  },
+});
+
 /** A formula, a raw atom or a block kept as source: drawn, and opened in place when selected. */
 export class SourceView implements NodeView {
   readonly dom: HTMLElement;
@@ -375,7 +404,9 @@ export class SourceView implements NodeView {
     field.addEventListener("keydown", (event) => this.key(event));
     field.addEventListener("blur", () => this.close(null));
     field.focus();
-    const at = entering === "start" ? 0 : field.value.length;
+    // An empty formula opens between its marks.
+    const empty = this.node.type.name === "math" && this.node.attrs["tex"] === "";
+    const at = empty ? field.value.length / 2 : entering === "start" ? 0 : field.value.length;
     field.setSelectionRange(at, at);
   }
 

@@ -4,11 +4,11 @@ import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
 import { keymap } from "prosemirror-keymap";
 import { AllSelection, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
-import { undo } from "prosemirror-history";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { writingImages } from "../../images/writing";
 import { hyphenator } from "../../typography/hyphenation";
 import type { Picture } from "../../stores/images";
+import { UndoHistory } from "../undo";
 import { blockStart, eachBlock } from "./chunks";
 import { schema } from "./schema";
 
@@ -24,12 +24,37 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-function options(text: string, pictures: Record<string, Picture>, language: string | undefined, changes: ChangeSet[], opened: string[]): WritingOptions {
+// The view's options, its changes kept in `changes` and in an undo history its undo keys
+// step, as the document's would, the view `shown.view` showing each step.
+interface Shown {
+  view?: WritingView;
+  history?: UndoHistory;
+}
+
+function options(
+  text: string,
+  pictures: Record<string, Picture>,
+  language: string | undefined,
+  changes: ChangeSet[],
+  opened: string[],
+  shown: Shown = {},
+): WritingOptions {
+  const history = (shown.history = new UndoHistory(Text.of(text.split("\n"))));
   return {
     text,
     readOnly: false,
     label: "Writing",
-    onChange: (change) => changes.push(change),
+    onChange: (change) => {
+      history.record(change);
+      changes.push(change);
+    },
+    onUndo: (again) => {
+      const change = again ? history.redo() : history.undo();
+      if (!change) return false;
+      changes.push(change);
+      shown.view?.apply(change, true);
+      return true;
+    },
     plugins: [
       writingImages({
         watch: (src, show) => {
@@ -55,12 +80,16 @@ function options(text: string, pictures: Record<string, Picture>, language: stri
 
 const HYPHENATED = { hyphenate: true, invertedMarks: true };
 
+// Ctrl+Z in the editor `dom`.
+const pressUndo = (dom: HTMLElement) => dom.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true }));
+
 function mount(text: string, pictures: Record<string, Picture> = {}, language?: string) {
   const parent = document.createElement("div");
   document.body.append(parent);
   const changes: ChangeSet[] = [];
   const opened: string[] = [];
-  const view = new WritingView(parent, options(text, pictures, language, changes, opened));
+  const shown: Shown = {};
+  const view = (shown.view = new WritingView(parent, options(text, pictures, language, changes, opened, shown)));
   views.push(view);
   const after = () => changes.reduce((doc, change) => change.apply(doc), Text.of(text.split("\n"))).toString();
   return { view, parent, after, opened };
@@ -464,7 +493,7 @@ describe("a long document's chunks out of sight", () => {
     pm.dispatch(pm.state.tr.deleteSelection());
     expect(after()).toBe("");
     expect(drawn(root)).toEqual([0]);
-    undo(pm.state, pm.dispatch);
+    pressUndo(pm.dom);
     expect(after()).toBe(text);
     expect(root.children).toHaveLength(10);
     expect(pm.state.doc.textContent).toContain("b639");
@@ -490,13 +519,19 @@ describe("a long text opened on its first stretch", () => {
     const parent = document.createElement("div");
     document.body.append(parent);
     const changes: ChangeSet[] = [];
-    const view = await WritingView.create(parent, {
-      ...options(text, {}, undefined, changes, []),
+    const shown: Shown = {};
+    const view = (shown.view = await WritingView.create(parent, {
+      ...options(text, {}, undefined, changes, [], shown),
       texts: { ...options("", {}, undefined, [], []).texts, loading: "Loading…" },
-    });
+    }));
     views.push(view);
     const after = () => changes.reduce((doc, change) => change.apply(doc), Text.of(text.split("\n"))).toString();
-    return { view, parent, changes, after, pm: view.view };
+    // A change made elsewhere, which the history is carried over.
+    const elsewhere = (change: ChangeSet) => {
+      shown.history!.moved(change);
+      view.apply(change);
+    };
+    return { view, parent, changes, after, elsewhere, pm: view.view };
   }
   const blockCount = (view: WritingView) => view.view.state.doc.children.reduce((sum, chunk) => sum + chunk.childCount, 0);
 
@@ -522,9 +557,10 @@ describe("a long text opened on its first stretch", () => {
     await view.whole;
     pm.dispatch(pm.state.tr.insertText("Late ", blockStart(pm.state.doc, 19_999) + 1));
     expect(after()).toBe(`Early ${text.replace("Paragraph 19999", "Late Paragraph 19999")}`);
-    undo(pm.state, pm.dispatch);
-    undo(pm.state, pm.dispatch);
+    pressUndo(pm.dom);
+    pressUndo(pm.dom);
     expect(after()).toBe(text);
+    expect(view.map.text.toString()).toBe(text);
   });
 
   it("takes changes made elsewhere in its beginning, in the rest, and across both", async () => {
@@ -536,9 +572,9 @@ describe("a long text opened on its first stretch", () => {
     ];
     const blocksText = (whole: string) => whole.split(/\n\n/).join("");
     for (const [name, made] of cases) {
-      const { view, pm, changes } = await opened();
+      const { view, pm, changes, elsewhere } = await opened();
       const spec = made(text);
-      view.apply(ChangeSet.of(spec, text.length, "\n"));
+      elsewhere(ChangeSet.of(spec, text.length, "\n"));
       const expected = text.slice(0, spec.from) + spec.insert + text.slice(spec.to);
       await view.whole;
       expect(view.map.text.toString(), name).toBe(expected);
@@ -587,5 +623,45 @@ describe("a code block in the writing view", () => {
     picker.dispatchEvent(new Event("change"));
     expect(after()).toBe('Before.\n\n```title="a.js"\nx = 1\n```');
     await vi.waitFor(() => expect(parent.querySelector(".kb-code-language")!.getAttribute("aria-label")).toBe("Code language"));
+  });
+});
+
+describe("formulas typed in the writing view", () => {
+  // Types `text` key by key at the caret, as the input rules see typing.
+  function type(view: WritingView, text: string) {
+    for (const char of text) {
+      const { from, to } = view.view.state.selection;
+      const handled = view.view.someProp("handleTextInput", (f) => f(view.view, from, to, char, () => view.view.state.tr.insertText(char, from, to)));
+      if (!handled) view.view.dispatch(view.view.state.tr.insertText(char, from, to));
+    }
+  }
+
+  it.each([
+    ["a closing dollar after a non-space makes an inline formula", "angle $30^\\circ$", "angle $30^\\circ$", true],
+    ["a dollar after a space closes nothing", "costs $5 and $6", "costs $5 and $6", false],
+  ])("%s", (_case, keys, saved, formula) => {
+    const { view, parent, after } = mount("");
+    view.view.dispatch(view.view.state.tr.setSelection(Selection.atStart(view.view.state.doc)));
+    type(view, keys);
+    expect(parent.querySelector(".kb-math") !== null).toBe(formula);
+    expect(after()).toBe(saved);
+  });
+
+  it("shows a display formula once the caret leaves its fenced block, its Markdown unchanged", () => {
+    const { view, parent, after } = mount("Before.\n\n$$\nx^2\n$$\n\nAfter.");
+    const state = view.view.state;
+    // The fenced block as "$$" and Enter make it, the caret in it.
+    let fence = -1;
+    state.doc.descendants((node, pos) => {
+      if (fence < 0 && node.type.name === "paragraph" && node.firstChild?.type.name === "math") fence = pos;
+      return fence < 0;
+    });
+    const block = schema.nodes["code_block"]!.create({ open: "$$", close: "$$" }, schema.text("x^2"));
+    const tr = state.tr.replaceWith(fence, fence + state.doc.nodeAt(fence)!.nodeSize, block);
+    view.view.dispatch(tr.setSelection(TextSelection.create(tr.doc, fence + 2)));
+    expect(parent.querySelector(".kb-math-display")).toBeNull();
+    view.view.dispatch(view.view.state.tr.setSelection(Selection.atEnd(view.view.state.doc)));
+    expect(parent.querySelector(".kb-math-display")).not.toBeNull();
+    expect(after()).toBe("Before.\n\n$$\nx^2\n$$\n\nAfter.");
   });
 });

@@ -1,17 +1,18 @@
 // The writing view: ProseMirror over the block map. The writer's transactions become
-// changes of the blocks they touched; changes from elsewhere rebuild only the blocks
-// whose source changed, outside this view's undo history.
+// changes of the blocks they touched; changes from elsewhere, an undo among them, rebuild
+// only the blocks whose source changed. Its undo keys step the document's one history.
 import { ChangeSet, Text } from "@codemirror/state";
 import type { Node } from "prosemirror-model";
-import { history, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
-import { EditorState, type Plugin, type Transaction } from "prosemirror-state";
+import { EditorState, type Plugin, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { writingClipboard } from "../clipboard/writing";
 import { CodeView, codeColours, type CodeTexts } from "../code/writing";
 import { CompositionHold } from "../composition";
+import type { Made } from "../undo";
+import { isAlone } from "./alone";
 import { BlockMap } from "./blockmap";
 import type { Blocks } from "./build";
 import { blockIndexAt, blockStart, chunkKeys, chunkSizes } from "./chunks";
@@ -23,7 +24,7 @@ import { TaskView } from "./tasks";
 import { QuoteView, TocView } from "./rendered";
 import { schema } from "./schema";
 import { edgeKeys, sight } from "./sight";
-import { documentDefinitions, SourceView, sourceAtoms } from "./sources";
+import { documentDefinitions, shownFormulas, SourceView, sourceAtoms } from "./sources";
 import { tableKeys } from "./tables";
 import { type TypeChoices, type Typesetting, typesetting } from "./typography";
 import "./writing.css";
@@ -48,7 +49,10 @@ export interface WritingOptions {
   text: string;
   readOnly: boolean;
   label: string;
-  onChange(change: ChangeSet): void;
+  /** The view's own change of the text, made as `made` says. */
+  onChange(change: ChangeSet, made: Made): void;
+  /** The writer's undo (or redo, `again`): the document's history steps; false without a step. */
+  onUndo(again: boolean): boolean;
   /** The features' keys (see plugins.ts), ahead of the view's base keys. */
   keys?: readonly Plugin[];
   /** The features' other plugins, after the view's links and furniture, ahead of its typesetting and clipboard. */
@@ -74,6 +78,8 @@ export class WritingView {
   readonly map: BlockMap;
   private readonly hold = new CompositionHold();
   private readonly typeset: Typesetting;
+  // How the last own change was made, for the history.
+  private made: Made = {};
 
   /**
    * A view whose language's hyphenation patterns are loaded before its text is set, so that
@@ -119,8 +125,7 @@ export class WritingView {
           writingRules,
           keymap(ruleKeys),
           pastedUrl,
-          history(),
-          keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
+          keymap(undoKeys((again) => !options.readOnly && options.onUndo(again))),
           keymap(tableKeys),
           ...(options.keys ?? []),
           keymap(chunkKeys),
@@ -130,6 +135,7 @@ export class WritingView {
           links({ texts: options.texts, open: (url) => options.openLink(url) }),
           furniture(),
           sourceAtoms(),
+          shownFormulas,
           codeColours(),
           ...(options.plugins ?? []),
           this.typeset.plugin,
@@ -171,7 +177,7 @@ export class WritingView {
         this.rest = null;
         this.ended();
       }
-      this.replaceDoc(this.map.join(stretch, blocks), false);
+      this.replaceDoc(this.map.join(stretch, blocks));
     };
     const before = () => ({ shown: this.map.text.length, definitions: documentDefinitions(this.view.state) });
     this.rest = new Rest(text, () => nextTask(this.options.signal), before, join);
@@ -188,27 +194,29 @@ export class WritingView {
 
   private dispatch(tr: Transaction): void {
     this.view.updateState(this.view.state.apply(tr));
-    if (!tr.docChanged || tr.getMeta(ELSEWHERE) || this.view.composing) return;
-    this.release();
+    if (!tr.docChanged || tr.getMeta(ELSEWHERE)) return;
+    // A composition's changes are one typing, released when it ends.
+    this.made = this.view.composing ? {} : madeBy(tr);
+    if (!this.view.composing) this.release();
   }
 
   // The view's own change since the last one sent, and a change from elsewhere held meanwhile.
   private release(): void {
     const { own, elsewhere } = this.hold.release(this.map.update(this.view.state.doc));
-    if (own) this.options.onChange(this.rest ? withRest(own, this.rest.current.length) : own);
+    if (own) this.options.onChange(this.rest ? withRest(own, this.rest.current.length) : own, this.made);
     if (elsewhere) this.applyNow(elsewhere);
   }
 
   /**
-   * A change made elsewhere: the blocks it met are built again; after the composition when
-   * the writer is composing. An `undoable` one (a restore the writer asked for) becomes a
-   * step of the undo history, unless it has to wait for a composition.
+   * A change made elsewhere (another view, a reload, an undo): the blocks it met are built
+   * again; after the composition when the writer is composing. The caret goes to the end of
+   * an undo's or redo's change (`fromHistory`), in sight.
    */
-  apply(change: ChangeSet, undoable = false): void {
+  apply(change: ChangeSet, fromHistory = false): void {
     const shown = this.rest ? this.shownPart(change, this.rest) : change;
     if (!shown) return;
     if (this.view.composing) this.hold.elsewhere(shown);
-    else this.applyNow(shown, undoable);
+    else this.applyNow(shown, fromHistory);
   }
 
   /**
@@ -243,18 +251,19 @@ export class WritingView {
     return null;
   }
 
-  private applyNow(change: ChangeSet, undoable = false): void {
-    this.show(change.apply(this.map.text).toString(), undoable);
+  private applyNow(change: ChangeSet, fromHistory = false): void {
+    this.show(change.apply(this.map.text).toString(), fromHistory);
   }
 
   // Shows the map's new text: the blocks whose source changed are built again.
-  private show(text: string, undoable = false): void {
-    this.replaceDoc(this.map.retext(text), undoable);
+  private show(text: string, caret = false): void {
+    this.replaceDoc(this.map.retext(text), caret);
   }
 
   // Puts the map's new document in the view in one step, made elsewhere, the parts it
-  // shares with the shown one at either end kept.
-  private replaceDoc(doc: Node, undoable: boolean): void {
+  // shares with the shown one at either end kept; with `caret`, the caret at the end of
+  // what changed, in sight.
+  private replaceDoc(doc: Node, caret = false): void {
     const before = this.view.state.doc;
     const start = doc.content.findDiffStart(before.content);
     if (start === null) return;
@@ -263,7 +272,8 @@ export class WritingView {
     if (endNew < start) [endNew, endOld] = [start, endOld + start - endNew];
     if (endOld < start) [endNew, endOld] = [endNew + start - endOld, start];
     const tr = this.view.state.tr.replace(start, endOld, doc.slice(start, endNew));
-    tr.setMeta(ELSEWHERE, true).setMeta("addToHistory", undoable);
+    tr.setMeta(ELSEWHERE, true);
+    if (caret) tr.setSelection(TextSelection.near(tr.doc.resolve(tr.mapping.map(endOld)), -1)).scrollIntoView();
     this.view.dispatch(tr);
     this.map.doc = this.view.state.doc;
   }
@@ -323,6 +333,21 @@ export class WritingView {
 }
 
 const ELSEWHERE = "kimbet:elsewhere";
+
+// The undo and redo keys, running `step` (redo: `again`); the page's own undo never acts on the text.
+const undoKeys = (step: (again: boolean) => boolean): Record<string, () => boolean> => ({
+  "Mod-z": () => step(false) || true,
+  "Mod-Shift-z": () => step(true) || true,
+  "Mod-y": () => step(true) || true,
+});
+
+// How the writer made the change of `tr`: pasted, dropped or cut (each a step of its own),
+// a step of its own by its mark, or typed.
+function madeBy(tr: Transaction): Made {
+  const ui = tr.getMeta("uiEvent") as string | undefined;
+  const event = ui === "paste" ? "input.paste" : ui === "drop" ? "input.drop" : ui === "cut" ? "delete.cut" : undefined;
+  return { ...(event ? { event } : {}), ...(isAlone(tr) ? { alone: true } : {}) };
+}
 
 // The changes of `change` in order, as a list a change set is made of.
 function changesOf(change: ChangeSet): Array<{ from: number; to: number; insert: Text }> {
