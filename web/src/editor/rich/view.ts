@@ -11,6 +11,7 @@ import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { writingClipboard } from "../clipboard/writing";
 import { CodeView, codeColours, type CodeTexts } from "../code/writing";
+import { codeKeys } from "./code-keys";
 import { CompositionHold } from "../composition";
 import { BlockMap } from "./blockmap";
 import type { Blocks } from "./build";
@@ -122,6 +123,7 @@ export class WritingView {
           history(),
           keymap({ "Mod-z": undo, "Mod-Shift-z": redo, "Mod-y": redo }),
           keymap(tableKeys),
+          keymap(codeKeys),
           ...(options.keys ?? []),
           keymap(chunkKeys),
           keymap(edgeKeys),
