@@ -6,7 +6,7 @@ import { useEffect, useRef } from "preact/hooks";
 import { Menu } from "../components/menu";
 import { t } from "../i18n";
 import type { Entry } from "../services/replies";
-import { openPaths } from "../shell/actions";
+import { newDocument, openPaths } from "../shell/actions";
 import { notifyError } from "../stores/notices";
 import { cancelNaming, finishNaming, move, naming, newFolder, startRename, trash } from "./operations";
 import { chooseWorkspace } from "./start";
@@ -30,6 +30,7 @@ function RowMenu() {
   const item = (labelKey: string, run: () => unknown) => ({ label: t(labelKey), run: () => void Promise.resolve(run()).catch(notifyError) });
   const items = [
     item("ui.rename", () => startRename(entry.path)),
+    entry.directory ? item("ui.newDocumentHere", () => newDocument(entry.path)) : null,
     entry.directory ? item("ui.newFolder", () => newFolder(entry.path)) : null,
     item("ui.moveToTrash", () => trash([entry.path])),
   ].filter((found) => found !== null);

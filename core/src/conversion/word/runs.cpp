@@ -76,8 +76,7 @@ std::string drawing(std::uint32_t frame, std::string_view id, std::string_view a
 Result<std::string> picture(Context& context, const Node& image, const RunFormat& format) {
   const std::string alt = model::plain(image.children());
   const auto found = context.images.find(image.link().destination);
-  if (found == context.images.end())
-    return run(format, {}, {}, text_content("[图片：" + alt + "]"));
+  if (found == context.images.end()) return run(format, {}, {}, text_content("[" + alt + "]"));
   const auto size = pictures::dimensions(found->second);
   if (!size.ok()) return failed(size.error().display());
   const std::uint64_t width = size->width;
