@@ -9,6 +9,7 @@ import { startAi } from "./ai/start";
 import { pollStatuses } from "./conflicts/store";
 import { ConflictAlerts, ConflictDialog } from "./conflicts/view";
 import { startFormat } from "./editor/format/start";
+import { TextMenuHost } from "./editor/menu/host";
 import { registerExport } from "./export/start";
 import { sealWhenLeaving } from "./history/store";
 import { registerImport } from "./import/start";
@@ -62,6 +63,7 @@ export const FEATURES: readonly Feature[] = [
   { start: () => poll(2000, pollStatuses), hosts: [ConflictDialog], frame: { alerts: ConflictAlerts } },
   { start: startAi, bars: [AiBar], hosts: [AiAnswerHost], frame: { tools: AssistButton } },
   { start: startFormat, editor: () => import("./editor/format/editor") },
+  { editor: () => import("./editor/menu/editor"), hosts: [TextMenuHost] },
   { start: registerPictures, editor: () => import("./images/editor"), moving: carryPictures },
   { editor: () => import("./editor/structure/editor") },
   { start: registerExport },

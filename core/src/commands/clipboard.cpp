@@ -8,9 +8,6 @@
 namespace kimbet::commands {
 namespace {
 
-// Every clipboard picture comes in under this name; the import makes it free.
-constexpr std::string_view kImportName = "截图.png";
-
 Status within_bound(std::uint64_t width, std::uint64_t height) {
   if (width * height <= kMostClipboardPixels) return {};
   return messages::Message("backend.limit")
@@ -24,8 +21,8 @@ messages::Message not_clipboard_pixels() {
 
 }  // namespace
 
-Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
-                                       std::string_view id) {
+Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window, std::string_view id,
+                                       std::string_view name) {
   KIMBET_TRY(engine.coordinator.with(
       [&](const auto& coordinator) { return coordinator.check(id, window); }));
   std::optional<platform::Picture> picture = engine.services.clipboard->read_image();
@@ -36,7 +33,9 @@ Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
   picture->rgba.resize(needed);
   const std::string file = KIMBET_TRY(png::encode(*picture));
   picture.reset();
-  assets::Input input{assets::Input::Bytes{std::string(kImportName), support::base64_encode(file)}};
+  // The import cleans the name and makes it free.
+  assets::Input input{
+      assets::Input::Bytes{std::string(name) + ".png", support::base64_encode(file)}};
   const auto document = KIMBET_TRY(engine.document(id));
   const auto asset = KIMBET_TRY(
       document->with([&](const auto& open) { return assets::import(engine, open, input); }));

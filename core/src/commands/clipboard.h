@@ -19,16 +19,16 @@ namespace kimbet::commands {
 // The most pixels (width × height) a clipboard picture may have: 8192 × 4096.
 inline constexpr std::uint64_t kMostClipboardPixels = 33'554'432;
 
-// The clipboard's picture as a new asset of the open document `id`, named from "截图.png",
-// written as the reply of "assetImport" (commands/replies.h), or null when the clipboard holds no
-// picture. In order: the calling window must be allowed the document (OtherWindow, before
-// the clipboard is read); a picture over the bound is "backend.limit" (subject
-// "backend.imagePixels", limit "33,554,432"); pixels that do not cover it are
-// "backend.invalid" (subject "backend.clipboard"); then the PNG encoding (Invalid) and, with
-// the document locked, the import ("backend.closed" when it is no longer open, and the
-// import's refusals).
-Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window,
-                                       std::string_view id);
+// The clipboard's picture as a new asset of the open document `id`, named from `name` (the
+// interface language's word for a picture, which the page sends) and ".png", written as the reply
+// of "assetImport" (commands/replies.h), or null when the clipboard holds no picture. In order: the
+// calling window must be allowed the document (OtherWindow, before the clipboard is read); a
+// picture over the bound is "backend.limit" (subject "backend.imagePixels", limit "33,554,432");
+// pixels that do not cover it are "backend.invalid" (subject "backend.clipboard"); then the PNG
+// encoding (Invalid) and, with the document locked, the import ("backend.closed" when it is no
+// longer open, and the import's refusals).
+Result<nlohmann::json> clipboard_image(Engine& engine, std::string_view window, std::string_view id,
+                                       std::string_view name);
 
 // Puts the PNG file `png` on the clipboard as 8-bit RGBA and answers null. A call that sent
 // JSON arguments instead of a body (`png` none) is "backend.invalid" (subject

@@ -36,7 +36,8 @@ struct ExportOptions {
   std::string fonts;                          // font-face rules with embedded font data
   std::map<std::string, std::string> alerts;  // alert kind -> title in the interface language
   std::vector<html::Diagram> diagrams;
-  std::string notes = "Notes";  // heading of the footnotes section
+  std::string notes = "Notes";      // heading of the footnotes section
+  std::string picture = "Picture";  // the word for a picture: a missing one's text
   std::string lang;
   std::map<std::string, std::string> palette;  // token name without "--" -> CSS value
   double margin_mm = 20.0;

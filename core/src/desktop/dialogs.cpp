@@ -82,9 +82,13 @@ void start_at(GtkFileChooser* chooser, GtkFileChooserAction action,
   if (std::filesystem::is_directory(start, failure)) {
     gtk_file_chooser_set_current_folder(chooser, start.c_str());
   } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
-    if (start.has_parent_path()) {
-      gtk_file_chooser_set_current_folder(chooser, start.parent_path().c_str());
-    }
+    // A bare name goes in the desktop's documents folder (the home folder without one),
+    // never the folder the program was started in.
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::filesystem::path folder = start.has_parent_path() ? start.parent_path()
+                                         : documents             ? documents
+                                                                 : g_get_home_dir();
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
     gtk_file_chooser_set_current_name(chooser, start.filename().c_str());
   } else {
     gtk_file_chooser_set_filename(chooser, start.c_str());

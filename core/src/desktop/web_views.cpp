@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "commands/request_task.h"
 #include "desktop/drops.h"
+#include "desktop/page_menu.h"
 #include "desktop/rendering.h"
 #include "main/configuration.h"
 #include "platform/x11/overlay/overlay.h"
@@ -263,6 +265,11 @@ struct Signals {
     return TRUE;
   }
   static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, Target*) { return nullptr; }
+  // A menu with nothing left in it is not shown.
+  static gboolean context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                               WebKitHitTestResult*, Target*) {
+    return trim_page_menu(menu) ? FALSE : TRUE;
+  }
   static gboolean message(WebKitUserContentManager*, JSCValue* message,
                           WebKitScriptMessageReply* reply, Target* target) {
     target->views->answer(target->label, message, reply);
@@ -366,7 +373,8 @@ Status WebViews::build_here(const platform::WindowPlan& plan) {
       webkit_web_context_is_automation_allowed(context_), nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(
+      settings, developer_tools(std::getenv("KIMBET_DEVELOPER_TOOLS")));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (software_gl_) {
     webkit_settings_set_hardware_acceleration_policy(settings,
@@ -383,6 +391,7 @@ Status WebViews::build_here(const platform::WindowPlan& plan) {
   connect(view, "web-process-terminated", Signals::process_terminated, this, plan.label);
   connect(view, "decide-policy", Signals::decide_policy, this, plan.label);
   connect(view, "create", Signals::create, this, plan.label);
+  connect(view, "context-menu", Signals::context_menu, this, plan.label);
   connect(content, fmt::format("script-message-with-reply-received::{}", kHandler).c_str(),
           Signals::message, this, plan.label);
 

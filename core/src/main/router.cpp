@@ -155,12 +155,16 @@ void Router::clipboard(Invoke invoke) {
   std::function<Result<nlohmann::json>()> work;
   if (image) {
     const json::Value* id = argument(invoke, "id");
-    if (!id || !id->is_string()) {
-      invoke.resolver->reject("command clipboard_image missing required key id");
-      return;
+    const json::Value* name = argument(invoke, "name");
+    for (const auto& [key, value] : {std::pair{"id", id}, std::pair{"name", name}}) {
+      if (!value || !value->is_string()) {
+        invoke.resolver->reject(
+            fmt::format("command clipboard_image missing required key {}", key));
+        return;
+      }
     }
-    work = [engine = engine_, label = invoke.label, id = id->string()] {
-      return commands::clipboard_image(*engine, label, id);
+    work = [engine = engine_, label = invoke.label, id = id->string(), name = name->string()] {
+      return commands::clipboard_image(*engine, label, id, name);
     };
   } else {
     work = [engine = engine_, body = std::move(invoke.arguments)] {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "commands/fixture.h"
 #include "png/png.h"
 #include "png/writer.h"
@@ -38,15 +40,30 @@ TEST_F(ClipboardImage, APastedPictureBecomesAnAssetPixelForPixel) {
   const std::string id = untitled("main", "");
   const platform::Picture picture = gradient(300, 200);
   clipboard->hold(picture);
-  const auto first = clipboard_image(*engine, "main", id);
+  const auto first = clipboard_image(*engine, "main", id, "截图");
   ASSERT_TRUE(first.ok()) << first.error().debug();
   EXPECT_EQ(*first, (nlohmann::json{{"name", "截图.png"}, {"src", "assets/截图.png"}}));
   const auto stored = take(engine->data / "assets" / id / "assets" / "截图.png");
   EXPECT_EQ(*png::decode(stored), picture);
   // A second paste gets a free name of its own.
-  const auto second = clipboard_image(*engine, "main", id);
+  const auto second = clipboard_image(*engine, "main", id, "截图");
   EXPECT_NE((*second)["src"], (*first)["src"]);
   EXPECT_TRUE((*second)["name"].get<std::string>().starts_with("截图-"));
+}
+
+TEST_F(ClipboardImage, IsNamedByTheWordThePageSendsWithinTheDocumentsPictures) {
+  const std::string id = untitled("main", "");
+  clipboard->hold(gradient(4, 4));
+  const struct {
+    const char* word;
+    const char* name;
+  } cases[] = {{"Picture", "Picture.png"}, {"画像", "画像.png"}, {"../../outside", "outside.png"}};
+  for (const auto& [word, name] : cases) {
+    const auto stored = clipboard_image(*engine, "main", id, word);
+    ASSERT_TRUE(stored.ok()) << stored.error().debug();
+    EXPECT_EQ((*stored)["name"], name) << word;
+    EXPECT_TRUE(std::filesystem::exists(engine->data / "assets" / id / "assets" / name)) << word;
+  }
 }
 
 TEST_F(ClipboardImage, AnswersByTheClipboardAndTheDocument) {
@@ -72,7 +89,7 @@ TEST_F(ClipboardImage, AnswersByTheClipboardAndTheDocument) {
   };
   for (const auto& [what, held, document, expected] : cases) {
     clipboard->hold(held);
-    const std::string answered = dump(clipboard_image(*engine, "main", document));
+    const std::string answered = dump(clipboard_image(*engine, "main", document, "截图"));
     if (expected.empty()) {
       EXPECT_TRUE(answered.starts_with(what == std::string("no width") ? R"({"code":"Invalid")"
                                                                        : R"({"name":)"))
@@ -84,7 +101,7 @@ TEST_F(ClipboardImage, AnswersByTheClipboardAndTheDocument) {
   // Another window's document is refused before the clipboard is read.
   clipboard->hold(gradient(1, 1));
   const int reads = clipboard->reads();
-  EXPECT_EQ(dump(clipboard_image(*engine, "main", theirs)),
+  EXPECT_EQ(dump(clipboard_image(*engine, "main", theirs, "截图")),
             R"({"code":"OtherWindow","message":"window-2"})");
   EXPECT_EQ(clipboard->reads(), reads);
 }
@@ -93,12 +110,12 @@ TEST_F(ClipboardImage, TheBoundIs8192By4096Pixels) {
   const std::string id = untitled("main", "");
   // Over the bound, refused before the pixels are looked at (there are none here).
   clipboard->hold(platform::Picture{8192, 4097, ""});
-  EXPECT_EQ(dump(clipboard_image(*engine, "main", id)), kOverBound);
+  EXPECT_EQ(dump(clipboard_image(*engine, "main", id, "截图")), kOverBound);
   clipboard->hold(platform::Picture{4097, 8192, ""});
-  EXPECT_EQ(dump(clipboard_image(*engine, "main", id)), kOverBound);
+  EXPECT_EQ(dump(clipboard_image(*engine, "main", id, "截图")), kOverBound);
   // At the bound, stored (a flat picture encodes small).
   clipboard->hold(platform::Picture{8192, 4096, std::string(std::size_t{4} * 8192 * 4096, '\x40')});
-  const auto stored = clipboard_image(*engine, "main", id);
+  const auto stored = clipboard_image(*engine, "main", id, "截图");
   EXPECT_TRUE(stored.ok()) << stored.error().debug();
 }
 

@@ -38,7 +38,8 @@ const std::regex kPlaceholder(
 class ImportJobs : public ConversionTest {
  protected:
   static json importing(const fs::path& path) {
-    return {{"type", "convert"}, {"input", {{"kind", "import"}, {"path", path.string()}}}};
+    return {{"type", "convert"},
+            {"input", {{"kind", "import"}, {"path", path.string()}, {"picture", "Picture"}}}};
   }
 
   // Imports the file and answers the job's id and its ended progress.
@@ -236,7 +237,8 @@ TEST_F(ImportJobs, ADocxWithAnEmfChartKeepsItsOtherPicturesAndIsAccepted) {
   const std::string markdown = progress["markdown"];
   std::smatch placeholder;
   ASSERT_TRUE(std::regex_search(markdown, placeholder, kPlaceholder)) << markdown;
-  EXPECT_EQ(markdown, "Figures added\n\n![图片](" + placeholder.str() + ")\n\n\\[图片\\]\n");
+  // Pictures take the word the page sent.
+  EXPECT_EQ(markdown, "Figures added\n\n![Picture](" + placeholder.str() + ")\n\n\\[Picture\\]\n");
   const json info = accepting(id, markdown);
   ASSERT_TRUE(info.contains("id")) << info;
   EXPECT_EQ(kimbet::testing::take(assets_of(info) / "import.png"), png_bytes());

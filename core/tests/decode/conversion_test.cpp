@@ -10,7 +10,8 @@ const std::string kConvert = R"({"type":"convert","input":)";
 const std::string kDefaults =
     R"({"type":"convert","input":{"kind":"export","id":"a","revision":1,"path":null,)"
     R"("format":"pdf","letter":false,"highlight":[],"math":[],"math_style":"","fonts":"",)"
-    R"("alerts":{},"diagrams":[],"notes":"Notes","lang":"","palette":{},"margin_mm":20.0,)"
+    R"("alerts":{},"diagrams":[],"notes":"Notes","picture":"Picture","lang":"","palette":{},)"
+    R"("margin_mm":20.0,)"
     R"("spacing":2,"headingRules":false,"invertedMarks":true,"template":null,"vertical":false,)"
     R"("pageNumbers":false,"breakBeforeH1":false,"bookmarks":true}})";
 
@@ -23,9 +24,11 @@ std::string exporting(std::string_view members) {
 TEST(ConversionRequests, TheTaggedJobInput) {
   expect_cases({
       {kConvert + R"({"kind":"import","path":"/a.docx","id":"x","format":5}})",
-       kConvert + R"({"kind":"import","path":"/a.docx"}})"},
-      {kConvert + R"(["import","/a.html"]})", kConvert + R"({"kind":"import","path":"/a.html"}})"},
-      {kConvert + R"([0,"/a.html"]})", kConvert + R"({"kind":"import","path":"/a.html"}})"},
+       kConvert + R"({"kind":"import","path":"/a.docx","picture":""}})"},
+      {kConvert + R"(["import","/a.html"]})",
+       kConvert + R"({"kind":"import","path":"/a.html","picture":""}})"},
+      {kConvert + R"([0,"/a.html","Bild"]})",
+       kConvert + R"({"kind":"import","path":"/a.html","picture":"Bild"}})"},
       {kConvert + R"({"kind":1,"id":"a","revision":1,"format":"pdf"}})", kDefaults},
       {kConvert + R"({"kind":"import"}})", "refused: missing field `path`"},
       {kConvert + R"({"kind":"import","path":null}})",
@@ -36,9 +39,9 @@ TEST(ConversionRequests, TheTaggedJobInput) {
        "refused: invalid value: integer `2`, expected variant index 0 <= i < 2"},
       {kConvert + R"({"path":"/a"}})", "refused: missing field `kind`"},
       {kConvert + R"(["import"]})",
-       "refused: invalid length 0, expected struct variant Input::Import with 1 element"},
-      {kConvert + R"(["import","/a","/b"]})",
-       "refused: invalid length 2, expected 1 element in sequence"},
+       "refused: invalid length 0, expected struct variant Input::Import with 2 elements"},
+      {kConvert + R"(["import","/a","/b","/c"]})",
+       "refused: invalid length 3, expected 2 elements in sequence"},
       {kConvert + R"(["export"]})",
        "refused: invalid type: sequence, expected struct variant Input::Export"},
       {kConvert + R"(["export","a",1,"pdf"]})",

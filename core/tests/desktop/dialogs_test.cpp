@@ -99,7 +99,11 @@ TEST_F(Dialogs, ThePagesCallsSetUpTheChooserTheyAskFor) {
     }
     if (wanted.contains("folder") && !wanted["folder"].is_null()) {
       const std::string folder = wanted["folder"];
-      EXPECT_EQ(folder_of(chooser), folder == "~" ? g_get_home_dir() : folder);
+      const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+      EXPECT_EQ(folder_of(chooser), folder == "~" ? g_get_home_dir()
+                                    : folder == "documents"
+                                        ? (documents ? documents : g_get_home_dir())
+                                        : folder);
     }
     if (wanted.contains("filters")) {
       GSList* filters = gtk_file_chooser_list_filters(chooser);

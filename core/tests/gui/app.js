@@ -224,6 +224,31 @@ export class Session {
       .perform();
   }
 
+  // Presses keys in order; an array is a chord held together (Ctrl+B as [Key.CONTROL, "b"]).
+  async press(...keys) {
+    for (const key of keys) {
+      const chord = this.driver.actions();
+      const held = Array.isArray(key) ? key.slice(0, -1) : [];
+      for (const modifier of held) chord.keyDown(modifier);
+      chord.sendKeys(Array.isArray(key) ? key.at(-1) : key);
+      for (const modifier of held.reverse()) chord.keyUp(modifier);
+      await chord.perform();
+    }
+  }
+
+  // Saves with Ctrl+S and waits until the file at `path` holds `expected`, without the line
+  // ends at its end.
+  async savedAs(path, expected) {
+    await this.press([Key.CONTROL, "s"]);
+    let text;
+    try {
+      await until(() => (text = readFileSync(path, "utf8").replace(/\s+$/, "")) === expected, `the file to hold ${JSON.stringify(expected)}`);
+    } catch (error) {
+      error.message += `; it holds ${JSON.stringify(text)}`;
+      throw error;
+    }
+  }
+
   // The status bar's pieces: words, lines, reading time, encoding, line end, saved state
   // and, when there is one, the file's state.
   async status() {

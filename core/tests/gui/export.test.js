@@ -191,7 +191,8 @@ test("DOCX: the package holds the text, with the template chosen by name and sta
     encoding: "utf8",
   });
   assert.equal(body.status, 0, body.stderr);
-  for (const piece of ["Quarterly report", "North"]) assert.ok(body.stdout.includes(piece), piece);
+  // The picture that is not there is named by the interface's word for a picture.
+  for (const piece of ["Quarterly report", "North", "[Picture: The old chart]"]) assert.ok(body.stdout.includes(piece), piece);
   // The diagram goes in as a picture of it, beside the document's own picture.
   assert.ok(!body.stdout.includes("North --&gt; South"), "the diagram's code");
   const media = spawnSync("unzip", ["-Z1", written], { encoding: "utf8" })
@@ -223,7 +224,7 @@ test("HWPX: the package's text read back, with the templates offered as for DOCX
   }, "the HWPX export");
   assert.equal(written, join(folder, "Quarterly.hwpx"));
   const text = squeezed(await hwpxText(written));
-  for (const piece of ["Quarterly report", "The window as the writer sees it:", "const total = 1200 + 980;"]) {
+  for (const piece of ["Quarterly report", "The window as the writer sees it:", "const total = 1200 + 980;", "[Picture: The old chart]"]) {
     assert.ok(text.includes(squeezed(piece)), `${piece} in ${text}`);
   }
   assert.deepEqual(await run.texts(".kb-export-warnings li"), ["The picture “The old chart” could not be used and was left out."]);

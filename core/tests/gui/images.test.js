@@ -140,7 +140,8 @@ test("a picture pasted into the source view goes in at the caret and shows in th
   await paste("source");
   await untilPasted(async () => (await links()).length === 2, "the second link");
   const text = await run.script("return [...document.querySelectorAll('.kb-source .cm-line')].map((l) => l.textContent).join('\\n')");
-  assert.match(text, /^A sunrise: !\[[^\]]*\]\(assets\/[^)]+\)\n\nThe sea: !\[[^\]]*\]\(assets\/[^)]+\)$/);
+  // Each is named by the interface's word for a picture, its alternative text too.
+  assert.match(text, /^A sunrise: !\[Picture\]\(assets\/Picture\.png\)\n\nThe sea: !\[Picture\]\(assets\/Picture-[^)]+\.png\)$/);
   await run.mode("writing");
   await until(async () => (await drawn()).join() === "240,160", "both pictures");
 });

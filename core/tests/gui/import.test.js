@@ -100,7 +100,8 @@ test("a DOCX from pandoc opens as a new tab with the line the writer edited and 
   const text = await imported();
   assert.match(
     text,
-    /^# Letter\n\nDear reader,\n\n!\[图片\]\(kimbet-import-image-[0-9a-f-]{36}\)\n/,
+    // The picture's alternative text is the interface's word for a picture.
+    /^# Letter\n\nDear reader,\n\n!\[Picture\]\(kimbet-import-image-[0-9a-f-]{36}\)\n/,
   );
   assert.ok(text.includes("Yours."), text);
   await run.screenshot("import-dialog-en");
@@ -134,7 +135,7 @@ test("a DOCX from pandoc opens as a new tab with the line the writer edited and 
     return now.length > 4 ? now : null;
   }, "the new document's text");
   assert.equal(shown[2], "Dear reader and friend,");
-  assert.match(shown[4], /^!\[图片\]\(<assets\/import\.png>\)$/);
+  assert.match(shown[4], /^!\[Picture\]\(<assets\/import\.png>\)$/);
 
   // The picture drawn at its own size: the asset's bytes are the picture pandoc packed.
   await run.mode("writing");

@@ -5,7 +5,6 @@
 // every element, in English, Arabic and Japanese, go to the output folder.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { By, Key } from "selenium-webdriver";
 import { Session } from "./app.js";
 import { until } from "./harness.js";
@@ -21,39 +20,12 @@ after(async () => {
 });
 
 const actions = () => run.driver.actions();
-// Keys pressed in order; an array is a chord held together ("Ctrl+B" as [Key.CONTROL, "b"]).
-async function press(...keys) {
-  for (const key of keys) {
-    if (!Array.isArray(key)) {
-      await actions().sendKeys(key).perform();
-      continue;
-    }
-    const chord = actions();
-    for (const modifier of key.slice(0, -1)) chord.keyDown(modifier);
-    chord.sendKeys(key.at(-1));
-    for (const modifier of key.slice(0, -1).reverse()) chord.keyUp(modifier);
-    await chord.perform();
-  }
-}
+const press = (...keys) => run.press(...keys);
 const ctrl = (key) => [Key.CONTROL, key];
 const ctrlShift = (key) => [Key.CONTROL, Key.SHIFT, key];
 const ctrlAlt = (key) => [Key.CONTROL, Key.ALT, key];
 
-// The file's text once saved, without the line ends at its end: waits for `expected`.
-async function savedAs(path, expected) {
-  await press(ctrl("s"));
-  let text;
-  try {
-    await until(
-      () =>
-        (text = readFileSync(path, "utf8").replace(/\s+$/, "")) === expected,
-      `the file to hold ${JSON.stringify(expected)}`,
-    );
-  } catch (error) {
-    error.message += `; it holds ${JSON.stringify(text)}`;
-    throw error;
-  }
-}
+const savedAs = (path, expected) => run.savedAs(path, expected);
 
 // Empties `view`'s document and puts the caret in it.
 async function emptied(view) {

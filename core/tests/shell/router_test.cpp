@@ -178,8 +178,10 @@ TEST_F(RouterTest, ClipboardPicturesRunOnThePoolOnceTheEngineIsThere) {
   EXPECT_EQ(call("clipboard_write_png", "main", "{}"),
             R"({"err":"the application state is not ready"})");
   router.attach(engine);
-  EXPECT_EQ(call("clipboard_image", "main", R"({"id":7})"),
+  EXPECT_EQ(call("clipboard_image", "main", R"({"id":7,"name":"Picture"})"),
             R"({"err":"command clipboard_image missing required key id"})");
+  EXPECT_EQ(call("clipboard_image", "main", R"({"id":"x"})"),
+            R"({"err":"command clipboard_image missing required key name"})");
   const auto settled = [&](std::string command, std::variant<json::Value, std::string> arguments) {
     Answer answer;
     router.route(Invoke{std::move(command), "main", std::move(arguments), answer.resolver});
@@ -187,7 +189,8 @@ TEST_F(RouterTest, ClipboardPicturesRunOnThePoolOnceTheEngineIsThere) {
     while (answer.text->empty()) std::this_thread::yield();
     return *answer.text;
   };
-  EXPECT_EQ(settled("clipboard_image", *json::parse(R"({"id":"x"})")), R"({"ok":null})");
+  EXPECT_EQ(settled("clipboard_image", *json::parse(R"({"id":"x","name":"Picture"})")),
+            R"({"ok":null})");
   EXPECT_EQ(
       settled("clipboard_write_png", *json::parse(R"({"png":[1,2]})")),
       R"({"err":{"code":"Localized","message":{"key":"backend.invalid","labels":{"subject":"backend.clipboard"}}}})");

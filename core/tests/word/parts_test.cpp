@@ -157,7 +157,7 @@ TEST(WordParts, LinksBecomeExternalHyperlinks) {
 
 TEST(WordParts, PicturesWithoutBytesShowTheirAlternativeText) {
   const Written written = runs_of(inline_nodes("![a cat](cat.png)"));
-  EXPECT_EQ(first(rooted(written.markup), "//w:t"), "[图片：a cat]");
+  EXPECT_EQ(first(rooted(written.markup), "//w:t"), "[a cat]");
   EXPECT_TRUE(written.parts.media.empty());
 }
 

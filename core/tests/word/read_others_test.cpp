@@ -84,7 +84,7 @@ struct Imported {
 
 Imported import_file(const fs::path& docx) {
   std::vector<messages::Message> warnings;
-  auto nodes = read(testing::file_text(docx), warnings);
+  auto nodes = read(testing::file_text(docx), "图片", warnings);
   EXPECT_TRUE(nodes.ok()) << nodes.error().debug();
   Imported out{nodes.ok() ? std::move(nodes).value() : std::vector<Node>{}, {}};
   for (const auto& warning : warnings) out.warnings.push_back(warning.key());
@@ -179,7 +179,7 @@ TEST(WordReadOthers, OwnExportReadsBackAsItsMarkdown) {
                            testing::look_of("en"), unused);
   ASSERT_TRUE(bytes.ok()) << bytes.error().debug();
   std::vector<messages::Message> warnings;
-  const auto nodes = read(bytes.value(), warnings);
+  const auto nodes = read(bytes.value(), "图片", warnings);
   ASSERT_TRUE(nodes.ok()) << nodes.error().debug();
   auto text = model::markdown(nodes.value());
   ASSERT_TRUE(text.ok());

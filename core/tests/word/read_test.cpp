@@ -59,7 +59,7 @@ struct Read {
 
 Read read_markdown(const std::string& bytes) {
   std::vector<messages::Message> notes;
-  auto nodes = read(bytes, notes);
+  auto nodes = read(bytes, "图片", notes);
   if (!nodes.ok()) return {"error: " + nodes.error().debug(), {}};
   auto text = model::markdown(nodes.value());
   Read out{text.ok() ? text.value() : "unwritable: " + text.error().debug(), {}};
@@ -69,7 +69,7 @@ Read read_markdown(const std::string& bytes) {
 
 std::string error_of(const std::string& bytes) {
   std::vector<messages::Message> notes;
-  auto nodes = read(bytes, notes);
+  auto nodes = read(bytes, "图片", notes);
   return nodes.ok() ? "read" : nodes.error().debug();
 }
 
@@ -252,7 +252,7 @@ TEST(WordRead, PicturesAreTypedByTheirBytes) {
                                          {"word/media/photo.JPG", jpeg},
                                          {"word/media/chart.emf", emf},
                                          {"word/media/scan.png", tiff}}),
-                          warnings);
+                          "Picture", warnings);
   ASSERT_TRUE(nodes.ok()) << nodes.error().debug();
   // The drawing without a picture leaves its paragraph empty, and so out.
   std::vector<std::string> seen;
@@ -264,9 +264,10 @@ TEST(WordRead, PicturesAreTypedByTheirBytes) {
                              " " + model::plain(inline_node.children())
                        : inline_node.text());
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"data:image/png;base64,i 图片",
-                                            "data:image/jpeg;base64,/ 图片", "[图片]", "[图片]",
-                                            "[图片]", "[图片]"}));
+  // The pictures and their stand-ins take the word the page sends.
+  EXPECT_EQ(seen, (std::vector<std::string>{"data:image/png;base64,i Picture",
+                                            "data:image/jpeg;base64,/ Picture", "[Picture]",
+                                            "[Picture]", "[Picture]", "[Picture]"}));
   std::vector<std::string> keys;
   for (const auto& warning : warnings) keys.push_back(warning.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"backend.wordImageFormat", "backend.wordImageFormat",

@@ -89,7 +89,7 @@ export function scroller(element: Element): Element | null {
 export const visibleTop = (element: Element) => scroller(element)?.getBoundingClientRect().top ?? 0;
 
 const attached = new Map<string, FindTarget[]>();
-const waiting = new Map<string, { offset: number; how: Reveal }>();
+const waiting = new Map<string, (target: FindTarget) => void>();
 
 /** A view of document `id` is mounted; it serves until another is focused. */
 export function attach(id: string, target: FindTarget): void {
@@ -97,7 +97,7 @@ export function attach(id: string, target: FindTarget): void {
   const asked = waiting.get(id);
   if (asked === undefined) return;
   waiting.delete(id);
-  target.reveal(asked.offset, asked.how);
+  asked(target);
 }
 
 export function detach(id: string, target: FindTarget): void {
@@ -120,9 +120,14 @@ export function othersOf(id: string): FindTarget[] {
   return (attached.get(id) ?? []).slice(1);
 }
 
+/** Runs `act` on the target of document `id` now, or once one of its views is mounted (the last asked only). */
+export function whenShown(id: string, act: (target: FindTarget) => void): void {
+  const target = targetOf(id);
+  if (target) act(target);
+  else waiting.set(id, act);
+}
+
 /** Shows document `id` at its text offset `offset` as `how` says, once one of its views is mounted. */
 export function reveal(id: string, offset: number, how: Reveal = "caret"): void {
-  const target = targetOf(id);
-  if (target) target.reveal(offset, how);
-  else waiting.set(id, { offset, how });
+  whenShown(id, (target) => target.reveal(offset, how));
 }

@@ -2,6 +2,7 @@
 // the request each job starts with, and the one job the dialog holds. A new job releases
 // the one before it, and closing releases the last.
 import { computed, signal, type Signal } from "@preact/signals";
+import { t } from "../i18n";
 import { documentLanguage, pageLook, piecesOf, type PageLook } from "../pieces/pieces";
 import type { TemplateSummary } from "../services/replies";
 import { request } from "../services/request";
@@ -45,7 +46,8 @@ export async function exportInput(id: string, revision: number, text: string, ch
     pageNumbers: choices.pageNumbers,
     breakBeforeH1: choices.breakBeforeH1,
     bookmarks: choices.bookmarks,
-    ...(info.word ? { template: choices.template } : {}),
+    // A word processor's file names a picture it holds no bytes of by the interface's word.
+    ...(info.word ? { template: choices.template, picture: t("ui.pictureName") } : {}),
     ...pieces,
     math_style: mathStyle,
     vertical: choices.vertical && info.vertical,

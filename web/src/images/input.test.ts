@@ -68,12 +68,13 @@ describe("pasting pictures", () => {
     ]);
   });
 
-  it("asks for the clipboard's picture when the paste holds neither text nor files", async () => {
+  it("asks for the clipboard's picture when the paste holds neither text nor files, named by the interface's word", async () => {
     core.clipboardPicture = "iVBORw==";
     expect(pictureInput(id).paste(transfer([]), place)).toBe(true);
     await settle();
-    expect(core.calls.filter((call) => call.cmd === "clipboard_image")).toEqual([{ cmd: "clipboard_image", args: { id } }]);
-    expect(placed).toEqual([[{ name: "截图.png", src: "assets/截图.png" }]]);
+    expect(core.calls.filter((call) => call.cmd === "clipboard_image")).toEqual([{ cmd: "clipboard_image", args: { id, name: "Picture" } }]);
+    // Its alternative text is the word alone, without the file's ending.
+    expect(placed).toEqual([[{ name: "Picture", src: "assets/Picture.png" }]]);
   });
 
   it("places nothing and tells nothing when the clipboard holds no picture", async () => {

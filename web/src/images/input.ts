@@ -6,6 +6,7 @@
 // application). Dropped pictures are copied from their files, found by name, size and time
 // when the drop names no path, else sent as they are; other dropped files open as
 // documents.
+import { t } from "../i18n";
 import { CoreError } from "../services/errors";
 import { clipboardImage } from "../services/framework";
 import type { ImageAsset } from "../services/replies";
@@ -69,6 +70,14 @@ async function importDropped(documentId: string, dropped: Dropped, file: File): 
   return importFile(documentId, path);
 }
 
+// The clipboard's picture, named by the interface language's word for a picture, which is
+// its alternative text too (the name it is stored under may carry a number).
+async function clipboardPicture(documentId: string): Promise<ImageAsset | null> {
+  const word = t("ui.pictureName");
+  const asset = await clipboardImage(documentId, word);
+  return asset && { ...asset, name: word };
+}
+
 // Stores each picture in order and places the ones stored together; each failure is told.
 async function storeAll(imports: ReadonlyArray<() => Promise<ImageAsset | null>>, place: Place): Promise<void> {
   const assets: ImageAsset[] = [];
@@ -92,7 +101,7 @@ export function pictureInput(documentId: string): PictureInput {
       if (!data) return false;
       const what = pasted(data);
       if (what.kind === "text") return false;
-      const imports = what.kind === "files" ? what.files.map((file) => () => importBytes(documentId, file)) : [() => clipboardImage(documentId)];
+      const imports = what.kind === "files" ? what.files.map((file) => () => importBytes(documentId, file)) : [() => clipboardPicture(documentId)];
       void storeAll(imports, place);
       return true;
     },

@@ -64,7 +64,8 @@ describe("the import dialog", () => {
 
   it("shows the stage, then the warnings and the Markdown, and opens the edited text in a new tab", async () => {
     await opened();
-    expect(job().input).toEqual({ kind: "import", path: "/home/w/Letter.docx" });
+    // The interface's word for a picture goes with it, for the pictures the file holds.
+    expect(job().input).toEqual({ kind: "import", path: "/home/w/Letter.docx", picture: "Picture" });
     job().progress.stage = "backend.converting";
     await vi.advanceTimersByTimeAsync(150);
     expect(dialog()!.querySelector('[role="status"]')!.textContent).toContain(t("backend.converting"));

@@ -3,6 +3,7 @@
 // the dialog releases the job, whatever state it is in.
 import { signal } from "@preact/signals";
 import { ConversionJob } from "../export/job";
+import { t } from "../i18n";
 import { request } from "../services/request";
 import * as docs from "../stores/documents";
 
@@ -20,7 +21,7 @@ export class ImportSession {
     let started!: (id: string) => void;
     this.jobId = new Promise((resolve) => (started = resolve));
     this.job = new ConversionJob(async () => {
-      const id = await request("convert", { input: { kind: "import", path } });
+      const id = await request("convert", { input: { kind: "import", path, picture: t("ui.pictureName") } });
       started(id);
       return id;
     });

@@ -1,6 +1,7 @@
 // The find and replace bar above the active document's views: the pattern searched as the
 // writer types, Enter and Shift+Enter for the next and previous match, the match count,
-// and replace one or all. Escape closes it and returns to the text.
+// and replace one or all. Tab goes from the pattern to the replacement and Shift+Tab back,
+// past the buttons between them. Escape closes it and returns to the text.
 import { signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import { lookup, t } from "../i18n";
@@ -21,6 +22,9 @@ export function openBar(mode: "find" | "replace"): void {
   queueMicrotask(() => document.querySelector<HTMLInputElement>(".kb-find input")?.select());
 }
 
+// Whether `event` is Tab's, with Shift or without: the desktop names Shift+Tab's key otherwise.
+const isTab = (event: KeyboardEvent) => event.key === "Tab" || event.code === "Tab";
+
 function tell(error: unknown): void {
   failure.value = error instanceof TooMany ? null : error;
   if (error instanceof TooMany) notify("error", { kind: "text", key: "ui.replaceTooMany" });
@@ -28,6 +32,7 @@ function tell(error: unknown): void {
 
 export function FindBar({ doc }: { doc: OpenDocument }) {
   const field = useRef<HTMLInputElement>(null);
+  const replaceField = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
   const mode = bar.value;
   if (!mode) return null;
@@ -75,6 +80,10 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
             else find();
           }}
           onKeyDown={(event) => {
+            if (isTab(event) && !event.shiftKey && replaceField.current) {
+              event.preventDefault();
+              replaceField.current.focus();
+            }
             if (event.key !== "Enter") return;
             event.preventDefault();
             act((target) => step(doc, target, event.shiftKey ? -1 : 1));
@@ -106,12 +115,17 @@ export function FindBar({ doc }: { doc: OpenDocument }) {
       {mode === "replace" ? (
         <div class="kb-find-row">
           <input
+            ref={replaceField}
             class="kb-field"
             aria-label={t("ui.replaceWith")}
             placeholder={t("ui.replaceWith")}
             value={replacement.value}
             onInput={(event) => (replacement.value = event.currentTarget.value)}
             onKeyDown={(event) => {
+              if (isTab(event) && event.shiftKey) {
+                event.preventDefault();
+                field.current?.focus();
+              }
               if (event.key !== "Enter") return;
               event.preventDefault();
               act((target) => replaceOne(doc, target));

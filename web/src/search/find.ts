@@ -19,6 +19,8 @@ export interface Planned {
   truncated: boolean;
   token: unknown;
   replacement: string | null;
+  /** The query it was made for. */
+  query: Query;
 }
 
 export const pattern = signal("");
@@ -67,9 +69,11 @@ function query(doc: OpenDocument): Query {
   return { pattern: pattern.value, ...options.value, lang: doc.info.value.language ?? catalogue.value.language };
 }
 
-/** Asks the core for the matches in `target`'s text, and with `withReplacement` their changes. */
-export async function plan(doc: OpenDocument, target: FindTarget, withReplacement: boolean): Promise<Planned> {
-  const asked = query(doc);
+/**
+ * Asks the core for the matches of `asked` (the find bar's query unless given) in
+ * `target`'s text, and with `withReplacement` their changes.
+ */
+export async function plan(doc: OpenDocument, target: FindTarget, withReplacement: boolean, asked = query(doc)): Promise<Planned> {
   const insert = withReplacement ? replacement.value : null;
   const run = async (revision: number) => {
     const token = target.token();
@@ -82,10 +86,16 @@ export async function plan(doc: OpenDocument, target: FindTarget, withReplacemen
     return { token, shift: offset, plan: found };
   };
   const made = await (doc.queue ? doc.queue.after(run) : run(doc.info.value.revision));
-  return shifted(made.plan, made.shift, made.token, insert);
+  return { ...shifted(made.plan, made.shift, made.token, insert), query: asked };
 }
 
-function shifted(plan: Plan, by: number, token: unknown, insert: string | null): Planned {
+/** The matches of `asked` in the whole text of `doc` (ascending offsets), after its earlier edits. */
+export async function textMatches(doc: OpenDocument, asked: Query): Promise<Plan["matches"]> {
+  const run = () => request("fileSearch", { id: doc.id, query: asked, from: 0, to: doc.queue?.text.length ?? 0, replacement: null });
+  return (await (doc.queue ? doc.queue.after(run) : run())).matches;
+}
+
+function shifted(plan: Plan, by: number, token: unknown, insert: string | null): Omit<Planned, "query"> {
   return {
     matches: plan.matches.map((m) => ({ from: m.from - by, to: m.to - by })),
     changes: plan.changes.map((c) => ({ from: c.from - by, to: c.to - by, insert: c.insert })),
@@ -95,11 +105,17 @@ function shifted(plan: Plan, by: number, token: unknown, insert: string | null):
   };
 }
 
-// The plan when it still fits the text shown and carries the replacement asked; else a new one.
+// Whether queries `a` and `b` ask the same.
+const same = (a: Query, b: Query) =>
+  a.pattern === b.pattern && a.regex === b.regex && a.caseSensitive === b.caseSensitive && a.wholeWord === b.wholeWord && a.lang === b.lang;
+
+// The plan when it still fits the text shown and carries the query and the replacement the
+// fields hold now (a search of what was typed last may still be on its way); else a new one.
 async function fresh(doc: OpenDocument, target: FindTarget, withReplacement: boolean): Promise<Planned> {
   const known = planned.value;
   const insert = withReplacement ? replacement.value : null;
-  if (known && known.token === target.token() && (!withReplacement || known.replacement === insert)) return known;
+  const fits = known && known.token === target.token() && same(known.query, query(doc));
+  if (fits && (!withReplacement || known.replacement === insert)) return known;
   return search(doc, target, withReplacement);
 }
 

@@ -11,19 +11,38 @@ import * as docs from "../stores/documents";
 import { notifyError } from "../stores/notices";
 import { root } from "../workspace/tree";
 import { OptionToggles, type SearchOptions } from "./option-toggles";
-import { reveal } from "../editor/targets";
-import { cancel, done, failure, results, running, search, type Hit } from "./workspace-search";
+import { whenShown, type FindTarget } from "../editor/targets";
+import type { Query } from "../services/requests.gen";
+import { plan, textMatches } from "./find";
+import { cancel, done, failure, results, running, search, sought, type Hit } from "./workspace-search";
 
 const pattern = signal("");
 const options = signal<SearchOptions>({ regex: false, caseSensitive: false, wholeWord: false });
 
-/** Opens the hit's file and selects its line. */
+/** Opens the hit's file and selects the words it matched, in sight. */
 async function openHit(hit: Hit): Promise<void> {
   await openPaths([hit.path]);
   const doc = [...docs.documents.value.values()].find((d) => d.info.value.path === hit.path);
   const text = doc?.queue?.text;
   if (!doc || !text) return;
-  reveal(doc.id, text.line(Math.min(hit.line, text.lines)).from, "line");
+  const line = text.line(Math.min(hit.line, text.lines));
+  const asked = sought.value;
+  whenShown(doc.id, (target) => void showHit(doc, target, line, asked).catch(notifyError));
+}
+
+/**
+ * Selects in `target` the first match of `asked` on the text's `line`: the view finds the
+ * same matches in its own text, the same count of them in the same order, unless it shows
+ * part of the text or some of it as other than text, and then the line is selected.
+ */
+async function showHit(doc: docs.OpenDocument, target: FindTarget, line: { from: number; to: number }, asked: Query | null): Promise<void> {
+  const inText = asked ? await textMatches(doc, asked) : [];
+  const index = inText.findIndex((match) => match.from >= line.from && match.from <= line.to);
+  const inView = index < 0 || !asked ? [] : (await plan(doc, target, false, asked)).matches;
+  const match = inView.length === inText.length ? inView[index] : undefined;
+  if (!match) return target.reveal(line.from, "line");
+  target.focus();
+  target.select(match.from, match.to);
 }
 
 function Summary() {

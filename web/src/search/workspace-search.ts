@@ -37,6 +37,8 @@ export const results = signal<readonly FileHits[]>([]);
 /** How the current search ended; null while it runs or before any. */
 export const done = signal<Done | null>(null);
 export const running = signal(false);
+/** The query of the current search, or of the last one; null before any. */
+export const sought = signal<Query | null>(null);
 /** The failure of the current search, as the core rejected it. */
 export const failure = signal<unknown>(null);
 
@@ -90,6 +92,7 @@ export async function search(pattern: string, options: SearchOptions): Promise<v
   running.value = true;
   const events = channel<SearchMessage>((message) => take(id, message));
   const query: Query = { pattern, ...options, lang: catalogue.value.language };
+  sought.value = query;
   const ended = searchWorkspace(id, query, events).then(
     () => undefined,
     (error: unknown) => {

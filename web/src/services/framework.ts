@@ -81,6 +81,6 @@ export async function installUpdate(update: Update, onEvent: (event: unknown) =>
 export const restart = () => call<null>("plugin:process|restart");
 
 /** The clipboard's picture stored as a picture of document `id`; null when it holds none. */
-export const clipboardImage = (id: string) => call<ImageAsset | null>("clipboard_image", { id });
+export const clipboardImage = (id: string, name: string) => call<ImageAsset | null>("clipboard_image", { id, name });
 /** Puts the PNG file `png` on the clipboard as a picture. */
 export const clipboardWritePng = (png: Uint8Array) => bridge().invoke("clipboard_write_png", { body: png }) as Promise<null>;

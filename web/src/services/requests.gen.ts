@@ -244,6 +244,7 @@ export interface Requests {
     input:
       | ({ kind: "import" } & {
         path: string;
+        picture?: string;
       })
       | ({ kind: "export" } & {
         id: string;
@@ -258,6 +259,7 @@ export interface Requests {
         alerts?: Record<string, string>;
         diagrams?: Array<Diagram>;
         notes?: string;
+        picture?: string;
         lang?: string;
         palette?: Record<string, string>;
         margin_mm?: number;

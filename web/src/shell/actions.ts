@@ -10,7 +10,7 @@ import * as tabs from "../stores/tabs";
 import { nameOf } from "../stores/shown-tabs";
 import { change, settings } from "../stores/settings";
 import { moving } from "./feature";
-import { chooseDocuments, chooseSavePath } from "./file-dialogs";
+import { chooseDocuments, chooseSavePath, saveStartsIn } from "./file-dialogs";
 
 /** The shell asks every page to close by this event when the application quits. */
 export const QUIT = "kimbet:quit";
@@ -33,10 +33,13 @@ export function showDocument(doc: docs.OpenDocument, fields: Partial<tabs.Tab> =
   });
 }
 
-export async function newDocument(): Promise<void> {
+/** A new untitled document in a tab; with `folder`, its first save starts there. */
+export async function newDocument(folder?: string): Promise<void> {
   try {
     const doc = await docs.open(null);
-    if (doc) showDocument(doc);
+    if (!doc) return;
+    if (folder !== undefined) saveStartsIn(doc.id, folder);
+    showDocument(doc);
   } catch (error) {
     notifyError(error);
   }

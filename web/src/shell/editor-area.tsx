@@ -148,6 +148,7 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
           );
           for (const [change, fromHistory] of waiting.splice(0)) made.apply(change, fromHistory);
           unhooks = features.flatMap((feature) => feature.mounted?.(made.editor, doc) ?? []);
+          if (focusFree()) made.editor.view.view.focus();
         },
         (error: unknown) => {
           // A view no longer wanted stops being built; any other failure is no less a failure.
@@ -164,6 +165,15 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
     };
   }, [doc, ready, on, readOnly]);
   return host;
+}
+
+// Whether a view just shown may take the focus, so that the writer's first keys reach its
+// text: not while they are in a view of the document already (the other side of split
+// view), nor in a dialog or a menu.
+function focusFree(): boolean {
+  const at = document.activeElement;
+  if (!at || at === document.body || !at.isConnected) return true;
+  return at.closest(".kb-editor, [role=dialog], [role=alertdialog], [role=menu]") === null;
 }
 
 const SPLIT_KEPT = "kimbet.split";

@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { useBridge, type Bridge, type Payload } from "../services/bridge";
 import type { DocumentInfo, Recovery } from "../services/replies";
 import { workspace } from "../stores/tabs";
-import { chooseDocuments, chooseFolder, chooseSavePath } from "./file-dialogs";
+import { chooseDocuments, chooseFolder, chooseSavePath, saveStartsIn } from "./file-dialogs";
 
 interface PageCall {
   case: string;
@@ -64,6 +64,19 @@ describe("the file dialogs the page asks for", () => {
     useBridge(desktop);
     await chooseSavePath({ id: "r1", path: null, name: "未命名.md" } as DocumentInfo);
     expect((desktop.dialogs[0]?.args["options"] as { defaultPath: string }).defaultPath).toBe("Untitled.md");
+  });
+
+  it("saves a document made in a folder of the file tree in that folder, before the workspace", async () => {
+    const desktop = new Desktop(null, []);
+    useBridge(desktop);
+    workspace.value = "/home/w/book";
+    saveStartsIn("n7", "/home/w/book/chapters");
+    await chooseSavePath({ id: "n7", path: null, name: "未命名.md" } as DocumentInfo);
+    await chooseSavePath({ id: "n8", path: null, name: "未命名.md" } as DocumentInfo);
+    expect(desktop.dialogs.map((call) => (call.args["options"] as { defaultPath: string }).defaultPath)).toEqual([
+      "/home/w/book/chapters/Untitled.md",
+      "/home/w/book/Untitled.md",
+    ]);
   });
 });
 

@@ -29,14 +29,23 @@ export async function chooseFolder(title = t("ui.openWorkspace"), defaultPath?: 
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }
 
+// The folders untitled documents were made for (the file tree's New document), by document id.
+const madeIn = new Map<string, string>();
+
+/** The untitled document `id` was made in `folder`: its first save starts there. */
+export function saveStartsIn(id: string, folder: string): void {
+  madeIn.set(id, folder);
+}
+
 /**
  * Where the document is to be saved, or null when cancelled. The dialog suggests its own
  * file; for an unsaved text recovered from an earlier session, the file it was taken from
  * (the writer then chooses to write over it); else the interface's word for untitled, as a
- * Markdown file in the workspace folder.
+ * Markdown file in the folder the document was made in, else the workspace folder (the
+ * desktop puts a bare name in its documents folder).
  */
 export async function chooseSavePath(info: DocumentInfo): Promise<string | null> {
-  const defaultPath = info.path ?? (await recoveredPath(info.id)) ?? inWorkspace(`${untitledName()}.md`);
+  const defaultPath = info.path ?? (await recoveredPath(info.id)) ?? inFolder(madeIn.get(info.id) ?? workspace.value, `${untitledName()}.md`);
   return saveDialog({ title: t("ui.saveAs"), defaultPath, filters: documentFilters(), canCreateDirectories: true });
 }
 
@@ -47,7 +56,6 @@ async function recoveredPath(id: string): Promise<string | null> {
   return records.find((record) => record.id === id)?.path ?? null;
 }
 
-function inWorkspace(name: string): string {
-  const folder = workspace.value;
+function inFolder(folder: string | null, name: string): string {
   return folder === null ? name : `${folder.replace(/\/$/, "")}/${name}`;
 }

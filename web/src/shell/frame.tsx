@@ -43,7 +43,7 @@ function TopBar() {
           ))}
         </div>
         <Parts place="tools" />
-        <button type="button" onClick={newDocument}>
+        <button type="button" onClick={() => void newDocument()}>
           {t("ui.newDocument")}
         </button>
         <button type="button" onClick={openFile}>

@@ -307,7 +307,7 @@ export class FakeCore implements Bridge {
     if (cmd === "clipboard_image") {
       this.calls.push({ cmd, args });
       const base64 = this.clipboardPicture;
-      return base64 === null ? null : this.store(this.doc(args["id"] as string), "截图.png", `data:image/png;base64,${base64}`);
+      return base64 === null ? null : this.store(this.doc(args["id"] as string), `${args["name"] as string}.png`, `data:image/png;base64,${base64}`);
     }
     if (cmd === "clipboard_write_png" && "body" in payload) {
       this.calls.push({ cmd });

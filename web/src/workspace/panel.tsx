@@ -3,9 +3,10 @@
 // Arrow keys walk the rows as in any tree.
 import { signal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
+import { Menu } from "../components/menu";
 import { t } from "../i18n";
 import type { Entry } from "../services/replies";
-import { openPaths } from "../shell/actions";
+import { newDocument, openPaths } from "../shell/actions";
 import { notifyError } from "../stores/notices";
 import { cancelNaming, finishNaming, move, naming, newFolder, startRename, trash } from "./operations";
 import { chooseWorkspace } from "./start";
@@ -20,45 +21,20 @@ const menu = signal<{ entry: Entry; x: number; y: number } | null>(null);
 
 function RowMenu() {
   const shown = menu.value;
-  const list = useRef<HTMLUListElement>(null);
-  useEffect(() => {
-    list.current?.querySelector("button")?.focus();
-  }, [shown]);
   if (!shown) return null;
   const { entry } = shown;
-  const close = () => {
+  const close = (back: boolean) => {
     menu.value = null;
-    document.querySelector<HTMLElement>(`[data-path="${CSS.escape(entry.path)}"]`)?.focus();
+    if (back) document.querySelector<HTMLElement>(`[data-path="${CSS.escape(entry.path)}"]`)?.focus();
   };
-  const item = (labelKey: string, run: () => unknown) => (
-    <li role="none">
-      <button type="button" role="menuitem" onClick={() => (close(), void Promise.resolve(run()).catch(notifyError))}>
-        {t(labelKey)}
-      </button>
-    </li>
-  );
-  return (
-    <ul
-      ref={list}
-      class="kb-tree-menu"
-      role="menu"
-      style={{ left: `${shown.x}px`, top: `${shown.y}px` }}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") close();
-        const items = [...(list.current?.querySelectorAll<HTMLElement>("button") ?? [])];
-        const at = items.indexOf(document.activeElement as HTMLElement);
-        if (event.key === "ArrowDown") items[(at + 1) % items.length]?.focus();
-        if (event.key === "ArrowUp") items[(at - 1 + items.length) % items.length]?.focus();
-      }}
-      onFocusOut={(event) => {
-        if (!list.current?.contains(event.relatedTarget as Node | null)) menu.value = null;
-      }}
-    >
-      {item("ui.rename", () => startRename(entry.path))}
-      {entry.directory ? item("ui.newFolder", () => newFolder(entry.path)) : null}
-      {item("ui.moveToTrash", () => trash([entry.path]))}
-    </ul>
-  );
+  const item = (labelKey: string, run: () => unknown) => ({ label: t(labelKey), run: () => void Promise.resolve(run()).catch(notifyError) });
+  const items = [
+    item("ui.rename", () => startRename(entry.path)),
+    entry.directory ? item("ui.newDocumentHere", () => newDocument(entry.path)) : null,
+    entry.directory ? item("ui.newFolder", () => newFolder(entry.path)) : null,
+    item("ui.moveToTrash", () => trash([entry.path])),
+  ].filter((found) => found !== null);
+  return <Menu items={items} x={shown.x} y={shown.y} close={close} class="kb-tree-menu" />;
 }
 
 function showMenu(entry: Entry, x: number, y: number): void {

@@ -39,6 +39,7 @@ constexpr Field kExportFields[] = {
     field<&ExportOptions::alerts, TextMap>("alerts", kDefaulted),
     field<&ExportOptions::diagrams, DiagramList>("diagrams", kDefaulted),
     field<&ExportOptions::notes, String>("notes", kDefaulted),
+    field<&ExportOptions::picture, String>("picture", kDefaulted),
     field<&ExportOptions::lang, String>("lang", kDefaulted),
     field<&ExportOptions::palette, TextMap>("palette", kDefaulted),
     field<&ExportOptions::margin_mm, Float>("margin_mm", kDefaulted),
@@ -51,7 +52,10 @@ constexpr Field kExportFields[] = {
 constexpr Shape kExport =
     flattening<&ExportOptions::pages>("struct variant Input::Export", kExportFields, kPages);
 
-constexpr Field kImportFields[] = {field<&Input::Import::path, Path>("path")};
+constexpr Field kImportFields[] = {
+    field<&Input::Import::path, Path>("path"),
+    field<&Input::Import::picture, String>("picture", kDefaulted),
+};
 constexpr Shape kImport = {"struct variant Input::Import", kImportFields};
 
 constexpr auto kForms =

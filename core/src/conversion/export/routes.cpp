@@ -193,6 +193,20 @@ Result<jobs::Target> target_and_pictures(const Route& route, std::vector<Node>& 
   return target;
 }
 
+// Each picture the export holds no bytes of becomes its text in brackets, named by `word`
+// (the interface language's word for a picture, which the page sends).
+void name_missing_pictures(std::vector<Node>& nodes, const word::Images& pictures,
+                           std::string_view word) {
+  for (Node& node : nodes) {
+    if (node.kind() == model::Kind::Image && !pictures.contains(node.link().destination)) {
+      const std::string alt = model::plain(node.children());
+      node = Node::text("[" + std::string(word) + (alt.empty() ? "" : ": " + alt) + "]");
+    } else if (node.is_container()) {
+      name_missing_pictures(node.children(), pictures, word);
+    }
+  }
+}
+
 // A word processor's file: DOCX lists the notes at the end before the pictures are
 // collected, HWPX places them itself.
 Status word_file(const Route& route, std::vector<Node>& nodes, const templates::Template* chosen) {
@@ -203,6 +217,7 @@ Status word_file(const Route& route, std::vector<Node>& nodes, const templates::
   jobs::Target target = KIMBET_TRY(target_and_pictures(route, nodes, pictures));
   jobs::Output output = KIMBET_TRY(jobs::Output::create(target));
   word::title_alerts(nodes, options.alerts);
+  name_missing_pictures(nodes, pictures, options.picture);
   const std::optional<std::string> date = script::field(route.snapshot.text, "date");
   const templates::Look look = templates::Look::create(options.lang, chosen, date);
   KIMBET_TRY(output.write(

@@ -44,9 +44,10 @@ std::optional<Format> format_of(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-Result<std::vector<Node>> read_model(Format format, const std::filesystem::path& file,
+Result<std::vector<Node>> read_model(Format format, const jobs::Input::Import& input,
                                      std::vector<messages::Message>& warnings,
                                      const std::stop_token& stop) {
+  const std::filesystem::path& file = input.path;
   switch (format) {
     case Format::Html: {
       warnings.push_back(messages::Message("backend.htmlNotice"));
@@ -57,7 +58,7 @@ Result<std::vector<Node>> read_model(Format format, const std::filesystem::path&
     }
     case Format::Docx: {
       const std::string bytes = KIMBET_TRY(jobs::read_limited(file, kFileLimit));
-      return word::read(bytes, warnings);
+      return word::read(bytes, input.picture, warnings);
     }
     case Format::Pdf: {
       warnings.push_back(messages::Message("backend.pdfNotice"));
@@ -146,7 +147,7 @@ Status run(jobs::Job& job, const jobs::Input::Import& input,
   const std::optional<Format> format = format_of(input.path);
   if (!format)
     return messages::Message("backend.formatUnsupported").value("formats", "HTML, DOCX, PDF");
-  std::vector<Node> nodes = KIMBET_TRY(read_model(*format, input.path, warnings, job.stopping()));
+  std::vector<Node> nodes = KIMBET_TRY(read_model(*format, input, warnings, job.stopping()));
 
   KIMBET_TRY(job.stage("backend.preparingImages"));
   std::map<std::string, std::string> images;

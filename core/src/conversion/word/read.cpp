@@ -22,7 +22,6 @@ using model::Node;
 // lies deeper is dropped with a warning instead of deepening the walk without end.
 constexpr std::size_t kInlineDepth = 64;
 constexpr std::uint64_t kDeepestLevel = 8;
-constexpr std::string_view kPictureText = "[图片]";
 
 std::string_view name_of(const pugi::xml_node& node) {
   return node.name();
@@ -68,8 +67,8 @@ model::LinkData link_to(std::string destination) {
 
 class Reader {
  public:
-  Reader(const Package& package, std::vector<messages::Message>& warnings)
-      : package_(package), warnings_(warnings) {}
+  Reader(const Package& package, std::string_view picture, std::vector<messages::Message>& warnings)
+      : package_(package), picture_(picture), warnings_(warnings) {}
 
   std::vector<Node> body() {
     std::vector<Node> out;
@@ -302,32 +301,33 @@ class Reader {
         relationship && !relationship->external ? package_.part(relationship->target) : nullptr;
     if (!bytes) {
       warn("backend.wordImage");
-      out.push_back(Node::text(std::string(kPictureText)));
+      out.push_back(Node::text("[" + picture_ + "]"));
       return;
     }
     const std::optional<pictures::Format> format = pictures::sniff(*bytes);
     if (!format || *format == pictures::Format::Bmp || *format == pictures::Format::Tiff) {
       warn("backend.wordImageFormat");
-      out.push_back(Node::text(std::string(kPictureText)));
+      out.push_back(Node::text("[" + picture_ + "]"));
       return;
     }
     std::string url = "data:" + std::string(pictures::mime(*format)) + ";base64," +
                       support::base64_encode(*bytes);
-    out.push_back(Node::link(Kind::Image, link_to(std::move(url)), {Node::text("图片")}));
+    out.push_back(Node::link(Kind::Image, link_to(std::move(url)), {Node::text(picture_)}));
   }
 
   const Package& package_;
+  const std::string picture_;
   std::vector<messages::Message>& warnings_;
 };
 
 }  // namespace
 
-Result<std::vector<model::Node>> read(std::string_view bytes,
+Result<std::vector<model::Node>> read(std::string_view bytes, std::string_view picture,
                                       std::vector<messages::Message>& warnings) {
   std::uint64_t inflated = 0;
   Entries entries = KIMBET_TRY(unpack(bytes, inflated));
   const Package package = KIMBET_TRY(Package::open(std::move(entries)));
-  return Reader(package, warnings).body();
+  return Reader(package, picture, warnings).body();
 }
 
 }  // namespace kimbet::conversion::word

@@ -79,7 +79,7 @@ Result<std::string> picture(Context& context, const Node& image, const RunFormat
   std::optional<pictures::Size> size;
   if (found != context.images.end())
     size = KIMBET_TRY(picture_size(found->second, alt, context.warnings));
-  if (!size) return run(format, {}, {}, text_content("[图片：" + alt + "]"));
+  if (!size) return run(format, {}, {}, text_content("[" + alt + "]"));
   const std::uint64_t width = size->width;
   const std::uint64_t height = size->height;
   // The least of 520 / width, 600 / height and 1, as a fraction, so that the extents are

@@ -116,11 +116,26 @@ describe("a table", () => {
     expect(next.selection.from).toBe(after(doc, to));
   });
 
-  it("keeps Tab in its last cell", () => {
+  it.each(["Tab", "Enter"])("%s at the end of the last row adds a row and goes to its first cell", (key) => {
     const doc = BlockMap.of(TABLE).doc;
     const state = EditorState.create({ doc, schema, selection: TextSelection.create(doc, after(doc, "7")) });
+    let next = state;
+    expect(tableKeys[key]!(state, (tr) => (next = state.apply(tr)))).toBe(true);
+    const typedThere = next.apply(next.tr.insertText("fig"));
+    const map = BlockMap.of(TABLE);
+    expect(
+      map
+        .update(typedThere.doc)
+        .apply(Text.of(TABLE.split("\n")))
+        .toString(),
+    ).toBe("| Name | Qty |\n|:-----|----:|\n| pear |   2 |\n|  | 7\n| fig |  |\n\nafter");
+  });
+
+  it("keeps Shift-Tab in its first cell", () => {
+    const doc = BlockMap.of(TABLE).doc;
+    const state = EditorState.create({ doc, schema, selection: TextSelection.create(doc, after(doc, "Name")) });
     let moved = false;
-    expect(tableKeys["Tab"]!(state, () => (moved = true))).toBe(true);
+    expect(tableKeys["Shift-Tab"]!(state, () => (moved = true))).toBe(true);
     expect(moved).toBe(false);
   });
 });

@@ -1,5 +1,6 @@
 // Moving through a table in the writing view: Tab and Shift-Tab go to the next and the
-// previous cell, Enter to the cell below, and Enter in the last row adds a row under it.
+// previous cell, Enter to the cell below; Tab in the last cell and Enter in the last row
+// add a row under the table's last and go to its first cell.
 import type { Node, ResolvedPos } from "prosemirror-model";
 import { type Command, type EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { schema } from "./schema";
@@ -48,7 +49,8 @@ function stepCell(step: 1 | -1): Command {
     column += step;
     if (column >= table.child(row).childCount) [row, column] = [row + 1, 0];
     if (column < 0 && row > 0) [row, column] = [row - 1, table.child(row - 1).childCount - 1];
-    // Past either end the cursor stays: a Tab in a table never leaves it by accident.
+    if (row >= table.childCount) return addRow(state, dispatch, place);
+    // Before the first cell the cursor stays: a Tab in a table never leaves it by accident.
     return moveTo(state, dispatch, cellEnd(table, tableAt, row, column)) || true;
   };
 }
@@ -66,20 +68,23 @@ export function emptyRow(table: Node): Node {
   return schema.node("table_row", { before: "\n", close }, cells);
 }
 
+// Adds an empty row under the last of the table at `place` and puts the cursor in its first cell.
+function addRow(state: EditorState, dispatch: ((tr: Transaction) => void) | undefined, { table, tableAt }: CellPlace): boolean {
+  if (!dispatch) return true;
+  const tr = state.tr.insert(tableAt + table.nodeSize - 1, emptyRow(table));
+  const added = tr.doc.nodeAt(tableAt) as Node;
+  const target = cellEnd(added, tableAt, added.childCount - 1, 0);
+  if (target !== null) tr.setSelection(TextSelection.create(tr.doc, target));
+  dispatch(tr.scrollIntoView());
+  return true;
+}
+
 const cellBelow: Command = (state, dispatch) => {
   const place = cellPlace(state.selection.$head);
   if (!place) return false;
   const { table, tableAt, row, column } = place;
   if (row + 1 < table.childCount) return moveTo(state, dispatch, cellEnd(table, tableAt, row + 1, column)) || true;
-  if (dispatch) {
-    const tableEnd = tableAt + table.nodeSize;
-    const tr = state.tr.insert(tableEnd - 1, emptyRow(table));
-    const added = tr.doc.nodeAt(tableAt) as Node;
-    const target = cellEnd(added, tableAt, added.childCount - 1, Math.min(column, added.lastChild!.childCount - 1));
-    if (target !== null) tr.setSelection(TextSelection.create(tr.doc, target));
-    dispatch(tr.scrollIntoView());
-  }
-  return true;
+  return addRow(state, dispatch, place);
 };
 
 export const tableKeys: Record<string, Command> = {

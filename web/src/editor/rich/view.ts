@@ -10,6 +10,7 @@ import { type Hyphenator, hyphenator } from "../../typography/hyphenation";
 import { pastedText } from "../changes";
 import { writingClipboard } from "../clipboard/writing";
 import { CodeView, codeColours, type CodeTexts } from "../code/writing";
+import { codeKeys } from "./code-keys";
 import { CompositionHold } from "../composition";
 import type { Made } from "../undo";
 import { isAlone } from "./alone";
@@ -127,6 +128,7 @@ export class WritingView {
           pastedUrl,
           keymap(undoKeys((again) => !options.readOnly && options.onUndo(again))),
           keymap(tableKeys),
+          keymap(codeKeys),
           ...(options.keys ?? []),
           keymap(chunkKeys),
           keymap(edgeKeys),
