@@ -77,11 +77,11 @@ TEST(ShotsGeneration, CountsFromOne) {
 
 TEST(ShotsDeliveries, AWindowTakesOnlyItsOwnInQueueOrder) {
   Shots shots;
-  shots.queue("main", Picture{"a"});
-  shots.queue("window-2", Picture{"b"});
-  shots.queue("main", error::Error::io("full"));
-  shots.queue("main", Picture{"c"});
-  shots.queue("", Picture{"d"});
+  ASSERT_TRUE(shots.queue("main", Picture{"a"}).ok());
+  ASSERT_TRUE(shots.queue("window-2", Picture{"b"}).ok());
+  ASSERT_TRUE(shots.queue("main", error::Error::io("full")).ok());
+  ASSERT_TRUE(shots.queue("main", Picture{"c"}).ok());
+  ASSERT_TRUE(shots.queue("", Picture{"d"}).ok());
   const auto taken = shots.take("main");
   ASSERT_EQ(taken.size(), 3u);
   EXPECT_EQ(std::get<Picture>(taken[0]).png, "a");
