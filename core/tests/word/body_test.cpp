@@ -369,7 +369,7 @@ TEST(WordBody, UnreadablePicturesAreLeftOutWithAWarning) {
                                     {{"x", bytes}, {"y", png_header(10, 10)}}, "en", &warnings);
     const auto body = package.xml("word/document.xml");
     EXPECT_EQ(count(body, "//w:drawing"), 1u) << what;
-    EXPECT_THAT(all(body, "//w:t"), ::testing::Contains("[图片：broken]")) << what;
+    EXPECT_THAT(all(body, "//w:t"), ::testing::Contains("[broken]")) << what;
     ASSERT_EQ(warnings.size(), 1u) << what;
     EXPECT_EQ(warnings[0].key(), "backend.exportImage") << what;
     EXPECT_EQ(warnings[0].values().at("alt"), "broken") << what;
