@@ -225,7 +225,7 @@ export class Session {
   }
 
   // Presses keys in order; an array is a chord held together (Ctrl+B as [Key.CONTROL, "b"]).
-  async press(...keys) {
+  async keys(...keys) {
     for (const key of keys) {
       const chord = this.driver.actions();
       const held = Array.isArray(key) ? key.slice(0, -1) : [];
@@ -239,7 +239,7 @@ export class Session {
   // Saves with Ctrl+S and waits until the file at `path` holds `expected`, without the line
   // ends at its end.
   async savedAs(path, expected) {
-    await this.press([Key.CONTROL, "s"]);
+    await this.keys([Key.CONTROL, "s"]);
     let text;
     try {
       await until(() => (text = readFileSync(path, "utf8").replace(/\s+$/, "")) === expected, `the file to hold ${JSON.stringify(expected)}`);

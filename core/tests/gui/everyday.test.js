@@ -23,7 +23,7 @@ after(async () => {
 });
 
 const actions = () => run.driver.actions();
-const press = (...keys) => run.press(...keys);
+const press = (...keys) => run.keys(...keys);
 const savedAs = (path, expected) => run.savedAs(path, expected);
 const ctrl = (key) => [Key.CONTROL, key];
 

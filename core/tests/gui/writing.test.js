@@ -20,7 +20,7 @@ after(async () => {
 });
 
 const actions = () => run.driver.actions();
-const press = (...keys) => run.press(...keys);
+const press = (...keys) => run.keys(...keys);
 const ctrl = (key) => [Key.CONTROL, key];
 const ctrlShift = (key) => [Key.CONTROL, Key.SHIFT, key];
 const ctrlAlt = (key) => [Key.CONTROL, Key.ALT, key];
