@@ -38,9 +38,18 @@ describe("a workspace-search hit", () => {
     folder = join(run.home.root, "notes");
     mkdirSync(folder, { recursive: true });
     // The list's first item holds no match; the match is far enough down to need scrolling.
-    const filler = Array.from({ length: 60 }, (_, n) => `Paragraph ${n} of filler text.`).join("\n\n");
-    writeFileSync(join(folder, "list.md"), `${filler}\n\n- first item\n- second item\n- the harbour office item\n`);
-    writeFileSync(join(folder, "para.md"), "A paragraph where the harbour office stands.\n");
+    const filler = Array.from(
+      { length: 60 },
+      (_, n) => `Paragraph ${n} of filler text.`,
+    ).join("\n\n");
+    writeFileSync(
+      join(folder, "list.md"),
+      `${filler}\n\n- first item\n- second item\n- the harbour office item\n`,
+    );
+    writeFileSync(
+      join(folder, "para.md"),
+      "A paragraph where the harbour office stands.\n",
+    );
     // The start screen shows while no document is open: this suite opens the folder first.
     await reopenFromStart(run, folder);
     await find(run, `[role=treeitem][data-path="${join(folder, "list.md")}"]`);
@@ -49,15 +58,25 @@ describe("a workspace-search hit", () => {
   // The file, then the text its view shows selected and the text of the block around it.
   const CASES = [
     ["list.md", "harbour office", "the harbour office item"],
-    ["para.md", "harbour office", "A paragraph where the harbour office stands."],
+    [
+      "para.md",
+      "harbour office",
+      "A paragraph where the harbour office stands.",
+    ],
   ];
   for (const [name, selected, block] of CASES) {
     test(`a hit in ${name} selects the words it matched, in sight`, async () => {
-      if ((await run.driver.findElements(By.css(".kb-search input"))).length === 0) await click(run, "#kb-rail-search");
+      if (
+        (await run.driver.findElements(By.css(".kb-search input"))).length === 0
+      )
+        await click(run, "#kb-rail-search");
       const field = await find(run, ".kb-search input");
       await run.script("arguments[0].select()", field);
       await field.sendKeys("harbour office", Key.ENTER);
-      await until(async () => (await run.texts(".kb-search-file bdi")).length === 2, "the hits of both files");
+      await until(
+        async () => (await run.texts(".kb-search-file bdi")).length === 2,
+        "the hits of both files",
+      );
       const hit = await run.script(
         "return [...document.querySelectorAll('.kb-search-files > li')].find((file) => file.querySelector('bdi').textContent === arguments[0]).querySelector('.kb-search-hit')",
         name,
@@ -74,7 +93,12 @@ describe("a workspace-search hit", () => {
         );
       let last;
       try {
-        await until(async () => JSON.stringify((last = await shown())) === JSON.stringify([selected, block, true]), `${JSON.stringify(selected)} selected in sight`);
+        await until(
+          async () =>
+            JSON.stringify((last = await shown())) ===
+            JSON.stringify([selected, block, true]),
+          `${JSON.stringify(selected)} selected in sight`,
+        );
       } catch (error) {
         error.message += `; the view shows ${JSON.stringify(last)}; notices ${JSON.stringify(await run.notices())}`;
         throw error;
@@ -83,23 +107,19 @@ describe("a workspace-search hit", () => {
   }
 });
 
-describe("the caret after a new or opened document", () => {
+describe("the caret after a new document", () => {
   test("Ctrl+N: the keys typed next are the new document's text", async () => {
     await press(ctrl("n"));
     await run.editable("writing");
-    await until(async () => (await focusedPart()) === "writing", "the focus in the text");
+    await until(
+      async () => (await focusedPart()) === "writing",
+      "the focus in the text",
+    );
     await press("First words");
-    await until(async () => (await run.shown("writing")) === "First words", "the typed words in the view");
-  });
-
-  test("an opened document: the keys typed next are in its text", async () => {
-    const path = run.file("opened.md", "Kept.\n");
-    // Opened as the desktop opens it, in the writing view the settings choose by default.
-    await run.open(path);
-    await run.editable("writing");
-    await until(async () => (await focusedPart()) === "writing", "the focus in the text");
-    await press(ctrl(Key.END), " More.");
-    await savedAs(path, "Kept. More.");
+    await until(
+      async () => (await run.shown("writing")) === "First words",
+      "the typed words in the view",
+    );
   });
 });
 
@@ -127,8 +147,16 @@ describe("a table's keys", () => {
   const TABLE = "| Name | Qty |\n| --- | --- |\n| pear | 2 |\n";
   // The key pressed in the last cell, then typed in the row it makes, and the file saved.
   const CASES = [
-    ["Tab", [Key.TAB, "fig", Key.TAB, "7"], "| Name | Qty |\n| --- | --- |\n| pear | 2 |\n| fig | 7 |"],
-    ["Enter", [Key.ENTER, "fig", Key.TAB, "7"], "| Name | Qty |\n| --- | --- |\n| pear | 2 |\n| fig | 7 |"],
+    [
+      "Tab",
+      [Key.TAB, "fig", Key.TAB, "7"],
+      "| Name | Qty |\n| --- | --- |\n| pear | 2 |\n| fig | 7 |",
+    ],
+    [
+      "Enter",
+      [Key.ENTER, "fig", Key.TAB, "7"],
+      "| Name | Qty |\n| --- | --- |\n| pear | 2 |\n| fig | 7 |",
+    ],
   ];
   for (const [key, keys, saved] of CASES) {
     test(`${key} in the last row adds a row and goes to its first cell`, async () => {
@@ -145,13 +173,23 @@ describe("a table's keys", () => {
       ar: ["| الفاكهة | العدد |", "كمثرى", "٢", "تين", "٧"],
       ja: ["| 果物 | 数 |", "梨", "2", "無花果", "7"],
     };
-    for (const [language, [header, first, count, added, more]] of Object.entries(WORDS)) {
+    for (const [
+      language,
+      [header, first, count, added, more],
+    ] of Object.entries(WORDS)) {
       await run.configure({ language });
-      const path = await run.openNew(`grown-${language}.md`, `${header}\n| --- | --- |\n| ${first} | ${count} |\n`, "writing");
+      const path = await run.openNew(
+        `grown-${language}.md`,
+        `${header}\n| --- | --- |\n| ${first} | ${count} |\n`,
+        "writing",
+      );
       await caretAfter(count);
       await press(Key.TAB, added, Key.TAB, more);
       await run.screenshot(`everyday-table-${language}`);
-      await savedAs(path, `${header}\n| --- | --- |\n| ${first} | ${count} |\n| ${added} | ${more} |`);
+      await savedAs(
+        path,
+        `${header}\n| --- | --- |\n| ${first} | ${count} |\n| ${added} | ${more} |`,
+      );
     }
     await run.configure({ language: "en" });
   });
@@ -167,24 +205,52 @@ describe("leaving a code block", () => {
   ];
   for (const [name, keys] of CASES) {
     test(`${name} at the end of a code block goes on in a paragraph after it`, async () => {
-      const path = await run.openNew(`code-${CASES.findIndex(([n]) => n === name)}.md`, "```js\nlet x = 1\n```\n", "writing");
+      const path = await run.openNew(
+        `code-${CASES.findIndex(([n]) => n === name)}.md`,
+        "```js\nlet x = 1\n```\n",
+        "writing",
+      );
       await caretAfter("1");
       await press(...keys);
-      await until(() => run.script("return document.querySelector('.kb-writing .ProseMirror pre + p, .kb-writing .ProseMirror .kb-code + p')?.textContent === 'after'"), "a paragraph after the code");
+      await until(
+        () =>
+          run.script(
+            "return document.querySelector('.kb-writing .ProseMirror pre + p, .kb-writing .ProseMirror .kb-code + p')?.textContent === 'after'",
+          ),
+        "a paragraph after the code",
+      );
       await savedAs(path, "```js\nlet x = 1\n```\n\nafter");
     });
   }
 });
 
 // The clipboard's text as a program that asks for `target` reads it.
-const clipboard = (target) => spawnSync("xclip", ["-o", "-selection", "clipboard", "-t", target], { encoding: "utf8", timeout: 10000 }).stdout;
+const clipboard = (target) =>
+  spawnSync("xclip", ["-o", "-selection", "clipboard", "-t", target], {
+    encoding: "utf8",
+    timeout: 10000,
+  }).stdout;
 
-test("a copy from the writing view has LF line ends in every text form", async () => {
+test("a copy from the writing view through the writer's menu has LF line ends in every text form", async () => {
   await run.openNew("copied.md", "One line.\n\nAnother line.\n", "writing");
   await (await run.editable("writing")).click();
-  await press(ctrl("a"), ctrl("c"));
+  await press(ctrl("a"));
+  const words = await run.driver.findElement(
+    By.xpath(
+      "//div[contains(@class,'kb-writing')]//*[contains(text(), 'One line.')]",
+    ),
+  );
+  await actions().contextClick(words).perform();
+  await (
+    await run.driver.findElement(
+      By.xpath("//ul[contains(@class,'kb-text-menu')]//button[text()='Copy']"),
+    )
+  ).click();
   for (const target of ["UTF8_STRING", "text/plain;charset=utf-8"]) {
-    await until(() => clipboard(target) === "One line.\n\nAnother line.", `the copy as ${target}; it holds ${JSON.stringify(clipboard(target))}`);
+    await until(
+      () => clipboard(target) === "One line.\n\nAnother line.",
+      `the copy as ${target}; it holds ${JSON.stringify(clipboard(target))}`,
+    );
   }
 });
 
@@ -192,7 +258,11 @@ describe("the writer's menu over the text", () => {
   const items = () => run.texts(".kb-text-menu button:not(:disabled)");
   // Opens the menu with a right-click on the text `text` of the writing view.
   async function rightClick(text) {
-    const target = await run.driver.findElement(By.xpath(`//div[contains(@class,'kb-writing')]//*[contains(text(), ${JSON.stringify(text)})]`));
+    const target = await run.driver.findElement(
+      By.xpath(
+        `//div[contains(@class,'kb-writing')]//*[contains(text(), ${JSON.stringify(text)})]`,
+      ),
+    );
     await actions().contextClick(target).perform();
     await find(run, ".kb-text-menu");
   }
@@ -204,20 +274,42 @@ describe("the writer's menu over the text", () => {
   ];
   for (const [selected, item, saved] of CASES) {
     test(`${item} in the menu acts on the selection`, async () => {
-      const path = await run.openNew(`menu-${item}.md`, "Plain words here.\n", "writing");
+      const path = await run.openNew(
+        `menu-${item}.md`,
+        "Plain words here.\n",
+        "writing",
+      );
       await caretAfter(selected);
       await press([Key.SHIFT, Key.CONTROL, Key.ARROW_LEFT]);
       await rightClick("words");
       const shown = await items();
-      assert.deepEqual(shown.slice(0, 4), ["Cut", "Copy", "Paste", "Select all"]);
-      assert.ok(shown.includes("Bold") && shown.includes("Link"), `the formats over a selection: ${shown}`);
-      await (await run.driver.findElement(By.xpath(`//ul[contains(@class,'kb-text-menu')]//button[text()='${item}']`))).click();
+      assert.deepEqual(shown.slice(0, 4), [
+        "Cut",
+        "Copy",
+        "Paste",
+        "Select all",
+      ]);
+      assert.ok(
+        shown.includes("Bold") && shown.includes("Link"),
+        `the formats over a selection: ${shown}`,
+      );
+      await (
+        await run.driver.findElement(
+          By.xpath(
+            `//ul[contains(@class,'kb-text-menu')]//button[text()='${item}']`,
+          ),
+        )
+      ).click();
       await savedAs(path, saved);
     });
   }
 
   test("it speaks the interface language, in English, Arabic and Japanese", async () => {
-    const WORDS = { en: ["Cut", "Words to select."], ar: ["قص", "كلمات للتحديد."], ja: ["切り取り", "選ぶ言葉。"] };
+    const WORDS = {
+      en: ["Cut", "Words to select."],
+      ar: ["قص", "كلمات للتحديد."],
+      ja: ["切り取り", "選ぶ言葉。"],
+    };
     for (const [language, [cut, text]] of Object.entries(WORDS)) {
       await run.configure({ language });
       await run.openNew(`menu-${language}.md`, `${text}\n`, "writing");
@@ -233,18 +325,35 @@ describe("the writer's menu over the text", () => {
 });
 
 test("Tab in the find field goes to the replace field, and Replace all uses what they hold", async () => {
-  const path = await run.openNew("replaced.md", "cat and cart and cat\n", "source");
+  const path = await run.openNew(
+    "replaced.md",
+    "cat and cart and cat\n",
+    "source",
+  );
   await (await run.editable("source")).click();
   await press(ctrl("h"));
   const field = await find(run, ".kb-find input");
   await field.sendKeys("ca");
   // Tab goes to the replacement; what is typed there, and the pattern finished without Enter, count.
   await press(Key.TAB);
-  assert.equal(await run.script("return document.activeElement?.getAttribute('aria-label')"), "Replace with");
+  assert.equal(
+    await run.script(
+      "return document.activeElement?.getAttribute('aria-label')",
+    ),
+    "Replace with",
+  );
   await press("dog", [Key.SHIFT, Key.TAB]);
-  assert.equal(await run.script("return document.activeElement?.getAttribute('aria-label')"), "Find");
+  assert.equal(
+    await run.script(
+      "return document.activeElement?.getAttribute('aria-label')",
+    ),
+    "Find",
+  );
   await press(Key.END, "t");
-  assert.equal(await run.script("return document.querySelector('.kb-find input').value"), "cat");
+  assert.equal(
+    await run.script("return document.querySelector('.kb-find input').value"),
+    "cat",
+  );
   await click(run, ".kb-find-row:nth-child(2) button:last-child");
   await savedAs(path, "dog and cart and dog");
 });

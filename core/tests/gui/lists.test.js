@@ -11,8 +11,14 @@ import { Key } from "selenium-webdriver";
 import { Session } from "./app.js";
 import { until } from "./harness.js";
 
-const FIXTURES = new URL("../../../web/src/editor/clipboard/fixtures/", import.meta.url);
-const EDITABLE = { source: ".kb-source .cm-content", writing: ".kb-writing .ProseMirror" };
+const FIXTURES = new URL(
+  "../../../web/src/editor/clipboard/fixtures/",
+  import.meta.url,
+);
+const EDITABLE = {
+  source: ".kb-source .cm-content",
+  writing: ".kb-writing .ProseMirror",
+};
 
 let run;
 let files = 0;
@@ -61,18 +67,31 @@ async function select(view, from, to = from) {
       to,
     );
     assert.ok(placed, `${JSON.stringify(from)} in the ${view} view`);
-    await run.driver.executeAsyncScript(`requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))`);
-    return run.script("return window.kbSelected.isConnected && document.activeElement === window.kbSelected");
+    await run.driver.executeAsyncScript(
+      `requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))`,
+    );
+    return run.script(
+      "return window.kbSelected.isConnected && document.activeElement === window.kbSelected",
+    );
   }, `the selection in the ${view} view`);
 }
 
-const KEYS = { Enter: Key.ENTER, Tab: Key.TAB, Backspace: Key.BACK_SPACE, End: Key.END, Ctrl: Key.CONTROL, Shift: Key.SHIFT };
+const KEYS = {
+  Enter: Key.ENTER,
+  Tab: Key.TAB,
+  Backspace: Key.BACK_SPACE,
+  End: Key.END,
+  Ctrl: Key.CONTROL,
+  Shift: Key.SHIFT,
+};
 
 // Presses `keys` in turn: "Enter", "Tab", "Backspace", "End", the same after "Shift+" or
 // "Ctrl+" ("Ctrl+c"), or text to type.
 async function press(...keys) {
   for (const key of keys) {
-    const [modifier, name] = /^(?:Ctrl|Shift)\+./.test(key) ? key.split("+") : [null, key];
+    const [modifier, name] = /^(?:Ctrl|Shift)\+./.test(key)
+      ? key.split("+")
+      : [null, key];
     let actions = run.driver.actions();
     if (modifier) actions = actions.keyDown(KEYS[modifier]);
     actions = actions.sendKeys(KEYS[name] ?? name);
@@ -89,7 +108,11 @@ async function saved(path) {
 }
 
 // Whether the focus is in `view`'s editable text.
-const focused = (view) => run.script("return document.activeElement?.closest(arguments[0]) !== null", EDITABLE[view]);
+const focused = (view) =>
+  run.script(
+    "return document.activeElement?.closest(arguments[0]) !== null",
+    EDITABLE[view],
+  );
 
 async function closeTab() {
   await press("Ctrl+w");
@@ -98,21 +121,105 @@ async function closeTab() {
 // Cases: the text, the caret, the keys and the text after, the same in both views unless
 // given for each.
 const CASES = [
-  ["Enter goes on with a bullet list", "- pears", ["pears", ">"], ["Enter", "figs"], "- pears\n- figs"],
-  ["Enter counts on, the items after too", "1. one\n2. two", ["one", ">"], ["Enter", "half"], "1. one\n2. half\n3. two"],
-  ["Enter in a list with parentheses", "1) one", ["one", ">"], ["Enter", "two"], "1) one\n2) two"],
-  ["Enter in a task gives an empty task", "- [x] done", ["done", ">"], ["Enter", "next"], "- [x] done\n- [ ] next"],
-  ["Enter in a quoted list", "> - quoted", ["quoted", ">"], ["Enter", "more"], "> - quoted\n> - more"],
-  ["Enter in an empty item ends the list", "- pears", ["pears", ">"], ["Enter", "Enter", "after"], "- pears\n\nafter"],
-  ["Enter in an empty nested item moves it out", "- a\n  - b", ["b", ">"], ["Enter", "Enter", "c"], "- a\n  - b\n- c"],
+  [
+    "Enter goes on with a bullet list",
+    "- pears",
+    ["pears", ">"],
+    ["Enter", "figs"],
+    "- pears\n- figs",
+  ],
+  [
+    "Enter counts on, the items after too",
+    "1. one\n2. two",
+    ["one", ">"],
+    ["Enter", "half"],
+    "1. one\n2. half\n3. two",
+  ],
+  [
+    "Enter in a list with parentheses",
+    "1) one",
+    ["one", ">"],
+    ["Enter", "two"],
+    "1) one\n2) two",
+  ],
+  [
+    "Enter in a task gives an empty task",
+    "- [x] done",
+    ["done", ">"],
+    ["Enter", "next"],
+    "- [x] done\n- [ ] next",
+  ],
+  [
+    "Enter in a quoted list",
+    "> - quoted",
+    ["quoted", ">"],
+    ["Enter", "more"],
+    "> - quoted\n> - more",
+  ],
+  [
+    "Enter in an empty item ends the list",
+    "- pears",
+    ["pears", ">"],
+    ["Enter", "Enter", "after"],
+    "- pears\n\nafter",
+  ],
+  [
+    "Enter in an empty nested item moves it out",
+    "- a\n  - b",
+    ["b", ">"],
+    ["Enter", "Enter", "c"],
+    "- a\n  - b\n- c",
+  ],
   ["Tab nests an item", "- a\n- b", ["b", ">"], ["Tab"], "- a\n  - b"],
-  ["Tab starts a numbered sublist", "1. a\n2. b\n3. c", ["b", ">"], ["Tab"], "1. a\n   1. b\n2. c"],
-  ["Shift+Tab moves a nested item out", "- a\n  - b", ["b", ">"], ["Shift+Tab"], "- a\n- b"],
-  ["Tab in the first item changes nothing", "- a\n- b", ["a", ">"], ["Tab", "!"], "- a!\n- b"],
-  ["Shift+Enter breaks a line in the item", "- a", ["a", ">"], ["Shift+Enter", "b"], { writing: "- a\\\n  b", source: "- a\n  b" }],
-  ["Backspace at a heading's start", "Intro\n\n## Head", ["Head", "<"], ["Backspace"], "Intro\n\nHead"],
-  ["Backspace at a quote's start", "> quoted", ["quoted", "<"], ["Backspace"], "quoted"],
-  ["Backspace at an item's start", "- a\n- b", ["b", "<"], ["Backspace"], { writing: "- a\n\nb", source: "- a\n  b" }],
+  [
+    "Tab starts a numbered sublist",
+    "1. a\n2. b\n3. c",
+    ["b", ">"],
+    ["Tab"],
+    "1. a\n   1. b\n2. c",
+  ],
+  [
+    "Shift+Tab moves a nested item out",
+    "- a\n  - b",
+    ["b", ">"],
+    ["Shift+Tab"],
+    "- a\n- b",
+  ],
+  [
+    "Tab in the first item changes nothing",
+    "- a\n- b",
+    ["a", ">"],
+    ["Tab", "!"],
+    "- a!\n- b",
+  ],
+  [
+    "Shift+Enter breaks a line in the item",
+    "- a",
+    ["a", ">"],
+    ["Shift+Enter", "b"],
+    { writing: "- a\\\n  b", source: "- a\n  b" },
+  ],
+  [
+    "Backspace at a heading's start",
+    "Intro\n\n## Head",
+    ["Head", "<"],
+    ["Backspace"],
+    "Intro\n\nHead",
+  ],
+  [
+    "Backspace at a quote's start",
+    "> quoted",
+    ["quoted", "<"],
+    ["Backspace"],
+    "quoted",
+  ],
+  [
+    "Backspace at an item's start",
+    "- a\n- b",
+    ["b", "<"],
+    ["Backspace"],
+    { writing: "- a\n\nb", source: "- a\n  b" },
+  ],
   ["Tab within a line", "one two", ["one", ">"], ["Tab"], "one\t two"],
 ];
 
@@ -123,29 +230,52 @@ for (const view of ["writing", "source"]) {
         const path = await opened(text, view);
         await select(view, caret);
         await press(...keys);
-        if (keys.includes("Tab")) assert.equal(await focused(view), true, "the focus after Tab");
-        assert.equal(await saved(path), typeof after === "string" ? after : after[view]);
+        if (keys.includes("Tab"))
+          assert.equal(await focused(view), true, "the focus after Tab");
+        assert.equal(
+          await saved(path),
+          typeof after === "string" ? after : after[view],
+        );
         await closeTab();
       });
     }
   });
 }
 
-test("a table in the writing view: Tab and Shift+Tab between cells, Enter in the last row adds one below", async () => {
+test("a table in the writing view: Tab and Shift+Tab between cells, Tab in the last cell and Enter in the last row add a row", async () => {
   const path = await opened("| a | b |\n|---|---|\n| 1 | 2 |", "writing");
   await select("writing", ["1", ">"]);
   await press("Tab", "x", "Shift+Tab", "y", "Tab", "Tab");
-  assert.equal(await focused("writing"), true, "the focus after Tab in the last cell");
-  await press("Enter", "3");
-  // Enter goes down in the same column.
-  assert.equal(await saved(path), "| a | b |\n|---|---|\n| 1y | 2x |\n|  | 3 |");
+  assert.equal(
+    await focused("writing"),
+    true,
+    "the focus after Tab in the last cell",
+  );
+  // Each new row takes the caret to its first cell.
+  await press("3", "Enter", "4");
+  assert.equal(
+    await saved(path),
+    "| a | b |\n|---|---|\n| 1y | 2x |\n| 3 |  |\n| 4 |  |",
+  );
   await closeTab();
 });
 
 test("a document typed with lists, tasks, a quoted list and a table in the writing view", async () => {
-  const path = await opened("# Trip\n\n- [ ] tent\n\n> - quoted\n\n| day | where |\n|---|---|\n| 1 | hut |", "writing");
+  const path = await opened(
+    "# Trip\n\n- [ ] tent\n\n> - quoted\n\n| day | where |\n|---|---|\n| 1 | hut |",
+    "writing",
+  );
   await select("writing", ["tent", ">"]);
-  await press("Enter", "stove", "Enter", "Tab", "fuel", "Enter", "Shift+Tab", "map");
+  await press(
+    "Enter",
+    "stove",
+    "Enter",
+    "Tab",
+    "fuel",
+    "Enter",
+    "Shift+Tab",
+    "map",
+  );
   await select("writing", ["quoted", ">"]);
   await press("Enter", "also quoted");
   await select("writing", ["1", ">"]);
@@ -173,17 +303,26 @@ async function putOnClipboard(data) {
     data,
   );
   await press("Ctrl+c");
-  await run.script("document.querySelector('body > textarea:last-of-type').remove()");
+  await run.script(
+    "document.querySelector('body > textarea:last-of-type').remove()",
+  );
 }
 
 // Pastes the system clipboard at the end of the active document's `view`.
 async function pasteAtEnd(view) {
   await (await run.editable(view)).click();
-  await run.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).sendKeys("v").keyUp(Key.CONTROL).perform();
+  await run.driver
+    .actions()
+    .keyDown(Key.CONTROL)
+    .sendKeys(Key.END)
+    .sendKeys("v")
+    .keyUp(Key.CONTROL)
+    .perform();
 }
 
 describe("copy and paste", () => {
-  const section = "## Plan\n\n- [ ] pack\n- [x] book\n\n| day | where |\n|:--|--:|\n| 1 | hut |\n\n> Go *early*.";
+  const section =
+    "## Plan\n\n- [ ] pack\n- [x] book\n\n| day | where |\n|:--|--:|\n| 1 | hut |\n\n> Go *early*.";
 
   test("a section copied from the writing view pastes into another document's views as it was", async () => {
     await opened(`# Trip\n\n${section}\n\n# Other`, "writing");
@@ -215,7 +354,10 @@ describe("copy and paste", () => {
   for (const [name, file, markdown] of HTML) {
     test(`HTML of ${name} pastes into the writing view as Markdown`, async () => {
       const path = await opened("", "writing");
-      await putOnClipboard({ "text/html": fixture(file), "text/plain": "the plain text" });
+      await putOnClipboard({
+        "text/html": fixture(file),
+        "text/plain": "the plain text",
+      });
       await pasteAtEnd("writing");
       const text = await saved(path);
       assert.equal(text, markdown);
@@ -245,7 +387,10 @@ describe("copy and paste", () => {
        const box = paragraph.getBoundingClientRect();
        paragraph.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.right - 2, clientY: box.top + box.height / 2 }));`,
     );
-    await until(async () => (await run.shown("writing")).includes("a link"), "the dropped text");
+    await until(
+      async () => (await run.shown("writing")).includes("a link"),
+      "the dropped text",
+    );
     assert.equal(await saved(path), "Dropped here: **bold** and a link");
     await closeTab();
   });

@@ -243,7 +243,7 @@ test("find in split view marks both sides, each counting what it shows, the curr
   await until(async () => JSON.stringify(await marks()) === "[[],[]]", "the marks gone with the bar");
 });
 
-test("a workspace search hit opens its file at the first click, its line selected", async () => {
+test("a workspace search hit opens its file at the first click, the words it matched selected", async () => {
   const folder = join(run.home.root, "book");
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, "hit.md"), "# Hit\n\nNo match here.\n\nA needle on line five.\n\nThe end.\n");
@@ -256,5 +256,5 @@ test("a workspace search hit opens its file at the first click, its line selecte
     async () => (await run.script("return document.querySelector('.kb-tab-active > button:first-child')?.textContent ?? ''")).startsWith("hit.md"),
     "the hit's file",
   );
-  await until(async () => (await run.script("return getSelection().toString()")) === "A needle on line five.", "the hit's line selected");
+  await until(async () => (await run.script("return getSelection().toString()")) === "needle", "the hit's words selected");
 });

@@ -2,7 +2,6 @@
 // binds these keys itself, or a text field. A menu choice is no key press of the writer's,
 // so the page may not reach the clipboard on its own: the text goes through the shell's
 // clipboard, and the editor takes it as a copy, cut or paste event, as it does from a key.
-// A key's copy goes through the shell's clipboard too, whose text keeps its line ends.
 import * as tabs from "../stores/tabs";
 import { readText, writeHtml, writeText } from "../services/framework";
 import { register } from "./commands";
@@ -65,17 +64,6 @@ export async function paste(): Promise<void> {
   clipboardEvent(target, "paste", data);
 }
 
-// The web view hands a key's copy to the desktop with CR LF line ends in its plain text:
-// what an editor put on the copy goes again, as it is, through the shell's clipboard, once
-// the web view has written its own at the end of the event.
-function recopy(event: ClipboardEvent): void {
-  const data = event.clipboardData;
-  if (!event.isTrusted || !event.defaultPrevented || !data) return;
-  const [text, html] = [data.getData("text/plain"), data.getData("text/html")];
-  // Should the shell refuse, the web view's own copy stands.
-  setTimeout(() => void carry(text, html).catch(() => {}));
-}
-
 function selectAll(): void {
   const target = focused();
   if (isField(target)) target.select();
@@ -94,6 +82,4 @@ export function registerEditCommands(): void {
   edit("edit.copy", "ui.copy", "mod+c", () => copy(false));
   edit("edit.paste", "ui.paste", "mod+v", paste);
   edit("edit.selectAll", "ui.selectAll", "mod+a", selectAll);
-  document.addEventListener("copy", recopy);
-  document.addEventListener("cut", recopy);
 }

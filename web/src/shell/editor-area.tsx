@@ -148,7 +148,10 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
           );
           for (const [change, fromHistory] of waiting.splice(0)) made.apply(change, fromHistory);
           unhooks = features.flatMap((feature) => feature.mounted?.(made.editor, doc) ?? []);
-          if (focusFree()) made.editor.view.view.focus();
+          if (!shown.has(doc)) {
+            shown.add(doc);
+            if (text === "" && focusFree()) made.editor.view.view.focus();
+          }
         },
         (error: unknown) => {
           // A view no longer wanted stops being built; any other failure is no less a failure.
@@ -166,6 +169,12 @@ function useView(doc: docs.OpenDocument | undefined, on: boolean, readOnly: bool
   }, [doc, ready, on, readOnly]);
   return host;
 }
+
+// The documents a view was shown for. Only the first view of a new, empty document takes
+// the focus: a view switched to later, or one of a text (which the outline, a search hit or
+// a restored place may be moving to as it is built), leaves the caret and the scrolling to
+// what showed it.
+const shown = new WeakSet<docs.OpenDocument>();
 
 // Whether a view just shown may take the focus, so that the writer's first keys reach its
 // text: not while they are in a view of the document already (the other side of split
